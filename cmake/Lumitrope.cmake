@@ -1,0 +1,15 @@
+# lumi_add_test(<name> SOURCES <files...> LIBS <targets...> [DISPLAY])
+# One GoogleTest executable; each test case becomes a ctest test. DISPLAY labels them as needing an X server.
+function(lumi_add_test name)
+  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} lumi_test_support GTest::gtest GTest::gmock)
+  set(labels unit)
+  if(T_DISPLAY)
+    set(labels display)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${labels} ENVIRONMENT "LUMI_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMI_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

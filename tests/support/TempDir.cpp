@@ -1,0 +1,42 @@
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <random>
+
+namespace testsupport {
+
+static std::filesystem::path BuildRoot() {
+  if (const char* b = std::getenv("LUMI_BINARY_DIR")) return b;
+  return std::filesystem::temp_directory_path();
+}
+
+TempDir::TempDir() {
+  std::random_device rd;
+  auto base = BuildRoot() / "test-tmp";
+  std::filesystem::create_directories(base);
+  for (;;) {
+    auto p = base / ("t" + std::to_string(rd()));
+    if (std::filesystem::create_directory(p)) {
+      FPath = p;
+      break;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(FPath, ec);
+}
+
+std::filesystem::path OutputDir(const std::string& Sub) {
+  auto p = BuildRoot() / "test-output" / Sub;
+  std::filesystem::create_directories(p);
+  return p;
+}
+
+std::filesystem::path SourceDir() {
+  if (const char* s = std::getenv("LUMI_SOURCE_DIR")) return s;
+  return std::filesystem::current_path();
+}
+
+}  // namespace testsupport
