@@ -1,0 +1,146 @@
+#include "Component.h"
+
+#include <algorithm>
+
+#include "ClassBuilder.h"
+#include "Errors.h"
+#include "StrUtils.h"
+
+const TClassInfo& TComponent::StaticClassInfo() { return ClassInfoOf<TComponent>("TComponent"); }
+
+void TComponent::DescribeClass(TClassBuilder<TComponent>& c) {
+  c.Property("Name", &TComponent::Name, &TComponent::SetName).Stored(false);
+  c.Property("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
+}
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() = default;
+
+void TComponent::Free() {
+  if (FTornDown) return;  // a Free from inside its own teardown: the outer one deletes
+  FTornDown = true;
+  Teardown();
+  delete this;
+}
+
+void TComponent::Destroying() {
+  if (FComponentState.Contains(csDestroying)) return;
+  FComponentState.Include(csDestroying);
+  for (auto* c : FComponents) c->Destroying();
+}
+
+void TComponent::Teardown() {
+  if (FAlive) FAlive->Alive = false;
+  Destroying();
+  // Each partner is unlinked before it hears, so none is told twice and a partner may free others meanwhile.
+  while (!FFreeNotifies.empty()) {
+    TComponent* c = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    c->RemoveFreeLink(this);
+    c->Notification(this, opRemove);
+  }
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+const std::shared_ptr<TComponent::TAliveToken>& TComponent::AliveToken() {
+  if (!FAlive) {
+    FAlive = std::make_shared<TAliveToken>();
+    FAlive->Alive = !FTornDown;
+  }
+  return FAlive;
+}
+
+TComponent* TComponent::Components(int Index) const {
+  if (Index < 0 || Index >= ComponentCount()) throw EListError("List index error");
+  return FComponents[static_cast<size_t>(Index)];
+}
+
+TComponent* TComponent::FindComponent(std::string_view AName) const {
+  if (AName.empty()) return nullptr;
+  for (auto* c : FComponents)
+    if (SameText(c->FName, AName)) return c;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner == this) return;
+  if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
+    throw EComponentError(FormatMessage("Duplicate component name: \"%s\"", {AComponent->FName}));
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+  Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+  if (it == FComponents.end()) return;
+  Notification(AComponent, opRemove);
+  // The notification may have changed the list.
+  it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+  if (it != FComponents.end()) FComponents.erase(it);
+  AComponent->FOwner = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  while (!FComponents.empty()) {
+    TComponent* c = FComponents.back();
+    RemoveComponent(c);
+    c->Free();
+  }
+}
+
+void TComponent::SetName(const std::string& NewName) {
+  if (NewName == FName) return;
+  if (!NewName.empty() && !IsValidIdent(NewName))
+    throw EComponentError(FormatMessage("\"%s\" is not a valid component name", {NewName}));
+  if (FOwner && !NewName.empty()) {
+    TComponent* other = FOwner->FindComponent(NewName);
+    if (other && other != this) throw EComponentError(FormatMessage("Duplicate component name: \"%s\"", {NewName}));
+  }
+  FName = NewName;
+}
+
+void TComponent::SetComponentState(TComponentStateFlag Flag, bool On) {
+  if (On)
+    FComponentState.Include(Flag);
+  else
+    FComponentState.Exclude(Flag);
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove) RemoveFreeNotification(AComponent);
+  // Forwarded to what this component owns, from the last; the list may shrink meanwhile.
+  for (size_t i = FComponents.size(); i-- > 0;) {
+    if (i >= FComponents.size()) continue;
+    FComponents[i]->Notification(AComponent, Operation);
+  }
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+    FFreeNotifies.push_back(AComponent);
+  if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
+      AComponent->FFreeNotifies.end())
+    AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  RemoveFreeLink(AComponent);
+  AComponent->RemoveFreeLink(this);
+}
+
+void TComponent::RemoveFreeLink(TComponent* AComponent) {
+  auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
+  if (it != FFreeNotifies.end()) FFreeNotifies.erase(it);
+}
+
+void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}

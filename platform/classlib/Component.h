@@ -1,0 +1,118 @@
+#pragma once
+// Components: objects with an owner, a name and free notification, freed in two phases (a virtual teardown
+// while the object is whole, then delete), so that teardown code may call virtual operations.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Persistent.h"
+
+enum TComponentStateFlag { csLoading, csReading, csWriting, csDestroying, csDesigning, csUpdating };
+using TComponentState = TSet<TComponentStateFlag>;
+
+enum TOperation { opInsert, opRemove };
+
+class TComponent : public TPersistent {
+  DECLARE_CLASS(TComponent, TPersistent)
+  static void DescribeClass(TClassBuilder<TComponent>& c);
+
+ public:
+  // Shared by weak references; turns false when teardown starts.
+  struct TAliveToken {
+    bool Alive = true;
+  };
+
+  explicit TComponent(TComponent* AOwner);
+
+  // Tears the component down and deletes it. Components are never deleted any other way.
+  void Free();
+
+  TComponent* Owner() const { return FOwner; }
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  TComponent* Components(int Index) const;
+  TComponent* FindComponent(std::string_view AName) const;
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  // Frees the owned components, last first, as the class library always did.
+  void DestroyComponents();
+
+  const std::string& Name() const { return FName; }
+  // Raises EComponentError for a name that is not an identifier or is taken among the owner's components.
+  virtual void SetName(const std::string& NewName);
+  int64_t Tag() const { return FTag; }
+  void SetTag(int64_t Value) { FTag = Value; }
+
+  TComponentState ComponentState() const { return FComponentState; }
+  bool IsLoading() const { return FComponentState.Contains(csLoading); }
+  bool IsDestroying() const { return FComponentState.Contains(csDestroying); }
+  void SetComponentState(TComponentStateFlag Flag, bool On);
+
+  // Runs once after the component has been read from a stream.
+  virtual void Loaded();
+  // Sent to the owner (and on to all it owns) when a component is inserted or removed, and to free-notification
+  // partners when one of them is destroyed.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+  // Two-way: whichever of the two dies first tells the other, and the link is gone on both sides.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
+  // Streaming hooks.
+  virtual void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root);
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual void SetParentComponent(TComponent* /*Value*/) {}
+  virtual bool HasParent() const { return false; }
+
+  const std::shared_ptr<TAliveToken>& AliveToken();
+
+ protected:
+  ~TComponent() override;
+  // The virtual part of freeing: overrides do their own teardown, then call inherited::Teardown().
+  virtual void Teardown();
+  virtual void Destroying();
+
+ private:
+  void RemoveFreeLink(TComponent* AComponent);
+
+  TComponent* FOwner = nullptr;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+  std::string FName;
+  int64_t FTag = 0;
+  TComponentState FComponentState;
+  std::shared_ptr<TAliveToken> FAlive;
+  bool FTornDown = false;
+};
+
+// A reference that turns null when its component is freed.
+template <class T>
+class TWeak {
+ public:
+  TWeak() = default;
+  TWeak(T* Obj) { Reset(Obj); }
+  void Reset(T* Obj = nullptr) {
+    FObj = Obj;
+    FToken = Obj ? static_cast<TComponent*>(Obj)->AliveToken() : nullptr;
+  }
+  T* Get() const { return FToken && FToken->Alive ? FObj : nullptr; }
+  T* operator->() const { return Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+
+ private:
+  T* FObj = nullptr;
+  std::shared_ptr<TComponent::TAliveToken> FToken;
+};
+
+// Frees a component held in a variable and clears the variable first.
+template <class T>
+void FreeAndNil(T*& Obj) {
+  T* o = Obj;
+  Obj = nullptr;
+  if (o) o->Free();
+}
+
+// The class information of T, built once on first use. T::DescribeClass, when T declares one, lists its
+// published properties and methods.
+template <class T>
+const TClassInfo& ClassInfoOf(const char* Name);

@@ -1,0 +1,74 @@
+#pragma once
+// Events: a callback bound to an object and one of its methods, sender first. An event bound by method name
+// (as stored layouts do) keeps that name so the stream writer can write it back.
+#include <functional>
+#include <memory>
+
+#include "Component.h"
+#include "Errors.h"
+
+template <class... A>
+class TEvent {
+ public:
+  using TInvoker = std::function<void(TPersistent*, A...)>;
+
+  TEvent() = default;
+
+  // Binds a published method of M.Data's class. Raises EPropertyError on a signature mismatch.
+  void Bind(const TMethod& M) {
+    if (!M) {
+      Clear();
+      return;
+    }
+    auto* inv = std::any_cast<TInvoker>(&M.Info->Invoker);
+    if (!inv) throw EPropertyError("Method " + M.Info->Name + " does not fit the event");
+    FMethod = M;
+    FFn = [inv = *inv, data = M.Data](A... Args) { inv(data, Args...); };
+    FTarget = WatchOf(M.Data);
+  }
+
+  // Binds a member function; when the class publishes it, the event also knows its name.
+  template <class C>
+  void Bind(C* Obj, void (C::*Fn)(A...)) {
+    FMethod = TMethod{Obj, Obj ? Obj->ClassInfo().FindMethodByMember(Fn) : nullptr};
+    FFn = [Obj, Fn](A... Args) { (Obj->*Fn)(Args...); };
+    FTarget = WatchOf(Obj);
+  }
+
+  // A plain handler: callable, but not written to streams.
+  TEvent& operator=(std::function<void(A...)> Fn) {
+    FMethod = {};
+    FFn = std::move(Fn);
+    FTarget.reset();
+    return *this;
+  }
+
+  void Clear() {
+    FMethod = {};
+    FFn = nullptr;
+    FTarget.reset();
+  }
+
+  explicit operator bool() const { return FFn && (!FTarget || FTarget->Alive); }
+  const TMethod& Method() const { return FMethod; }
+
+  // Calls the handler unless its object has been freed. The handler may free the sender (and the event's owner):
+  // the call runs on a copy.
+  void operator()(A... Args) const {
+    if (!*this) return;
+    auto fn = FFn;
+    fn(Args...);
+  }
+
+ private:
+  static std::shared_ptr<TComponent::TAliveToken> WatchOf(TPersistent* P) {
+    auto* c = dynamic_cast<TComponent*>(P);
+    return c ? c->AliveToken() : nullptr;
+  }
+
+  TMethod FMethod;
+  std::function<void(A...)> FFn;
+  std::shared_ptr<TComponent::TAliveToken> FTarget;
+};
+
+using TNotifyEvent = TEvent<TPersistent*>;

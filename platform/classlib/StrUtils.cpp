@@ -1,0 +1,143 @@
+#include "StrUtils.h"
+
+static inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+static inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+bool SameText(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (LowerAscii(A[i]) != LowerAscii(B[i])) return false;
+  return true;
+}
+
+int CompareText(std::string_view A, std::string_view B) {
+  size_t n = A.size() < B.size() ? A.size() : B.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char a = static_cast<unsigned char>(LowerAscii(A[i]));
+    unsigned char b = static_cast<unsigned char>(LowerAscii(B[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+}
+
+std::string LowerCase(std::string_view S) {
+  std::string r(S);
+  for (auto& c : r) c = LowerAscii(c);
+  return r;
+}
+
+std::string UpperCase(std::string_view S) {
+  std::string r(S);
+  for (auto& c : r) c = UpperAscii(c);
+  return r;
+}
+
+bool IsValidIdent(std::string_view S) {
+  if (S.empty()) return false;
+  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!alpha(S[0])) return false;
+  for (char c : S.substr(1))
+    if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
+// Decodes one code point at I; returns false (and advances one byte) on an invalid sequence.
+static bool DecodeUtf8(std::string_view S, size_t& I, char32_t& Cp) {
+  unsigned char c = static_cast<unsigned char>(S[I]);
+  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || I + len > S.size()) {
+    ++I;
+    return false;
+  }
+  if (len == 1) {
+    Cp = c;
+    ++I;
+    return true;
+  }
+  char32_t v = c & (0x7F >> len);
+  for (int k = 1; k < len; ++k) {
+    unsigned char d = static_cast<unsigned char>(S[I + k]);
+    if ((d & 0xC0) != 0x80) {
+      ++I;
+      return false;
+    }
+    v = (v << 6) | (d & 0x3F);
+  }
+  static const char32_t minFor[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < minFor[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+    ++I;
+    return false;
+  }
+  Cp = v;
+  I += len;
+  return true;
+}
+
+std::u16string Utf8ToUtf16(std::string_view S) {
+  std::u16string r;
+  r.reserve(S.size());
+  size_t i = 0;
+  while (i < S.size()) {
+    char32_t cp;
+    if (!DecodeUtf8(S, i, cp)) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      r += char16_t(0xD800 + (cp >> 10));
+      r += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      r += char16_t(cp);
+    }
+  }
+  return r;
+}
+
+static void AppendUtf8(std::string& R, char32_t Cp) {
+  if (Cp < 0x80) {
+    R += char(Cp);
+  } else if (Cp < 0x800) {
+    R += char(0xC0 | (Cp >> 6));
+    R += char(0x80 | (Cp & 0x3F));
+  } else if (Cp < 0x10000) {
+    R += char(0xE0 | (Cp >> 12));
+    R += char(0x80 | ((Cp >> 6) & 0x3F));
+    R += char(0x80 | (Cp & 0x3F));
+  } else {
+    R += char(0xF0 | (Cp >> 18));
+    R += char(0x80 | ((Cp >> 12) & 0x3F));
+    R += char(0x80 | ((Cp >> 6) & 0x3F));
+    R += char(0x80 | (Cp & 0x3F));
+  }
+}
+
+std::string Utf16ToUtf8(std::u16string_view S) {
+  std::string r;
+  r.reserve(S.size());
+  for (size_t i = 0; i < S.size(); ++i) {
+    char32_t u = S[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (S[i + 1] - 0xDC00);
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      u = 0xFFFD;
+    }
+    AppendUtf8(r, u);
+  }
+  return r;
+}
+
+bool IsValidUtf8(std::string_view S) {
+  size_t i = 0;
+  char32_t cp;
+  while (i < S.size())
+    if (!DecodeUtf8(S, i, cp)) return false;
+  return true;
+}
+
+size_t TextHash::operator()(std::string_view S) const {
+  size_t h = 1469598103934665603ull;
+  for (char c : S) {
+    h ^= static_cast<unsigned char>(LowerAscii(c));
+    h *= 1099511628211ull;
+  }
+  return h;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Text helpers of the class library: ASCII case-insensitive compares (names are never compared by locale)
+// and UTF-8 <-> UTF-16 conversion for the engines' two string kinds.
+#include <string>
+#include <string_view>
+
+bool SameText(std::string_view A, std::string_view B);
+int CompareText(std::string_view A, std::string_view B);
+std::string LowerCase(std::string_view S);
+std::string UpperCase(std::string_view S);
+
+// An identifier: [A-Za-z_][A-Za-z0-9_]*.
+bool IsValidIdent(std::string_view S);
+
+// Invalid sequences become U+FFFD; nothing throws.
+std::u16string Utf8ToUtf16(std::string_view S);
+std::string Utf16ToUtf8(std::u16string_view S);
+bool IsValidUtf8(std::string_view S);
+
+// Case-insensitive hash/equality for maps keyed by names.
+struct TextHash {
+  size_t operator()(std::string_view S) const;
+};
+struct TextEqual {
+  bool operator()(std::string_view A, std::string_view B) const { return SameText(A, B); }
+};

@@ -1,0 +1,103 @@
+#include "StringList.h"
+
+#include "ClassBuilder.h"
+#include "StrUtils.h"
+
+const TClassInfo& TStringList::StaticClassInfo() { return ClassInfoOf<TStringList>("TStringList"); }
+
+void TStringList::CheckIndex(int Index, bool AllowEnd) const {
+  if (Index < 0 || Index > Count() || (Index == Count() && !AllowEnd)) throw EListError("List index error");
+}
+
+const std::string& TStringList::Strings(int Index) const {
+  CheckIndex(Index, false);
+  return FItems[static_cast<size_t>(Index)];
+}
+
+void TStringList::SetStrings(int Index, const std::string& S) {
+  CheckIndex(Index, false);
+  if (FItems[static_cast<size_t>(Index)] == S) return;
+  FItems[static_cast<size_t>(Index)] = S;
+  Changed();
+}
+
+int TStringList::Add(const std::string& S) {
+  FItems.push_back(S);
+  Changed();
+  return Count() - 1;
+}
+
+void TStringList::Insert(int Index, const std::string& S) {
+  CheckIndex(Index, true);
+  FItems.insert(FItems.begin() + Index, S);
+  Changed();
+}
+
+void TStringList::Delete(int Index) {
+  CheckIndex(Index, false);
+  FItems.erase(FItems.begin() + Index);
+  Changed();
+}
+
+void TStringList::Clear() {
+  if (FItems.empty()) return;
+  FItems.clear();
+  Changed();
+}
+
+int TStringList::IndexOf(std::string_view S) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (SameText(FItems[i], S)) return static_cast<int>(i);
+  return -1;
+}
+
+std::string TStringList::Text() const {
+  std::string r;
+  for (auto& s : FItems) {
+    r += s;
+    r += '\n';
+  }
+  return r;
+}
+
+void TStringList::SetText(std::string_view Value) {
+  BeginUpdate();
+  FItems.clear();
+  size_t i = 0;
+  while (i < Value.size()) {
+    size_t j = i;
+    while (j < Value.size() && Value[j] != '\n' && Value[j] != '\r') ++j;
+    FItems.emplace_back(Value.substr(i, j - i));
+    if (j < Value.size() && Value[j] == '\r' && j + 1 < Value.size() && Value[j + 1] == '\n') ++j;
+    i = j + 1;
+  }
+  FChangedInUpdate = true;
+  EndUpdate();
+}
+
+void TStringList::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0 && FChangedInUpdate) {
+    FChangedInUpdate = false;
+    Changed();
+  }
+}
+
+void TStringList::Changed() {
+  if (FUpdateCount > 0) {
+    FChangedInUpdate = true;
+    return;
+  }
+  OnChange(this);
+}
+
+void TStringList::Assign(const TPersistent* Source) {
+  if (auto* s = dynamic_cast<const TStringList*>(Source)) {
+    if (s == this) return;
+    FItems = s->FItems;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TStringList::DefineProperties(TFiler&) {}

@@ -1,0 +1,44 @@
+#pragma once
+// A list of UTF-8 strings with a change event; streams as its named property "Strings".
+#include <string>
+#include <vector>
+
+#include "Method.h"
+#include "Persistent.h"
+
+class TStringList : public TPersistent {
+  DECLARE_CLASS(TStringList, TPersistent)
+
+ public:
+  TStringList() = default;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Index outside the list raises EListError.
+  const std::string& Strings(int Index) const;
+  void SetStrings(int Index, const std::string& S);
+  int Add(const std::string& S);
+  void Insert(int Index, const std::string& S);
+  void Delete(int Index);
+  void Clear();
+  int IndexOf(std::string_view S) const;  // ignoring ASCII case, as the class library's lists do
+  // Lines joined with LF (each line ends with one); setting splits at LF, CR LF or CR.
+  std::string Text() const;
+  void SetText(std::string_view Value);
+  const std::vector<std::string>& Items() const { return FItems; }
+
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+
+  void Assign(const TPersistent* Source) override;
+  void DefineProperties(TFiler& Filer) override;
+
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed();
+  void CheckIndex(int Index, bool AllowEnd) const;
+
+  std::vector<std::string> FItems;
+  int FUpdateCount = 0;
+  bool FChangedInUpdate = false;
+};

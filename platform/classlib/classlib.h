@@ -1,0 +1,15 @@
+#pragma once
+// The class library: components, published properties, class registry, events, lists, variants, streams.
+#include "ClassBuilder.h"
+#include "ClassInfo.h"
+#include "Collection.h"
+#include "Component.h"
+#include "Errors.h"
+#include "Method.h"
+#include "Persistent.h"
+#include "Properties.h"
+#include "StrUtils.h"
+#include "Stream.h"
+#include "StringList.h"
+#include "TickCount.h"
+#include "Variant.h"

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "ClassLibFixtures.h"
+
+TEST(Component, FreeingOwner_FreesOwnedLastFirst_EachLeavingTheList) {
+  std::vector<std::string> log;
+  auto* owner = new TTestShape(nullptr);
+  owner->SetName("Owner");
+  owner->Log = &log;
+  for (const char* n : {"A", "B", "C"}) {
+    auto* s = new TTestShape(owner);
+    s->SetName(n);
+    s->Log = &log;
+  }
+  ASSERT_EQ(owner->ComponentCount(), 3);
+  owner->Components(1)->Free();
+  EXPECT_EQ(owner->ComponentCount(), 2);
+  EXPECT_EQ(owner->Components(0)->Name(), "A");
+  EXPECT_EQ(owner->Components(1)->Name(), "C");
+  // Each owned component leaves the owner's list as it goes; the owner hears of each removal.
+  owner->Free();
+  EXPECT_EQ(log, (std::vector<std::string>{"free B", "free Owner", "free C", "free A"}));
+}
+
+TEST(Component, FreeNotification_ClearsBothSides_WhicheverDiesFirst) {
+  for (bool firstDies : {true, false}) {
+    auto* a = new TTestShape(nullptr);
+    auto* b = new TTestShape(nullptr);
+    a->SetBuddy(b);
+    b->SetBuddy(a);
+    a->FreeNotification(b);
+    TTestShape* dying = firstDies ? a : b;
+    TTestShape* survivor = firstDies ? b : a;
+    dying->Free();
+    EXPECT_EQ(survivor->Buddy(), nullptr);
+    ASSERT_EQ(survivor->Removed.size(), 1u);
+    // The survivor's later death must not reach the freed partner (ASan would catch a stale link).
+    survivor->Free();
+  }
+}
+
+TEST(Component, RemoveFreeNotification_UnlinksBothSides) {
+  auto* a = new TTestShape(nullptr);
+  auto* b = new TTestShape(nullptr);
+  b->SetBuddy(a);
+  b->FreeNotification(a);
+  a->RemoveFreeNotification(b);
+  a->Free();
+  EXPECT_EQ(b->Buddy(), a);  // not told: the link is gone
+  EXPECT_TRUE(b->Removed.empty());
+  b->Free();
+}
+
+TEST(Component, Names_AreIdentifiersUniqueAmongTheOwnersComponents) {
+  auto* owner = new TTestShape(nullptr);
+  auto* a = new TTestShape(owner);
+  auto* b = new TTestShape(owner);
+  a->SetName("Button1");
+  EXPECT_THROW(b->SetName("BUTTON1"), EComponentError);
+  EXPECT_THROW(b->SetName("1abc"), EComponentError);
+  EXPECT_THROW(b->SetName("a b"), EComponentError);
+  b->SetName("");  // empty names are always allowed
+  EXPECT_EQ(owner->FindComponent("button1"), a);
+  EXPECT_EQ(owner->FindComponent(""), nullptr);
+  owner->Free();
+}
+
+TEST(Component, WeakReference_TurnsNullWhenTheComponentIsFreed) {
+  auto* a = new TTestShape(nullptr);
+  TWeak<TTestShape> w(a);
+  EXPECT_EQ(w.Get(), a);
+  a->Free();
+  EXPECT_EQ(w.Get(), nullptr);
+  EXPECT_FALSE(w);
+}
+
+TEST(Component, HandlerBoundByName_GetsSender_AndMayFreeIt) {
+  auto* form = new TTestForm(nullptr);
+  auto* shape = new TTestShape(form);
+  const TMethodInfo* m = form->ClassInfo().FindMethod("shapeclick");
+  ASSERT_NE(m, nullptr);
+  shape->ClassInfo().FindProperty("OnClick")->MethodSetter(*shape, TMethod{form, m});
+  shape->Click();
+  ASSERT_EQ(form->Senders.size(), 1u);
+  EXPECT_EQ(form->Senders[0], shape);
+  // The name is found back for writing.
+  EXPECT_EQ(shape->OnClick.Method().Info->Name, "ShapeClick");
+
+  shape->OnClick.Bind(TMethod{form, form->ClassInfo().FindMethod("ShapeClickAndFree")});
+  shape->Click();  // frees the shape inside its own event
+  EXPECT_EQ(form->ComponentCount(), 0);
+  form->Free();
+}
+
+TEST(Component, EventBoundToMemberFunction_KnowsItsPublishedName_AndDiesWithItsObject) {
+  auto* form = new TTestForm(nullptr);
+  auto* shape = new TTestShape(nullptr);
+  shape->OnClick.Bind(form, &TTestForm::ShapeClick);
+  ASSERT_TRUE(shape->OnClick.Method());
+  EXPECT_EQ(shape->OnClick.Method().Info->Name, "ShapeClick");
+  form->Free();
+  EXPECT_FALSE(shape->OnClick);
+  shape->Click();  // nothing is called on the freed form
+  shape->Free();
+}
+
+TEST(Component, EventOfWrongSignature_IsRefused) {
+  struct TOther : TComponent {
+    using TComponent::TComponent;
+  };
+  auto* shape = new TTestShape(nullptr);
+  TMethodInfo fake;
+  fake.Name = "Fake";
+  fake.Invoker = std::function<void(TPersistent*, int)>([](TPersistent*, int) {});
+  EXPECT_THROW(shape->OnClick.Bind(TMethod{shape, &fake}), EPropertyError);
+  shape->Free();
+}
