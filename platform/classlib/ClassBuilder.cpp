@@ -7,7 +7,8 @@ namespace classlib_detail {
 int64_t EnumFromVariant(const TVariant& Value, const TPropInfo& Prop) {
   if (Value.VarType() == TVarType::String || Value.VarType() == TVarType::WideString) {
     int64_t v = Prop.ValueOfName(Value.AsString());
-    if (v < 0) throw EPropertyError(FormatMessage("Invalid enumeration value \"%s\" for %s", {Value.AsString(), Prop.Name}));
+    if (v < 0)
+      throw EPropertyError(FormatMessage("Invalid enumeration value \"%s\" for %s", {Value.AsString(), Prop.Name}));
     return v;
   }
   int64_t v = Value.AsInteger();

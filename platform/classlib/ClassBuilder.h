@@ -64,31 +64,50 @@ using TPointee = std::remove_const_t<std::remove_pointer_t<V>>;
 
 template <class V>
 constexpr TPropKind KindOf() {
-  if constexpr (std::is_same_v<V, bool>) return TPropKind::Boolean;
-  else if constexpr (std::is_enum_v<V>) return TPropKind::Enumeration;
-  else if constexpr (IsTSet<V>::value) return TPropKind::Set;
-  else if constexpr (std::is_integral_v<V> && sizeof(V) <= 4) return TPropKind::Integer;
-  else if constexpr (std::is_integral_v<V>) return TPropKind::Int64;
-  else if constexpr (std::is_same_v<V, float>) return TPropKind::Single;
-  else if constexpr (std::is_same_v<V, double>) return TPropKind::Double;
-  else if constexpr (std::is_same_v<V, std::string>) return TPropKind::String;
-  else if constexpr (std::is_same_v<V, std::u16string>) return TPropKind::WideString;
-  else if constexpr (std::is_same_v<V, TVariant>) return TPropKind::Variant;
-  else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<TComponent, TPointee<V>>) return TPropKind::Component;
-  else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<TPersistent, TPointee<V>>) return TPropKind::Object;
-  else static_assert(AlwaysFalse<V>, "type cannot be published");
+  if constexpr (std::is_same_v<V, bool>)
+    return TPropKind::Boolean;
+  else if constexpr (std::is_enum_v<V>)
+    return TPropKind::Enumeration;
+  else if constexpr (IsTSet<V>::value)
+    return TPropKind::Set;
+  else if constexpr (std::is_integral_v<V> && sizeof(V) <= 4)
+    return TPropKind::Integer;
+  else if constexpr (std::is_integral_v<V>)
+    return TPropKind::Int64;
+  else if constexpr (std::is_same_v<V, float>)
+    return TPropKind::Single;
+  else if constexpr (std::is_same_v<V, double>)
+    return TPropKind::Double;
+  else if constexpr (std::is_same_v<V, std::string>)
+    return TPropKind::String;
+  else if constexpr (std::is_same_v<V, std::u16string>)
+    return TPropKind::WideString;
+  else if constexpr (std::is_same_v<V, TVariant>)
+    return TPropKind::Variant;
+  else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<TComponent, TPointee<V>>)
+    return TPropKind::Component;
+  else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<TPersistent, TPointee<V>>)
+    return TPropKind::Object;
+  else
+    static_assert(AlwaysFalse<V>, "type cannot be published");
 }
 
 template <class V>
 TVariant ToVariant(const V& Value) {
-  if constexpr (std::is_same_v<V, bool>) return TVariant(Value);
-  else if constexpr (std::is_enum_v<V>) return TVariant(static_cast<long long>(Value));
-  else if constexpr (IsTSet<V>::value) return TVariant(static_cast<long long>(Value.Mask()));
-  else if constexpr (std::is_integral_v<V>) return TVariant(static_cast<long long>(Value));
-  else if constexpr (std::is_floating_point_v<V>) return TVariant(static_cast<double>(Value));
+  if constexpr (std::is_same_v<V, bool>)
+    return TVariant(Value);
+  else if constexpr (std::is_enum_v<V>)
+    return TVariant(static_cast<long long>(Value));
+  else if constexpr (IsTSet<V>::value)
+    return TVariant(static_cast<long long>(Value.Mask()));
+  else if constexpr (std::is_integral_v<V>)
+    return TVariant(static_cast<long long>(Value));
+  else if constexpr (std::is_floating_point_v<V>)
+    return TVariant(static_cast<double>(Value));
   else if constexpr (std::is_pointer_v<V>)
     return TVariant(const_cast<TPersistent*>(static_cast<const TPersistent*>(Value)));
-  else return TVariant(Value);
+  else
+    return TVariant(Value);
 }
 
 int64_t EnumFromVariant(const TVariant& Value, const TPropInfo& Prop);
@@ -98,14 +117,22 @@ int64_t IntegerFromVariant(const TVariant& Value, const TPropInfo& Prop);
 
 template <class V>
 V FromVariant(const TVariant& Value, const TPropInfo& Prop) {
-  if constexpr (std::is_same_v<V, bool>) return Value.AsBoolean();
-  else if constexpr (std::is_enum_v<V>) return static_cast<V>(EnumFromVariant(Value, Prop));
-  else if constexpr (IsTSet<V>::value) return V::FromMask(SetFromVariant(Value, Prop));
-  else if constexpr (std::is_integral_v<V>) return static_cast<V>(IntegerFromVariant(Value, Prop));
-  else if constexpr (std::is_floating_point_v<V>) return static_cast<V>(Value.AsFloat());
-  else if constexpr (std::is_same_v<V, std::string>) return Value.AsString();
-  else if constexpr (std::is_same_v<V, std::u16string>) return Value.AsWideString();
-  else if constexpr (std::is_same_v<V, TVariant>) return Value;
+  if constexpr (std::is_same_v<V, bool>)
+    return Value.AsBoolean();
+  else if constexpr (std::is_enum_v<V>)
+    return static_cast<V>(EnumFromVariant(Value, Prop));
+  else if constexpr (IsTSet<V>::value)
+    return V::FromMask(SetFromVariant(Value, Prop));
+  else if constexpr (std::is_integral_v<V>)
+    return static_cast<V>(IntegerFromVariant(Value, Prop));
+  else if constexpr (std::is_floating_point_v<V>)
+    return static_cast<V>(Value.AsFloat());
+  else if constexpr (std::is_same_v<V, std::string>)
+    return Value.AsString();
+  else if constexpr (std::is_same_v<V, std::u16string>)
+    return Value.AsWideString();
+  else if constexpr (std::is_same_v<V, TVariant>)
+    return Value;
   else {
     TPersistent* o = Value.AsObject();
     auto* p = dynamic_cast<TPointee<V>*>(o);
@@ -216,8 +243,8 @@ class TClassBuilder {
   void Method(const char* Name, void (B::*Fn)(A...)) {
     static_assert(std::is_base_of_v<B, C>);
     TMethodInfo& m = FInfo.AddMethod(Name);
-    m.Invoker = typename TEvent<A...>::TInvoker(
-        [Fn](TPersistent* Self, A... Args) { (static_cast<C*>(Self)->*Fn)(Args...); });
+    m.Invoker =
+        typename TEvent<A...>::TInvoker([Fn](TPersistent* Self, A... Args) { (static_cast<C*>(Self)->*Fn)(Args...); });
     m.Member = Fn;
   }
 
@@ -248,14 +275,14 @@ const TClassInfo& ClassInfoOf(const char* Name) {
     TClassInfo::TFactory factory;
     if constexpr (!std::is_abstract_v<T>) {
       if constexpr (std::is_base_of_v<TComponent, T>) {
-        if constexpr (requires(TComponent* o) { new T(o); })
+        if constexpr (requires(TComponent * o) { new T(o); })
           factory = [](TComponent* Owner) -> TPersistent* { return new T(Owner); };
       } else if constexpr (requires { new T(); }) {
         factory = [](TComponent*) -> TPersistent* { return new T(); };
       }
     }
     auto* i = new TClassInfo(Name, &T::inherited::StaticClassInfo(), factory, std::is_base_of_v<TComponent, T>);
-    if constexpr (requires(TClassBuilder<T>& b) { T::DescribeClass(b); }) {
+    if constexpr (requires(TClassBuilder<T> & b) { T::DescribeClass(b); }) {
       TClassBuilder<T> b(*i);
       T::DescribeClass(b);
     }

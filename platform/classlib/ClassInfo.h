@@ -87,8 +87,8 @@ class TPropInfo {
   int64_t MinValue = 0;
   int64_t MaxValue = 0;
   bool HasDefault = false;
-  int64_t OrdDefault = 0;    // integer, enumeration (ordinal), set (mask), Boolean
-  double FloatDefault = 0;   // floats: 0 unless declared
+  int64_t OrdDefault = 0;   // integer, enumeration (ordinal), set (mask), Boolean
+  double FloatDefault = 0;  // floats: 0 unless declared
   bool StoredConst = true;
   std::function<bool(const TPersistent&)> StoredFn;
   std::function<const TClassInfo&()> ObjectClass;  // Object and Component kinds

@@ -22,7 +22,8 @@ void TPersistent::Assign(const TPersistent* Source) {
 void TPersistent::AssignTo(TPersistent* Dest) const { Dest->AssignError(this); }
 
 void TPersistent::AssignError(const TPersistent* Source) const {
-  throw EConvertError(FormatMessage("Cannot assign a %s to a %s.", {Source ? Source->ClassName() : "nil", ClassName()}));
+  throw EConvertError(
+      FormatMessage("Cannot assign a %s to a %s.", {Source ? Source->ClassName() : "nil", ClassName()}));
 }
 
 void TPersistent::DefineProperties(TFiler&) {}

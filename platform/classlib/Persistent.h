@@ -11,10 +11,10 @@ class TClassBuilder;
 // Declares a class's type information; the .cpp defines StaticClassInfo() as
 //   const TClassInfo& TFoo::StaticClassInfo() { return ClassInfoOf<TFoo>("TFoo"); }
 // and, when the class publishes anything, `static void DescribeClass(TClassBuilder<TFoo>& c)`.
-#define DECLARE_CLASS(Self, Base)                                      \
- public:                                                               \
-  using inherited = Base;                                              \
-  static const TClassInfo& StaticClassInfo();                          \
+#define DECLARE_CLASS(Self, Base)             \
+ public:                                      \
+  using inherited = Base;                     \
+  static const TClassInfo& StaticClassInfo(); \
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 class TPersistent {

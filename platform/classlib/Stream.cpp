@@ -85,9 +85,8 @@ void TMemoryStream::Clear() {
 TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) {
   FFile = std::fopen(FileName.c_str(), Mode == TFileMode::OpenRead ? "rb" : "w+b");
   if (!FFile)
-    throw EStreamError(FormatMessage(Mode == TFileMode::OpenRead ? "Unable to open file \"%s\""
-                                                                 : "Unable to create file \"%s\"",
-                                     {FileName}));
+    throw EStreamError(FormatMessage(
+        Mode == TFileMode::OpenRead ? "Unable to open file \"%s\"" : "Unable to create file \"%s\"", {FileName}));
 }
 
 TFileStream::~TFileStream() {

@@ -53,10 +53,14 @@ static EConvertError CannotConvert(const TVariant& V, const char* To) {
 
 bool TVariant::AsBoolean() const {
   switch (VarType()) {
-    case TVarType::Empty: return false;
-    case TVarType::Boolean: return std::get<bool>(FValue);
-    case TVarType::Integer: return std::get<int64_t>(FValue) != 0;
-    case TVarType::Double: return std::get<double>(FValue) != 0;
+    case TVarType::Empty:
+      return false;
+    case TVarType::Boolean:
+      return std::get<bool>(FValue);
+    case TVarType::Integer:
+      return std::get<int64_t>(FValue) != 0;
+    case TVarType::Double:
+      return std::get<double>(FValue) != 0;
     case TVarType::String:
     case TVarType::WideString: {
       std::string s = AsString();
@@ -66,16 +70,20 @@ bool TVariant::AsBoolean() const {
       if (TryStrToInt64(s, i)) return i != 0;
       throw CannotConvert(*this, "Boolean");
     }
-    case TVarType::Object: break;
+    case TVarType::Object:
+      break;
   }
   throw CannotConvert(*this, "Boolean");
 }
 
 int64_t TVariant::AsInteger() const {
   switch (VarType()) {
-    case TVarType::Empty: return 0;
-    case TVarType::Boolean: return std::get<bool>(FValue) ? 1 : 0;
-    case TVarType::Integer: return std::get<int64_t>(FValue);
+    case TVarType::Empty:
+      return 0;
+    case TVarType::Boolean:
+      return std::get<bool>(FValue) ? 1 : 0;
+    case TVarType::Integer:
+      return std::get<int64_t>(FValue);
     case TVarType::Double: {
       double d = std::nearbyint(std::get<double>(FValue));
       if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) throw CannotConvert(*this, "Int64");
@@ -87,37 +95,50 @@ int64_t TVariant::AsInteger() const {
       if (TryStrToInt64(AsString(), i)) return i;
       throw CannotConvert(*this, "Int64");
     }
-    case TVarType::Object: break;
+    case TVarType::Object:
+      break;
   }
   throw CannotConvert(*this, "Int64");
 }
 
 double TVariant::AsFloat() const {
   switch (VarType()) {
-    case TVarType::Empty: return 0;
-    case TVarType::Boolean: return std::get<bool>(FValue) ? 1 : 0;
-    case TVarType::Integer: return static_cast<double>(std::get<int64_t>(FValue));
-    case TVarType::Double: return std::get<double>(FValue);
+    case TVarType::Empty:
+      return 0;
+    case TVarType::Boolean:
+      return std::get<bool>(FValue) ? 1 : 0;
+    case TVarType::Integer:
+      return static_cast<double>(std::get<int64_t>(FValue));
+    case TVarType::Double:
+      return std::get<double>(FValue);
     case TVarType::String:
     case TVarType::WideString: {
       double d;
       if (TryStrToFloat(AsString(), d)) return d;
       throw CannotConvert(*this, "Double");
     }
-    case TVarType::Object: break;
+    case TVarType::Object:
+      break;
   }
   throw CannotConvert(*this, "Double");
 }
 
 std::string TVariant::AsString() const {
   switch (VarType()) {
-    case TVarType::Empty: return "";
-    case TVarType::Boolean: return std::get<bool>(FValue) ? "True" : "False";
-    case TVarType::Integer: return IntToStr(std::get<int64_t>(FValue));
-    case TVarType::Double: return FloatToStrExact(std::get<double>(FValue));
-    case TVarType::String: return std::get<std::string>(FValue);
-    case TVarType::WideString: return Utf16ToUtf8(std::get<std::u16string>(FValue));
-    case TVarType::Object: break;
+    case TVarType::Empty:
+      return "";
+    case TVarType::Boolean:
+      return std::get<bool>(FValue) ? "True" : "False";
+    case TVarType::Integer:
+      return IntToStr(std::get<int64_t>(FValue));
+    case TVarType::Double:
+      return FloatToStrExact(std::get<double>(FValue));
+    case TVarType::String:
+      return std::get<std::string>(FValue);
+    case TVarType::WideString:
+      return Utf16ToUtf8(std::get<std::u16string>(FValue));
+    case TVarType::Object:
+      break;
   }
   throw CannotConvert(*this, "String");
 }

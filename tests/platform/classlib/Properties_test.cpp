@@ -38,9 +38,9 @@ TEST_F(ShapeFixture, BadNamesAndValues_FailClearly) {
     TVariant Value;
   };
   const Case cases[] = {
-      {"NoSuch", 1},         {"Position.Z", 1.0},      {"Kind.X", 1},          {"", 1},
-      {"Position.", 1},      {"Kind", "tkHexagon"},    {"Kind", 7},            {"Corners", "[tcMiddle]"},
-      {"Small", 70000},      {"Visible", "perhaps"},   {"Opacity", "1,5"},     {"OnClick", 1},
+      {"NoSuch", 1},        {"Position.Z", 1.0},    {"Kind.X", 1},      {"", 1},
+      {"Position.", 1},     {"Kind", "tkHexagon"},  {"Kind", 7},        {"Corners", "[tcMiddle]"},
+      {"Small", 70000},     {"Visible", "perhaps"}, {"Opacity", "1,5"}, {"OnClick", 1},
       {"Position", "text"},
   };
   for (const auto& c : cases) {
