@@ -312,7 +312,7 @@ TvxColor StringToColor(std::string_view Text) {
   } else {
     for (const TvxColorIdent& ident : ColorIdentTable) {
       if (SameIgnoringAsciiCase(text, ident.Name)) {
-        text = "$" + std::string(ident.Value.substr(1));
+        text.assign(1, '$').append(ident.Value.substr(1));
         break;
       }
     }

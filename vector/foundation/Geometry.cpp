@@ -206,8 +206,7 @@ void MatrixScale(TvxMatrix& M, float Factor) {
 
 void InvertMatrix(TvxMatrix& M) {
   const float det = MatrixDeterminant(M);
-  // NaN fails this test too: a matrix with NaN elements has nothing to invert.
-  if (!(std::fabs(det) >= SingularDeterminant)) {
+  if (std::fabs(det) < SingularDeterminant) {
     M = IdentityMatrix;
     return;
   }
@@ -269,12 +268,21 @@ TvxColor InterpolateColor(TvxColor Start, TvxColor Stop, float T) {
   return result;
 }
 
-std::string RectToString(const TvxRect& R) {
-  return "(" + FloatToText(R.Left) + "," + FloatToText(R.Top) + "," + FloatToText(R.Right) + "," +
-         FloatToText(R.Bottom) + ")";
+namespace {
+std::string NumbersInParentheses(std::initializer_list<float> Numbers) {
+  std::string text(1, '(');
+  for (float number : Numbers) {
+    if (text.size() > 1) text += ',';
+    text += FloatToText(number);
+  }
+  text += ')';
+  return text;
 }
+}  // namespace
 
-std::string PointToString(const TvxPoint& P) { return "(" + FloatToText(P.X) + "," + FloatToText(P.Y) + ")"; }
+std::string RectToString(const TvxRect& R) { return NumbersInParentheses({R.Left, R.Top, R.Right, R.Bottom}); }
+
+std::string PointToString(const TvxPoint& P) { return NumbersInParentheses({P.X, P.Y}); }
 
 namespace {
 // The first token (empty before an opening parenthesis) is dropped; a failing number throws.
