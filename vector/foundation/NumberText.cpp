@@ -1,7 +1,7 @@
 #include "NumberText.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <system_error>
 

@@ -94,6 +94,8 @@ TEST(TextToFloat, ReadsDecimalTextWithPointAndExponent) {
       {123456.789f, "123456.789"},
       {16777216, "16777217"},  // rounded to single
       {0, "1e-50"},            // underflows to zero
+      {0, "1e-400"},
+      {0, "0.000000000000000000000000000000000000000000000000001"},
       {1e-40f, "1e-40"},
   };
   for (const auto& c : cases) EXPECT_EQ(TextToFloat(c.Text), c.Value) << "text \"" << c.Text << '"';
@@ -102,7 +104,8 @@ TEST(TextToFloat, ReadsDecimalTextWithPointAndExponent) {
 
 TEST(TextToFloat, RaisesTheConversionErrorOnAnythingElse) {
   const char* bad[] = {"",    "   ", "1,5", "abc", "1.5x", "nan", "NaN", "inf", "-infinity", "0x10", "1e",   "e5",
-                       "+",   "-",   ".",   "1 2", "--1", "+-1", "1.2.3", "1e5.5", "1e50",    "$10", "1_000"};
+                       "+",   "-",   ".",   "1 2", "--1", "+-1", "1.2.3", "1e5.5", "1e50",    "$10", "1_000",
+                       "1e400", "1000000000000000000000000000000000000000000"};
   for (const char* text : bad) EXPECT_THROW(TextToFloat(text), EConvertError) << "text \"" << text << '"';
 }
 
