@@ -24,9 +24,7 @@ std::vector<uint32_t>& Dest() {
   return pixels;
 }
 
-void Finish(benchmark::State& State, int64_t BytesPerRun) {
-  State.SetBytesProcessed(State.iterations() * BytesPerRun);
-}
+void Finish(benchmark::State& State, int64_t BytesPerRun) { State.SetBytesProcessed(State.iterations() * BytesPerRun); }
 
 void BM_Memset(benchmark::State& State) {
   uint32_t* dest = Dest().data();

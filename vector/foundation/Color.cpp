@@ -172,10 +172,14 @@ uint32_t Unpremultiply(uint32_t C, uint32_t A) {
 uint32_t HueToRGB(float M1, float M2, float H) {
   H = H - std::floor(H);
   float v;
-  if (6 * H < 1) v = M1 + (M2 - M1) * H * 6;
-  else if (2 * H < 1) v = M2;
-  else if (3 * H < 2) v = M1 + (M2 - M1) * (2.0f / 3.0f - H) * 6;
-  else v = M1;
+  if (6 * H < 1)
+    v = M1 + (M2 - M1) * H * 6;
+  else if (2 * H < 1)
+    v = M2;
+  else if (3 * H < 2)
+    v = M1 + (M2 - M1) * (2.0f / 3.0f - H) * 6;
+  else
+    v = M1;
   return static_cast<uint32_t>(SaturatingRound<int>(v * 255)) & 0xFF;
 }
 
@@ -205,10 +209,14 @@ bool ReadColorInteger(std::string_view Text, uint32_t& Value) {
   if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
   int base = 10;
   std::string_view rest = Text.substr(i);
-  if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) base = 16, i += 1;
-  else if (rest.starts_with("0x") || rest.starts_with("0X")) base = 16, i += 2;
-  else if (rest.starts_with('%')) base = 2, i += 1;
-  else if (rest.starts_with('&')) base = 8, i += 1;
+  if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X'))
+    base = 16, i += 1;
+  else if (rest.starts_with("0x") || rest.starts_with("0X"))
+    base = 16, i += 2;
+  else if (rest.starts_with('%'))
+    base = 2, i += 1;
+  else if (rest.starts_with('&'))
+    base = 8, i += 1;
   if (i == Text.size()) return false;
   const uint64_t limit = base == 10 ? (negative ? 0x80000000ull : 0x7FFFFFFFull) : 0xFFFFFFFFull;
   uint64_t magnitude = 0;
@@ -228,9 +236,7 @@ TvxColor MakeColor(uint8_t R, uint8_t G, uint8_t B, uint8_t A) {
   return (static_cast<uint32_t>(A) << 24) | (static_cast<uint32_t>(R) << 16) | (static_cast<uint32_t>(G) << 8) | B;
 }
 
-TvxColor SwapRedBlue(TvxColor AColor) {
-  return (AColor & 0xFF00FF00u) | (Byte(AColor, 16)) | (Byte(AColor, 0) << 16);
-}
+TvxColor SwapRedBlue(TvxColor AColor) { return (AColor & 0xFF00FF00u) | (Byte(AColor, 16)) | (Byte(AColor, 0) << 16); }
 
 TvxColor PremultiplyAlpha(TvxColor AColor) {
   uint32_t a = Byte(AColor, 24);
@@ -280,9 +286,12 @@ void RGBToHSL(TvxColor AColor, float& H, float& S, float& L) {
   }
   float d = max - min;
   S = L < 0.5f ? d / (max + min) : d / (2 - max - min);
-  if (max == r) H = (g - b) / d;
-  else if (max == g) H = (b - r) / d + 2;
-  else H = (r - g) / d + 4;
+  if (max == r)
+    H = (g - b) / d;
+  else if (max == g)
+    H = (b - r) / d + 2;
+  else
+    H = (r - g) / d + 4;
   H = H / 6;
   if (H < 0) H = H + 1;
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "NumberText.h"
 #include "classlib/Errors.h"
 #include "model/Routines.h"
-#include "NumberText.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ float OffGrid(int64_t V) { return static_cast<float>(static_cast<Extended>(V) / 
 
 TvxPoint MakePoint(float X, float Y) { return {X, Y}; }
 TvxRect MakeRect(float Left, float Top, float Right, float Bottom) { return {Left, Top, Right, Bottom}; }
-TvxIntRect MakeIntRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-  return {Left, Top, Right, Bottom};
-}
+TvxIntRect MakeIntRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) { return {Left, Top, Right, Bottom}; }
 TvxVector MakeVector(float X, float Y, float W) { return {X, Y, W}; }
 TvxVector VectorFromPoint(const TvxPoint& P, float W) { return {P.X, P.Y, W}; }
 
@@ -68,8 +66,7 @@ void InflateRect(TvxRect& R, float DX, float DY) {
 }
 
 TvxRect UnionRect(const TvxRect& A, const TvxRect& B) {
-  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-          std::max(A.Bottom, B.Bottom)};
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
 }
 
 TvxRect NormalizeRect(const TvxRect& R) {
@@ -133,8 +130,10 @@ float FitRect(TvxRect& R, const TvxRect& Bounds) {
   const float ratioX = RectWidth(R) / RectWidth(Bounds);
   const float ratioY = RectHeight(R) / RectHeight(Bounds);
   const float ratio = ratioX > ratioY ? ratioX : ratioY;
-  if (ratio >= 1) R = {0, 0, Round(RectWidth(R) / ratio), Round(RectHeight(R) / ratio)};
-  else R = {0, 0, RectWidth(R), RectHeight(R)};
+  if (ratio >= 1)
+    R = {0, 0, Round(RectWidth(R) / ratio), Round(RectHeight(R) / ratio)};
+  else
+    R = {0, 0, RectWidth(R), RectHeight(R)};
   CenterRect(R, Bounds);
   return ratio;
 }

@@ -1,8 +1,8 @@
 #include "NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <system_error>
 
 #include "classlib/Errors.h"
@@ -96,7 +96,7 @@ float TextToFloat(std::string_view Text) {
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     if (OrderOfMagnitude(number) > 0) RaiseNotAFloat(Text);  // too large for a single
-    return number.front() == '-' ? -0.0f : 0.0f;                  // too small: underflows to zero
+    return number.front() == '-' ? -0.0f : 0.0f;             // too small: underflows to zero
   }
   if (ec != std::errc() || end != digits.data() + digits.size()) RaiseNotAFloat(Text);
   return value;

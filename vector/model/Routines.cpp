@@ -45,8 +45,8 @@ std::string Trimmed(std::string_view Text) {
 }  // namespace
 
 std::string GetToken(std::string& S, std::string_view Separators, std::string_view Stop) {
-  size_t end = 0;      // first character not taken into the token
-  size_t consumed = 0; // characters removed from S
+  size_t end = 0;       // first character not taken into the token
+  size_t consumed = 0;  // characters removed from S
   for (; end < S.size(); ++end) {
     const char c = S[end];
     if (Stop.find(c) != std::string_view::npos) break;

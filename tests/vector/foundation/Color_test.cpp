@@ -73,12 +73,24 @@ TEST(StringToColor, KnowsTheStandardValuesOfSampledKeywords) {
     const char* Name;
     TvxColor Value;
   } samples[] = {
-      {"aliceblue", 0xFFF0F8FF},        {"Black", 0xFF000000},           {"darkgoldenrod", 0xFFB8860B},
-      {"Gray", 0xFF808080},             {"green", 0xFF008000},           {"Lime", 0xFF00FF00},
-      {"lightgoldenrodyellow", 0xFFFAFAD2}, {"maroon", 0xFF800000},      {"mediumspringgreen", 0xFF00FA9A},
-      {"navajowhite", 0xFFFFDEAD},      {"papayawhip", 0xFFFFEFD5},      {"purple", 0xFF800080},
-      {"rosybrown", 0xFFBC8F8F},        {"slategrey", 0xFF708090},       {"yellowgreen", 0xFF9ACD32},
-      {"BLUE", 0xFF0000FF},             {"fuchsia", 0xFFFF00FF},         {"magenta", 0xFFFF00FF},
+      {"aliceblue", 0xFFF0F8FF},
+      {"Black", 0xFF000000},
+      {"darkgoldenrod", 0xFFB8860B},
+      {"Gray", 0xFF808080},
+      {"green", 0xFF008000},
+      {"Lime", 0xFF00FF00},
+      {"lightgoldenrodyellow", 0xFFFAFAD2},
+      {"maroon", 0xFF800000},
+      {"mediumspringgreen", 0xFF00FA9A},
+      {"navajowhite", 0xFFFFDEAD},
+      {"papayawhip", 0xFFFFEFD5},
+      {"purple", 0xFF800080},
+      {"rosybrown", 0xFFBC8F8F},
+      {"slategrey", 0xFF708090},
+      {"yellowgreen", 0xFF9ACD32},
+      {"BLUE", 0xFF0000FF},
+      {"fuchsia", 0xFFFF00FF},
+      {"magenta", 0xFFFF00FF},
   };
   for (const auto& s : samples) EXPECT_EQ(StringToColor(s.Name), s.Value) << s.Name;
 }
@@ -134,7 +146,7 @@ TEST(ColorToString, WritesEightUpperCaseDigitsAlphaFirst) {
     TvxColor Value;
     const char* Text;
   } cases[] = {
-      {0xFF00FF00, "#FF00FF00"}, {0, "#00000000"}, {0x0000FF00, "#0000FF00"},
+      {0xFF00FF00, "#FF00FF00"}, {0, "#00000000"},          {0x0000FF00, "#0000FF00"},
       {0x89ABCDEF, "#89ABCDEF"}, {0x01234567, "#01234567"}, {0xFFFFFFFF, "#FFFFFFFF"},
   };
   for (const auto& c : cases) {

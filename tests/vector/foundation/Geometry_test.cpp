@@ -78,7 +78,11 @@ TEST(Rect, TheTwoIntersectionTestsDisagreeOnlyOnTouchingRectangles) {
       {"sharing an edge", {0, 0, 10, 10}, {10, 0, 20, 10}, true, false, {0, 0, 0, 0}},
       {"sharing a corner", {1, 2, 10, 10}, {10, 10, 20, 20}, true, false, {1, 2, 1, 2}},
       {"apart", {3, 4, 10, 10}, {11, 0, 20, 10}, false, false, {3, 4, 3, 4}},
-      {"beyond 32768", {40000, 40000, 50000, 50000}, {45000, -60000, 60000, 45000}, true, true,
+      {"beyond 32768",
+       {40000, 40000, 50000, 50000},
+       {45000, -60000, 60000, 45000},
+       true,
+       true,
        {45000, 40000, 50000, 45000}},
   };
   for (const auto& c : cases) {
@@ -151,8 +155,8 @@ TEST(Rect, CenterRectRoundsTheOffsetToEven) {
 TEST(Angle, NormalizeAngleLandsInMinus180To360) {
   const struct {
     float In, Out;
-  } cases[] = {{370, 10},   {350, 350}, {-190, 170}, {-350, 10}, {-180, -180},
-               {720, 0},    {-540, -180}, {0, 0},    {360, 0},   {-720.5f, -0.5f}};
+  } cases[] = {{370, 10}, {350, 350},   {-190, 170}, {-350, 10}, {-180, -180},
+               {720, 0},  {-540, -180}, {0, 0},      {360, 0},   {-720.5f, -0.5f}};
   for (const auto& c : cases) EXPECT_EQ(NormalizeAngle(c.In), c.Out) << c.In;
 }
 

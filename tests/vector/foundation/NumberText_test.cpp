@@ -103,9 +103,11 @@ TEST(TextToFloat, ReadsDecimalTextWithPointAndExponent) {
 }
 
 TEST(TextToFloat, RaisesTheConversionErrorOnAnythingElse) {
-  const char* bad[] = {"",    "   ", "1,5", "abc", "1.5x", "nan", "NaN", "inf", "-infinity", "0x10", "1e",   "e5",
-                       "+",   "-",   ".",   "1 2", "--1", "+-1", "1.2.3", "1e5.5", "1e50",    "$10", "1_000",
-                       "1e400", "1000000000000000000000000000000000000000000"};
+  const char* bad[] = {"",     "   ", "1,5",   "abc",       "1.5x",
+                       "nan",  "NaN", "inf",   "-infinity", "0x10",
+                       "1e",   "e5",  "+",     "-",         ".",
+                       "1 2",  "--1", "+-1",   "1.2.3",     "1e5.5",
+                       "1e50", "$10", "1_000", "1e400",     "1000000000000000000000000000000000000000000"};
   for (const char* text : bad) EXPECT_THROW(TextToFloat(text), EConvertError) << "text \"" << text << '"';
 }
 

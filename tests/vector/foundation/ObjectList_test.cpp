@@ -76,14 +76,10 @@ TEST_F(ObjectListTest, IndexesOutsideTheListRaiseTheListErrorAndChangeNothing) {
   TvxObjectList list;
   for (int i = 0; i < 3; ++i) list.Add(Item(i));
   const std::pair<const char*, std::function<void()>> cases[] = {
-      {"GetItem(-1)", [&] { list.GetItem(-1); }},
-      {"GetItem(Count)", [&] { list.GetItem(3); }},
-      {"Delete(-1)", [&] { list.Delete(-1); }},
-      {"Delete(Count)", [&] { list.Delete(3); }},
-      {"Insert(-1)", [&] { list.Insert(-1, Item(9)); }},
-      {"Insert(Count + 1)", [&] { list.Insert(4, Item(9)); }},
-      {"SetCount(-1)", [&] { list.SetCount(-1); }},
-      {"SetCapacity(-1)", [&] { list.SetCapacity(-1); }},
+      {"GetItem(-1)", [&] { list.GetItem(-1); }},        {"GetItem(Count)", [&] { list.GetItem(3); }},
+      {"Delete(-1)", [&] { list.Delete(-1); }},          {"Delete(Count)", [&] { list.Delete(3); }},
+      {"Insert(-1)", [&] { list.Insert(-1, Item(9)); }}, {"Insert(Count + 1)", [&] { list.Insert(4, Item(9)); }},
+      {"SetCount(-1)", [&] { list.SetCount(-1); }},      {"SetCapacity(-1)", [&] { list.SetCapacity(-1); }},
   };
   for (const auto& [name, call] : cases) {
     try {
