@@ -1,0 +1,6 @@
+#pragma once
+#include "foundation/Color.h"
+#include "foundation/Geometry.h"
+#include "foundation/NumberText.h"
+#include "foundation/ObjectList.h"
+#include "model/Routines.h"

@@ -1,0 +1,130 @@
+#include "ObjectList.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "classlib/Errors.h"
+
+TvxObjectList::~TvxObjectList() {
+  FCount = 0;
+  std::free(FItems);
+}
+
+void TvxObjectList::Error() const { throw EListError("List index error"); }
+
+void TvxObjectList::CheckIndex(int32_t Index, int32_t Limit) const {
+  if (Index < 0 || Index > Limit) Error();
+}
+
+void TvxObjectList::Grow() { SetCapacity(FCapacity + FGrowth); }
+
+int32_t TvxObjectList::Add(TvxObject* Item) {
+  if (FCount == FCapacity) Grow();
+  FItems[FCount] = Item;
+  return FCount++;
+}
+
+void TvxObjectList::Insert(int32_t Index, TvxObject* Item) {
+  CheckIndex(Index, FCount);
+  if (FCount == FCapacity) Grow();
+  if (FCount > Index) std::memmove(FItems + Index + 1, FItems + Index, sizeof(TvxObject*) * (FCount - Index));
+  FItems[Index] = Item;
+  ++FCount;
+}
+
+void TvxObjectList::Delete(int32_t Index) {
+  CheckIndex(Index, FCount - 1);
+  --FCount;
+  if (FCount > Index) std::memmove(FItems + Index, FItems + Index + 1, sizeof(TvxObject*) * (FCount - Index));
+}
+
+int32_t TvxObjectList::Remove(TvxObject* Item) {
+  const int32_t index = IndexOf(Item);
+  if (index >= 0) Delete(index);
+  return index;
+}
+
+int32_t TvxObjectList::IndexOf(TvxObject* Item) const {
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FItems[i] == Item) return i;
+  return -1;
+}
+
+TvxObject* TvxObjectList::GetItem(int32_t Index) const {
+  CheckIndex(Index, FCount - 1);
+  return FItems[Index];
+}
+
+void TvxObjectList::Pack() {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FItems[i] != nullptr) FItems[kept++] = FItems[i];
+  FCount = kept;
+}
+
+void TvxObjectList::SetCapacity(int32_t N) {
+  if (N < 0) Error();
+  if (N == FCapacity) return;
+  if (FCount > N) FCount = N;
+  if (N == 0) {
+    std::free(FItems);
+    FItems = nullptr;
+  } else {
+    void* items = std::realloc(FItems, sizeof(TvxObject*) * static_cast<size_t>(N));
+    if (items == nullptr) throw std::bad_alloc();
+    FItems = static_cast<TvxObject**>(items);
+  }
+  FCapacity = N;
+}
+
+void TvxObjectList::SetCount(int32_t N) {
+  if (N < 0) Error();
+  if (FCapacity < N) SetCapacity(N);
+  for (int32_t i = FCount; i < N; ++i) FItems[i] = nullptr;
+  FCount = N;
+}
+
+void TvxObjectList::Sort(const TvxListSortCompare& Compare) {
+  if (FCount > 1) QuickSort(0, FCount - 1, Compare);
+}
+
+void TvxObjectList::QuickSort(int32_t L, int32_t R, const TvxListSortCompare& Compare) {
+  int32_t i;
+  do {
+    i = L;
+    int32_t j = R;
+    TvxObject* pivot = FItems[(L + R) / 2];
+    do {
+      // The bounds keep an inconsistent comparator from walking off the ends.
+      while (i < R && Compare(FItems[i], pivot) < 0) ++i;
+      while (j > L && Compare(FItems[j], pivot) > 0) --j;
+      if (i <= j) {
+        std::swap(FItems[i], FItems[j]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (L < j) QuickSort(L, j, Compare);
+    L = i;
+  } while (i < R);
+}
+
+void TvxObjectList::Clear() {
+  SetCount(0);
+  SetCapacity(0);
+}
+
+void TvxObjectList::FreeAndClear(const TvxFreeItemProc& FreeItem) {
+  for (int32_t i = FCount - 1; i >= 0; --i) {
+    if (i < FCount && FItems[i] != nullptr) FreeItem(FItems[i]);
+  }
+  Clear();
+}
+
+void FreeObjectList(TvxObjectList* List, const TvxFreeItemProc& FreeItem) {
+  if (List == nullptr) return;
+  List->FreeAndClear(FreeItem);
+  delete List;
+}
