@@ -15,7 +15,9 @@ TempDir::TempDir() {
   auto base = BuildRoot() / "test-tmp";
   std::filesystem::create_directories(base);
   for (;;) {
-    auto p = base / ("t" + std::to_string(rd()));
+    std::string leaf = std::to_string(rd());
+    leaf.insert(0, 1, 't');
+    auto p = base / leaf;
     if (std::filesystem::create_directory(p)) {
       FPath = p;
       break;
