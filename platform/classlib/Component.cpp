@@ -22,6 +22,8 @@ TComponent::~TComponent() = default;
 void TComponent::Free() {
   if (FTornDown) return;  // a Free from inside its own teardown: the outer one deletes
   FTornDown = true;
+  if (FAlive) FAlive->Alive = false;
+  Destroying();
   Teardown();
   delete this;
 }
@@ -33,8 +35,6 @@ void TComponent::Destroying() {
 }
 
 void TComponent::Teardown() {
-  if (FAlive) FAlive->Alive = false;
-  Destroying();
   // Each partner is unlinked before it hears, so none is told twice and a partner may free others meanwhile.
   while (!FFreeNotifies.empty()) {
     TComponent* c = FFreeNotifies.back();

@@ -68,7 +68,8 @@ class TComponent : public TPersistent {
 
  protected:
   ~TComponent() override;
-  // The virtual part of freeing: overrides do their own teardown, then call inherited::Teardown().
+  // The virtual part of freeing, run after Destroying() has marked the whole owned tree: overrides do their own
+  // teardown, then call inherited::Teardown().
   virtual void Teardown();
   virtual void Destroying();
 

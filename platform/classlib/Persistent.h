@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ClassInfo.h"
+#include "Filer.h"
 
 class TFiler;
 template <class C>

@@ -1,0 +1,358 @@
+#include "model/Object.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "model/Registry.h"
+
+const TClassInfo& TvxObject::StaticClassInfo() { return ClassInfoOf<TvxObject>("TvxObject"); }
+
+void TvxObject::DescribeClass(TClassBuilder<TvxObject>& c) {
+  // Parent is reachable by name but never written: the nesting of the stream carries the tree.
+  c.Property("Parent", &TvxObject::Parent, &TvxObject::SetParent).Stored(false);
+  c.Property("BindingName", &TvxObject::BindingName, &TvxObject::SetBindingName);
+  c.Property("ResourceName", &TvxObject::ResourceName, &TvxObject::SetResourceName);
+}
+
+TvxObject::TvxObject(TComponent* AOwner) : TComponent(AOwner) { AddToObjectList(this); }
+
+void TvxObject::Teardown() {
+  if (FScene) FScene->Notification(this, opRemove);
+  // Registrants are told in registration order; each is unlinked before it hears, so it may unregister others.
+  while (!FFreeNotifyList.empty()) {
+    IvxFreeNotify* r = FFreeNotifyList.front();
+    FFreeNotifyList.erase(FFreeNotifyList.begin());
+    if (auto* o = dynamic_cast<TvxObject*>(r)) {
+      auto& t = o->FFreeNotifyTargets;
+      t.erase(std::remove(t.begin(), t.end(), this), t.end());
+    }
+    r->FreeNotify(this);
+  }
+  // Objects this one registered with must not call it later.
+  for (TvxObject* target : FFreeNotifyTargets) {
+    auto& l = target->FFreeNotifyList;
+    l.erase(std::remove(l.begin(), l.end(), static_cast<IvxFreeNotify*>(this)), l.end());
+  }
+  FFreeNotifyTargets.clear();
+  RemoveFromObjectList(this);
+  if (FParent)
+    FParent->RemoveObject(this);
+  else if (FScene)
+    FScene->RemoveObject(this);
+  FScene = nullptr;
+  DeleteChildren();
+  inherited::Teardown();
+}
+
+void TvxObject::FreeNotify(TvxObject* AObject) { Notification(AObject, opRemove); }
+
+void TvxObject::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+}
+
+void TvxObject::AddFreeNotify(IvxFreeNotify* AObject) {
+  if (!AObject || std::find(FFreeNotifyList.begin(), FFreeNotifyList.end(), AObject) != FFreeNotifyList.end())
+    return;
+  FFreeNotifyList.push_back(AObject);
+  if (auto* o = dynamic_cast<TvxObject*>(AObject)) o->FFreeNotifyTargets.push_back(this);
+}
+
+void TvxObject::RemoveFreeNotify(IvxFreeNotify* AObject) {
+  auto it = std::find(FFreeNotifyList.begin(), FFreeNotifyList.end(), AObject);
+  if (it == FFreeNotifyList.end()) return;
+  FFreeNotifyList.erase(it);
+  if (auto* o = dynamic_cast<TvxObject*>(AObject)) {
+    auto& t = o->FFreeNotifyTargets;
+    auto j = std::find(t.begin(), t.end(), this);
+    if (j != t.end()) t.erase(j);
+  }
+}
+
+TvxVisualObject* TvxObject::GetVisual() {
+  return FIsVisual ? reinterpret_cast<TvxVisualObject*>(this) : nullptr;
+}
+
+bool TvxObject::IsAncestorOf(const TvxObject* AObject) const {
+  for (const TvxObject* p = AObject; p; p = p->FParent)
+    if (p == this) return true;
+  return false;
+}
+
+void TvxObject::SetParent(TvxObject* Value) {
+  if (Value == FParent) return;
+  // A move under itself or a descendant would make a cycle: refused.
+  if (Value && IsAncestorOf(Value)) return;
+  if (FParent)
+    FParent->RemoveObject(this);
+  else if (FScene)
+    FScene->RemoveObject(this);
+  FParent = Value;
+  if (Value) {
+    Value->AddObject(this);
+    ChangeParent();
+  }
+}
+
+void TvxObject::AddObject(TvxObject* AObject) {
+  if (!AObject || AObject->IsAncestorOf(this)) return;  // itself or an ancestor: a cycle
+  if (FChildren && FChildren->IndexOf(AObject) >= 0) return;  // never listed twice
+  // An object is in one place at a time: leave another parent, or the host it is a root of.
+  if (AObject->FParent && AObject->FParent != this)
+    AObject->FParent->RemoveObject(AObject);
+  else if (!AObject->FParent && AObject->FScene)
+    AObject->FScene->RemoveObject(AObject);
+  if (!FChildren) FChildren = new TvxObjectList();
+  FChildren->Add(AObject);
+  AObject->FParent = this;
+  AObject->FScene = FScene;
+  AObject->FillSceneDown();
+  AObject->ChangeParent();
+  FHasEffectDirty = true;
+  bool loading = IsLoading();
+  if (FIsVisual && !loading) {
+    InvalidateUpdateRect();
+    if (HasEffect()) {
+      SetEffectsDirty();
+      Repaint();
+    }
+    if (AObject->FIsVisual && AObject->IsAligned()) Realign();
+  }
+  if (AObject->FIsVisual && !loading) AObject->RecalcOpacity();
+  if (FIsVisual && AObject->FIsVisual) AddToTabList(AObject);
+}
+
+void TvxObject::FillSceneDown() {
+  if (!FChildren) return;
+  for (int i = 0; i < FChildren->Count(); ++i) {
+    TvxObject* c = FChildren->GetItem(i);
+    if (!c) continue;
+    if (!c->FScene) c->FScene = FScene;
+    c->FillSceneDown();
+  }
+}
+
+void TvxObject::ClearSceneDown() {
+  FScene = nullptr;
+  if (!FChildren) return;
+  for (int i = 0; i < FChildren->Count(); ++i)
+    if (TvxObject* c = FChildren->GetItem(i)) c->ClearSceneDown();
+}
+
+void TvxObject::RemoveObject(TvxObject* AObject) {
+  int index = FChildren ? FChildren->IndexOf(AObject) : -1;
+  FHasEffectDirty = true;
+  if (index < 0) return;  // not a child: its real parent keeps it
+  if (FIsVisual && AObject->FIsVisual) RemoveFromTabList(AObject);
+  AObject->FParent = nullptr;
+  // The detached subtree forgets the host, so it can never reach a host that dies meanwhile.
+  AObject->ClearSceneDown();
+  FChildren->Delete(FChildren->IndexOf(AObject));
+}
+
+void TvxObject::DeleteChildren() {
+  if (FChildren) {
+    while (FChildren->Count() > 0) {
+      TvxObject* c = FChildren->GetItem(0);
+      FChildren->Delete(0);
+      if (!c) continue;
+      c->FParent = nullptr;
+      c->Free();
+    }
+    delete FChildren;
+    FChildren = nullptr;
+  }
+  FreeTabList();
+}
+
+TvxObject* TvxObject::GetChild(int Index) const {
+  if (!FChildren || Index < 0 || Index >= FChildren->Count()) return nullptr;
+  return FChildren->GetItem(Index);
+}
+
+void TvxObject::ForEachChild(const std::function<void(TvxObject*)>& Proc) const {
+  for (int i = 0; i < GetChildrenCount(); ++i)
+    if (TvxObject* c = GetChild(i)) Proc(c);
+}
+
+void TvxObject::BringToFront() {
+  if (FParent && FParent->FChildren) {
+    FParent->FChildren->Remove(this);
+    FParent->FChildren->Add(this);
+  }
+  if (FParent && FIsVisual) Repaint();
+}
+
+void TvxObject::SendToBack() {
+  if (FParent && FParent->FChildren) {
+    FParent->FChildren->Remove(this);
+    FParent->FChildren->Insert(0, this);
+    if (FParent->FIsVisual) FParent->Realign();
+  }
+}
+
+void TvxObject::SortChildren(const TvxListSortCompare& Compare) {
+  if (FChildren) FChildren->Sort(Compare);
+}
+
+void TvxObject::SetSceneRecursive(IvxScene* AScene) {
+  FScene = AScene;
+  ForEachChild([&](TvxObject* c) { c->SetSceneRecursive(AScene); });
+}
+
+void TvxObject::SetResourceName(const std::string& Value) {
+  if (FResourceName != Value) FResourceName = Value;
+}
+
+void TvxObject::SetBindingName(const std::string& Value) {
+  if (FBindingName != Value) FBindingName = Value;
+}
+
+TvxObject* TvxObject::FindResource(std::string_view AName) {
+  if (AName.empty()) return nullptr;
+  for (int i = 0; i < GetChildrenCount(); ++i) {
+    TvxObject* c = GetChild(i);
+    if (!c) continue;
+    if (SameText(c->FResourceName, AName)) return c;
+    if (TvxObject* r = c->FindResource(AName)) return r;
+  }
+  return nullptr;
+}
+
+TvxObject* TvxObject::FindBinding(std::string_view AName) {
+  if (SameText(FBindingName, AName)) return this;
+  for (int i = 0; i < GetChildrenCount(); ++i) {
+    TvxObject* c = GetChild(i);
+    if (!c) continue;
+    if (SameText(c->FBindingName, AName)) return c;
+    if (TvxObject* r = c->FindBinding(AName)) return r;
+  }
+  return nullptr;
+}
+
+TVariant TvxObject::GetBinding(std::string_view AName) {
+  TvxObject* o = FindBinding(AName);
+  return o ? o->GetData() : TVariant(std::string());
+}
+
+void TvxObject::SetBinding(std::string_view AName, const TVariant& Value) {
+  TvxObject* o = FindBinding(AName);
+  if (!o) return;
+  // A value a control cannot take leaves it as it is: binding writes report nothing.
+  try {
+    o->SetData(Value);
+  } catch (const std::exception&) {
+  }
+}
+
+TVariant TvxObject::GetData() { return TVariant(Name()); }
+
+void TvxObject::SetData(const TVariant&) {}
+
+void TvxObject::SetStored(bool Value) {
+  if (FStored == Value) return;
+  FStored = Value;
+  ForEachChild([&](TvxObject* c) { c->SetStored(Value); });
+}
+
+void TvxObject::UpdateStyle() {
+  if (IsLoading() || IsDestroying()) return;
+  ForEachChild([](TvxObject* c) { c->UpdateStyle(); });
+}
+
+void TvxObject::StartAnimation(const std::u16string& AName) {
+  std::string name = Utf16ToUtf8(AName);
+  ForEachChild([&](TvxObject* c) {
+    if (auto* a = dynamic_cast<IvxAnimationNode*>(c); a && SameText(c->Name(), name)) a->Start();
+  });
+}
+
+void TvxObject::StopAnimation(const std::u16string& AName) {
+  std::string name = Utf16ToUtf8(AName);
+  ForEachChild([&](TvxObject* c) {
+    if (auto* a = dynamic_cast<IvxAnimationNode*>(c); a && SameText(c->Name(), name)) a->Stop();
+  });
+}
+
+void TvxObject::StopTriggerAnimation(TvxObject* AInstance) {
+  ForEachChild([&](TvxObject* c) {
+    if (auto* a = dynamic_cast<IvxAnimationNode*>(c); a && !a->Trigger().empty()) a->Stop();
+    if (c->EnteredByTriggerWalks()) c->StopTriggerAnimation(AInstance);
+  });
+}
+
+void TvxObject::StartTriggerAnimation(TvxObject* AInstance, const std::string& ATrigger) {
+  StopTriggerAnimation(AInstance);
+  ForEachChild([&](TvxObject* c) {
+    if (auto* a = dynamic_cast<IvxAnimationNode*>(c)) a->StartTrigger(AInstance, ATrigger);
+    if (c->EnteredByTriggerWalks()) c->StartTriggerAnimation(AInstance, ATrigger);
+  });
+}
+
+void TvxObject::StartTriggerAnimationWait(TvxObject* AInstance, const std::string& ATrigger) {
+  StopTriggerAnimation(AInstance);
+  TWeak<TvxObject> self(this);
+  for (int i = 0; self && i < GetChildrenCount(); ++i) {
+    TvxObject* c = GetChild(i);
+    if (!c) continue;
+    TWeak<TvxObject> child(c);
+    if (auto* a = dynamic_cast<IvxAnimationNode*>(c)) {
+      a->StartTrigger(AInstance, ATrigger);
+      // The nested loop may free the animation or this object: both are watched.
+      while (child && a->Running()) {
+        ProcessMessages();
+        std::this_thread::yield();
+      }
+    }
+    if (child && self && c->EnteredByTriggerWalks()) c->StartTriggerAnimationWait(AInstance, ATrigger);
+  }
+}
+
+void TvxObject::ApplyTriggerEffect(TvxObject* AInstance, const std::string& ATrigger) {
+  ForEachChild([&](TvxObject* c) {
+    if (auto* e = dynamic_cast<IvxEffectNode*>(c)) e->ApplyTrigger(AInstance, ATrigger);
+    if (c->EnteredByTriggerWalks()) c->ApplyTriggerEffect(AInstance, ATrigger);
+  });
+}
+
+void TvxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  inherited::GetChildren(Proc, Root);
+  if (IsContent()) return;
+  for (int i = 0; i < GetChildrenCount(); ++i) {
+    TvxObject* c = GetChild(i);
+    if (!c) continue;
+    if (c->IsContent())
+      for (int j = 0; j < c->GetChildrenCount(); ++j)
+        if (TvxObject* cc = c->GetChild(j); cc && cc->FStored) Proc(cc);
+    if (c->FStored) Proc(c);
+  }
+}
+
+void TvxObject::SetParentComponent(TComponent* Value) {
+  inherited::SetParentComponent(Value);
+  if (FParent) FParent->RemoveObject(this);
+  if (auto* o = dynamic_cast<TvxObject*>(Value))
+    o->AddObject(this);
+  else if (IvxScene* s = SceneOf(Value))
+    s->AddObject(this);
+}
+
+TComponent* TvxObject::GetParentComponent() const {
+  TvxObject* p = FParent;
+  if (p && p->IsSkippedStreamParent()) p = p->FParent;
+  if (p) return p;
+  if (FScene) return FScene->GetComponent();
+  return nullptr;
+}
+
+IvxScene* SceneOf(TComponent* AComponent) { return dynamic_cast<IvxScene*>(AComponent); }
+
+static std::function<void()>& ProcessMessagesProc() {
+  static std::function<void()> proc;
+  return proc;
+}
+
+void SetProcessMessagesProc(std::function<void()> Proc) { ProcessMessagesProc() = std::move(Proc); }
+
+void ProcessMessages() {
+  if (auto& p = ProcessMessagesProc()) p();
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The vector object tree: every vector object is a component with owned, ordered children (list order is
+// paint order, the last on top), a parent, a plain reference to the tree's host, a resource name, a binding
+// name, a Stored flag and free notifications.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "classlib/classlib.h"
+#include "foundation/ObjectList.h"
+#include "model/SceneIntf.h"
+
+class TvxObject;
+class TvxVisualObject;
+
+// Whatever wants to hear that an object it names is freed (value objects naming a resource, visual references,
+// other objects). Registrants unregister themselves when they die first.
+class IvxFreeNotify {
+ public:
+  virtual void FreeNotify(TvxObject* AObject) = 0;
+
+ protected:
+  ~IvxFreeNotify() = default;
+};
+
+// What the trigger walks ask of an animation child; the animation classes implement it.
+class IvxAnimationNode {
+ public:
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+  virtual void StartTrigger(TvxObject* AInstance, const std::string& ATrigger) = 0;
+  virtual bool Running() const = 0;
+  virtual const std::string& Trigger() const = 0;
+
+ protected:
+  ~IvxAnimationNode() = default;
+};
+
+// What the trigger walks ask of an effect child; the effect classes implement it.
+class IvxEffectNode {
+ public:
+  virtual void ApplyTrigger(TvxObject* AInstance, const std::string& ATrigger) = 0;
+
+ protected:
+  ~IvxEffectNode() = default;
+};
+
+class TvxObject : public TComponent, public IvxFreeNotify {
+  DECLARE_CLASS(TvxObject, TComponent)
+  static void DescribeClass(TClassBuilder<TvxObject>& c);
+
+ public:
+  explicit TvxObject(TComponent* AOwner);
+
+  // Tree.
+  TvxObject* Parent() const { return FParent; }
+  virtual void SetParent(TvxObject* Value);
+  virtual void AddObject(TvxObject* AObject);
+  virtual void RemoveObject(TvxObject* AObject);
+  virtual void DeleteChildren();
+  // Nil outside 0 .. count - 1.
+  TvxObject* GetChild(int Index) const;
+  int GetChildrenCount() const { return FChildren ? FChildren->Count() : 0; }
+  void BringToFront();
+  void SendToBack();
+  void SortChildren(const TvxListSortCompare& Compare);
+  // Walks that survive children being removed meanwhile: the count is read again on every step.
+  void ForEachChild(const std::function<void(TvxObject*)>& Proc) const;
+
+  IvxScene* Scene() const { return FScene; }
+  void SetScene(IvxScene* Value) { FScene = Value; }
+  void SetSceneRecursive(IvxScene* AScene);
+
+  bool IsVisual() const { return FIsVisual; }
+  TvxVisualObject* GetVisual();
+
+  // Names.
+  const std::string& ResourceName() const { return FResourceName; }
+  void SetResourceName(const std::string& Value);
+  const std::string& BindingName() const { return FBindingName; }
+  void SetBindingName(const std::string& Value);
+  virtual TvxObject* FindResource(std::string_view AName);
+  TvxObject* FindBinding(std::string_view AName);
+  virtual TVariant GetBinding(std::string_view AName);
+  virtual void SetBinding(std::string_view AName, const TVariant& Value);
+  virtual TVariant GetData();
+  virtual void SetData(const TVariant& Value);
+  virtual std::string ItemClass() const { return ""; }
+
+  bool Stored() const { return FStored; }
+  void SetStored(bool Value);
+  TPersistent* TagObject() const { return FTagObject; }
+  void SetTagObject(TPersistent* Value) { FTagObject = Value; }
+  const std::string& TagString() const { return FTagString; }
+  void SetTagString(const std::string& Value) { FTagString = Value; }
+  bool DisableEffect() const { return FDisableEffect; }
+  void SetDisableEffect(bool Value) { FDisableEffect = Value; }
+  bool HasEffectDirty() const { return FHasEffectDirty; }
+  void SetHasEffectDirty(bool Value) { FHasEffectDirty = Value; }
+  bool HasEffectCached() const { return FHasEffectCached; }
+  void SetHasEffectCached(bool Value) { FHasEffectCached = Value; }
+
+  // Free notification: registered once; told in registration order when this object is freed.
+  void AddFreeNotify(IvxFreeNotify* AObject);
+  void RemoveFreeNotify(IvxFreeNotify* AObject);
+  void FreeNotify(TvxObject* AObject) override;
+
+  // Styles, animations and triggers.
+  virtual void UpdateStyle();
+  virtual void StartAnimation(const std::u16string& AName);
+  virtual void StopAnimation(const std::u16string& AName);
+  virtual void StartTriggerAnimation(TvxObject* AInstance, const std::string& ATrigger);
+  virtual void StartTriggerAnimationWait(TvxObject* AInstance, const std::string& ATrigger);
+  virtual void StopTriggerAnimation(TvxObject* AInstance);
+  virtual void ApplyTriggerEffect(TvxObject* AInstance, const std::string& ATrigger);
+
+  // Component streams. The root is written without a name; only stored descendants are written.
+  void SaveToStream(TStream& AStream);
+  void SaveToBinStream(TStream& AStream);
+  // Reads properties into this object and appends read children; unknown properties and bad values are skipped.
+  void LoadFromBinStream(TStream& AStream);
+  // A copy of this object and its stored descendants, owned by AOwner, unattached, every name empty. Read
+  // errors reach the caller, and leave nothing behind.
+  TvxObject* Clone(TComponent* AOwner);
+
+  // Streaming hooks.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  void SetParentComponent(TComponent* Value) override;
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+
+ protected:
+  void Teardown() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // Called after AObject was attached under a new parent; empty here.
+  virtual void ChangeParent() {}
+  // Visual bookkeeping that AddObject and RemoveObject ask for; visual objects give them substance.
+  virtual void InvalidateUpdateRect() {}
+  virtual bool HasEffect() { return false; }
+  virtual void SetEffectsDirty() {}
+  virtual void Repaint() {}
+  virtual void Realign() {}
+  virtual bool IsAligned() const { return false; }
+  virtual void RecalcOpacity() {}
+  virtual void AddToTabList(TvxObject*) {}
+  virtual void RemoveFromTabList(TvxObject*) {}
+  virtual void FreeTabList() {}
+  // Whether the trigger walks enter this child: visual, locked and not taking the pointer.
+  virtual bool EnteredByTriggerWalks() const { return false; }
+  // A content object is transparent in streams: its stored children are written as its parent's.
+  virtual bool IsContent() const { return false; }
+  // Parents a child skips when asked for its stream parent (content objects and combo lists).
+  virtual bool IsSkippedStreamParent() const { return IsContent(); }
+
+  bool FIsVisual = false;
+
+ private:
+  bool IsAncestorOf(const TvxObject* AObject) const;
+  void ClearSceneDown();
+  void FillSceneDown();
+
+  bool FStored = true;
+  std::string FResourceName;
+  bool FHasEffectDirty = true;
+  bool FHasEffectCached = false;
+  std::vector<IvxFreeNotify*> FFreeNotifyList;
+  std::vector<TvxObject*> FFreeNotifyTargets;  // objects this one registered with, unlinked when it dies
+  TPersistent* FTagObject = nullptr;
+  std::string FTagString;
+  std::string FBindingName;
+  TvxObjectList* FChildren = nullptr;
+  TvxObject* FParent = nullptr;
+  IvxScene* FScene = nullptr;
+  bool FDisableEffect = false;
+};
+
+// Processes the application's pending events once; the waiting walks and waits call it. The application installs
+// its event loop here at start-up; without one it does nothing.
+void SetProcessMessagesProc(std::function<void()> Proc);
+void ProcessMessages();

@@ -1,0 +1,46 @@
+#pragma once
+// The vector engine's process-wide registries: object classes by category, every live object (for the
+// named-resource search and for reference texts), every live host; and object trees made from streams.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "classlib/classlib.h"
+
+class TvxObject;
+class IvxScene;
+
+// Registers each class under ACategory (kept sorted by category, ignoring case) and with the class registry,
+// so streams can create it by name.
+void RegisterObjectClass(const std::string& ACategory, const TClassInfo& AClass);
+void RegisterObjectClasses(const std::string& ACategory, std::initializer_list<const TClassInfo*> AClasses);
+const std::vector<std::pair<std::string, const TClassInfo*>>& ObjectClassList();
+
+// Every live vector object, oldest first.
+void AddToObjectList(TvxObject* AObject);
+void RemoveFromObjectList(TvxObject* AObject);
+int ObjectListCount();
+bool IsLiveObject(const TvxObject* AObject);
+// The newest stored object whose ResourceName matches (ASCII case ignored); nil for an empty name.
+TvxObject* FindResourceObject(std::string_view AName);
+
+// Every live host.
+void AddScene(IvxScene* AScene);
+void RemoveScene(IvxScene* AScene);
+int SceneCount();
+IvxScene* SceneListItem(int Index);
+
+// Object and event references as text, for variants that travel inside the process. Reading never turns text
+// into an address: an object text answers only an object that is still alive, an event text only a method
+// reference this process wrote; anything else gives nil. Text after the prefix that is not a number raises
+// EConvertError.
+bool IsObjectString(const TVariant& V);
+TVariant ObjectToString(TvxObject* AObject);
+TvxObject* StringToObject(const TVariant& V);
+bool IsEventString(const TVariant& V);
+TVariant EventToString(const TMethod& AEvent);
+TMethod StringToEvent(const TVariant& V);
+
+// Frees the registries at shutdown, after every object and host is gone.
+void FreeObjectRegistries();

@@ -1,0 +1,65 @@
+#pragma once
+// The host interface: what every host of a vector tree (the window-bound scene, the 3D vector layer) offers
+// the objects of that tree. Objects hold their host by a plain pointer that neither owns nor counts; a host
+// lives until its owner frees it and clears the host pointer of its roots when it frees them.
+#include <cstdint>
+#include <string>
+
+#include "foundation/CanvasTypes.h"
+#include "foundation/Geometry.h"
+
+class TComponent;
+class TvxObject;
+class TvxVisualObject;
+class TvxControl;
+class TvxResources;
+class TvxCanvas;
+
+// {16DB110E-DA7D-4E75-BC2D-999FA12E45F5}; the stream reader asks a component whether it is a host through
+// AsScene().
+class IvxScene {
+ public:
+  virtual void AddObject(TvxObject* AObject) = 0;
+  virtual void RemoveObject(TvxObject* AObject) = 0;
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+  virtual void EndUpdateNoInvalidate() = 0;
+  virtual void BeginWindowMove() = 0;
+  virtual void BeginWindowResize() = 0;
+  virtual void AddUpdateRect(const TvxRect& R) = 0;
+  virtual void InsertObject(const std::string& AClassName) = 0;  // design mode only; never called at run time
+  virtual TvxControl* GetActiveControl() = 0;
+  virtual bool GetDisableUpdate() = 0;
+  virtual void SetDisableUpdate(bool Value) = 0;
+  virtual bool GetDesignTime() = 0;
+  virtual TvxCanvas* GetCanvas() = 0;
+  virtual TvxObject* GetRoot() = 0;
+  virtual TComponent* GetOwner() = 0;
+  virtual TComponent* GetComponent() = 0;
+  virtual TvxResources* GetStyle() = 0;
+  virtual void SetStyle(TvxResources* Value) = 0;
+  virtual bool GetTransparency() = 0;
+  virtual void UpdateStyle() = 0;
+  virtual void Notification(TComponent* AComponent, int Operation) = 0;
+  virtual TvxTextRendering GetTextRendering() = 0;
+  virtual TvxVisualObject* GetSelected() = 0;             // design mode: nil at run time
+  virtual TvxVisualObject* GetDesignPlaceObject() = 0;    // design mode: nil at run time
+  virtual int32_t GetUpdateRectsCount() = 0;
+  virtual TvxRect GetUpdateRects(int32_t Index) = 0;
+  virtual void SetCaptured(TvxVisualObject* Value) = 0;
+  virtual TvxVisualObject* GetCaptured() = 0;
+  virtual void SetFocused(TvxVisualObject* Value) = 0;
+  virtual TvxVisualObject* GetFocused() = 0;
+  virtual void SetDesignDblClickObject(TvxVisualObject* Value) = 0;  // design mode only
+  virtual TvxPoint GetMousePos() = 0;
+  virtual TvxPoint LocalToScreen(const TvxPoint& P) = 0;
+  virtual void BeginNativeDrag(TvxVisualObject* AObject) = 0;
+  virtual void SetSelected(TvxVisualObject* Value) = 0;  // design mode only
+  virtual bool GetAnimatedCaret() = 0;
+
+ protected:
+  ~IvxScene() = default;
+};
+
+// Whether a component is a host: hosts derive from this mix-in beside TComponent.
+IvxScene* SceneOf(TComponent* AComponent);
