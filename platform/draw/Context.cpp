@@ -129,9 +129,13 @@ void Context::Impl::CheckHealth() {
   if (!Target.Valid()) return;
   cairo_destroy(Cr);
   Cr = cairo_create(Access::NativeOf(Target));
+  // The sources and matrix live here and survive; clip, saved states and stroke settings start afresh.
   const Matrix keep = UserMatrix;
+  Source fill = std::move(Fill), stroke = std::move(Stroke);
   Begin();
   UserMatrix = keep;
+  Fill = std::move(fill);
+  Stroke = std::move(stroke);
   ApplyMatrix();
 }
 

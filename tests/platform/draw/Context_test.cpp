@@ -580,7 +580,7 @@ const Poison Poisons[] = {
     {"scale 0", [](Context& c) { c.SetMatrix(Scaling(0)); }, true},
     {"NaN matrix", [](Context& c) { c.SetMatrix({1, 0, 0, NaN, 0, 0}); }, true},
     {"infinite offset", [](Context& c) { c.SetMatrix(Translation(Inf, 0)); }, true},
-    {"inverse overflows", [](Context& c) { c.SetMatrix(Scaling(1e-160)); }, true},
+    {"inverse overflows", [](Context& c) { c.SetMatrix({1e-310, 0, 0, 1, 0, 0}); }, true},
     {"rank one", [](Context& c) { c.SetMatrix({1, 2, 2, 4, 0, 0}); }, true},
     {"multiplied to scale 0", [](Context& c) { c.MultiplyMatrix({0, 0, 0, 1, 0, 0}); }, true},
     {"negative dash", [](Context& c) { c.SetDash(std::vector<double>{-1, 2}, 0); }, false},
