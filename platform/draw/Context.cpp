@@ -60,7 +60,9 @@ void SetDefaults(cairo_t* Cr) {
 }
 
 Source SolidSource(const Rgba& C) {
-  return {PatternRef(cairo_pattern_create_rgba(Unit(C.R), Unit(C.G), Unit(C.B), Unit(C.A))), false, {}};
+  Source s;
+  s.Pattern = PatternRef(cairo_pattern_create_rgba(Unit(C.R), Unit(C.G), Unit(C.B), Unit(C.A)));
+  return s;
 }
 
 // Whether two image surfaces overlap in memory: drawing one into the other would read pixels being written.
@@ -142,6 +144,7 @@ void Context::Impl::CheckHealth() {
 Context::Context(const Surface& Target) : FImpl(std::make_unique<Impl>()) {
   if (!Target.Valid()) return;
   FImpl->Target = Target;
+  FImpl->OverSurface = true;
   FImpl->Cr = cairo_create(Access::NativeOf(Target));
   cairo_matrix_init_identity(&FImpl->Base);
   FImpl->Begin();
@@ -152,7 +155,7 @@ Context::Context(Context&&) noexcept = default;
 Context& Context::operator=(Context&&) noexcept = default;
 Context::~Context() = default;
 
-bool Context::Valid() const { return FImpl && FImpl->Cr; }
+bool Context::Valid() const { return FImpl && FImpl->Cr && (!FImpl->OverSurface || FImpl->Target.Valid()); }
 
 void Context::Reset() {
   if (!Valid()) return;
@@ -309,7 +312,9 @@ Source GradientSource(cairo_t* Cr, bool Usable, const Point& Start, const Point&
     cairo_pattern_add_color_stop_rgba(pattern.Get(), t, Unit(c.R), Unit(c.G), Unit(c.B), Unit(c.A));
   }
   cairo_pattern_set_extend(pattern.Get(), CAIRO_EXTEND_PAD);
-  return {std::move(pattern), false, {}};
+  Source s;
+  s.Pattern = std::move(pattern);
+  return s;
 }
 
 Source ImageSource(cairo_t* Cr, const Surface& Image, ImageFill Mode, const Rect& Area, ImageQuality Quality) {
@@ -341,7 +346,10 @@ Source ImageSource(cairo_t* Cr, const Surface& Image, ImageFill Mode, const Rect
   const bool copy = SharesPixels(native, cairo_get_target(Cr));
   cairo_surface_t* pixels = copy ? CopyOf(native, 0, 0, w, h) : native;
   result.Pattern = PatternRef(cairo_pattern_create_for_surface(pixels));
-  if (copy) cairo_surface_destroy(pixels);
+  if (copy)
+    cairo_surface_destroy(pixels);
+  else
+    result.Image = Access::ImplOf(Image);
   cairo_pattern_set_matrix(result.Pattern.Get(), &m);
   cairo_pattern_set_extend(result.Pattern.Get(), Mode == ImageFill::Tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(result.Pattern.Get(),
@@ -349,6 +357,8 @@ Source ImageSource(cairo_t* Cr, const Surface& Image, ImageFill Mode, const Rect
   if (cairo_pattern_status(result.Pattern.Get()) != CAIRO_STATUS_SUCCESS) return {};
   return result;
 }
+
+bool Drawable(const Source& Src) { return Src.Pattern.Get() && (!Src.Image || Src.Image->Pixels); }
 
 // Fills or strokes the current path with Src, clipped to its area when it has one; the path is consumed.
 void PaintPath(cairo_t* Cr, const Source& Src, bool Stroke) {
@@ -428,7 +438,7 @@ void Context::SetDash(std::span<const double> Dashes, double Offset) {
 void Context::Fill() {
   if (!Valid()) return;
   cairo_t* cr = FImpl->Cr;
-  if (FImpl->PathBad || !FImpl->Usable || !FImpl->Fill.Pattern.Get())
+  if (FImpl->PathBad || !FImpl->Usable || !Drawable(FImpl->Fill))
     cairo_new_path(cr);
   else
     PaintPath(cr, FImpl->Fill, false);
@@ -439,7 +449,7 @@ void Context::Fill() {
 void Context::Stroke() {
   if (!Valid()) return;
   cairo_t* cr = FImpl->Cr;
-  if (FImpl->PathBad || !FImpl->Usable || !FImpl->Stroke.Pattern.Get())
+  if (FImpl->PathBad || !FImpl->Usable || !Drawable(FImpl->Stroke))
     cairo_new_path(cr);
   else
     PaintPath(cr, FImpl->Stroke, true);
@@ -529,7 +539,7 @@ cairo_surface_t* NativeSurface(const Surface& S) { return Access::NativeOf(S); }
 
 bool UseFillSource(Context& C) {
   Context::Impl* impl = Access::ImplOf(C);
-  if (!impl || !impl->Cr || !impl->Usable || !impl->Fill.Pattern.Get()) return false;
+  if (!C.Valid() || !impl->Usable || !Drawable(impl->Fill)) return false;
   if (impl->Fill.HasArea) {
     const Rect& a = impl->Fill.Area;
     cairo_new_path(impl->Cr);

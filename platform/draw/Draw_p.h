@@ -12,7 +12,7 @@ namespace plat::draw {
 
 struct Surface::Impl {
   cairo_surface_t* Native = nullptr;
-  uint32_t* Pixels = nullptr;
+  uint32_t* Pixels = nullptr;  // null once detached
   int Width = 0;
   int Height = 0;
   ~Impl();
@@ -41,6 +41,7 @@ class PatternRef {
 // A fill or stroke source. Image sources that must not spread beyond the image carry an area to clip to.
 struct Source {
   PatternRef Pattern;  // null: draw nothing
+  std::shared_ptr<Surface::Impl> Image;  // the surface an image pattern reads, while it must stay attached
   bool HasArea = false;
   Rect Area;
 };
@@ -55,6 +56,7 @@ struct SavedState {
 struct Context::Impl {
   cairo_t* Cr = nullptr;
   Surface Target;          // keeps an owned target alive; invalid for a borrowed cairo context
+  bool OverSurface = false;
   cairo_matrix_t Base{};   // device placement under the user matrix
   Matrix UserMatrix;
   bool Usable = true;      // whether Base × UserMatrix may be handed to cairo
@@ -71,7 +73,7 @@ struct Context::Impl {
 };
 
 struct Access {
-  static cairo_surface_t* NativeOf(const Surface& S) { return S.FImpl ? S.FImpl->Native : nullptr; }
+  static cairo_surface_t* NativeOf(const Surface& S) { return S.Valid() ? S.FImpl->Native : nullptr; }
   static const std::shared_ptr<Surface::Impl>& ImplOf(const Surface& S) { return S.FImpl; }
   static Context::Impl* ImplOf(const Context& C) { return C.FImpl.get(); }
   static Context Make(std::unique_ptr<Context::Impl> I) { return Context(std::move(I)); }

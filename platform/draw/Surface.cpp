@@ -27,20 +27,30 @@ Surface::Surface(uint32_t* Pixels, int Width, int Height) {
 
 Surface::~Surface() = default;
 
+bool Surface::Valid() const { return FImpl && FImpl->Pixels; }
+
+void Surface::Detach() const {
+  if (!Valid()) return;
+  cairo_surface_flush(FImpl->Native);
+  FImpl->Pixels = nullptr;
+  FImpl->Width = 0;
+  FImpl->Height = 0;
+}
+
 int Surface::Width() const { return FImpl ? FImpl->Width : 0; }
 int Surface::Height() const { return FImpl ? FImpl->Height : 0; }
 uint32_t* Surface::Pixels() const { return FImpl ? FImpl->Pixels : nullptr; }
 
 void Surface::Flush() const {
-  if (FImpl) cairo_surface_flush(FImpl->Native);
+  if (Valid()) cairo_surface_flush(FImpl->Native);
 }
 
 void Surface::MarkDirty() const {
-  if (FImpl) cairo_surface_mark_dirty(FImpl->Native);
+  if (Valid()) cairo_surface_mark_dirty(FImpl->Native);
 }
 
 void Surface::StorePixels(int Left, int Top, int Right, int Bottom, uint32_t Value) const {
-  if (!FImpl) return;
+  if (!Valid()) return;
   Left = std::max(Left, 0);
   Top = std::max(Top, 0);
   Right = std::min(Right, FImpl->Width);

@@ -21,7 +21,7 @@ class Surface {
   Surface& operator=(Surface&&) noexcept = default;
   ~Surface();
 
-  bool Valid() const { return FImpl != nullptr; }
+  bool Valid() const;
   int Width() const;
   int Height() const;
   uint32_t* Pixels() const;
@@ -33,6 +33,10 @@ class Surface {
   // Sets every pixel x in [Left, Right), y in [Top, Bottom) to Value exactly as given (no premultiplying);
   // the rectangle is cut to the surface.
   void StorePixels(int Left, int Top, int Right, int Bottom, uint32_t Value) const;
+
+  // Call before the pixels are freed or moved: every copy of this surface turns invalid, and contexts and sources
+  // over it stop touching the memory (they draw nothing) however long they live on.
+  void Detach() const;
 
   struct Impl;
 

@@ -86,3 +86,33 @@ TEST(Surface, DirectWritesMarkedDirty_AreWhatLaterDrawsRead) {
   c.FillRect({0, 0, 4, 4});
   EXPECT_EQ(c.At(1, 1), 0xFF0000FFu);
 }
+
+TEST(Surface, Detach_StopsEveryCopyContextAndSourceFromTouchingFreedPixels) {
+  auto target = std::make_unique<uint32_t[]>(16);
+  auto image = std::make_unique<uint32_t[]>(4);
+  std::fill_n(image.get(), 4, 0xFFFF0000);
+  Surface t(target.get(), 4, 4), i(image.get(), 2, 2);
+  Context ctx(t);
+  PixelCanvas other(4, 4);
+  other.Ctx.SetFillImage(i, ImageFill::Stretch, {0, 0, 4, 4});
+
+  Surface copy = t;
+  copy.Detach();
+  i.Detach();
+  target.reset();  // with the sanitizer on, any later touch of these pixels fails the test
+  image.reset();
+
+  EXPECT_FALSE(t.Valid());
+  EXPECT_FALSE(ctx.Valid());
+  EXPECT_EQ(t.Pixels(), nullptr);
+  ctx.SetFillColor(Red_);
+  ctx.AddRect({0, 0, 4, 4});
+  ctx.Fill();
+  ctx.ClearRect({0, 0, 4, 4});
+  t.StorePixels(0, 0, 4, 4, 0);
+  t.Flush();
+  other.FillRect({0, 0, 4, 4});
+  other.Ctx.DrawImage(i, {0, 0, 2, 2}, {0, 0, 4, 4}, 1, ImageQuality::Nearest);
+  EXPECT_EQ(other.At(1, 1), 0u);
+  EXPECT_FALSE(ctx.Restore());
+}
