@@ -16,6 +16,7 @@ constexpr double Kappa = 0.5522847498;
 constexpr int MinStops = 2;
 constexpr int MaxStops = 1024;
 constexpr int StopsWithoutMatrix = 256;
+constexpr double MinAxis = 1.0 / 16;  // device pixels
 constexpr double DefaultMiterLimit = 10;
 
 bool Finite(double A) { return std::isfinite(A); }
@@ -36,7 +37,7 @@ cairo_matrix_t ToCairo(const Matrix& M) {
 
 Matrix FromCairo(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
 
-// cairo accepts any finite matrix with a non-zero determinant, but an inverse that overflows poisons it later.
+// A matrix cairo may take without entering its error state, and whose inverse is usable too.
 bool Invertible(const cairo_matrix_t& m) {
   const double all[] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
   if (!std::all_of(std::begin(all), std::end(all), [](double v) { return Finite(v); })) return false;
@@ -293,17 +294,28 @@ void Context::AddEllipse(const Rect& R) {
 
 namespace {
 
-Source GradientSource(cairo_t* Cr, bool Usable, const Point& Start, const Point& Stop, const ColorFunction& ColorAt) {
+Source GradientSource(cairo_t* Cr, bool Usable, Point Start, Point Stop, const ColorFunction& ColorAt) {
   if (!ColorAt || !Finite(Start.X) || !Finite(Start.Y) || !Finite(Stop.X) || !Finite(Stop.Y)) return {};
+  double dx = Stop.X - Start.X, dy = Stop.Y - Start.Y;
+  if (Usable) cairo_user_to_device_distance(Cr, &dx, &dy);
+  const double length = std::hypot(dx, dy);
+  // A very short axis is lengthened about its middle: the backend would blur or drop it, while the ends' colours
+  // must still meet at a sharp edge there.
+  if (length > 0 && length < MinAxis) {
+    const double grow = MinAxis / length;
+    const double hx = (Stop.X - Start.X) / 2 * grow, hy = (Stop.Y - Start.Y) / 2 * grow;
+    const double mx = (Start.X + Stop.X) / 2, my = (Start.Y + Stop.Y) / 2;
+    Start = {mx - hx, my - hy};
+    Stop = {mx + hx, my + hy};
+  }
   // No axis to run along: decided as the end colour everywhere, rather than whatever the backend makes of it.
-  if (Start.X == Stop.X && Start.Y == Stop.Y) return SolidSource(ColorAt(1));
+  if (!(length > 0) || !Finite(Start.X + Start.Y + Stop.X + Stop.Y) || (Start.X == Stop.X && Start.Y == Stop.Y))
+    return SolidSource(ColorAt(1));
   int stops = StopsWithoutMatrix;
   if (Usable) {
-    double dx = Stop.X - Start.X, dy = Stop.Y - Start.Y;
-    cairo_user_to_device_distance(Cr, &dx, &dy);
-    const double length = std::hypot(dx, dy);
-    stops = !Finite(length) ? MaxStops : std::clamp(static_cast<int>(std::min(std::ceil(length), 4096.0)) + 1,
-                                                      MinStops, MaxStops);
+    // Clamped as a double first: the length may be huge or not finite.
+    const double wanted = std::ceil(length) + 1;
+    stops = Finite(wanted) ? static_cast<int>(std::clamp(wanted, double(MinStops), double(MaxStops))) : MaxStops;
   }
   PatternRef pattern(cairo_pattern_create_linear(Start.X, Start.Y, Stop.X, Stop.Y));
   for (int i = 0; i < stops; ++i) {

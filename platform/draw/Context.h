@@ -58,10 +58,10 @@ class Context {
   void AddRect(const Rect& R);
   void AddEllipse(const Rect& R);  // the ellipse inscribed in R, built from four cubic curves
 
-  // Sources. Colours are straight fractions (opacity already folded into alpha). A gradient runs from Start
-  // (colour at 0) to Stop (colour at 1), its colour function sampled densely into stops and held at the end
-  // colours beyond the axis; Start = Stop fills with the colour at 1. An image source covers Area by Mode; its
-  // pixels are read when drawn, except that a source over the pixels this context draws into is copied here.
+  // Sources. Colours are straight fractions, opacity folded into alpha. A gradient runs from Start (colour at 0)
+  // to Stop (colour at 1), sampled densely into stops and held at the end colours beyond; Start = Stop fills with
+  // the colour at 1, a sub-pixel axis still gives a sharp edge. An image source covers Area by Mode and is read
+  // when drawn, except that one over this context's own pixels is copied here.
   void SetFillColor(const Rgba& C);
   void SetFillGradient(const Point& Start, const Point& Stop, const ColorFunction& ColorAt);
   void SetFillImage(const Surface& Image, ImageFill Mode, const Rect& Area,

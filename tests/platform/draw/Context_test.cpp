@@ -315,6 +315,18 @@ TEST(Context, GradientWithoutAxis_FillsWithItsEndColour) {
   EXPECT_EQ(c.At(9, 9), 0xFF0000FFu);
 }
 
+TEST(Context, GradientWithATinyAxis_MeetsAtASharpEdge) {
+  for (double length : {1e-3, 1e-9, 1e-14}) {
+    PixelCanvas c(10, 10);
+    c.Ctx.SetFillGradient({5, 0}, {5 + length, 0}, [](double t) { return Mix(Red_, Blue_, t); });
+    c.FillRect({0, 0, 10, 10});
+    EXPECT_EQ(c.At(0, 3), 0xFFFF0000u) << length;
+    EXPECT_EQ(c.At(4, 3), 0xFFFF0000u) << length;
+    EXPECT_EQ(c.At(5, 3), 0xFF0000FFu) << length;
+    EXPECT_EQ(c.At(9, 3), 0xFF0000FFu) << length;
+  }
+}
+
 TEST(Context, TranslucentGradient_IsPremultiplied) {
   PixelCanvas c(10, 10);
   c.Ctx.SetFillGradient({0, 0}, {10, 0}, [](double) { return Rgba{0, 1, 0, 0.5}; });
