@@ -25,8 +25,7 @@ bool Finite(const Rect& R) { return Finite(R.Left) && Finite(R.Top) && Finite(R.
 double Unit(double V) { return V > 0 ? (V < 1 ? V : 1) : 0; }  // NaN → 0
 
 Rect Normalized(const Rect& R) {
-  return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right),
-          std::max(R.Top, R.Bottom)};
+  return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right), std::max(R.Top, R.Bottom)};
 }
 
 cairo_matrix_t ToCairo(const Matrix& M) {
@@ -43,7 +42,11 @@ bool Invertible(const cairo_matrix_t& m) {
   if (!std::all_of(std::begin(all), std::end(all), [](double v) { return Finite(v); })) return false;
   const double det = m.xx * m.yy - m.yx * m.xy;
   if (det == 0 || !Finite(det)) return false;
-  const double inv[] = {m.yy / det, -m.yx / det, -m.xy / det, m.xx / det, (m.xy * m.y0 - m.yy * m.x0) / det,
+  const double inv[] = {m.yy / det,
+                        -m.yx / det,
+                        -m.xy / det,
+                        m.xx / det,
+                        (m.xy * m.y0 - m.yy * m.x0) / det,
                         (m.yx * m.x0 - m.xx * m.y0) / det};
   return std::all_of(std::begin(inv), std::end(inv), [](double v) { return Finite(v); });
 }
@@ -73,8 +76,8 @@ bool SharesPixels(cairo_surface_t* A, cairo_surface_t* B) {
     return false;
   auto range = [](cairo_surface_t* S) {
     auto* begin = cairo_image_surface_get_data(S);
-    return std::pair{begin, begin + static_cast<ptrdiff_t>(cairo_image_surface_get_stride(S)) *
-                                        cairo_image_surface_get_height(S)};
+    return std::pair{
+        begin, begin + static_cast<ptrdiff_t>(cairo_image_surface_get_stride(S)) * cairo_image_surface_get_height(S)};
   };
   auto [a0, a1] = range(A);
   auto [b0, b1] = range(B);
@@ -488,8 +491,7 @@ void Context::ClearRect(const Rect& R) {
   FImpl->CheckHealth();
 }
 
-void Context::DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, double Opacity,
-                        ImageQuality Quality) {
+void Context::DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, double Opacity, ImageQuality Quality) {
   if (!Valid()) return;
   cairo_t* cr = FImpl->Cr;
   cairo_new_path(cr);

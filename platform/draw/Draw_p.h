@@ -40,7 +40,7 @@ class PatternRef {
 
 // A fill or stroke source. Image sources that must not spread beyond the image carry an area to clip to.
 struct Source {
-  PatternRef Pattern;  // null: draw nothing
+  PatternRef Pattern;                    // null: draw nothing
   std::shared_ptr<Surface::Impl> Image;  // the surface an image pattern reads, while it must stay attached
   bool HasArea = false;
   Rect Area;
@@ -55,20 +55,20 @@ struct SavedState {
 
 struct Context::Impl {
   cairo_t* Cr = nullptr;
-  Surface Target;          // keeps an owned target alive; invalid for a borrowed cairo context
+  Surface Target;  // keeps an owned target alive; invalid for a borrowed cairo context
   bool OverSurface = false;
-  cairo_matrix_t Base{};   // device placement under the user matrix
+  cairo_matrix_t Base{};  // device placement under the user matrix
   Matrix UserMatrix;
-  bool Usable = true;      // whether Base × UserMatrix may be handed to cairo
-  bool PathBad = false;    // the path being built got a point that must not reach cairo
+  bool Usable = true;    // whether Base × UserMatrix may be handed to cairo
+  bool PathBad = false;  // the path being built got a point that must not reach cairo
   Source Fill;
   Source Stroke;
   std::vector<SavedState> Stack;
 
   ~Impl();
-  void Begin();            // protective save and defaults on a fresh or reset cairo context
+  void Begin();  // protective save and defaults on a fresh or reset cairo context
   void ApplyMatrix();
-  void CheckHealth();      // last line of defence against cairo's sticky errors
+  void CheckHealth();  // last line of defence against cairo's sticky errors
   void Unwind();
 };
 

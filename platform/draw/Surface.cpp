@@ -17,7 +17,7 @@ Surface::Surface(uint32_t* Pixels, int Width, int Height) {
   if (!Pixels || Width <= 0 || Height <= 0 || Width > MaxSide || Height > MaxSide) return;
   auto impl = std::make_shared<Impl>();
   impl->Native = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels), CAIRO_FORMAT_ARGB32,
-                                                      Width, Height, Width * 4);
+                                                     Width, Height, Width * 4);
   if (cairo_surface_status(impl->Native) != CAIRO_STATUS_SUCCESS) return;
   impl->Pixels = Pixels;
   impl->Width = Width;

@@ -11,9 +11,8 @@ namespace {
 // A cairo context as a window's paint hands it over: offset to the widget, with state of its own.
 struct ForeignCairo {
   std::vector<uint32_t> Pixels = std::vector<uint32_t>(50 * 50, 0);
-  cairo_surface_t* Target =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels.data()), CAIRO_FORMAT_ARGB32, 50, 50,
-                                          200);
+  cairo_surface_t* Target = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels.data()),
+                                                                CAIRO_FORMAT_ARGB32, 50, 50, 200);
   cairo_t* Cr = cairo_create(Target);
   ForeignCairo() {
     cairo_translate(Cr, 5, 7);

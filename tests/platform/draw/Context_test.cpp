@@ -243,8 +243,10 @@ TEST(Context, StrokeJoins_ShapeTheCornerAndMiterLimitBevels) {
     LineJoin Join;
     double Limit;
     bool Tip, High;  // pixels (30, 6) and (30, 7) mostly filled
-  } cases[] = {{LineJoin::Miter, 10, true, true}, {LineJoin::Round, 10, false, true},
-               {LineJoin::Bevel, 10, false, false}, {LineJoin::Miter, 1.5, false, false}};
+  } cases[] = {{LineJoin::Miter, 10, true, true},
+               {LineJoin::Round, 10, false, true},
+               {LineJoin::Bevel, 10, false, false},
+               {LineJoin::Miter, 1.5, false, false}};
   for (const Case& k : cases) {
     PixelCanvas c(60, 50);
     c.Ctx.SetStrokeColor(Green_);
@@ -590,14 +592,42 @@ struct Poison {
 
 const Poison Poisons[] = {
     {"scale 0", [](Context& c) { c.SetMatrix(Scaling(0)); }, true},
-    {"NaN matrix", [](Context& c) { c.SetMatrix({1, 0, 0, NaN, 0, 0}); }, true},
+    {"NaN matrix",
+     [](Context& c) {
+       c.SetMatrix({1, 0, 0, NaN, 0, 0});
+     },
+     true},
     {"infinite offset", [](Context& c) { c.SetMatrix(Translation(Inf, 0)); }, true},
-    {"inverse overflows", [](Context& c) { c.SetMatrix({1e-310, 0, 0, 1, 0, 0}); }, true},
-    {"rank one", [](Context& c) { c.SetMatrix({1, 2, 2, 4, 0, 0}); }, true},
-    {"multiplied to scale 0", [](Context& c) { c.MultiplyMatrix({0, 0, 0, 1, 0, 0}); }, true},
-    {"negative dash", [](Context& c) { c.SetDash(std::vector<double>{-1, 2}, 0); }, false},
-    {"all-zero dash", [](Context& c) { c.SetDash(std::vector<double>{0, 0}, 0); }, false},
-    {"NaN dash", [](Context& c) { c.SetDash(std::vector<double>{NaN, 2}, NaN); }, false},
+    {"inverse overflows",
+     [](Context& c) {
+       c.SetMatrix({1e-310, 0, 0, 1, 0, 0});
+     },
+     true},
+    {"rank one",
+     [](Context& c) {
+       c.SetMatrix({1, 2, 2, 4, 0, 0});
+     },
+     true},
+    {"multiplied to scale 0",
+     [](Context& c) {
+       c.MultiplyMatrix({0, 0, 0, 1, 0, 0});
+     },
+     true},
+    {"negative dash",
+     [](Context& c) {
+       c.SetDash(std::vector<double>{-1, 2}, 0);
+     },
+     false},
+    {"all-zero dash",
+     [](Context& c) {
+       c.SetDash(std::vector<double>{0, 0}, 0);
+     },
+     false},
+    {"NaN dash",
+     [](Context& c) {
+       c.SetDash(std::vector<double>{NaN, 2}, NaN);
+     },
+     false},
     {"restore without save", [](Context& c) { EXPECT_FALSE(c.Restore()); }, false},
     {"NaN path point",
      [](Context& c) {
@@ -668,7 +698,10 @@ TEST(Context, ClipsWithoutArea_TakeEverythingAwayUntilRestored) {
          c.ClipRect({0, 0, 10, 10});
          c.SetMatrix(Matrix::Identity());
        }},
-      {"NaN rectangle", [](Context& c) { c.ClipRect({NaN, 0, 10, 10}); }},
+      {"NaN rectangle",
+       [](Context& c) {
+         c.ClipRect({NaN, 0, 10, 10});
+       }},
       {"no rectangles", [](Context& c) { c.ClipRects({}); }},
   };
   for (const Case& k : cases) {

@@ -18,7 +18,8 @@ constexpr int W = 160, H = 100;
 
 void Checkerboard(PixelCanvas& C) {
   for (int y = 0; y < H; y += 10)
-    for (int x = 0; x < W; x += 10) C.Target.StorePixels(x, y, x + 10, y + 10, ((x + y) / 10) % 2 ? 0xFFCCCCCC : 0xFFF4F4F4);
+    for (int x = 0; x < W; x += 10)
+      C.Target.StorePixels(x, y, x + 10, y + 10, ((x + y) / 10) % 2 ? 0xFFCCCCCC : 0xFFF4F4F4);
 }
 
 void RoundedRect(Context& C, const Rect& R, double Radius) {
@@ -85,8 +86,11 @@ const Scene Scenes[] = {
          LineCap Cap;
          std::vector<double> Dash;
          double Y;
-       } lines[] = {{LineCap::Butt, {}, 15}, {LineCap::Round, {}, 30}, {LineCap::Butt, {18, 6}, 45},
-                    {LineCap::Round, {12, 12}, 60}, {LineCap::Round, {0, 12}, 75}};
+       } lines[] = {{LineCap::Butt, {}, 15},
+                    {LineCap::Round, {}, 30},
+                    {LineCap::Butt, {18, 6}, 45},
+                    {LineCap::Round, {12, 12}, 60},
+                    {LineCap::Round, {0, 12}, 75}};
        for (const auto& l : lines) {
          c.Ctx.SetLineCap(l.Cap);
          c.Ctx.SetDash(l.Dash, 0);

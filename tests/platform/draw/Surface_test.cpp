@@ -13,8 +13,8 @@ TEST(Surface, UnusableSizes_GiveInvalidSurfacesThatDrawNothing) {
   struct Case {
     uint32_t* Pixels;
     int W, H;
-  } cases[] = {{nullptr, 4, 4}, {&pixel, 0, 1}, {&pixel, 1, -3}, {&pixel, 40000, 1}, {&pixel, 1, 40000},
-               {&pixel, std::numeric_limits<int>::max(), 1}};
+  } cases[] = {{nullptr, 4, 4},    {&pixel, 0, 1},     {&pixel, 1, -3},
+               {&pixel, 40000, 1}, {&pixel, 1, 40000}, {&pixel, std::numeric_limits<int>::max(), 1}};
   for (const Case& c : cases) {
     Surface s(c.Pixels, c.W, c.H);
     EXPECT_FALSE(s.Valid()) << c.W << "x" << c.H;
@@ -50,8 +50,7 @@ TEST(Surface, StorePixels_StoresTheWordUnchangedAndCutsToTheSurface) {
   PixelCanvas c(8, 5, 0xFF000000);
   c.Target.StorePixels(-5, 2, 10, 4, 0x00FF0000);
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(c.At(x, y), (y == 2 || y == 3) ? 0x00FF0000u : 0xFF000000u) << x << "," << y;
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(c.At(x, y), (y == 2 || y == 3) ? 0x00FF0000u : 0xFF000000u) << x << "," << y;
   c.Target.StorePixels(6, 4, 2, 5, 0);  // empty: right before left
   EXPECT_EQ(c.At(4, 4), 0xFF000000u);
 }
