@@ -1,0 +1,567 @@
+#include "draw/Context.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw/Cairo.h"
+#include "draw/Draw_p.h"
+
+namespace plat::draw {
+
+namespace {
+
+// The Bézier constant for a quarter circle.
+constexpr double Kappa = 0.5522847498;
+// Enough stops for a smooth ramp on any screen, bounded so a huge axis stays cheap.
+constexpr int MinStops = 2;
+constexpr int MaxStops = 1024;
+constexpr int StopsWithoutMatrix = 256;
+constexpr double MinAxis = 1.0 / 16;  // device pixels
+constexpr double DefaultMiterLimit = 10;
+
+bool Finite(double A) { return std::isfinite(A); }
+bool Finite(const Rect& R) { return Finite(R.Left) && Finite(R.Top) && Finite(R.Right) && Finite(R.Bottom); }
+
+double Unit(double V) { return V > 0 ? (V < 1 ? V : 1) : 0; }  // NaN → 0
+
+Rect Normalized(const Rect& R) {
+  return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right), std::max(R.Top, R.Bottom)};
+}
+
+cairo_matrix_t ToCairo(const Matrix& M) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, M.M11, M.M12, M.M21, M.M22, M.M31, M.M32);
+  return m;
+}
+
+Matrix FromCairo(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
+
+// A matrix cairo may take without entering its error state, and whose inverse is usable too.
+bool Invertible(const cairo_matrix_t& m) {
+  const double all[] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+  if (!std::all_of(std::begin(all), std::end(all), [](double v) { return Finite(v); })) return false;
+  const double det = m.xx * m.yy - m.yx * m.xy;
+  if (det == 0 || !Finite(det)) return false;
+  const double inv[] = {m.yy / det,
+                        -m.yx / det,
+                        -m.xy / det,
+                        m.xx / det,
+                        (m.xy * m.y0 - m.yy * m.x0) / det,
+                        (m.yx * m.x0 - m.xx * m.y0) / det};
+  return std::all_of(std::begin(inv), std::end(inv), [](double v) { return Finite(v); });
+}
+
+void SetDefaults(cairo_t* Cr) {
+  cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+  cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_WINDING);
+  cairo_set_operator(Cr, CAIRO_OPERATOR_OVER);
+  cairo_set_line_width(Cr, 1);
+  cairo_set_line_cap(Cr, CAIRO_LINE_CAP_BUTT);
+  cairo_set_line_join(Cr, CAIRO_LINE_JOIN_MITER);
+  cairo_set_miter_limit(Cr, DefaultMiterLimit);
+  cairo_set_dash(Cr, nullptr, 0, 0);
+  cairo_new_path(Cr);
+}
+
+Source SolidSource(const Rgba& C) {
+  Source s;
+  s.Pattern = PatternRef(cairo_pattern_create_rgba(Unit(C.R), Unit(C.G), Unit(C.B), Unit(C.A)));
+  return s;
+}
+
+// Whether two image surfaces overlap in memory: drawing one into the other would read pixels being written.
+bool SharesPixels(cairo_surface_t* A, cairo_surface_t* B) {
+  if (!A || !B || cairo_surface_get_type(A) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_surface_get_type(B) != CAIRO_SURFACE_TYPE_IMAGE)
+    return false;
+  auto range = [](cairo_surface_t* S) {
+    auto* begin = cairo_image_surface_get_data(S);
+    return std::pair{
+        begin, begin + static_cast<ptrdiff_t>(cairo_image_surface_get_stride(S)) * cairo_image_surface_get_height(S)};
+  };
+  auto [a0, a1] = range(A);
+  auto [b0, b1] = range(B);
+  return a0 && b0 && a0 < b1 && b0 < a1;
+}
+
+// A private copy of part of an image, owned by the returned surface.
+cairo_surface_t* CopyOf(cairo_surface_t* Src, int X, int Y, int W, int H) {
+  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+  cairo_t* cr = cairo_create(copy);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, Src, -X, -Y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return copy;
+}
+
+}  // namespace
+
+void Context::Impl::Begin() {
+  cairo_save(Cr);
+  SetDefaults(Cr);
+  UserMatrix = Matrix::Identity();
+  Usable = true;
+  PathBad = false;
+  Fill = SolidSource({0, 0, 0, 1});
+  Stroke = SolidSource({0, 0, 0, 1});
+  Stack.clear();
+  cairo_set_matrix(Cr, &Base);
+}
+
+void Context::Impl::Unwind() {
+  for (size_t i = 0; i < Stack.size(); ++i) cairo_restore(Cr);
+  Stack.clear();
+  cairo_restore(Cr);
+}
+
+Context::Impl::~Impl() {
+  if (!Cr) return;
+  if (cairo_status(Cr) == CAIRO_STATUS_SUCCESS) Unwind();
+  cairo_destroy(Cr);
+}
+
+void Context::Impl::ApplyMatrix() {
+  cairo_matrix_t full;
+  const cairo_matrix_t user = ToCairo(UserMatrix);
+  cairo_matrix_multiply(&full, &user, &Base);
+  Usable = Invertible(full);
+  if (Usable) cairo_set_matrix(Cr, &full);
+}
+
+void Context::Impl::CheckHealth() {
+  if (cairo_status(Cr) == CAIRO_STATUS_SUCCESS) return;
+  // Only a context made here can be remade; a borrowed one stays broken until its owner makes a new one.
+  if (!Target.Valid()) return;
+  cairo_destroy(Cr);
+  Cr = cairo_create(Access::NativeOf(Target));
+  // The sources and matrix live here and survive; clip, saved states and stroke settings start afresh.
+  const Matrix keep = UserMatrix;
+  Source fill = std::move(Fill), stroke = std::move(Stroke);
+  Begin();
+  UserMatrix = keep;
+  Fill = std::move(fill);
+  Stroke = std::move(stroke);
+  ApplyMatrix();
+}
+
+Context::Context(const Surface& Target) : FImpl(std::make_unique<Impl>()) {
+  if (!Target.Valid()) return;
+  FImpl->Target = Target;
+  FImpl->OverSurface = true;
+  FImpl->Cr = cairo_create(Access::NativeOf(Target));
+  cairo_matrix_init_identity(&FImpl->Base);
+  FImpl->Begin();
+}
+
+Context::Context(std::unique_ptr<Impl> AImpl) : FImpl(std::move(AImpl)) {}
+Context::Context(Context&&) noexcept = default;
+Context& Context::operator=(Context&&) noexcept = default;
+Context::~Context() = default;
+
+bool Context::Valid() const { return FImpl && FImpl->Cr && (!FImpl->OverSurface || FImpl->Target.Valid()); }
+
+void Context::Reset() {
+  if (!Valid()) return;
+  FImpl->Unwind();
+  FImpl->Begin();
+  FImpl->CheckHealth();
+}
+
+void Context::SetMatrix(const Matrix& M) {
+  if (!Valid()) return;
+  FImpl->UserMatrix = M;
+  FImpl->ApplyMatrix();
+}
+
+void Context::MultiplyMatrix(const Matrix& M) {
+  if (!Valid()) return;
+  cairo_matrix_t product;
+  const cairo_matrix_t first = ToCairo(M), then = ToCairo(FImpl->UserMatrix);
+  cairo_matrix_multiply(&product, &first, &then);
+  FImpl->UserMatrix = FromCairo(product);
+  FImpl->ApplyMatrix();
+}
+
+const Matrix& Context::CurrentMatrix() const {
+  static constexpr Matrix Identity = Matrix::Identity();
+  return FImpl ? FImpl->UserMatrix : Identity;
+}
+
+bool Context::MatrixUsable() const { return Valid() && FImpl->Usable; }
+
+void Context::Save() {
+  if (!Valid()) return;
+  cairo_save(FImpl->Cr);
+  FImpl->Stack.push_back({FImpl->UserMatrix, FImpl->Usable, FImpl->Fill, FImpl->Stroke});
+}
+
+bool Context::Restore() {
+  if (!Valid() || FImpl->Stack.empty()) return false;
+  cairo_restore(FImpl->Cr);
+  SavedState& s = FImpl->Stack.back();
+  FImpl->UserMatrix = s.UserMatrix;
+  FImpl->Usable = s.Usable;
+  FImpl->Fill = std::move(s.Fill);
+  FImpl->Stroke = std::move(s.Stroke);
+  FImpl->Stack.pop_back();
+  FImpl->CheckHealth();
+  return true;
+}
+
+int Context::SaveDepth() const { return Valid() ? static_cast<int>(FImpl->Stack.size()) : 0; }
+
+void Context::ClipRect(const Rect& R) { ClipRects(std::span<const Rect>(&R, 1)); }
+
+void Context::ClipRects(std::span<const Rect> Rects) {
+  if (!Valid()) return;
+  cairo_t* cr = FImpl->Cr;
+  cairo_new_path(cr);
+  FImpl->PathBad = false;
+  // Under an unusable matrix every area is degenerate: the clip takes everything away, as it would in the limit.
+  if (FImpl->Usable) {
+    for (const Rect& r : Rects) {
+      if (!Finite(r)) continue;
+      const Rect n = Normalized(r);  // same orientation for all, so nonzero winding gives the union
+      cairo_rectangle(cr, n.Left, n.Top, n.Width(), n.Height());
+    }
+  }
+  cairo_clip(cr);
+  FImpl->CheckHealth();
+}
+
+void Context::NewPath() {
+  if (!Valid()) return;
+  cairo_new_path(FImpl->Cr);
+  FImpl->PathBad = false;
+}
+
+void Context::MoveTo(double X, double Y) {
+  if (!Valid()) return;
+  if (!FImpl->Usable || !Finite(X) || !Finite(Y)) {
+    FImpl->PathBad = true;
+    return;
+  }
+  cairo_move_to(FImpl->Cr, X, Y);
+}
+
+void Context::LineTo(double X, double Y) {
+  if (!Valid()) return;
+  if (!FImpl->Usable || !Finite(X) || !Finite(Y)) {
+    FImpl->PathBad = true;
+    return;
+  }
+  cairo_line_to(FImpl->Cr, X, Y);
+}
+
+void Context::CurveTo(double X1, double Y1, double X2, double Y2, double X3, double Y3) {
+  if (!Valid()) return;
+  if (!FImpl->Usable || !Finite(X1) || !Finite(Y1) || !Finite(X2) || !Finite(Y2) || !Finite(X3) || !Finite(Y3)) {
+    FImpl->PathBad = true;
+    return;
+  }
+  cairo_curve_to(FImpl->Cr, X1, Y1, X2, Y2, X3, Y3);
+}
+
+void Context::ClosePath() {
+  if (!Valid()) return;
+  cairo_close_path(FImpl->Cr);
+}
+
+void Context::AddRect(const Rect& R) {
+  if (!Valid()) return;
+  if (!FImpl->Usable || !Finite(R)) {
+    FImpl->PathBad = true;
+    return;
+  }
+  cairo_rectangle(FImpl->Cr, R.Left, R.Top, R.Width(), R.Height());
+}
+
+void Context::AddEllipse(const Rect& R) {
+  if (!Valid()) return;
+  if (!FImpl->Usable || !Finite(R)) {
+    FImpl->PathBad = true;
+    return;
+  }
+  cairo_t* cr = FImpl->Cr;
+  const double rx = R.Width() / 2, ry = R.Height() / 2;
+  const double cx = R.Left + rx, cy = R.Top + ry;
+  const double kx = Kappa * rx, ky = Kappa * ry;
+  cairo_move_to(cr, cx + rx, cy);
+  cairo_curve_to(cr, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+  cairo_curve_to(cr, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+  cairo_curve_to(cr, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+  cairo_curve_to(cr, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+  cairo_close_path(cr);
+}
+
+namespace {
+
+Source GradientSource(cairo_t* Cr, bool Usable, Point Start, Point Stop, const ColorFunction& ColorAt) {
+  if (!ColorAt || !Finite(Start.X) || !Finite(Start.Y) || !Finite(Stop.X) || !Finite(Stop.Y)) return {};
+  double dx = Stop.X - Start.X, dy = Stop.Y - Start.Y;
+  if (Usable) cairo_user_to_device_distance(Cr, &dx, &dy);
+  const double length = std::hypot(dx, dy);
+  // A very short axis is lengthened about its middle: the backend would blur or drop it, while the ends' colours
+  // must still meet at a sharp edge there.
+  if (length > 0 && length < MinAxis) {
+    const double grow = MinAxis / length;
+    const double hx = (Stop.X - Start.X) / 2 * grow, hy = (Stop.Y - Start.Y) / 2 * grow;
+    const double mx = (Start.X + Stop.X) / 2, my = (Start.Y + Stop.Y) / 2;
+    Start = {mx - hx, my - hy};
+    Stop = {mx + hx, my + hy};
+  }
+  // No axis to run along: decided as the end colour everywhere, rather than whatever the backend makes of it.
+  if (!(length > 0) || !Finite(Start.X + Start.Y + Stop.X + Stop.Y) || (Start.X == Stop.X && Start.Y == Stop.Y))
+    return SolidSource(ColorAt(1));
+  int stops = StopsWithoutMatrix;
+  if (Usable) {
+    // Clamped as a double first: the length may be huge or not finite.
+    const double wanted = std::ceil(length) + 1;
+    stops = Finite(wanted) ? static_cast<int>(std::clamp(wanted, double(MinStops), double(MaxStops))) : MaxStops;
+  }
+  PatternRef pattern(cairo_pattern_create_linear(Start.X, Start.Y, Stop.X, Stop.Y));
+  for (int i = 0; i < stops; ++i) {
+    const double t = static_cast<double>(i) / (stops - 1);
+    const Rgba c = ColorAt(t);
+    cairo_pattern_add_color_stop_rgba(pattern.Get(), t, Unit(c.R), Unit(c.G), Unit(c.B), Unit(c.A));
+  }
+  cairo_pattern_set_extend(pattern.Get(), CAIRO_EXTEND_PAD);
+  Source s;
+  s.Pattern = std::move(pattern);
+  return s;
+}
+
+Source ImageSource(cairo_t* Cr, const Surface& Image, ImageFill Mode, const Rect& Area, ImageQuality Quality) {
+  cairo_surface_t* native = Access::NativeOf(Image);
+  if (!native || !Finite(Area)) return {};
+  const int w = Image.Width(), h = Image.Height();
+  cairo_matrix_t m;
+  Source result;
+  switch (Mode) {
+    case ImageFill::Tile:
+      cairo_matrix_init_translate(&m, -Area.Left, -Area.Top);
+      break;
+    case ImageFill::Original:
+      cairo_matrix_init_translate(&m, -Area.Left, -Area.Top);
+      result.HasArea = true;
+      result.Area = {Area.Left, Area.Top, Area.Left + w, Area.Top + h};
+      break;
+    case ImageFill::Stretch:
+      if (Area.Width() == 0 || Area.Height() == 0) return {};
+      cairo_matrix_init_scale(&m, w / Area.Width(), h / Area.Height());
+      cairo_matrix_translate(&m, -Area.Left, -Area.Top);
+      result.HasArea = true;
+      result.Area = Normalized(Area);
+      break;
+    default:
+      return {};
+  }
+  // A source over the pixels being drawn is taken as it is now, like a snapshot.
+  const bool copy = SharesPixels(native, cairo_get_target(Cr));
+  cairo_surface_t* pixels = copy ? CopyOf(native, 0, 0, w, h) : native;
+  result.Pattern = PatternRef(cairo_pattern_create_for_surface(pixels));
+  if (copy)
+    cairo_surface_destroy(pixels);
+  else
+    result.Image = Access::ImplOf(Image);
+  cairo_pattern_set_matrix(result.Pattern.Get(), &m);
+  cairo_pattern_set_extend(result.Pattern.Get(), Mode == ImageFill::Tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(result.Pattern.Get(),
+                           Quality == ImageQuality::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  if (cairo_pattern_status(result.Pattern.Get()) != CAIRO_STATUS_SUCCESS) return {};
+  return result;
+}
+
+bool Drawable(const Source& Src) { return Src.Pattern.Get() && (!Src.Image || Src.Image->Pixels); }
+
+// Fills or strokes the current path with Src, clipped to its area when it has one; the path is consumed.
+void PaintPath(cairo_t* Cr, const Source& Src, bool Stroke) {
+  if (Src.HasArea) {
+    cairo_path_t* path = cairo_copy_path(Cr);
+    cairo_save(Cr);
+    cairo_new_path(Cr);
+    cairo_rectangle(Cr, Src.Area.Left, Src.Area.Top, Src.Area.Width(), Src.Area.Height());
+    cairo_clip(Cr);
+    cairo_append_path(Cr, path);
+    cairo_path_destroy(path);
+    cairo_set_source(Cr, Src.Pattern.Get());
+    Stroke ? cairo_stroke(Cr) : cairo_fill(Cr);
+    cairo_restore(Cr);
+  } else {
+    cairo_set_source(Cr, Src.Pattern.Get());
+    Stroke ? cairo_stroke(Cr) : cairo_fill(Cr);
+  }
+}
+
+}  // namespace
+
+void Context::SetFillColor(const Rgba& C) {
+  if (Valid()) FImpl->Fill = SolidSource(C);
+}
+void Context::SetStrokeColor(const Rgba& C) {
+  if (Valid()) FImpl->Stroke = SolidSource(C);
+}
+void Context::SetFillGradient(const Point& Start, const Point& Stop, const ColorFunction& ColorAt) {
+  if (Valid()) FImpl->Fill = GradientSource(FImpl->Cr, FImpl->Usable, Start, Stop, ColorAt);
+}
+void Context::SetStrokeGradient(const Point& Start, const Point& Stop, const ColorFunction& ColorAt) {
+  if (Valid()) FImpl->Stroke = GradientSource(FImpl->Cr, FImpl->Usable, Start, Stop, ColorAt);
+}
+void Context::SetFillImage(const Surface& Image, ImageFill Mode, const Rect& Area, ImageQuality Quality) {
+  if (Valid()) FImpl->Fill = ImageSource(FImpl->Cr, Image, Mode, Area, Quality);
+}
+void Context::SetStrokeImage(const Surface& Image, ImageFill Mode, const Rect& Area, ImageQuality Quality) {
+  if (Valid()) FImpl->Stroke = ImageSource(FImpl->Cr, Image, Mode, Area, Quality);
+}
+void Context::SetFillNone() {
+  if (Valid()) FImpl->Fill = {};
+}
+void Context::SetStrokeNone() {
+  if (Valid()) FImpl->Stroke = {};
+}
+
+void Context::SetLineWidth(double Width) {
+  if (Valid()) cairo_set_line_width(FImpl->Cr, Finite(Width) && Width > 0 ? Width : 0);
+}
+
+void Context::SetLineCap(LineCap Cap) {
+  if (Valid()) cairo_set_line_cap(FImpl->Cr, Cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
+void Context::SetLineJoin(LineJoin Join) {
+  if (!Valid()) return;
+  cairo_set_line_join(FImpl->Cr, Join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                                 : Join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                           : CAIRO_LINE_JOIN_MITER);
+}
+
+void Context::SetMiterLimit(double Limit) {
+  if (Valid()) cairo_set_miter_limit(FImpl->Cr, Finite(Limit) ? std::max(Limit, 1.0) : DefaultMiterLimit);
+}
+
+void Context::SetDash(std::span<const double> Dashes, double Offset) {
+  if (!Valid()) return;
+  const bool usable = std::all_of(Dashes.begin(), Dashes.end(), [](double d) { return Finite(d) && d >= 0; }) &&
+                      std::any_of(Dashes.begin(), Dashes.end(), [](double d) { return d > 0; });
+  if (usable)
+    cairo_set_dash(FImpl->Cr, Dashes.data(), static_cast<int>(Dashes.size()), Finite(Offset) ? Offset : 0);
+  else
+    cairo_set_dash(FImpl->Cr, nullptr, 0, 0);
+}
+
+void Context::Fill() {
+  if (!Valid()) return;
+  cairo_t* cr = FImpl->Cr;
+  if (FImpl->PathBad || !FImpl->Usable || !Drawable(FImpl->Fill))
+    cairo_new_path(cr);
+  else
+    PaintPath(cr, FImpl->Fill, false);
+  FImpl->PathBad = false;
+  FImpl->CheckHealth();
+}
+
+void Context::Stroke() {
+  if (!Valid()) return;
+  cairo_t* cr = FImpl->Cr;
+  if (FImpl->PathBad || !FImpl->Usable || !Drawable(FImpl->Stroke))
+    cairo_new_path(cr);
+  else
+    PaintPath(cr, FImpl->Stroke, true);
+  FImpl->PathBad = false;
+  FImpl->CheckHealth();
+}
+
+bool Context::PathContains(double X, double Y) {
+  if (!Valid() || FImpl->PathBad || !FImpl->Usable || !Finite(X) || !Finite(Y)) return false;
+  return cairo_in_fill(FImpl->Cr, X, Y) || cairo_in_stroke(FImpl->Cr, X, Y);
+}
+
+void Context::ClearRect(const Rect& R) {
+  if (!Valid()) return;
+  cairo_t* cr = FImpl->Cr;
+  cairo_new_path(cr);
+  FImpl->PathBad = false;
+  if (!FImpl->Usable || !Finite(R)) return;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_rectangle(cr, R.Left, R.Top, R.Width(), R.Height());
+  cairo_fill(cr);
+  cairo_restore(cr);
+  FImpl->CheckHealth();
+}
+
+void Context::DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, double Opacity, ImageQuality Quality) {
+  if (!Valid()) return;
+  cairo_t* cr = FImpl->Cr;
+  cairo_new_path(cr);
+  FImpl->PathBad = false;
+  cairo_surface_t* native = Access::NativeOf(Image);
+  if (!native || !FImpl->Usable || !Finite(Src) || !Finite(Dst) || !(Opacity > 0)) return;
+  // The part is widened to whole pixels and cut to the image, so edges never sample outside it.
+  const Rect s = Normalized(Src);
+  const double left = std::max(std::floor(s.Left), 0.0), top = std::max(std::floor(s.Top), 0.0);
+  const double right = std::min(std::ceil(s.Right), static_cast<double>(Image.Width()));
+  const double bottom = std::min(std::ceil(s.Bottom), static_cast<double>(Image.Height()));
+  const Rect d = Normalized(Dst);
+  if (left >= right || top >= bottom || d.Width() <= 0 || d.Height() <= 0) return;
+  const int x = static_cast<int>(left), y = static_cast<int>(top);
+  const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+
+  cairo_surface_t* part;
+  if (SharesPixels(native, cairo_get_target(cr)))
+    part = CopyOf(native, x, y, w, h);
+  else if (x == 0 && y == 0 && w == Image.Width() && h == Image.Height())
+    part = cairo_surface_reference(native);
+  else
+    part = cairo_surface_create_for_rectangle(native, x, y, w, h);
+  PatternRef pattern(cairo_pattern_create_for_surface(part));
+  cairo_surface_destroy(part);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, w / d.Width(), h / d.Height());
+  cairo_matrix_translate(&m, -d.Left, -d.Top);
+  cairo_pattern_set_matrix(pattern.Get(), &m);
+  // Padding plus a clip to the destination keeps the edges crisp where plain sampling would fade them.
+  cairo_pattern_set_extend(pattern.Get(), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern.Get(), Quality == ImageQuality::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  if (cairo_pattern_status(pattern.Get()) != CAIRO_STATUS_SUCCESS) return;
+  cairo_save(cr);
+  cairo_rectangle(cr, d.Left, d.Top, d.Width(), d.Height());
+  cairo_clip(cr);
+  cairo_set_source(cr, pattern.Get());
+  cairo_paint_with_alpha(cr, Unit(Opacity));
+  cairo_restore(cr);
+  FImpl->CheckHealth();
+}
+
+Context ContextOverCairo(cairo_t* Cr) {
+  auto impl = std::make_unique<Context::Impl>();
+  if (Cr && cairo_status(Cr) == CAIRO_STATUS_SUCCESS) {
+    impl->Cr = cairo_reference(Cr);
+    cairo_get_matrix(Cr, &impl->Base);
+    impl->Begin();
+  }
+  return Access::Make(std::move(impl));
+}
+
+cairo_t* NativeContext(const Context& C) {
+  const Context::Impl* impl = Access::ImplOf(C);
+  return impl ? impl->Cr : nullptr;
+}
+
+cairo_surface_t* NativeSurface(const Surface& S) { return Access::NativeOf(S); }
+
+bool UseFillSource(Context& C) {
+  Context::Impl* impl = Access::ImplOf(C);
+  if (!C.Valid() || !impl->Usable || !Drawable(impl->Fill)) return false;
+  if (impl->Fill.HasArea) {
+    const Rect& a = impl->Fill.Area;
+    cairo_new_path(impl->Cr);
+    cairo_rectangle(impl->Cr, a.Left, a.Top, a.Width(), a.Height());
+    cairo_clip(impl->Cr);
+  }
+  cairo_set_source(impl->Cr, impl->Fill.Pattern.Get());
+  return true;
+}
+
+}  // namespace plat::draw
