@@ -250,8 +250,7 @@ void FillTextWithSource(cairo_t* Cr, const Font& AFont, const TextBox& ABox, std
   if (lines.size() == 1) {
     // A single line sits on whole pixels; a wrapped line's flush is added after the snap, as the layout applies it.
     const LaidLine& line = lines[0];
-    const double x = ABox.WordWrap ? std::trunc(static_cast<double>(r.Left)) + line.X
-                                   : std::trunc(r.Left + line.X);
+    const double x = ABox.WordWrap ? std::trunc(static_cast<double>(r.Left)) + line.X : std::trunc(r.Left + line.X);
     cairo_move_to(Cr, x, std::trunc(y0));
     pango_cairo_show_layout_line(Cr, line.Line);
   } else {
@@ -264,8 +263,8 @@ void FillTextWithSource(cairo_t* Cr, const Font& AFont, const TextBox& ABox, std
   cairo_restore(Cr);
 }
 
-void FillText(Target* ATarget, const Font& AFont, const TextBox& ABox, std::u16string_view AText,
-              std::uint32_t AColor, float Opacity) {
+void FillText(Target* ATarget, const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::uint32_t AColor,
+              float Opacity) {
   cairo_t* cr = AsCairo(ATarget);
   if (cr == nullptr || AText.empty()) return;
   const double opacity = std::isnan(Opacity) ? 0.0 : std::clamp(static_cast<double>(Opacity), 0.0, 1.0);
@@ -308,8 +307,8 @@ Rect MeasureText(const Font& AFont, const TextBox& ABox, std::u16string_view ATe
   };
   const double x = place(ABox.HorzAlign, r.Left, static_cast<double>(r.Right) - r.Left, width);
   const double y = place(ABox.VertAlign, r.Top, static_cast<double>(r.Bottom) - r.Top, height);
-  result = Rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
-                static_cast<float>(y + height)};
+  result =
+      Rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width), static_cast<float>(y + height)};
   return result;
 }
 

@@ -52,8 +52,8 @@ inline constexpr double LineStepFactor = 1.33;
 
 // Draws the text in AColor (0xAARRGGBB, not premultiplied) with its alpha scaled by Opacity, clipped to the box
 // grown by one pixel (three below). The target's matrix applies; the layout does not depend on it.
-void FillText(Target* ATarget, const Font& AFont, const TextBox& ABox, std::u16string_view AText,
-              std::uint32_t AColor, float Opacity);
+void FillText(Target* ATarget, const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::uint32_t AColor,
+              float Opacity);
 
 // The box the text occupies, placed in ABox.Bounds by the alignments. Empty text gives Bounds with Right = Left.
 Rect MeasureText(const Font& AFont, const TextBox& ABox, std::u16string_view AText);

@@ -30,8 +30,7 @@ struct Ink {
 // A transparent ARGB32 image to draw into, read back pixel by pixel.
 class Canvas {
  public:
-  Canvas(int W, int H)
-      : FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H)), FCr(cairo_create(FSurface)) {}
+  Canvas(int W, int H) : FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H)), FCr(cairo_create(FSurface)) {}
   ~Canvas() {
     cairo_destroy(FCr);
     cairo_surface_destroy(FSurface);
@@ -118,13 +117,19 @@ void FillPathWithCairo(cairo_t* Cr, const std::vector<PathPoint>& Path) {
   for (std::size_t i = 0; i < Path.size(); ++i) {
     const PathPoint& p = Path[i];
     switch (p.Kind) {
-      case PathPointKind::MoveTo: cairo_move_to(Cr, p.X, p.Y); break;
-      case PathPointKind::LineTo: cairo_line_to(Cr, p.X, p.Y); break;
+      case PathPointKind::MoveTo:
+        cairo_move_to(Cr, p.X, p.Y);
+        break;
+      case PathPointKind::LineTo:
+        cairo_line_to(Cr, p.X, p.Y);
+        break;
       case PathPointKind::CurveTo:
         cairo_curve_to(Cr, p.X, p.Y, Path[i + 1].X, Path[i + 1].Y, Path[i + 2].X, Path[i + 2].Y);
         i += 2;
         break;
-      case PathPointKind::Close: cairo_close_path(Cr); break;
+      case PathPointKind::Close:
+        cairo_close_path(Cr);
+        break;
     }
   }
   cairo_set_source_rgb(Cr, 0, 0, 0);
@@ -327,9 +332,9 @@ TEST(Text, Colour_ComesThroughInPixelOrderWithOpacity) {
     float Opacity;
     std::uint32_t Expected;
   };
-  for (const Case& c : {Case{0xFFFF0000, 1, 0xFFFF0000}, Case{0xFF00FF00, 1, 0xFF00FF00},
-                        Case{0xFF0000FF, 1, 0xFF0000FF}, Case{0xFFFF0000, 0.5f, 0x80800000},
-                        Case{0x80FFFFFF, 1, 0x80808080}}) {
+  for (const Case& c :
+       {Case{0xFFFF0000, 1, 0xFFFF0000}, Case{0xFF00FF00, 1, 0xFF00FF00}, Case{0xFF0000FF, 1, 0xFF0000FF},
+        Case{0xFFFF0000, 0.5f, 0x80800000}, Case{0x80FFFFFF, 1, 0x80808080}}) {
     Canvas canvas(60, 60);
     canvas.Fill(MakeBox({0, 0, 60, 60}), u"\u2588", MakeFont(40, true), c.Color, c.Opacity);
     std::uint32_t strongest = 0;
@@ -388,8 +393,8 @@ TEST_P(Measure, PlacesTheLineBoxesInTheRectangle) {
 INSTANTIATE_TEST_SUITE_P(Text, Measure,
                          testing::Values(MeasureCase{u"Hello", {0, 0, 101, 20}, Align::Center, Align::Near, 1},
                                          MeasureCase{u"Hello", {5, 7, 106, 107}, Align::Far, Align::Far, 1},
-                                         MeasureCase{u"Hello\nWide world", {5, 7, 206, 107}, Align::Center,
-                                                     Align::Center, 2},
+                                         MeasureCase{
+                                             u"Hello\nWide world", {5, 7, 206, 107}, Align::Center, Align::Center, 2},
                                          MeasureCase{u"One\ntwo\n", {0, 0, 100, 100}, Align::Near, Align::Far, 2}));
 
 TEST(Text, Measure_EmptyTextHasNoWidth) {
@@ -507,7 +512,10 @@ INSTANTIATE_TEST_SUITE_P(Text, NonLatin,
 
 TEST(Text, NonLatin_Rendering) {
   Canvas canvas(320, 120);
-  canvas.Fill(MakeBox({4, 4, 316, 116}, true), u"\u00c9t\u00e9 \u2014 \u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 \u2014 \u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", MakeFont(22));
+  canvas.Fill(MakeBox({4, 4, 316, 116}, true),
+              u"\u00c9t\u00e9 \u2014 \u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 \u2014 "
+              u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+              MakeFont(22));
   EXPECT_GE(canvas.LineBands().size(), 2u);
   canvas.Save("non_latin.png");
 }
@@ -545,6 +553,19 @@ TEST(Text, TrailingLineBreak_AddsNoLine) {
   EXPECT_NEAR(two.Bottom - two.Top, 2 * 1.33 * 12, 0.01);
 }
 
+TEST(Text, ManyLines_AreAllLaidOut) {
+  const Font font = MakeFont(6);
+  std::u16string text;
+  for (int i = 0; i < 150; ++i) text += i == 0 ? u"x" : u"\nx";
+  const Rect r = MeasureText(font, MakeBox({0, 0, 20, 1300}), text);
+  EXPECT_NEAR(r.Bottom - r.Top, 150 * 1.33 * 6, 0.05);
+  Canvas canvas(20, 1220);
+  canvas.Fill(MakeBox({0, 0, 20, 1210}), text, font);
+  const std::vector<Ink> bands = canvas.LineBands();
+  ASSERT_EQ(bands.size(), 150u);
+  EXPECT_NEAR(bands.back().Bottom + 1, 0.75 * 1.33 * 6 + 149 * 1.33 * 6, 1);
+}
+
 TEST(Text, DegenerateSizesAndBoxes_DrawNothingHarmful) {
   Canvas canvas(40, 40);
   for (float size : {0.0f, -5.0f, NAN, INFINITY}) {
@@ -573,9 +594,11 @@ TEST(Text, Utf16ToUtf8_ReplacesUnpairedSurrogates) {
     std::u16string In;
     std::string Out;
   };
-  for (const Case& c : {Case{u"a\u00e9\u20ac", "a\xC3\xA9\xE2\x82\xAC"}, Case{u"\U0001F600", "\xF0\x9F\x98\x80"},
-                        Case{std::u16string(1, u'\xD83D') + u"x", "\xEF\xBF\xBDx"},
-                        Case{std::u16string(1, u'\xDE00'), "\xEF\xBF\xBD"},
-                        Case{std::u16string(u"a\0b", 3), "a\xEF\xBF\xBD" "b"}})
+  for (const Case& c :
+       {Case{u"a\u00e9\u20ac", "a\xC3\xA9\xE2\x82\xAC"}, Case{u"\U0001F600", "\xF0\x9F\x98\x80"},
+        Case{std::u16string(1, u'\xD83D') + u"x", "\xEF\xBF\xBDx"}, Case{std::u16string(1, u'\xDE00'), "\xEF\xBF\xBD"},
+        Case{std::u16string(u"a\0b", 3),
+             "a\xEF\xBF\xBD"
+             "b"}})
     EXPECT_EQ(Utf16ToUtf8(c.In), c.Out);
 }
