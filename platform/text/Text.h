@@ -61,9 +61,9 @@ Rect MeasureText(const Font& AFont, const TextBox& ABox, std::u16string_view ATe
 // The width of AText on one line.
 float TextWidth(const Font& AFont, std::u16string_view AText);
 
-// Replaces APath with the glyph outlines (cubic curves, each contour closed), placed as FillText draws them in a box
-// of ABox.Bounds' size whose top is at y = 0 and whose left is at ABox.Bounds.Left. Empty text returns false and
-// leaves APath unchanged.
+// Replaces APath with the glyph outlines (lines and cubic curves, each contour closed), laid out as FillText lays
+// them out in a box of ABox.Bounds' size whose top is at y = 0 and whose left is at ABox.Bounds.Left; a single line
+// keeps its exact position rather than FillText's whole pixels. Empty text returns false and leaves APath unchanged.
 bool TextToPath(const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::vector<PathPoint>& APath);
 
 // UTF-16 to UTF-8; unpaired surrogates and NUL become U+FFFD.
