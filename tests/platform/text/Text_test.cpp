@@ -1,0 +1,604 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "text/Text.h"
+#include "text/TextCairo.h"
+
+using namespace plat::text;
+
+namespace {
+
+const char* const Family = "DejaVu Sans";
+
+Font MakeFont(float Size, bool Bold = false, bool Italic = false) { return Font{Family, Size, Bold, Italic}; }
+
+TextBox MakeBox(Rect R, bool WordWrap = false, Align Horz = Align::Near, Align Vert = Align::Near) {
+  return TextBox{R, WordWrap, Horz, Vert};
+}
+
+struct Ink {
+  bool Any = false;
+  int Left = 0, Top = 0, Right = -1, Bottom = -1;  // inclusive pixel columns and rows
+};
+
+// A transparent ARGB32 image to draw into, read back pixel by pixel.
+class Canvas {
+ public:
+  Canvas(int W, int H) : FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H)), FCr(cairo_create(FSurface)) {}
+  ~Canvas() {
+    cairo_destroy(FCr);
+    cairo_surface_destroy(FSurface);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  cairo_t* Cr() const { return FCr; }
+  int Width() const { return cairo_image_surface_get_width(FSurface); }
+  int Height() const { return cairo_image_surface_get_height(FSurface); }
+
+  std::uint32_t Pixel(int X, int Y) const {
+    cairo_surface_flush(FSurface);
+    const unsigned char* row = cairo_image_surface_get_data(FSurface) + Y * cairo_image_surface_get_stride(FSurface);
+    return reinterpret_cast<const std::uint32_t*>(row)[X];
+  }
+  int Alpha(int X, int Y) const { return static_cast<int>(Pixel(X, Y) >> 24); }
+
+  void Fill(const TextBox& Box, std::u16string_view Text, const Font& F, std::uint32_t Color = 0xFF000000,
+            float Opacity = 1) {
+    FillText(AsTarget(FCr), F, Box, Text, Color, Opacity);
+  }
+
+  Ink InkIn(int X0, int Y0, int X1, int Y1, int Threshold = 0) const {
+    Ink ink;
+    for (int y = Y0; y < Y1; ++y)
+      for (int x = X0; x < X1; ++x)
+        if (Alpha(x, y) > Threshold) {
+          if (!ink.Any) ink = Ink{true, x, y, x, y};
+          ink.Left = std::min(ink.Left, x), ink.Right = std::max(ink.Right, x);
+          ink.Top = std::min(ink.Top, y), ink.Bottom = std::max(ink.Bottom, y);
+        }
+    return ink;
+  }
+  Ink AllInk(int Threshold = 0) const { return InkIn(0, 0, Width(), Height(), Threshold); }
+
+  // Runs of rows holding ink: one per drawn line of text.
+  std::vector<Ink> LineBands() const {
+    std::vector<Ink> bands;
+    bool inBand = false;
+    for (int y = 0; y < Height(); ++y) {
+      const Ink row = InkIn(0, y, Width(), y + 1);
+      if (row.Any && !inBand) bands.push_back(InkIn(0, y, Width(), Height()));
+      if (row.Any) bands.back().Bottom = y;
+      inBand = row.Any;
+    }
+    for (Ink& b : bands) b = InkIn(0, b.Top, Width(), b.Bottom + 1);
+    return bands;
+  }
+
+  // Written over white, so the picture reads like a page.
+  void Save(const std::string& Name) const {
+    cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width(), Height());
+    cairo_t* cr = cairo_create(page);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, FSurface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(page, (testsupport::OutputDir("text") / Name).c_str());
+    cairo_surface_destroy(page);
+  }
+
+ private:
+  cairo_surface_t* FSurface;
+  cairo_t* FCr;
+};
+
+struct PathBounds {
+  float Left, Top, Right, Bottom;
+};
+
+PathBounds BoundsOf(const std::vector<PathPoint>& Path) {
+  PathBounds b{1e9f, 1e9f, -1e9f, -1e9f};
+  for (const PathPoint& p : Path) {
+    if (p.Kind == PathPointKind::Close) continue;
+    b.Left = std::min(b.Left, p.X), b.Right = std::max(b.Right, p.X);
+    b.Top = std::min(b.Top, p.Y), b.Bottom = std::max(b.Bottom, p.Y);
+  }
+  return b;
+}
+
+void FillPathWithCairo(cairo_t* Cr, const std::vector<PathPoint>& Path) {
+  for (std::size_t i = 0; i < Path.size(); ++i) {
+    const PathPoint& p = Path[i];
+    switch (p.Kind) {
+      case PathPointKind::MoveTo:
+        cairo_move_to(Cr, p.X, p.Y);
+        break;
+      case PathPointKind::LineTo:
+        cairo_line_to(Cr, p.X, p.Y);
+        break;
+      case PathPointKind::CurveTo:
+        cairo_curve_to(Cr, p.X, p.Y, Path[i + 1].X, Path[i + 1].Y, Path[i + 2].X, Path[i + 2].Y);
+        i += 2;
+        break;
+      case PathPointKind::Close:
+        cairo_close_path(Cr);
+        break;
+    }
+  }
+  cairo_set_source_rgb(Cr, 0, 0, 0);
+  cairo_fill(Cr);
+}
+
+const std::u16string Paragraph =
+    u"Every label, button caption and comment is text laid out here, wrapped to the width of its box.";
+
+}  // namespace
+
+struct BaselineCase {
+  Align Vert;
+  std::u16string Text;
+  float Size;
+  Rect Box;
+  std::vector<int> LowestInkRows;  // one per line
+};
+
+class TextBaselines : public testing::TestWithParam<BaselineCase> {};
+
+TEST_P(TextBaselines, LinesSitOnTheirBaselines) {
+  const BaselineCase& c = GetParam();
+  Canvas canvas(80, 90);
+  canvas.Fill(MakeBox(c.Box, false, Align::Near, c.Vert), c.Text, MakeFont(c.Size));
+  const std::vector<Ink> bands = canvas.LineBands();
+  ASSERT_EQ(bands.size(), c.LowestInkRows.size());
+  for (std::size_t i = 0; i < bands.size(); ++i) EXPECT_EQ(bands[i].Bottom, c.LowestInkRows[i]) << "line " << i;
+}
+
+// One line snaps to whole pixels (9.975 -> 9, 16.675 -> 16, 13.325 -> 13); several lines keep fractional
+// baselines 1.33 sizes apart (11.97, 27.93, 43.89), and cairo puts each glyph image on the nearest pixel row
+// (30.575, 43.875, 57.175 -> 31, 44, 57; 16.675, 29.975 -> 17, 30).
+INSTANTIATE_TEST_SUITE_P(Text, TextBaselines,
+                         testing::Values(BaselineCase{Align::Near, u"H", 10, {0, 0, 60, 20}, {8}},
+                                         BaselineCase{Align::Far, u"H", 10, {0, 0, 60, 20}, {15}},
+                                         BaselineCase{Align::Center, u"H", 10, {0, 0, 60, 20}, {12}},
+                                         BaselineCase{Align::Near, u"H\nH\nH", 12, {0, 0, 60, 80}, {11, 27, 43}},
+                                         BaselineCase{Align::Far, u"H\nH\nH", 10, {0, 0, 60, 60.5f}, {30, 43, 56}},
+                                         BaselineCase{Align::Center, u"H\nH", 10, {0, 0, 60, 40}, {16, 29}}));
+
+TEST(Text, Alignment_MovesSingleLineInkByTheFreeWidth) {
+  const Font font = MakeFont(20);
+  const Rect box{10.5f, 0, 210.5f, 40};
+  const float width = TextWidth(font, u"Hi");
+  ASSERT_GT(width, 10);
+  Canvas nearCanvas(240, 40);
+  nearCanvas.Fill(MakeBox(box, false, Align::Near), u"Hi", font);
+  const Ink nearInk = nearCanvas.AllInk();
+  ASSERT_TRUE(nearInk.Any);
+  for (Align a : {Align::Center, Align::Far}) {
+    Canvas canvas(240, 40);
+    canvas.Fill(MakeBox(box, false, a), u"Hi", font);
+    const Ink ink = canvas.AllInk();
+    const double free = (box.Right - box.Left) - width;
+    const double shift = std::trunc(box.Left + (a == Align::Center ? free / 2 : free)) - std::trunc(box.Left);
+    EXPECT_NEAR(ink.Left - nearInk.Left, shift, 1) << static_cast<int>(a);
+    EXPECT_NEAR(ink.Right - nearInk.Right, shift, 1) << static_cast<int>(a);
+  }
+}
+
+TEST(Text, Alignment_PlacesEachUnwrappedLineByItsOwnWidth) {
+  Canvas canvas(220, 80);
+  const Rect box{10, 0, 210, 80};
+  canvas.Fill(MakeBox(box, false, Align::Far), u"HHHHHH\nHH", MakeFont(16));
+  std::vector<Ink> bands = canvas.LineBands();
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_NEAR(bands[0].Right, bands[1].Right, 1);
+  EXPECT_GT(bands[0].Right, 200);
+  EXPECT_LT(bands[1].Left - bands[0].Left, 80);
+  EXPECT_GT(bands[1].Left - bands[0].Left, 30);
+
+  Canvas centred(220, 80);
+  centred.Fill(MakeBox(box, false, Align::Center), u"HHHHHH\nHH", MakeFont(16));
+  bands = centred.LineBands();
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_NEAR(bands[0].Left + bands[0].Right, bands[1].Left + bands[1].Right, 2);
+  EXPECT_NEAR(bands[0].Left + bands[0].Right, 220, 3);
+  canvas.Save("unwrapped_right_aligned_lines.png");
+}
+
+class WrappedText : public testing::TestWithParam<Align> {};
+
+TEST_P(WrappedText, StaysInsideItsRectangle) {
+  const Rect box{20, 20, 220, 300};
+  Canvas canvas(300, 340);
+  canvas.Fill(MakeBox(box, true, GetParam()), Paragraph, MakeFont(16));
+  const Ink ink = canvas.AllInk();
+  ASSERT_TRUE(ink.Any);
+  EXPECT_GE(ink.Left, 20);
+  EXPECT_LT(ink.Right, 220);  // the clip would let overflow reach column 220
+  EXPECT_GE(ink.Top, 20);
+  const std::vector<Ink> bands = canvas.LineBands();
+  EXPECT_GE(bands.size(), 3u);
+  for (const Ink& b : bands) {
+    if (GetParam() == Align::Near) {
+      EXPECT_LE(b.Left, 22);
+    } else if (GetParam() == Align::Far) {
+      EXPECT_GE(b.Right, 216);
+    } else {
+      EXPECT_NEAR(b.Left + b.Right, 240, 4);
+    }
+  }
+  const Rect measured = MeasureText(MakeFont(16), MakeBox(box, true, GetParam()), Paragraph);
+  EXPECT_LE(measured.Right - measured.Left, 200);
+  EXPECT_NEAR(measured.Bottom - measured.Top, bands.size() * 1.33 * 16, 0.01);
+  canvas.Save("wrapped_" + std::to_string(static_cast<int>(GetParam())) + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, WrappedText, testing::Values(Align::Near, Align::Center, Align::Far));
+
+struct LongWordCase {
+  float Width;
+  std::u16string Text;
+  std::size_t Lines;
+};
+
+class LongWord : public testing::TestWithParam<LongWordCase> {};
+
+// A word longer than the line breaks between characters rather than running out of the box; a box without width
+// still lays out, one character a line.
+TEST_P(LongWord, BreaksBetweenCharacters) {
+  const LongWordCase& c = GetParam();
+  const Font font = MakeFont(20);
+  const TextBox box = MakeBox({30, 0, 30 + c.Width, 400}, true);
+  const Rect measured = MeasureText(font, box, c.Text);
+  EXPECT_NEAR(measured.Bottom - measured.Top, c.Lines * 1.33 * 20, 0.01);
+  Canvas canvas(200, 420);
+  canvas.Fill(box, c.Text, font);
+  if (c.Width > 0) {
+    EXPECT_EQ(canvas.LineBands().size(), c.Lines);
+  }
+
+  std::vector<PathPoint> path;
+  ASSERT_TRUE(TextToPath(font, box, c.Text, path));
+  const PathBounds b = BoundsOf(path);
+  if (c.Width > 0) {
+    EXPECT_LE(measured.Right - measured.Left, c.Width);
+    EXPECT_GE(b.Left, 30);
+    EXPECT_LE(b.Right, 30 + c.Width);
+  }
+  // The broken word keeps exactly its glyphs: no hyphen joins the break.
+  std::vector<PathPoint> oneLine;
+  ASSERT_TRUE(TextToPath(font, MakeBox({0, 0, 1000, 40}), c.Text, oneLine));
+  auto contours = [](const std::vector<PathPoint>& P) {
+    return std::count_if(P.begin(), P.end(), [](const PathPoint& p) { return p.Kind == PathPointKind::MoveTo; });
+  };
+  EXPECT_EQ(contours(path), contours(oneLine));
+  if (c.Width > 0) canvas.Save("long_word.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, LongWord,
+                         testing::Values(LongWordCase{100, u"Supercalifragilisticexpialidocious", 4},
+                                         LongWordCase{0, u"abc", 3}, LongWordCase{-20, u"abc", 3}));
+
+TEST(Text, MeasuredWidth_MatchesDrawnInk) {
+  const Font font = MakeFont(24);
+  const float w4 = TextWidth(font, u"HHHH");
+  const float w8 = TextWidth(font, u"HHHHHHHH");
+  ASSERT_GT(w4, 0);
+  EXPECT_NEAR(w8, 2 * w4, 0.01);
+  Canvas four(300, 40), eight(300, 40);
+  four.Fill(MakeBox({0, 0, 300, 40}), u"HHHH", font);
+  eight.Fill(MakeBox({0, 0, 300, 40}), u"HHHHHHHH", font);
+  const Ink ink4 = four.AllInk(), ink8 = eight.AllInk();
+  EXPECT_EQ(ink4.Left, ink8.Left);
+  EXPECT_NEAR(ink8.Right - ink4.Right, w8 - w4, 1);
+  // The ink lies within the measured advance, less the glyphs' side bearings.
+  EXPECT_LE(ink4.Right + 1, w4);
+  EXPECT_GT(ink4.Right + 1, w4 - 6);
+}
+
+TEST(Text, ZoomAndRotation_KeepLinesAndWidths) {
+  const Font font = MakeFont(12);
+  const TextBox box = MakeBox({0, 0, 150, 200}, true);
+  Canvas plain(150, 200), zoomed(450, 600), turned(200, 150);
+  plain.Fill(box, Paragraph, font);
+  cairo_scale(zoomed.Cr(), 3, 3);
+  zoomed.Fill(box, Paragraph, font);
+  cairo_translate(turned.Cr(), 200, 0);
+  cairo_rotate(turned.Cr(), M_PI / 2);
+  turned.Fill(box, Paragraph, font);
+
+  const std::vector<Ink> lines = plain.LineBands(), zoomedLines = zoomed.LineBands();
+  ASSERT_EQ(lines.size(), zoomedLines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NEAR(zoomedLines[i].Left / 3.0, lines[i].Left, 1);
+    EXPECT_NEAR((zoomedLines[i].Right + 1) / 3.0, lines[i].Right + 1, 1);
+  }
+  const Ink ink = plain.AllInk(), turnedInk = turned.AllInk();
+  EXPECT_NEAR(turnedInk.Top, ink.Left, 1);
+  EXPECT_NEAR(turnedInk.Bottom, ink.Right, 1);
+  EXPECT_NEAR(200 - 1 - turnedInk.Left, ink.Bottom, 1);
+  zoomed.Save("zoomed_3x.png");
+}
+
+TEST(Text, Colour_ComesThroughInPixelOrderWithOpacity) {
+  struct Case {
+    std::uint32_t Color;
+    float Opacity;
+    std::uint32_t Expected;
+  };
+  for (const Case& c :
+       {Case{0xFFFF0000, 1, 0xFFFF0000}, Case{0xFF00FF00, 1, 0xFF00FF00}, Case{0xFF0000FF, 1, 0xFF0000FF},
+        Case{0xFFFF0000, 0.5f, 0x80800000}, Case{0x80FFFFFF, 1, 0x80808080}}) {
+    Canvas canvas(60, 60);
+    canvas.Fill(MakeBox({0, 0, 60, 60}), u"\u2588", MakeFont(40, true), c.Color, c.Opacity);
+    std::uint32_t strongest = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (canvas.Pixel(x, y) >> 24 > strongest >> 24) strongest = canvas.Pixel(x, y);
+    for (int shift : {24, 16, 8, 0})
+      EXPECT_NEAR(static_cast<int>((strongest >> shift) & 0xFF), static_cast<int>((c.Expected >> shift) & 0xFF), 1)
+          << std::hex << c.Color << " byte " << shift;
+  }
+}
+
+TEST(Text, Clip_KeepsUnwrappedOverflowToTheGrownBox) {
+  Canvas canvas(200, 60);
+  canvas.Fill(MakeBox({20, 10, 60, 30}), u"HHHHHHHHHHHH", MakeFont(16));
+  const Ink ink = canvas.AllInk();
+  EXPECT_EQ(ink.Right, 60);  // pixel 60 lies inside the clip's right edge at 61
+  EXPECT_GE(ink.Left, 19);
+}
+
+struct MeasureCase {
+  std::u16string Text;
+  Rect Box;
+  Align Horz, Vert;
+  int Lines;
+};
+
+class Measure : public testing::TestWithParam<MeasureCase> {};
+
+TEST_P(Measure, PlacesTheLineBoxesInTheRectangle) {
+  const MeasureCase& c = GetParam();
+  const Font font = MakeFont(12);
+  const Rect r = MeasureText(font, MakeBox(c.Box, false, c.Horz, c.Vert), c.Text);
+  double widest = 0;
+  std::size_t start = 0;
+  while (start <= c.Text.size()) {
+    std::size_t end = c.Text.find(u'\n', start);
+    if (end == std::u16string::npos) end = c.Text.size();
+    widest = std::max<double>(widest, TextWidth(font, std::u16string_view(c.Text).substr(start, end - start)));
+    start = end + 1;
+  }
+  const double height = c.Lines * 1.33 * 12;
+  EXPECT_NEAR(r.Right - r.Left, widest, 0.01);
+  EXPECT_NEAR(r.Bottom - r.Top, height, 0.01);
+  const double w = c.Box.Right - c.Box.Left, h = c.Box.Bottom - c.Box.Top;
+  const double left = c.Horz == Align::Near     ? c.Box.Left
+                      : c.Horz == Align::Center ? c.Box.Left + std::trunc((w - widest) / 2)
+                                                : c.Box.Left + std::trunc(w - widest);
+  const double top = c.Vert == Align::Near     ? c.Box.Top
+                     : c.Vert == Align::Center ? c.Box.Top + std::trunc((h - height) / 2)
+                                               : c.Box.Top + std::trunc(h - height);
+  EXPECT_NEAR(r.Left, left, 0.01);
+  EXPECT_NEAR(r.Top, top, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, Measure,
+                         testing::Values(MeasureCase{u"Hello", {0, 0, 101, 20}, Align::Center, Align::Near, 1},
+                                         MeasureCase{u"Hello", {5, 7, 106, 107}, Align::Far, Align::Far, 1},
+                                         MeasureCase{
+                                             u"Hello\nWide world", {5, 7, 206, 107}, Align::Center, Align::Center, 2},
+                                         MeasureCase{u"One\ntwo\n", {0, 0, 100, 100}, Align::Near, Align::Far, 2}));
+
+TEST(Text, Measure_EmptyTextHasNoWidth) {
+  const Rect r = MeasureText(MakeFont(12), MakeBox({3, 4, 50, 60}, true, Align::Far, Align::Far), u"");
+  EXPECT_EQ(r.Left, 3);
+  EXPECT_EQ(r.Right, 3);
+  EXPECT_EQ(r.Top, 4);
+  EXPECT_EQ(r.Bottom, 60);
+  EXPECT_EQ(TextWidth(MakeFont(12), u""), 0);
+}
+
+TEST(Text, Path_OfOIsTwoClosedCubicContoursCoveringTheInk) {
+  const Font font = MakeFont(40);
+  const TextBox box = MakeBox({0, 0, 80, 60});
+  std::vector<PathPoint> path;
+  path.push_back(PathPoint{PathPointKind::LineTo, 1, 1});  // replaced, not appended to
+  ASSERT_TRUE(TextToPath(font, box, u"O", path));
+
+  int contours = 0;
+  bool open = false;
+  for (const PathPoint& p : path) {
+    if (p.Kind == PathPointKind::MoveTo) {
+      EXPECT_FALSE(open);
+      open = true;
+      ++contours;
+    } else if (p.Kind == PathPointKind::Close) {
+      EXPECT_TRUE(open);
+      open = false;
+    } else {
+      EXPECT_EQ(p.Kind, PathPointKind::CurveTo);
+    }
+  }
+  EXPECT_FALSE(open);
+  EXPECT_EQ(contours, 2);
+
+  // FillText snaps a single line to whole pixels; the outline keeps the exact baseline.
+  const double baseline = 0.75 * 1.33 * 40;
+  const double snap = std::trunc(baseline) - baseline;
+  Canvas drawn(80, 60), filled(80, 60);
+  drawn.Fill(box, u"O", font);
+  cairo_translate(filled.Cr(), 0, snap);
+  FillPathWithCairo(filled.Cr(), path);
+  const Ink a = drawn.AllInk(8), b = filled.AllInk(8);
+  EXPECT_NEAR(a.Left, b.Left, 1);
+  EXPECT_NEAR(a.Right, b.Right, 1);
+  EXPECT_NEAR(a.Top, b.Top, 1);
+  EXPECT_NEAR(a.Bottom, b.Bottom, 1);
+  const PathBounds pb = BoundsOf(path);
+  EXPECT_NEAR(pb.Left, a.Left, 1);
+  EXPECT_NEAR(pb.Right, a.Right + 1, 1);
+  EXPECT_NEAR(pb.Top + snap, a.Top, 1);
+  EXPECT_NEAR(pb.Bottom + snap, a.Bottom + 1, 1);
+  filled.Save("path_O.png");
+}
+
+TEST(Text, Path_OfSeveralLinesLiesWhereTheyAreDrawn) {
+  const Font font = MakeFont(20);
+  for (bool wrap : {false, true}) {
+    const TextBox box = MakeBox({0, 0, 120, 120}, wrap, Align::Center, Align::Far);
+    const std::u16string text = u"Outlines\nof text";
+    std::vector<PathPoint> path;
+    ASSERT_TRUE(TextToPath(font, box, text, path));
+    Canvas drawn(120, 120), filled(120, 120);
+    drawn.Fill(box, text, font);
+    FillPathWithCairo(filled.Cr(), path);
+    const std::vector<Ink> a = drawn.LineBands(), b = filled.LineBands();
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(a[i].Left, b[i].Left, 1) << wrap;
+      EXPECT_NEAR(a[i].Right, b[i].Right, 1) << wrap;
+      EXPECT_NEAR(a[i].Bottom, b[i].Bottom, 1) << wrap;
+    }
+    if (wrap) filled.Save("path_two_lines.png");
+  }
+}
+
+TEST(Text, Path_KeepsGlyphsFarFromTheOrigin) {
+  const Font font = MakeFont(20);
+  const std::u16string text = u"Far away";
+  std::vector<PathPoint> near, far;
+  ASSERT_TRUE(TextToPath(font, MakeBox({0, 0, 200, 40}, false, Align::Near, Align::Far), text, near));
+  ASSERT_TRUE(TextToPath(font, MakeBox({-5000, 0, -4800, 4040}, false, Align::Near, Align::Far), text, far));
+  ASSERT_EQ(far.size(), near.size());
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    if (near[i].Kind == PathPointKind::Close) continue;
+    EXPECT_NEAR(far[i].X, near[i].X - 5000, 0.01);
+    EXPECT_NEAR(far[i].Y, near[i].Y + 4000, 0.01);
+  }
+}
+
+TEST(Text, Path_EmptyTextLeavesThePath) {
+  std::vector<PathPoint> path{{PathPointKind::MoveTo, 1, 2}};
+  EXPECT_FALSE(TextToPath(MakeFont(12), MakeBox({0, 0, 50, 50}), u"", path));
+  ASSERT_EQ(path.size(), 1u);
+  EXPECT_EQ(path[0].X, 1);
+}
+
+class NonLatin : public testing::TestWithParam<std::u16string> {};
+
+TEST_P(NonLatin, DrawsInkAndMeasuresWidth) {
+  const Font font = MakeFont(24);
+  EXPECT_GT(TextWidth(font, GetParam()), 5);
+  Canvas canvas(200, 40);
+  canvas.Fill(MakeBox({0, 0, 200, 40}), GetParam(), font);
+  EXPECT_TRUE(canvas.AllInk().Any);
+  std::vector<PathPoint> path;
+  EXPECT_TRUE(TextToPath(font, MakeBox({0, 0, 200, 40}), GetParam(), path));
+  EXPECT_FALSE(path.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, NonLatin,
+                         testing::Values(u"\u00e9t\u00e9", u"\u041f\u0440\u0438\u0432\u0435\u0442",
+                                         u"\u0645\u0631\u062d\u0628\u0627", u"e\u0301"));
+
+TEST(Text, NonLatin_Rendering) {
+  Canvas canvas(320, 120);
+  canvas.Fill(MakeBox({4, 4, 316, 116}, true),
+              u"\u00c9t\u00e9 \u2014 \u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 \u2014 "
+              u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+              MakeFont(22));
+  EXPECT_GE(canvas.LineBands().size(), 2u);
+  canvas.Save("non_latin.png");
+}
+
+TEST(Text, UnknownFamily_FallsBackToTheDefaultFont) {
+  const Font unknown{"No Such Family Anywhere", 20, false, false};
+  const Font none{"", 20, false, false};
+  const float width = TextWidth(unknown, u"Fallback");
+  EXPECT_GT(width, 20);
+  EXPECT_FLOAT_EQ(width, TextWidth(none, u"Fallback"));
+  Canvas canvas(200, 40);
+  canvas.Fill(MakeBox({0, 0, 200, 40}), u"Fallback", unknown);
+  EXPECT_TRUE(canvas.AllInk().Any);
+}
+
+TEST(Text, Style_BoldWidensAndItalicSlants) {
+  EXPECT_GT(TextWidth(MakeFont(20, true), u"Weight"), TextWidth(MakeFont(20), u"Weight") + 2);
+  Canvas upright(60, 60), italic(60, 60);
+  upright.Fill(MakeBox({10, 0, 60, 60}), u"l", MakeFont(40));
+  italic.Fill(MakeBox({10, 0, 60, 60}), u"l", MakeFont(40, false, true));
+  const Ink u = upright.AllInk(), i = italic.AllInk();
+  const Ink uTop = upright.InkIn(0, u.Top, 60, u.Top + 1), uBottom = upright.InkIn(0, u.Bottom, 60, u.Bottom + 1);
+  const Ink iTop = italic.InkIn(0, i.Top, 60, i.Top + 1), iBottom = italic.InkIn(0, i.Bottom, 60, i.Bottom + 1);
+  EXPECT_NEAR(uTop.Left, uBottom.Left, 1);
+  EXPECT_GT(iTop.Left, iBottom.Left + 3);
+}
+
+TEST(Text, TrailingLineBreak_AddsNoLine) {
+  const Font font = MakeFont(12);
+  const TextBox box = MakeBox({0, 0, 100, 100});
+  const Rect one = MeasureText(font, box, u"Line");
+  const Rect withBreak = MeasureText(font, box, u"Line\n");
+  EXPECT_FLOAT_EQ(withBreak.Bottom - withBreak.Top, one.Bottom - one.Top);
+  const Rect two = MeasureText(font, box, u"Line\n\n");
+  EXPECT_NEAR(two.Bottom - two.Top, 2 * 1.33 * 12, 0.01);
+}
+
+TEST(Text, ManyLines_AreAllLaidOut) {
+  const Font font = MakeFont(6);
+  std::u16string text;
+  for (int i = 0; i < 150; ++i) text += i == 0 ? u"x" : u"\nx";
+  const Rect r = MeasureText(font, MakeBox({0, 0, 20, 1300}), text);
+  EXPECT_NEAR(r.Bottom - r.Top, 150 * 1.33 * 6, 0.05);
+  Canvas canvas(20, 1220);
+  canvas.Fill(MakeBox({0, 0, 20, 1210}), text, font);
+  const std::vector<Ink> bands = canvas.LineBands();
+  ASSERT_EQ(bands.size(), 150u);
+  EXPECT_NEAR(bands.back().Bottom + 1, 0.75 * 1.33 * 6 + 149 * 1.33 * 6, 1);
+}
+
+TEST(Text, DegenerateSizesAndBoxes_DrawNothingHarmful) {
+  Canvas canvas(40, 40);
+  for (float size : {0.0f, -5.0f, NAN, INFINITY}) {
+    const Font font = MakeFont(size);
+    EXPECT_GE(TextWidth(font, u"abc"), 0) << size;
+    canvas.Fill(MakeBox({0, 0, 40, 40}), u"abc", font);
+    std::vector<PathPoint> path;
+    EXPECT_TRUE(TextToPath(font, MakeBox({0, 0, 40, 40}), u"abc", path));
+  }
+  canvas.Fill(MakeBox({NAN, 0, 40, 40}), u"abc", MakeFont(12));
+  EXPECT_EQ(cairo_status(canvas.Cr()), CAIRO_STATUS_SUCCESS);
+}
+
+TEST(Text, Threads_LayOutIndependently) {
+  const float here = TextWidth(MakeFont(14), Paragraph);
+  std::vector<float> there(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < there.size(); ++i)
+    threads.emplace_back([&there, i] { there[i] = TextWidth(MakeFont(14), Paragraph); });
+  for (std::thread& t : threads) t.join();
+  for (float w : there) EXPECT_EQ(w, here);
+}
+
+TEST(Text, Utf16ToUtf8_ReplacesUnpairedSurrogates) {
+  struct Case {
+    std::u16string In;
+    std::string Out;
+  };
+  for (const Case& c :
+       {Case{u"a\u00e9\u20ac", "a\xC3\xA9\xE2\x82\xAC"}, Case{u"\U0001F600", "\xF0\x9F\x98\x80"},
+        Case{std::u16string(1, u'\xD83D') + u"x", "\xEF\xBF\xBDx"}, Case{std::u16string(1, u'\xDE00'), "\xEF\xBF\xBD"},
+        Case{std::u16string(u"a\0b", 3),
+             "a\xEF\xBF\xBD"
+             "b"}})
+    EXPECT_EQ(Utf16ToUtf8(c.In), c.Out);
+}
