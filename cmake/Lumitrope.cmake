@@ -2,7 +2,8 @@
 # One GoogleTest executable; each test case becomes a ctest test. DISPLAY labels them as needing an X server.
 function(lumi_add_test name)
   cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Leak suppressions must be linked into every test binary; a static library would drop them.
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumi_test_support GTest::gtest GTest::gmock)
   set(labels unit)
   if(T_DISPLAY)
@@ -11,5 +12,5 @@ function(lumi_add_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${labels} ENVIRONMENT "LUMI_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMI_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES LABELS ${labels})
 endfunction()

@@ -7,7 +7,7 @@ namespace testsupport {
 
 static std::filesystem::path BuildRoot() {
   if (const char* b = std::getenv("LUMI_BINARY_DIR")) return b;
-  return std::filesystem::temp_directory_path();
+  return LUMI_BINARY_DIR_DEFAULT;
 }
 
 TempDir::TempDir() {
@@ -38,7 +38,7 @@ std::filesystem::path OutputDir(const std::string& Sub) {
 
 std::filesystem::path SourceDir() {
   if (const char* s = std::getenv("LUMI_SOURCE_DIR")) return s;
-  return std::filesystem::current_path();
+  return LUMI_SOURCE_DIR_DEFAULT;
 }
 
 }  // namespace testsupport
