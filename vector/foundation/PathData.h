@@ -112,8 +112,7 @@ class TvxPathData : public TPersistent, public IvxFreeNotify {
   void Changed();
 
  private:
-  void AppendArc(const TvxPoint& Center, const TvxPoint& Radius, float StartAngle, float SweepAngle,
-                 bool JoinStart);
+  void AppendArc(const TvxPoint& Center, const TvxPoint& Radius, float StartAngle, float SweepAngle, bool JoinStart);
   void ReadPath(TStream& AStream);
   void WritePath(TStream& AStream) const;
 

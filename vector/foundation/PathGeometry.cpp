@@ -217,8 +217,8 @@ void TvxPathData::AppendArc(const TvxPoint& Center, const TvxPoint& Radius, floa
   }
 }
 
-void TvxPathData::AddSvgArc(const TvxPoint& P1, const TvxPoint& Radius, float XAxisRotation, bool LargeArc,
-                            bool Sweep, const TvxPoint& P2) {
+void TvxPathData::AddSvgArc(const TvxPoint& P1, const TvxPoint& Radius, float XAxisRotation, bool LargeArc, bool Sweep,
+                            const TvxPoint& P2) {
   if (!IsFinitePoint(P1) || !IsFinitePoint(P2) || !IsFinitePoint(Radius) || !std::isfinite(XAxisRotation)) return;
   // The endpoint form's own rules: no arc between equal points, a straight line for a zero radius.
   if (P1 == P2) return;

@@ -33,57 +33,60 @@ TEST_P(PathBuilders, AppendFromTheLastPointWhateverItsKind) {
   EXPECT_EQ(changes, 0) << "builders leave the change event to the caller";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PathBuilders,
-    ::testing::Values(
-        BuildCase{"EmptyLineRel", [](TvxPathData& p) { p.LineToRel({5, 5}); }, {Line(5, 5)}},
-        BuildCase{"EmptyHLine", [](TvxPathData& p) { p.HLineTo(7); }, {Line(7, 0)}},
-        BuildCase{"HVRelative",
-                  [](TvxPathData& p) {
-                    p.MoveTo({2, 3});
-                    p.HLineToRel(4);
-                    p.VLineToRel(-1);
-                    p.VLineTo(9);
-                    p.MoveToRel({1, 1});
-                  },
-                  {Move(2, 3), Line(6, 3), Line(6, 2), Line(6, 9), Move(7, 10)}},
-        BuildCase{"CurveRelFromOnePoint",
-                  [](TvxPathData& p) {
-                    p.MoveTo({10, 10});
-                    p.CurveToRel({1, 0}, {2, 0}, {3, 0});
-                  },
-                  {Move(10, 10), Curve(11, 10), Curve(12, 10), Curve(13, 10)}},
-        BuildCase{"SmoothReflectsPreviousControl",
-                  [](TvxPathData& p) {
-                    p.MoveTo({0, 0});
-                    p.CurveTo({0, 10}, {10, 10}, {10, 0});
-                    p.SmoothCurveTo({20, -10}, {20, 0});
-                  },
-                  {Move(0, 0), Curve(0, 10), Curve(10, 10), Curve(10, 0), Curve(10, -10), Curve(20, -10),
-                   Curve(20, 0)}},
-        BuildCase{"SmoothOnShortPathRepeatsSecondControl",
-                  [](TvxPathData& p) {
-                    p.MoveTo({1, 1});
-                    p.SmoothCurveTo({5, 5}, {9, 9});
-                  },
-                  {Move(1, 1), Curve(5, 5), Curve(5, 5), Curve(9, 9)}},
-        BuildCase{"SmoothRelReflectsWithoutLookingAtKinds",
-                  [](TvxPathData& p) {
-                    p.MoveTo({0, 0});
-                    p.LineTo({4, 0});
-                    p.LineTo({4, 4});
-                    p.SmoothCurveToRel({1, 1}, {2, 0});
-                  },
-                  {Move(0, 0), Line(4, 0), Line(4, 4), Curve(4, 8), Curve(5, 5), Curve(6, 4)}},
-        BuildCase{"RelativeAfterCloseStartsAtOrigin",
-                  [](TvxPathData& p) {
-                    p.MoveTo({10, 10});
-                    p.LineTo({20, 10});
-                    p.ClosePath();
-                    p.LineToRel({5, 5});
-                  },
-                  {Move(10, 10), Line(20, 10), Close(), Line(5, 5)}}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PathBuilders,
+                         ::testing::Values(BuildCase{"EmptyLineRel",
+                                                     [](TvxPathData& p) {
+                                                       p.LineToRel({5, 5});
+                                                     },
+                                                     {Line(5, 5)}},
+                                           BuildCase{"EmptyHLine", [](TvxPathData& p) { p.HLineTo(7); }, {Line(7, 0)}},
+                                           BuildCase{"HVRelative",
+                                                     [](TvxPathData& p) {
+                                                       p.MoveTo({2, 3});
+                                                       p.HLineToRel(4);
+                                                       p.VLineToRel(-1);
+                                                       p.VLineTo(9);
+                                                       p.MoveToRel({1, 1});
+                                                     },
+                                                     {Move(2, 3), Line(6, 3), Line(6, 2), Line(6, 9), Move(7, 10)}},
+                                           BuildCase{"CurveRelFromOnePoint",
+                                                     [](TvxPathData& p) {
+                                                       p.MoveTo({10, 10});
+                                                       p.CurveToRel({1, 0}, {2, 0}, {3, 0});
+                                                     },
+                                                     {Move(10, 10), Curve(11, 10), Curve(12, 10), Curve(13, 10)}},
+                                           BuildCase{"SmoothReflectsPreviousControl",
+                                                     [](TvxPathData& p) {
+                                                       p.MoveTo({0, 0});
+                                                       p.CurveTo({0, 10}, {10, 10}, {10, 0});
+                                                       p.SmoothCurveTo({20, -10}, {20, 0});
+                                                     },
+                                                     {Move(0, 0), Curve(0, 10), Curve(10, 10), Curve(10, 0),
+                                                      Curve(10, -10), Curve(20, -10), Curve(20, 0)}},
+                                           BuildCase{"SmoothOnShortPathRepeatsSecondControl",
+                                                     [](TvxPathData& p) {
+                                                       p.MoveTo({1, 1});
+                                                       p.SmoothCurveTo({5, 5}, {9, 9});
+                                                     },
+                                                     {Move(1, 1), Curve(5, 5), Curve(5, 5), Curve(9, 9)}},
+                                           BuildCase{"SmoothRelReflectsWithoutLookingAtKinds",
+                                                     [](TvxPathData& p) {
+                                                       p.MoveTo({0, 0});
+                                                       p.LineTo({4, 0});
+                                                       p.LineTo({4, 4});
+                                                       p.SmoothCurveToRel({1, 1}, {2, 0});
+                                                     },
+                                                     {Move(0, 0), Line(4, 0), Line(4, 4), Curve(4, 8), Curve(5, 5),
+                                                      Curve(6, 4)}},
+                                           BuildCase{"RelativeAfterCloseStartsAtOrigin",
+                                                     [](TvxPathData& p) {
+                                                       p.MoveTo({10, 10});
+                                                       p.LineTo({20, 10});
+                                                       p.ClosePath();
+                                                       p.LineToRel({5, 5});
+                                                     },
+                                                     {Move(10, 10), Line(20, 10), Close(), Line(5, 5)}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(PathData, LastPointIsTheLastEntryOrOrigin) {
   TvxPathData path;
@@ -128,9 +131,7 @@ TEST(PathData, DataIsPublishedButNeverStored) {
   EXPECT_TRUE(name->IsStored(path));
 }
 
-std::vector<uint8_t> Le32(uint32_t V) {
-  return {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)};
-}
+std::vector<uint8_t> Le32(uint32_t V) { return {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)}; }
 std::vector<uint8_t> LeFloat(float V) {
   uint32_t bits;
   std::memcpy(&bits, &V, 4);
@@ -245,13 +246,13 @@ TEST_P(PathStreamDamaged, ReadsOnlyTheWholeRecordsPresent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PathStreamDamaged,
-    ::testing::Values(DamagedCase{"ZeroCount", CountThenRecords(0, 2), {}},
-                      DamagedCase{"NegativeCount", CountThenRecords(-4, 2), {}},
-                      DamagedCase{"ShorterThanTheCount", {1, 0}, {}},
-                      DamagedCase{"HugeCountTwoRecords", CountThenRecords(0x7FFFFFFF, 2), {Line(0, 0), Line(1, -1)}},
-                      DamagedCase{"CountOfFiveThreeRecords", CountThenRecords(5, 3), {Line(0, 0), Line(1, -1), Line(2, -2)}},
-                      DamagedCase{"TruncatedLastRecord", WithoutLast(CountThenRecords(3, 3), 5), {Line(0, 0), Line(1, -1)}},
-                      DamagedCase{"TrailingBytesIgnored", CountThenRecords(1, 1, 3), {Line(0, 0)}}),
+    ::testing::Values(
+        DamagedCase{"ZeroCount", CountThenRecords(0, 2), {}}, DamagedCase{"NegativeCount", CountThenRecords(-4, 2), {}},
+        DamagedCase{"ShorterThanTheCount", {1, 0}, {}},
+        DamagedCase{"HugeCountTwoRecords", CountThenRecords(0x7FFFFFFF, 2), {Line(0, 0), Line(1, -1)}},
+        DamagedCase{"CountOfFiveThreeRecords", CountThenRecords(5, 3), {Line(0, 0), Line(1, -1), Line(2, -2)}},
+        DamagedCase{"TruncatedLastRecord", WithoutLast(CountThenRecords(3, 3), 5), {Line(0, 0), Line(1, -1)}},
+        DamagedCase{"TrailingBytesIgnored", CountThenRecords(1, 1, 3), {Line(0, 0)}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 class PathResource : public ::testing::Test {

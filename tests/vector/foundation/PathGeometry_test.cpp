@@ -90,8 +90,8 @@ TEST(PathFlatten, PointsPerCurveFollowTheFirstControlsDistanceToTheEnd) {
 
 TEST(PathFlatten, OpenFiguresRunOnAndUnknownKindsDrawNothing) {
   TvxPathData path;
-  path.Points() = {Move(0, 0), Line(10, 0), {static_cast<TvxPathPointKind>(9), {77, 77}}, Move(0, 5), Line(10, 5),
-                   Close()};
+  path.Points() = {Move(0, 0), Line(10, 0), {static_cast<TvxPathPointKind>(9), {77, 77}},
+                   Move(0, 5), Line(10, 5), Close()};
   TvxPolygon polygon;
   path.FlattenToPolygon(polygon, 1);
   EXPECT_EQ(polygon, (TvxPolygon{{0, 0}, {10, 0}, {0, 5}, {10, 5}, {0, 5}, ClosePolygonPoint}));
@@ -150,17 +150,16 @@ TEST(PathEllipse, FourCurvesFromTheLeftWithoutClose) {
 TEST(PathRectangle, RoundCornersHaveHalfRadiusArms) {
   TvxPathData path;
   path.AddRectangle(MakeRect(0, 0, 100, 50), 10, 10, AllCorners, vgCornerRound);
-  EXPECT_EQ(path.Points(), (Points{Move(0, 10), Curve(0, 5), Curve(5, 0), Curve(10, 0), Line(90, 0),
-                                   Curve(95, 0), Curve(100, 5), Curve(100, 10), Line(100, 40), Curve(100, 45),
-                                   Curve(95, 50), Curve(90, 50), Line(10, 50), Curve(5, 50), Curve(0, 45),
-                                   Curve(0, 40), Close()}));
+  EXPECT_EQ(path.Points(), (Points{Move(0, 10), Curve(0, 5), Curve(5, 0), Curve(10, 0), Line(90, 0), Curve(95, 0),
+                                   Curve(100, 5), Curve(100, 10), Line(100, 40), Curve(100, 45), Curve(95, 50),
+                                   Curve(90, 50), Line(10, 50), Curve(5, 50), Curve(0, 45), Curve(0, 40), Close()}));
 }
 
 TEST(PathRectangle, RadiiAreClampedToHalfTheSize) {
   TvxPathData path;
   path.AddRectangle(MakeRect(0, 0, 100, 50), 80, 80, AllCorners, vgCornerBevel);
-  EXPECT_EQ(path.Points(), (Points{Move(0, 25), Line(50, 0), Line(50, 0), Line(100, 25), Line(100, 25),
-                                   Line(50, 50), Line(50, 50), Line(0, 25), Close()}));
+  EXPECT_EQ(path.Points(), (Points{Move(0, 25), Line(50, 0), Line(50, 0), Line(100, 25), Line(100, 25), Line(50, 50),
+                                   Line(50, 50), Line(0, 25), Close()}));
 }
 
 TEST(PathRectangle, CornerTypesShapeOnlyTheChosenCorners) {
@@ -217,8 +216,8 @@ TEST_P(PathArc, StartsAndEndsOnTheEllipseAndStaysOnIt) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathArc,
                          ::testing::Values(ArcCase{"Full", 0, 360, 4}, ArcCase{"Quarter", 45, 90, 1},
-                                           ArcCase{"SlightlyOverAQuarter", 10, 90.3f, 1},
-                                           ArcCase{"Half", 180, 180, 2}, ArcCase{"Backwards", 30, -200, 3},
+                                           ArcCase{"SlightlyOverAQuarter", 10, 90.3f, 1}, ArcCase{"Half", 180, 180, 2},
+                                           ArcCase{"Backwards", 30, -200, 3},
                                            ArcCase{"BeyondATurnIsClamped", 0, 720, 4},
                                            ArcCase{"StartBeyondATurn", 765, 100, 2}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
@@ -239,7 +238,7 @@ TEST(PathArc, NothingForZeroSweepOrNonFiniteValues) {
   const struct {
     TvxPoint Radius;
     float Start, Sweep;
-  } cases[] = {{{10, 10}, 0, 0},   {{10, 10}, 0, NaN}, {{10, 10}, NaN, 90},  {{10, 10}, 0, Inf},
+  } cases[] = {{{10, 10}, 0, 0},    {{10, 10}, 0, NaN}, {{10, 10}, NaN, 90}, {{10, 10}, 0, Inf},
                {{10, 10}, -Inf, 9}, {{NaN, 10}, 0, 90}, {{10, Inf}, 0, 90}};
   for (const auto& c : cases) {
     TvxPathData path;

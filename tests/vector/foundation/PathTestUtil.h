@@ -1,8 +1,6 @@
 #pragma once
 // Shared by the path tests: readable failures and a vector object that offers a path as a named resource.
-#include <memory>
 #include <ostream>
-#include <vector>
 
 #include "foundation/PathData.h"
 

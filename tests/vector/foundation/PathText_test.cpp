@@ -24,8 +24,7 @@ TEST(PathText, WritesAbsoluteItemsEachEndingInABlank) {
 
 TEST(PathText, WritingStopsAtAnIncompleteCurveAndSkipsUnknownKinds) {
   TvxPathData path;
-  path.Points() = {Move(0, 0), {static_cast<TvxPathPointKind>(12), {4, 4}}, Line(-1.25f, 3), Curve(1, 1),
-                   Curve(2, 2)};
+  path.Points() = {Move(0, 0), {static_cast<TvxPathPointKind>(12), {4, 4}}, Line(-1.25f, 3), Curve(1, 1), Curve(2, 2)};
   EXPECT_EQ(path.GetData(), "M 0,0 L -1.250,3 ");
 }
 
@@ -76,12 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ExponentStopsAtE", "M 0,0 L 1e5,0", Build({Move(0, 0)})},
         ReadCase{"AbsoluteHV", "M 1,2 H 10 V 20", Build({Move(1, 2), Line(10, 2), Line(10, 20)})},
         ReadCase{"Relative", "m 10,10 l 5,0 h 5 v -5 c 1,1 2,2 3,3 s 4,4 5,5",
-                 Build({Move(10, 10), Line(15, 10), Line(20, 10), Line(20, 5), Curve(21, 6), Curve(22, 7),
-                        Curve(23, 8), Curve(24, 9), Curve(27, 12), Curve(28, 13)})},
+                 Build({Move(10, 10), Line(15, 10), Line(20, 10), Line(20, 5), Curve(21, 6), Curve(22, 7), Curve(23, 8),
+                        Curve(24, 9), Curve(27, 12), Curve(28, 13)})},
         ReadCase{"ImplicitRepeats", "L 1,2 3,4 l 1 1 1 1 C 1 1 2 2 3 3 4 4 5 5 6 6 S 7,7 8,8 9,9 10,10",
                  Build({Line(1, 2), Line(3, 4), Line(4, 5), Line(5, 6), Curve(1, 1), Curve(2, 2), Curve(3, 3),
-                        Curve(4, 4), Curve(5, 5), Curve(6, 6), Curve(7, 7), Curve(7, 7), Curve(8, 8),
-                        Curve(9, 9), Curve(9, 9), Curve(10, 10)})},
+                        Curve(4, 4), Curve(5, 5), Curve(6, 6), Curve(7, 7), Curve(7, 7), Curve(8, 8), Curve(9, 9),
+                        Curve(9, 9), Curve(10, 10)})},
         ReadCase{"MinusSeparates", "M10-5L-3-4-.5-6", Build({Move(10, -5), Line(-3, -4), Line(-0.5f, -6)})},
         ReadCase{"RepeatCannotStartWithAPoint", "L 1,1 .5,.5 L 2,2", Build({Line(1, 1)})},
         ReadCase{"LetterRunsAreEachHandled", "M 3,3 Zm 1,1", Build({Move(3, 3), Close(), Move(1, 1)})},
