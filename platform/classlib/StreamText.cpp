@@ -512,10 +512,12 @@ class TextWriter {
   }
   void Pad(int N) { FOut.append(size_t(N), ' '); }
 
-  void Property(const StreamProperty& P, int Indent) {
+  // Inside a collection item only "end" ends the property list; in an object the object keywords do too.
+  void Property(const StreamProperty& P, int Indent, bool InItem = false) {
     if (!IsDottedSymbol(P.Name)) Refuse("property name", P.Name);
     const std::string_view head = std::string_view(P.Name).substr(0, P.Name.find('.'));
-    if (SameText(head, "object") || SameText(head, "inherited") || SameText(head, "inline") || SameText(head, "end")) {
+    if (SameText(head, "end") ||
+        (!InItem && (SameText(head, "object") || SameText(head, "inherited") || SameText(head, "inline")))) {
       Refuse("property name", P.Name);
     }
     Pad(Indent);
@@ -573,15 +575,16 @@ class TextWriter {
         break;
       }
       case ValueType::UTF8String: {
+        // Printed as the UTF-16 units it reads back as, so that the text is stable from the first conversion on.
         const std::string& s = V.Text();
-        std::u32string cps;
+        std::u16string units;
         size_t i = 0;
         while (i < s.size()) {
           char32_t cp;
           if (!DecodeUtf8(s, i, cp)) cp = uint8_t(s[i++]);
-          cps += cp;
+          AppendUnit(units, cp);
         }
-        Quoted(cps);
+        Quoted(units);
         break;
       }
       case ValueType::WString:
@@ -630,7 +633,7 @@ class TextWriter {
           FOut += "item";
           if (item.Order) FOut += " [" + std::to_string(item.Order->IntValue()) + "]";
           FOut += '\n';
-          for (const auto& p : item.Properties) Property(p, Indent + 4);
+          for (const auto& p : item.Properties) Property(p, Indent + 4, true);
           Pad(Indent + 2);
           FOut += "end";
         }
