@@ -150,6 +150,6 @@ void TComponent::DefineProperties(TFiler& Filer) {
       "left", [this](TReader& R) { FDesignLeft = R.ReadInteger(); },
       [this](TWriter& W) { W.WriteInteger(FDesignLeft); }, FDesignLeft != 0);
   Filer.DefineProperty(
-      "top", [this](TReader& R) { FDesignTop = R.ReadInteger(); },
-      [this](TWriter& W) { W.WriteInteger(FDesignTop); }, FDesignTop != 0);
+      "top", [this](TReader& R) { FDesignTop = R.ReadInteger(); }, [this](TWriter& W) { W.WriteInteger(FDesignTop); },
+      FDesignTop != 0);
 }

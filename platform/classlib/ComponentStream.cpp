@@ -165,12 +165,18 @@ class TObjectWriter {
 
   static std::optional<StreamValue> VariantValue(const TVariant& V) {
     switch (V.VarType()) {
-      case TVarType::Boolean: return StreamValue::Boolean(V.AsBoolean());
-      case TVarType::Integer: return StreamValue::Integer(V.AsInteger());
-      case TVarType::Double: return StreamValue::FromDouble(V.AsFloat());
-      case TVarType::String: return StreamValue::String(V.AsString());
-      case TVarType::WideString: return StreamValue::WideString(V.AsWideString());
-      default: return std::nullopt;
+      case TVarType::Boolean:
+        return StreamValue::Boolean(V.AsBoolean());
+      case TVarType::Integer:
+        return StreamValue::Integer(V.AsInteger());
+      case TVarType::Double:
+        return StreamValue::FromDouble(V.AsFloat());
+      case TVarType::String:
+        return StreamValue::String(V.AsString());
+      case TVarType::WideString:
+        return StreamValue::WideString(V.AsWideString());
+      default:
+        return std::nullopt;
     }
   }
 
@@ -194,11 +200,16 @@ bool IsFloatValue(const StreamValue& V) {
 
 double FloatOf(const StreamValue& V) {
   switch (V.Type) {
-    case ValueType::Extended: return ExtendedToDouble(V.ExtendedValue());
-    case ValueType::Single: return V.SingleValue();
-    case ValueType::Currency: return static_cast<double>(V.CurrencyValue()) / 10000.0;
-    case ValueType::Date: return V.DateValue();
-    default: break;
+    case ValueType::Extended:
+      return ExtendedToDouble(V.ExtendedValue());
+    case ValueType::Single:
+      return V.SingleValue();
+    case ValueType::Currency:
+      return static_cast<double>(V.CurrencyValue()) / 10000.0;
+    case ValueType::Date:
+      return V.DateValue();
+    default:
+      break;
   }
   if (V.IsInteger()) return static_cast<double>(V.IntValue());
   throw EReadError("Invalid property value: a number is expected, not " + ValueTypeName(uint8_t(V.Type)));
@@ -254,11 +265,16 @@ std::u16string WideStringOf(const StreamValue& V) {
 
 std::string IdentOf(const StreamValue& V) {
   switch (V.Type) {
-    case ValueType::Ident: return V.Text();
-    case ValueType::Nil: return "nil";
-    case ValueType::False: return "False";
-    case ValueType::True: return "True";
-    case ValueType::Null: return "Null";
+    case ValueType::Ident:
+      return V.Text();
+    case ValueType::Nil:
+      return "nil";
+    case ValueType::False:
+      return "False";
+    case ValueType::True:
+      return "True";
+    case ValueType::Null:
+      return "Null";
     default:
       throw EReadError("Invalid property value: an identifier is expected, not " + ValueTypeName(uint8_t(V.Type)));
   }
@@ -489,13 +505,18 @@ class TObjectReader {
 
   static TVariant VariantOf(const StreamValue& V) {
     switch (V.Type) {
-      case ValueType::True: return TVariant(true);
-      case ValueType::False: return TVariant(false);
+      case ValueType::True:
+        return TVariant(true);
+      case ValueType::False:
+        return TVariant(false);
       case ValueType::Null:
-      case ValueType::Nil: return TVariant();
+      case ValueType::Nil:
+        return TVariant();
       case ValueType::WString:
-      case ValueType::UString: return TVariant(V.Wide());
-      default: break;
+      case ValueType::UString:
+        return TVariant(V.Wide());
+      default:
+        break;
     }
     if (V.IsInteger()) return TVariant(static_cast<long long>(V.IntValue()));
     if (IsFloatValue(V)) return TVariant(FloatOf(V));
@@ -638,8 +659,11 @@ std::string ReadRootClassName(TStream& Stream) {
     if (b & ffChildPos) {
       uint8_t code;
       Stream.ReadBuffer(&code, 1);
-      int size = code == uint8_t(ValueType::Int8) ? 1 : code == uint8_t(ValueType::Int16) ? 2
-                 : code == uint8_t(ValueType::Int32) ? 4 : code == uint8_t(ValueType::Int64) ? 8 : -1;
+      int size = code == uint8_t(ValueType::Int8)    ? 1
+                 : code == uint8_t(ValueType::Int16) ? 2
+                 : code == uint8_t(ValueType::Int32) ? 4
+                 : code == uint8_t(ValueType::Int64) ? 8
+                                                     : -1;
       if (size < 0) throw EReadError("Invalid stream format");
       uint8_t skip[8];
       Stream.ReadBuffer(skip, static_cast<size_t>(size));
@@ -660,6 +684,7 @@ void ObjectBinaryToText(TStream& Input, TStream& Output) {
 
 void ObjectTextToBinary(TStream& Input, TStream& Output) {
   std::vector<uint8_t> bytes = Input.ReadRest();
-  Bytes b = plat::classlib::ObjectTextToBinary(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  Bytes b =
+      plat::classlib::ObjectTextToBinary(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   Output.WriteBuffer(b.data(), b.size());
 }

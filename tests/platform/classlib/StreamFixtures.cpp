@@ -41,8 +41,7 @@ void TTestNode::DefineProperties(TFiler& Filer) {
       "Point", [this](TReader& R) { PointText = R.ReadString(); }, [this](TWriter& W) { W.WriteString(PointText); },
       !PointText.empty());
   Filer.DefineBinaryProperty(
-      "Blob", [this](TStream& S) { Blob = S.ReadRest(); }, [this](TStream& S) { S.WriteBytes(Blob); },
-      !Blob.empty());
+      "Blob", [this](TStream& S) { Blob = S.ReadRest(); }, [this](TStream& S) { S.WriteBytes(Blob); }, !Blob.empty());
 }
 
 void TTestNode::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent*) {
