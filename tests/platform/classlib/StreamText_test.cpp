@@ -336,8 +336,14 @@ TEST(StreamText, TreesTextCannotHold_AreRefused) {
   };
   StreamNode badClass;
   badClass.ClassName = "T X";
+  StreamNode badPos = node("A", StreamValue::Integer(1));
+  badPos.Flags = ffChildPos;
+  StreamValue deepList = StreamValue::List({});
+  for (int i = 0; i < MaxStreamDepth + 1; ++i) deepList = StreamValue::List({deepList});
   const StreamNode cases[] = {
       badClass,
+      badPos,
+      node("A", deepList),
       node("A", StreamValue::FromDouble(HUGE_VAL)),
       node("A", StreamValue::FromSingle(NAN)),
       node("A", StreamValue::Ident("two words")),
