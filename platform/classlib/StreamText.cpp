@@ -684,7 +684,12 @@ StreamNode TextToTree(std::string_view Text) { return TextParser(Text).Root(); }
 
 std::string TreeToText(const StreamNode& Root) {
   TextWriter w;
-  w.Object(Root, 0);
+  try {
+    w.Object(Root, 0);
+  } catch (const EReadError& e) {
+    // A value whose tag and data disagree.
+    throw EWriteError(e.what());
+  }
   return w.Take();
 }
 
