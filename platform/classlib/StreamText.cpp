@@ -492,21 +492,31 @@ class TextWriter {
   std::string Take() { return std::move(FOut); }
 
   void Object(const StreamNode& N, int Indent) {
+    Enter();
     if (!IsSymbol(N.ClassName)) Refuse("class name", N.ClassName);
     if (!N.Name.empty() && !IsSymbol(N.Name)) Refuse("component name", N.Name);
     Pad(Indent);
     FOut += (N.Flags & ffInherited) ? "inherited " : (N.Flags & ffInline) ? "inline " : "object ";
     if (!N.Name.empty()) FOut += N.Name + ": ";
     FOut += N.ClassName;
-    if (N.Flags & ffChildPos) FOut += "[" + std::to_string(N.ChildPos.IntValue()) + "]";
+    if (N.Flags & ffChildPos) FOut += "[" + IntegerText(N.ChildPos, "child position") + "]";
     FOut += '\n';
     for (const auto& p : N.Properties) Property(p, Indent + 2);
     for (const auto& c : N.Children) Object(c, Indent + 2);
     Pad(Indent);
     FOut += "end\n";
+    Leave();
   }
 
  private:
+  void Enter() {
+    if (++FDepth > MaxStreamDepth) throw EWriteError("The tree nests too deeply for a stream");
+  }
+  void Leave() { --FDepth; }
+  static std::string IntegerText(const StreamValue& V, const char* What) {
+    if (!V.IsInteger()) throw EWriteError(FormatMessage("The %s must be an integer value", {What}));
+    return std::to_string(V.IntValue());
+  }
   [[noreturn]] static void Refuse(const char* What, std::string_view Name) {
     throw EWriteError(FormatMessage("The %s '%s' cannot be written as text", {What, std::string(Name)}));
   }
@@ -612,6 +622,7 @@ class TextWriter {
         break;
       }
       case ValueType::List: {
+        Enter();
         FOut += '(';
         const auto& items = V.ListItems();
         if (!items.empty()) FOut += '\n';
@@ -621,9 +632,11 @@ class TextWriter {
         }
         Pad(Indent);
         FOut += ")\n";
+        Leave();
         return;
       }
       case ValueType::Collection: {
+        Enter();
         const auto& items = V.Items();
         FOut += '<';
         for (const auto& item : items) {
@@ -631,13 +644,14 @@ class TextWriter {
           FOut += '\n';
           Pad(Indent + 2);
           FOut += "item";
-          if (item.Order) FOut += " [" + std::to_string(item.Order->IntValue()) + "]";
+          if (item.Order) FOut += " [" + IntegerText(*item.Order, "collection item's order") + "]";
           FOut += '\n';
           for (const auto& p : item.Properties) Property(p, Indent + 4, true);
           Pad(Indent + 2);
           FOut += "end";
         }
         FOut += ">\n";
+        Leave();
         return;
       }
       case ValueType::Binary: {
@@ -661,6 +675,7 @@ class TextWriter {
   }
 
   std::string FOut;
+  int FDepth = 0;
 };
 
 }  // namespace
@@ -669,7 +684,12 @@ StreamNode TextToTree(std::string_view Text) { return TextParser(Text).Root(); }
 
 std::string TreeToText(const StreamNode& Root) {
   TextWriter w;
-  w.Object(Root, 0);
+  try {
+    w.Object(Root, 0);
+  } catch (const EReadError& e) {
+    // A value whose tag and data disagree.
+    throw EWriteError(e.what());
+  }
   return w.Take();
 }
 

@@ -483,11 +483,29 @@ const StreamProperty* StreamNode::FindProperty(std::string_view PropName) const 
 
 StreamNode ReadComponent(ByteReader& Reader) { return TreeReader(Reader).Component(); }
 
-void WriteComponent(ByteWriter& Writer, const StreamNode& Node) { TreeWriter(Writer).Component(Node); }
+namespace {
+
+// A value whose tag and data disagree is the tree's fault, reported as a write error.
+template <typename F>
+void AsWriteError(F&& Write) {
+  try {
+    Write();
+  } catch (const EReadError& e) {
+    throw EWriteError(e.what());
+  }
+}
+
+}  // namespace
+
+void WriteComponent(ByteWriter& Writer, const StreamNode& Node) {
+  AsWriteError([&] { TreeWriter(Writer).Component(Node); });
+}
 
 StreamValue ReadValue(ByteReader& Reader) { return TreeReader(Reader).Value(); }
 
-void WriteValue(ByteWriter& Writer, const StreamValue& Value) { TreeWriter(Writer).Value(Value); }
+void WriteValue(ByteWriter& Writer, const StreamValue& Value) {
+  AsWriteError([&] { TreeWriter(Writer).Value(Value); });
+}
 
 StreamNode BinaryToTree(std::span<const uint8_t> Data, size_t* Consumed) {
   ByteReader r(Data);

@@ -62,8 +62,9 @@ struct CollectionItem;
 // One value of any type code. The type tag tells which accessor applies; the wrong accessor throws EReadError.
 struct StreamValue {
   ValueType Type = ValueType::Null;
-  // int64_t: Int8..Int64, Currency (ten-thousandths), Single/Date/QWord (their raw bits).
-  // std::string: String, LString, UTF8String, Ident. Bytes: Binary. std::u16string: WString, UString.
+  // monostate: Null, False, True, Nil. int64_t: Int8..Int64, Currency (ten-thousandths), Single/Date/QWord (their
+  // raw bits, so NaN payloads survive). Extended80: Extended. std::string: String, LString, UTF8String, Ident.
+  // Bytes: Binary. std::u16string: WString, UString. Names: Set. Values: List. Items: Collection.
   std::variant<std::monostate, int64_t, Extended80, std::string, Bytes, std::u16string, std::vector<std::string>,
                std::vector<StreamValue>, std::vector<CollectionItem>>
       Data;

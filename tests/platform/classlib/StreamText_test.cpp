@@ -336,8 +336,14 @@ TEST(StreamText, TreesTextCannotHold_AreRefused) {
   };
   StreamNode badClass;
   badClass.ClassName = "T X";
+  StreamNode badPos = node("A", StreamValue::Integer(1));
+  badPos.Flags = ffChildPos;
+  StreamValue deepList = StreamValue::List({});
+  for (int i = 0; i < MaxStreamDepth + 1; ++i) deepList = StreamValue::List({deepList});
   const StreamNode cases[] = {
       badClass,
+      badPos,
+      node("A", deepList),
       node("A", StreamValue::FromDouble(HUGE_VAL)),
       node("A", StreamValue::FromSingle(NAN)),
       node("A", StreamValue::Ident("two words")),
@@ -347,4 +353,29 @@ TEST(StreamText, TreesTextCannotHold_AreRefused) {
       node("A", StreamValue::Set({"1a"})),
   };
   for (const auto& c : cases) EXPECT_THROW(TreeToText(c), EWriteError);
+}
+
+// Inputs the fuzz targets once tripped on (and seeds for them): each must fail cleanly or convert consistently.
+TEST(StreamText, FuzzRegressions_FailCleanlyOrConvertConsistently) {
+  const auto folder = testsupport::SourceDir() / "tests/platform/classlib/fuzz-regressions";
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string data = streamtest::ReadFile(entry.path());
+    ++seen;
+    try {
+      const Bytes bin(data.begin(), data.end());
+      size_t consumed = 0;
+      const StreamNode tree = BinaryToTree(bin, &consumed);
+      EXPECT_EQ(TreeToBinary(tree), Bytes(bin.begin(), bin.begin() + std::ptrdiff_t(consumed))) << entry.path();
+    } catch (const EReadError&) {
+    }
+    try {
+      const StreamNode tree = TextToTree(data);
+      EXPECT_EQ(BinaryToTree(TreeToBinary(tree)), tree) << entry.path();
+      const std::string once = TreeToText(TextToTree(TreeToText(tree)));
+      EXPECT_EQ(TreeToText(TextToTree(once)), once) << entry.path();
+    } catch (const EReadError&) {
+    }
+  }
+  EXPECT_GT(seen, 0);
 }

@@ -246,6 +246,8 @@ TEST(StreamTree, TreesTheFormatCannotHold_AreRefusedOnWriting) {
   StreamValue longShort;
   longShort.Type = ValueType::String;
   longShort.Data = std::string(256, 'a');
+  StreamValue mislabelled = StreamValue::String("x");
+  mislabelled.Type = ValueType::Int16;
   StreamNode deep = node({});
   StreamNode* at = &deep;
   for (int i = 0; i < MaxStreamDepth + 1; ++i) {
@@ -261,6 +263,7 @@ TEST(StreamTree, TreesTheFormatCannotHold_AreRefusedOnWriting) {
       node({{std::string(256, 'P'), StreamValue::Integer(1)}}),
       node({{"A", wideInt8}}),
       node({{"A", longShort}}),
+      node({{"A", mislabelled}}),
       node({{"A", StreamValue::List({StreamValue::Integer(1), StreamValue::Null()})}}),
       node({{"A", StreamValue::Set({"a", ""})}}),
   };
