@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PathTestUtil.h"
+#include "classlib/ComponentStream.h"
 #include "model/Registry.h"
 #include "support/PropertyCapture.h"
 
@@ -254,6 +255,28 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"TruncatedLastRecord", WithoutLast(CountThenRecords(3, 3), 5), {Line(0, 0), Line(1, -1)}},
         DamagedCase{"TrailingBytesIgnored", CountThenRecords(1, 1, 3), {Line(0, 0)}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The "Path" bytes travel inside the component stream's binary-value framing; the text form is never written.
+TEST(PathStream, TravelsThroughABinaryComponentStream) {
+  auto* source = new TTestPathObject(nullptr);
+  source->Path()->AddEllipse(MakeRect(1, 2, 30.5f, 40));
+  source->Path()->ClosePath();
+  TMemoryStream binary;
+  WriteComponentBinary(binary, *source);
+
+  auto* copy = new TTestPathObject(nullptr);
+  binary.SetPosition(0);
+  ReadComponentBinary(binary, *copy);
+  EXPECT_EQ(copy->Path()->Points(), source->Path()->Points());
+
+  binary.SetPosition(0);
+  TMemoryStream text;
+  ObjectBinaryToText(binary, text);
+  EXPECT_NE(text.AsString().find("Path.Path = {"), std::string::npos) << text.AsString();
+  EXPECT_EQ(text.AsString().find("Data"), std::string::npos) << text.AsString();
+  source->Free();
+  copy->Free();
+}
 
 class PathResource : public ::testing::Test {
  protected:
