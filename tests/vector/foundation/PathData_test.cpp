@@ -5,15 +5,59 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "PathTestUtil.h"
 #include "classlib/ComponentStream.h"
 #include "model/Registry.h"
-#include "support/PropertyCapture.h"
 
 namespace {
+
+// Keeps the callbacks DefineProperties hands over, so a test can write the "Path" bytes or read bytes into it.
+class PropertyCapture : public TFiler {
+ public:
+  struct Binary {
+    TStreamProc Read, Write;
+    bool HasData = false;
+  };
+
+  explicit PropertyCapture(TPersistent& Target) { Target.DefineProperties(*this); }
+
+  void DefineProperty(const std::string&, TReaderProc, TWriterProc, bool) override {}
+  void DefineBinaryProperty(const std::string& Name, TStreamProc ReadData, TStreamProc WriteData,
+                            bool HasData) override {
+    FBinary[Name] = {std::move(ReadData), std::move(WriteData), HasData};
+  }
+
+  bool HasBinary(const std::string& Name) const { return FBinary.count(Name) > 0; }
+  const Binary& BinaryProperty(const std::string& Name) const {
+    auto it = FBinary.find(Name);
+    if (it == FBinary.end()) throw std::out_of_range("no binary property " + Name);
+    return it->second;
+  }
+
+  // The bytes the writer would put into a stream, or nothing when the property says it has no data.
+  std::optional<std::vector<uint8_t>> WriteBinary(const std::string& Name) const {
+    const Binary& b = BinaryProperty(Name);
+    if (!b.HasData) return std::nullopt;
+    TMemoryStream s;
+    b.Write(s);
+    return s.Bytes();
+  }
+
+  // Hands the reader a stream holding exactly Bytes, as a component stream would.
+  void ReadBinary(const std::string& Name, std::vector<uint8_t> Bytes) const {
+    TMemoryStream s(std::move(Bytes));
+    BinaryProperty(Name).Read(s);
+  }
+
+ private:
+  std::map<std::string, Binary> FBinary;
+};
 
 using Points = std::vector<TvxPathPoint>;
 
@@ -153,14 +197,14 @@ TEST(PathStream, WritesCountThenTwelveByteRecordsLittleEndian) {
     Append(expected, LeFloat(p.Point.X));
     Append(expected, LeFloat(p.Point.Y));
   }
-  testsupport::PropertyCapture filer(path);
+  PropertyCapture filer(path);
   EXPECT_EQ(filer.WriteBinary("Path"), expected);
   EXPECT_EQ(expected[4 + 2 * 12], 3) << "the close kind";
 }
 
 TEST(PathStream, EmptyPathWritesNothing) {
   TvxPathData path;
-  testsupport::PropertyCapture filer(path);
+  PropertyCapture filer(path);
   EXPECT_FALSE(filer.WriteBinary("Path").has_value());
 }
 
@@ -170,7 +214,7 @@ TEST(PathStream, RoundTripKeepsEveryPointAndFiresNothing) {
   source.ClosePath();
   source.MoveTo({-1e30f, 7});
   source.ClosePath();
-  const auto bytes = testsupport::PropertyCapture(source).WriteBinary("Path");
+  const auto bytes = PropertyCapture(source).WriteBinary("Path");
   ASSERT_TRUE(bytes.has_value());
   ASSERT_EQ(bytes->size(), 4 + 12 * source.Points().size());
 
@@ -178,7 +222,7 @@ TEST(PathStream, RoundTripKeepsEveryPointAndFiresNothing) {
   copy.LineTo({9, 9});
   int changes = 0;
   copy.OnChanged = [&](TPersistent*) { ++changes; };
-  testsupport::PropertyCapture(copy).ReadBinary("Path", *bytes);
+  PropertyCapture(copy).ReadBinary("Path", *bytes);
   EXPECT_EQ(copy.Points(), source.Points());
   EXPECT_EQ(changes, 0);
 }
@@ -193,7 +237,7 @@ TEST(PathStream, ReadsTheOlderNineByteRecords) {
   }
   ASSERT_EQ(bytes.size(), 4 + 9 * 3u);
   TvxPathData path;
-  testsupport::PropertyCapture(path).ReadBinary("Path", bytes);
+  PropertyCapture(path).ReadBinary("Path", bytes);
   EXPECT_EQ(path.Points(), Points(std::begin(points), std::end(points)));
 }
 
@@ -206,7 +250,7 @@ TEST(PathStream, KeepsKindsOutsideTheKnownFour) {
   Append(bytes, LeFloat(3));
   Append(bytes, LeFloat(4));
   TvxPathData path;
-  testsupport::PropertyCapture(path).ReadBinary("Path", bytes);
+  PropertyCapture(path).ReadBinary("Path", bytes);
   ASSERT_EQ(path.Count(), 2);
   EXPECT_EQ(static_cast<int>(path.Points()[0].Kind), 7);
   EXPECT_EQ(static_cast<int>(path.Points()[1].Kind), -5);
@@ -241,7 +285,7 @@ class PathStreamDamaged : public ::testing::TestWithParam<DamagedCase> {};
 TEST_P(PathStreamDamaged, ReadsOnlyTheWholeRecordsPresent) {
   TvxPathData path;
   path.MoveTo({5, 5});
-  testsupport::PropertyCapture(path).ReadBinary("Path", GetParam().Bytes);
+  PropertyCapture(path).ReadBinary("Path", GetParam().Bytes);
   EXPECT_EQ(path.Points(), GetParam().Expected);
 }
 
