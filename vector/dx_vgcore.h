@@ -1,5 +1,9 @@
 #pragma once
+#include "foundation/Bitmap.h"
+#include "foundation/Bounds.h"
+#include "foundation/Brush.h"
 #include "foundation/Color.h"
+#include "foundation/Font.h"
 #include "foundation/Geometry.h"
 #include "foundation/NumberText.h"
 #include "foundation/ObjectList.h"
