@@ -36,7 +36,9 @@ class TValueWriter : public TWriter {
   std::vector<TStreamValue> Values;
   void DefineProperty(const std::string&, TReaderProc, TWriterProc, bool) override {}
   void DefineBinaryProperty(const std::string&, TStreamProc, TStreamProc, bool) override {}
-  void WriteString(std::string_view V) override { Values.push_back(TStreamValue::Of(TStreamValue::vkString, std::string(V))); }
+  void WriteString(std::string_view V) override {
+    Values.push_back(TStreamValue::Of(TStreamValue::vkString, std::string(V)));
+  }
   void WriteWideString(std::u16string_view V) override { WriteString(Utf16ToUtf8(V)); }
   void WriteInteger(int64_t V) override {
     auto v = TStreamValue::Of(TStreamValue::vkInteger);
@@ -53,7 +55,9 @@ class TValueWriter : public TWriter {
     v.Boolean = V;
     Values.push_back(v);
   }
-  void WriteIdent(std::string_view V) override { Values.push_back(TStreamValue::Of(TStreamValue::vkIdent, std::string(V))); }
+  void WriteIdent(std::string_view V) override {
+    Values.push_back(TStreamValue::Of(TStreamValue::vkIdent, std::string(V)));
+  }
   void WriteListBegin() override {}
   void WriteListEnd() override {}
 };
@@ -185,7 +189,9 @@ inline TStreamProps StreamProperties(TPersistent& Obj, const std::string& Prefix
         out.insert(out.end(), nested.begin(), nested.end());
         continue;
       }
-      case TPropKind::Enumeration: value = TStreamValue::Of(TStreamValue::vkIdent, p->NameOfValue(v.AsInteger())); break;
+      case TPropKind::Enumeration:
+        value = TStreamValue::Of(TStreamValue::vkIdent, p->NameOfValue(v.AsInteger()));
+        break;
       case TPropKind::Boolean:
         value.Kind = TStreamValue::vkBoolean;
         value.Boolean = v.AsBoolean();
@@ -201,17 +207,21 @@ inline TStreamProps StreamProperties(TPersistent& Obj, const std::string& Prefix
         value.Float = v.AsFloat();
         break;
       case TPropKind::String:
-      case TPropKind::WideString: value = TStreamValue::Of(TStreamValue::vkString, v.AsString()); break;
+      case TPropKind::WideString:
+        value = TStreamValue::Of(TStreamValue::vkString, v.AsString());
+        break;
       case TPropKind::Component:
         value = TStreamValue::Of(TStreamValue::vkIdent, static_cast<TComponent*>(v.AsObject())->Name());
         break;
-      default: continue;
+      default:
+        continue;
     }
     out.emplace_back(name, value);
   }
   TRecordingFiler filer(Obj);
   for (auto& t : filer.Texts)
-    if (auto text = filer.WrittenText(t.Name)) out.emplace_back(Prefix + t.Name, TStreamValue::Of(TStreamValue::vkString, *text));
+    if (auto text = filer.WrittenText(t.Name))
+      out.emplace_back(Prefix + t.Name, TStreamValue::Of(TStreamValue::vkString, *text));
   for (auto& b : filer.Binaries)
     if (auto bytes = filer.WrittenBinary(b.Name)) {
       auto value = TStreamValue::Of(TStreamValue::vkBinary);
@@ -233,10 +243,18 @@ inline void LoadStreamProperties(TPersistent& Obj, const TStreamProps& Props) {
           for (auto& item : value.Items) LoadStreamProperties(*coll->Add(), item);
           break;
         }
-        case TStreamValue::vkInteger: SetPropValue(Obj, path, TVariant(static_cast<long long>(value.Integer))); break;
-        case TStreamValue::vkFloat: SetPropValue(Obj, path, TVariant(value.Float)); break;
-        case TStreamValue::vkBoolean: SetPropValue(Obj, path, TVariant(value.Boolean)); break;
-        default: SetPropValue(Obj, path, TVariant(value.Text)); break;
+        case TStreamValue::vkInteger:
+          SetPropValue(Obj, path, TVariant(static_cast<long long>(value.Integer)));
+          break;
+        case TStreamValue::vkFloat:
+          SetPropValue(Obj, path, TVariant(value.Float));
+          break;
+        case TStreamValue::vkBoolean:
+          SetPropValue(Obj, path, TVariant(value.Boolean));
+          break;
+        default:
+          SetPropValue(Obj, path, TVariant(value.Text));
+          break;
       }
       continue;
     }
@@ -263,10 +281,18 @@ inline std::string StreamText(const TStreamProps& Props, const std::string& Inde
         out += '\'';
         break;
       }
-      case TStreamValue::vkIdent: out += value.Text; break;
-      case TStreamValue::vkInteger: out += IntToStr(value.Integer); break;
-      case TStreamValue::vkFloat: out += FloatToStrExact(value.Float); break;
-      case TStreamValue::vkBoolean: out += value.Boolean ? "True" : "False"; break;
+      case TStreamValue::vkIdent:
+        out += value.Text;
+        break;
+      case TStreamValue::vkInteger:
+        out += IntToStr(value.Integer);
+        break;
+      case TStreamValue::vkFloat:
+        out += FloatToStrExact(value.Float);
+        break;
+      case TStreamValue::vkBoolean:
+        out += value.Boolean ? "True" : "False";
+        break;
       case TStreamValue::vkBinary: {
         static const char* hex = "0123456789ABCDEF";
         out += '{';
@@ -279,7 +305,8 @@ inline std::string StreamText(const TStreamProps& Props, const std::string& Inde
       }
       case TStreamValue::vkCollection: {
         out += "<";
-        for (auto& item : value.Items) out += "\n" + Indent + "  item\n" + StreamText(item, Indent + "    ") + Indent + "  end";
+        for (auto& item : value.Items)
+          out += "\n" + Indent + "  item\n" + StreamText(item, Indent + "    ") + Indent + "  end";
         out += ">";
         break;
       }

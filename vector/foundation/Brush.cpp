@@ -7,8 +7,8 @@
 
 template <>
 const TEnumNames& EnumNames<TvxBrushStyle>() {
-  static const TEnumNames names{"vgBrushNone",     "vgBrushSolid",    "vgBrushGradient",
-                                "vgBrushBitmap",   "vgBrushResource", "vgBrushVisual"};
+  static const TEnumNames names{"vgBrushNone",   "vgBrushSolid",    "vgBrushGradient",
+                                "vgBrushBitmap", "vgBrushResource", "vgBrushVisual"};
   return names;
 }
 
@@ -25,9 +25,7 @@ const TEnumNames& EnumNames<TvxWrapMode>() {
 }
 
 const TClassInfo& TvxGradientPoint::StaticClassInfo() { return ClassInfoOf<TvxGradientPoint>("TvxGradientPoint"); }
-const TClassInfo& TvxGradientPoints::StaticClassInfo() {
-  return ClassInfoOf<TvxGradientPoints>("TvxGradientPoints");
-}
+const TClassInfo& TvxGradientPoints::StaticClassInfo() { return ClassInfoOf<TvxGradientPoints>("TvxGradientPoints"); }
 const TClassInfo& TvxGradient::StaticClassInfo() { return ClassInfoOf<TvxGradient>("TvxGradient"); }
 const TClassInfo& TvxBrushBitmap::StaticClassInfo() { return ClassInfoOf<TvxBrushBitmap>("TvxBrushBitmap"); }
 const TClassInfo& TvxBrushResource::StaticClassInfo() { return ClassInfoOf<TvxBrushResource>("TvxBrushResource"); }
@@ -285,12 +283,21 @@ void TvxBrush::Assign(const TPersistent* Source) {
     FColor = s->GetColorValue();
     FStyle = s->FStyle;
     switch (FStyle) {
-      case vgBrushGradient: FGradient->Assign(s->FGradient.get()); break;
-      case vgBrushBitmap: FBitmap->Assign(s->FBitmap.get()); break;
-      case vgBrushResource: FResource->Assign(s->FResource.get()); break;
-      case vgBrushVisual: FVisual->Assign(s->FVisual.get()); break;
+      case vgBrushGradient:
+        FGradient->Assign(s->FGradient.get());
+        break;
+      case vgBrushBitmap:
+        FBitmap->Assign(s->FBitmap.get());
+        break;
+      case vgBrushResource:
+        FResource->Assign(s->FResource.get());
+        break;
+      case vgBrushVisual:
+        FVisual->Assign(s->FVisual.get());
+        break;
       case vgBrushNone:
-      case vgBrushSolid: break;
+      case vgBrushSolid:
+        break;
     }
   } catch (...) {
     OnChanged = saved;

@@ -69,11 +69,20 @@ void TvxFont::AssignTo(TPlatformFont& Dest) const {
   // -round(Size) with ties to even, saturating; rounding the negated size keeps the negation in range.
   Dest.Height = SaturatingRound<int32_t>(-FSize);
   switch (FStyle) {
-    case vgFontRegular: Dest.Style = {}; break;
-    case vgFontBold: Dest.Style = {fsBold}; break;
-    case vgFontItalic: Dest.Style = {fsItalic}; break;
-    case vgFontBoldItalic: Dest.Style = {fsBold, fsItalic}; break;
+    case vgFontRegular:
+      Dest.Style = {};
+      break;
+    case vgFontBold:
+      Dest.Style = {fsBold};
+      break;
+    case vgFontItalic:
+      Dest.Style = {fsItalic};
+      break;
+    case vgFontBoldItalic:
+      Dest.Style = {fsBold, fsItalic};
+      break;
     case vgFontUnderline:
-    case vgFontStrikeout: break;
+    case vgFontStrikeout:
+      break;
   }
 }

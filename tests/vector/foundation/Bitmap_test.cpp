@@ -83,9 +83,8 @@ TEST(Bitmap, ClearStoresThePremultipliedColourInOurPixelLayout) {
     uint32_t Pixel;
   };
   const Case cases[] = {
-      {Red, 0xFFFF0000},          {Green, 0xFF00FF00},        {Blue, 0xFF0000FF},
-      {0x80FF0000, 0x80800000},   {0x8000FF00, 0x80008000},   {0x800000FF, 0x80000080},
-      {0x00FFFFFF, 0x00000000},   {0xFF123456, 0xFF123456},
+      {Red, 0xFFFF0000},        {Green, 0xFF00FF00},      {Blue, 0xFF0000FF},       {0x80FF0000, 0x80800000},
+      {0x8000FF00, 0x80008000}, {0x800000FF, 0x80000080}, {0x00FFFFFF, 0x00000000}, {0xFF123456, 0xFF123456},
   };
   for (const Case& c : cases) {
     TvxBitmap b(2, 1);

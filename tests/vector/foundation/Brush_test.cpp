@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ValueFixtures.h"
+#include "foundation/Font.h"
 #include "support/TestFiler.h"
 #include "support/TestFilter.h"
 
@@ -192,7 +193,8 @@ TEST(Brush, StreamsAGradientWithItsPointsAndReadsItBack) {
   TvxBrush back(vgBrushSolid, 0xFFFFFFFF);
   LoadStreamProperties(back, StreamProperties(fill));
   EXPECT_EQ(StreamText(StreamProperties(back)), text);
-  for (float t : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) EXPECT_EQ(back.Gradient().GetColorAt(t), fill.Gradient().GetColorAt(t));
+  for (float t : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+    EXPECT_EQ(back.Gradient().GetColorAt(t), fill.Gradient().GetColorAt(t));
 
   fill.Gradient().SetStyle(vgRadialGradient);
   fill.Gradient().RadialTransform().Position().SetPoint({0.5f, 0.5f});
@@ -313,6 +315,49 @@ TEST(Brush, AChainOfResourcesIsFollowedAndACycleEnds) {
   second->Brush.SetStyle(vgBrushResource);
   second->Brush.Resource().SetResourceName("first");
   EXPECT_EQ(b.GetColorValue(), 0xFFFF0000u);  // stops where the chain comes back
+}
+
+}  // namespace
+
+namespace {
+
+std::string PublishedNames(const TClassInfo& Class) {
+  std::string names;
+  for (const TPropInfo* p : Class.Properties()) names += (names.empty() ? "" : ",") + p->Name;
+  return names;
+}
+
+// Streams write published properties in this order, and property paths use these names.
+TEST(ValueClasses, PublishTheirPropertiesInStreamOrder) {
+  struct Case {
+    const TClassInfo& Class;
+    const char* Names;
+  };
+  const Case cases[] = {
+      {TvxBounds::StaticClassInfo(), "Left,Top,Right,Bottom"},
+      {TvxPosition::StaticClassInfo(), "X,Y"},
+      {TvxTransform::StaticClassInfo(), "Position,Scale,RotateAngle,RotateCenter"},
+      {TvxVisual::StaticClassInfo(), "VisualObject"},
+      {TvxGradientPoint::StaticClassInfo(), "Color,Offset"},
+      {TvxGradient::StaticClassInfo(), "Style,Points,StartPosition,StopPosition,RadialTransform"},
+      {TvxBrushBitmap::StaticClassInfo(), "Bitmap,WrapMode"},
+      {TvxBrushResource::StaticClassInfo(), "Resource,ResourceName"},
+      {TvxBrush::StaticClassInfo(), "Color,Bitmap,Style,Gradient,Resource,Visual"},
+      {TvxFont::StaticClassInfo(), "Family,Size,Style"},
+      {TvxBitmap::StaticClassInfo(), "Resource,ResourceName"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PublishedNames(c.Class), c.Names) << c.Class.Name();
+}
+
+TEST(ValueClasses, ReachNestedPropertiesByDottedPaths) {
+  TvxBrush fill(vgBrushSolid, 0xFFFFFFFF);
+  SetPropValue(fill, "Gradient.StopPosition.X", TVariant(0.25));
+  SetPropValue(fill, "Style", TVariant("vgBrushGradient"));
+  SetPropValue(fill, "Gradient.RadialTransform.RotateAngle", TVariant(30.0));
+  EXPECT_EQ(fill.Gradient().StopPosition().X(), 0.25f);
+  EXPECT_EQ(fill.Style(), vgBrushGradient);
+  EXPECT_EQ(fill.Gradient().RadialTransform().RotateAngle(), 30);
+  EXPECT_EQ(GetPropValue(fill, "Color").AsString(), "#FFFFFFFF");
 }
 
 }  // namespace
