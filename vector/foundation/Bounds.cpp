@@ -47,13 +47,13 @@ void TvxBounds::SetBottom(float Value) {
 }
 
 void TvxBounds::SetRect(const TvxRect& R) {
-  if (SameSingle(FLeft, R.Left) && SameSingle(FTop, R.Top) && SameSingle(FRight, R.Right) &&
-      SameSingle(FBottom, R.Bottom))
-    return;
-  FLeft = R.Left;
-  FTop = R.Top;
-  FRight = R.Right;
-  FBottom = R.Bottom;
+  const TvxRect r{KeepIfNaN(FLeft, R.Left), KeepIfNaN(FTop, R.Top), KeepIfNaN(FRight, R.Right),
+                  KeepIfNaN(FBottom, R.Bottom)};
+  if (r == GetRect()) return;
+  FLeft = r.Left;
+  FTop = r.Top;
+  FRight = r.Right;
+  FBottom = r.Bottom;
   OnChange(this);
 }
 
@@ -100,8 +100,8 @@ void TvxPosition::SetY(float Value) {
 }
 
 void TvxPosition::SetPoint(const TvxPoint& P) {
-  FX = P.X;
-  FY = P.Y;
+  FX = KeepIfNaN(FX, P.X);
+  FY = KeepIfNaN(FY, P.Y);
   OnChange(this);
 }
 

@@ -34,7 +34,11 @@ TEST(Bounds, SideSettersAndSetRectFireOnlyOnAChange) {
   EXPECT_EQ(changes.Count, 2);
   b.SetRect({2, 3, 4, 5});
   EXPECT_EQ(changes.Count, 2);
-  EXPECT_EQ(b.GetRect(), MakeRect(2, 3, 4, 5));
+  b.SetRect({NaN, 3, 4, 5});
+  EXPECT_EQ(changes.Count, 2);
+  b.SetRect({NaN, NaN, 6, 5});  // a NaN is never stored; the other sides are
+  EXPECT_EQ(changes.Count, 3);
+  EXPECT_EQ(b.GetRect(), MakeRect(2, 3, 6, 5));
 }
 
 TEST(Bounds, MarginRectShrinksByTheSides) {
