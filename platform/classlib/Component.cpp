@@ -144,3 +144,12 @@ void TComponent::RemoveFreeLink(TComponent* AComponent) {
 }
 
 void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
+
+void TComponent::DefineProperties(TFiler& Filer) {
+  Filer.DefineProperty(
+      "left", [this](TReader& R) { FDesignLeft = R.ReadInteger(); },
+      [this](TWriter& W) { W.WriteInteger(FDesignLeft); }, FDesignLeft != 0);
+  Filer.DefineProperty(
+      "top", [this](TReader& R) { FDesignTop = R.ReadInteger(); }, [this](TWriter& W) { W.WriteInteger(FDesignTop); },
+      FDesignTop != 0);
+}

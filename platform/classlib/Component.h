@@ -65,6 +65,8 @@ class TComponent : public TPersistent {
   virtual bool HasParent() const { return false; }
 
   const std::shared_ptr<TAliveToken>& AliveToken();
+  // Design-time position of a non-visual component: read and kept, no effect at run time.
+  void DefineProperties(TFiler& Filer) override;
 
  protected:
   ~TComponent() override;
@@ -81,6 +83,8 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> FFreeNotifies;
   std::string FName;
   int64_t FTag = 0;
+  int64_t FDesignLeft = 0;
+  int64_t FDesignTop = 0;
   TComponentState FComponentState;
   std::shared_ptr<TAliveToken> FAlive;
   bool FTornDown = false;

@@ -100,4 +100,22 @@ void TStringList::Assign(const TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
-void TStringList::DefineProperties(TFiler&) {}
+void TStringList::DefineProperties(TFiler& Filer) {
+  Filer.DefineProperty(
+      "Strings",
+      [this](TReader& R) {
+        BeginUpdate();
+        FItems.clear();
+        R.ReadListBegin();
+        while (!R.EndOfList()) FItems.push_back(R.ReadString());
+        R.ReadListEnd();
+        FChangedInUpdate = true;
+        EndUpdate();
+      },
+      [this](TWriter& W) {
+        W.WriteListBegin();
+        for (auto& s : FItems) W.WriteString(s);
+        W.WriteListEnd();
+      },
+      !FItems.empty());
+}

@@ -4,6 +4,7 @@
 #include "ClassInfo.h"
 #include "Collection.h"
 #include "Component.h"
+#include "ComponentStream.h"
 #include "Errors.h"
 #include "Method.h"
 #include "Persistent.h"

@@ -51,8 +51,7 @@ void TvxObject::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TvxObject::AddFreeNotify(IvxFreeNotify* AObject) {
-  if (!AObject || std::find(FFreeNotifyList.begin(), FFreeNotifyList.end(), AObject) != FFreeNotifyList.end())
-    return;
+  if (!AObject || std::find(FFreeNotifyList.begin(), FFreeNotifyList.end(), AObject) != FFreeNotifyList.end()) return;
   FFreeNotifyList.push_back(AObject);
   if (auto* o = dynamic_cast<TvxObject*>(AObject)) o->FFreeNotifyTargets.push_back(this);
 }
@@ -68,9 +67,7 @@ void TvxObject::RemoveFreeNotify(IvxFreeNotify* AObject) {
   }
 }
 
-TvxVisualObject* TvxObject::GetVisual() {
-  return FIsVisual ? reinterpret_cast<TvxVisualObject*>(this) : nullptr;
-}
+TvxVisualObject* TvxObject::GetVisual() { return FIsVisual ? reinterpret_cast<TvxVisualObject*>(this) : nullptr; }
 
 bool TvxObject::IsAncestorOf(const TvxObject* AObject) const {
   for (const TvxObject* p = AObject; p; p = p->FParent)
@@ -94,7 +91,7 @@ void TvxObject::SetParent(TvxObject* Value) {
 }
 
 void TvxObject::AddObject(TvxObject* AObject) {
-  if (!AObject || AObject->IsAncestorOf(this)) return;  // itself or an ancestor: a cycle
+  if (!AObject || AObject->IsAncestorOf(this)) return;        // itself or an ancestor: a cycle
   if (FChildren && FChildren->IndexOf(AObject) >= 0) return;  // never listed twice
   // An object is in one place at a time: leave another parent, or the host it is a root of.
   if (AObject->FParent && AObject->FParent != this)
@@ -355,4 +352,61 @@ void SetProcessMessagesProc(std::function<void()> Proc) { ProcessMessagesProc() 
 
 void ProcessMessages() {
   if (auto& p = ProcessMessagesProc()) p();
+}
+
+namespace {
+// The root of a stream carries no name; the object's own comes back however the write ends.
+class TUnnamedDuring {
+ public:
+  explicit TUnnamedDuring(TvxObject& O) : FObject(O), FName(O.Name()) { FObject.SetName(""); }
+  ~TUnnamedDuring() {
+    try {
+      FObject.SetName(FName);
+    } catch (const std::exception&) {
+      // The name was valid before the write and nothing else took it meanwhile.
+    }
+  }
+
+ private:
+  TvxObject& FObject;
+  std::string FName;
+};
+
+void EmptyName(TComponent*, std::string& Name) { Name.clear(); }
+}  // namespace
+
+void TvxObject::SaveToBinStream(TStream& AStream) {
+  TUnnamedDuring unnamed(*this);
+  WriteComponentBinary(AStream, *this);
+}
+
+void TvxObject::SaveToStream(TStream& AStream) {
+  TMemoryStream bin;
+  SaveToBinStream(bin);
+  bin.SetPosition(0);
+  ObjectBinaryToText(bin, AStream);
+}
+
+void TvxObject::LoadFromBinStream(TStream& AStream) {
+  TReadHooks hooks;
+  hooks.OnSetName = EmptyName;
+  hooks.OnError = [](const std::exception&, bool& Handled) { Handled = true; };
+  ReadComponentBinary(AStream, *this, hooks);
+}
+
+TvxObject* TvxObject::Clone(TComponent* AOwner) {
+  TMemoryStream bin;
+  SaveToBinStream(bin);
+  bin.SetPosition(0);
+  auto* made = static_cast<TvxObject*>(ClassInfo().Create(AOwner));
+  try {
+    TReadHooks hooks;
+    hooks.OnSetName = EmptyName;
+    ReadComponentBinary(bin, *made, hooks);
+  } catch (...) {
+    // A half-read copy must not stay findable as a resource.
+    made->Free();
+    throw;
+  }
+  return made;
 }

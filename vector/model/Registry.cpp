@@ -114,7 +114,8 @@ TvxObject* StringToObject(const TVariant& V) {
   std::string s;
   if (!HasPrefix(V, "vgobj", s)) return nullptr;
   int64_t id;
-  if (!TryStrToInt64(std::string_view(s).substr(5), id)) throw EConvertError("'" + s.substr(5) + "' is not a valid integer value");
+  if (!TryStrToInt64(std::string_view(s).substr(5), id))
+    throw EConvertError("'" + s.substr(5) + "' is not a valid integer value");
   // Only an object that is alive right now: the text never becomes an address by itself.
   if (!GObjects) return nullptr;
   auto it = GObjects->Where.find(reinterpret_cast<const TvxObject*>(static_cast<intptr_t>(id)));
@@ -171,4 +172,31 @@ void FreeObjectRegistries() {
   GObjects.reset();
   GScenes.reset();
   GEvents.reset();
+}
+
+TvxObject* CreateObjectFromStream(TComponent* AOwner, TStream& AStream) {
+  TvxObject* made = nullptr;
+  try {
+    int64_t start = AStream.Position();
+    const TClassInfo* cls = FindClass(ReadRootClassName(AStream));
+    if (!cls || !cls->InheritsFrom(TvxObject::StaticClassInfo())) return nullptr;
+    made = static_cast<TvxObject*>(cls->Create(AOwner));
+    AStream.SetPosition(start);
+    made->LoadFromBinStream(AStream);
+    return made;
+  } catch (const std::exception&) {
+    if (made) made->Free();
+    return nullptr;
+  }
+}
+
+TvxObject* CreateObjectFromTextStream(TComponent* AOwner, TStream& AStream) {
+  TMemoryStream bin;
+  try {
+    ObjectTextToBinary(AStream, bin);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  bin.SetPosition(0);
+  return CreateObjectFromStream(AOwner, bin);
 }

@@ -44,3 +44,8 @@ TMethod StringToEvent(const TVariant& V);
 
 // Frees the registries at shutdown, after every object and host is gone.
 void FreeObjectRegistries();
+
+// The object tree a stream describes, made with AOwner; nil when the stream cannot be read (nothing half-read
+// is left behind). The text form is converted first; the binary form is read from the stream's position.
+TvxObject* CreateObjectFromTextStream(TComponent* AOwner, TStream& AStream);
+TvxObject* CreateObjectFromStream(TComponent* AOwner, TStream& AStream);

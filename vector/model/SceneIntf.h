@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "classlib/Component.h"
 #include "foundation/CanvasTypes.h"
 #include "foundation/Geometry.h"
 
-class TComponent;
 class TvxObject;
 class TvxVisualObject;
 class TvxControl;
@@ -40,10 +40,11 @@ class IvxScene {
   virtual void SetStyle(TvxResources* Value) = 0;
   virtual bool GetTransparency() = 0;
   virtual void UpdateStyle() = 0;
-  virtual void Notification(TComponent* AComponent, int Operation) = 0;
+  // A host's component notification: on removal it forgets every reference to AComponent.
+  virtual void Notification(TComponent* AComponent, TOperation Operation) = 0;
   virtual TvxTextRendering GetTextRendering() = 0;
-  virtual TvxVisualObject* GetSelected() = 0;             // design mode: nil at run time
-  virtual TvxVisualObject* GetDesignPlaceObject() = 0;    // design mode: nil at run time
+  virtual TvxVisualObject* GetSelected() = 0;           // design mode: nil at run time
+  virtual TvxVisualObject* GetDesignPlaceObject() = 0;  // design mode: nil at run time
   virtual int32_t GetUpdateRectsCount() = 0;
   virtual TvxRect GetUpdateRects(int32_t Index) = 0;
   virtual void SetCaptured(TvxVisualObject* Value) = 0;

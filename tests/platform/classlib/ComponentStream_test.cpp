@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "StreamFixtures.h"
+#include "classlib/StreamText.h"
+
+namespace {
+
+struct StreamTest : ::testing::Test {
+  StreamTest() { RegisterStreamFixtureClasses(); }
+};
+
+// A window with two children, one of them with a child of its own, and values of every kind.
+TTestWindow* MakeTree() {
+  auto* w = new TTestWindow(nullptr);
+  w->SetName("Window1");
+  w->SetTag(300);
+  w->SetKind(tkStar);
+  w->SetCorners({tcTopLeft, tcBottomRight});
+  w->SetText(u"Caf\u00E9 \u0416");
+  w->SetHint("hint's");
+  w->SetEnabled(false);
+  w->SetOpacity(0.5);
+  w->Position()->SetX(4);
+  w->Position()->SetY(-2.25f);
+  w->Lines()->Add("one");
+  w->Lines()->Add("two");
+  auto* s1 = static_cast<TTestStop*>(w->Stops()->Add());
+  s1->SetColor("#FF000000");
+  auto* s2 = static_cast<TTestStop*>(w->Stops()->Add());
+  s2->SetColor("#FFFFFFFF");
+  s2->SetOffset(1);
+  w->PointText = "(4,4)";
+  w->Blob = {1, 2, 3, 0, 255};
+  auto* a = new TTestNode(w);
+  a->SetName("A");
+  a->SetParentComponent(w);
+  a->SetCount(40000);
+  a->OnClick.Bind(w, &TTestWindow::NodeClick);
+  auto* a1 = new TTestNode(w);
+  a1->SetName("A1");
+  a1->SetParentComponent(a);
+  a1->SetBuddy(a);
+  auto* b = new TTestNode(w);
+  b->SetName("B");
+  b->SetParentComponent(w);
+  b->SetCount(-129);
+  return w;
+}
+
+std::vector<uint8_t> ToBinary(TComponent& C) {
+  TMemoryStream m;
+  WriteComponentBinary(m, C);
+  return m.Bytes();
+}
+
+}  // namespace
+
+TEST_F(StreamTest, TreeWrittenAndReadBack_IsTheSameTree_AndWritesTheSameBytes) {
+  TTestWindow* w = MakeTree();
+  std::vector<uint8_t> bytes = ToBinary(*w);
+  auto* copy = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  ReadComponentBinary(in, *copy);
+  EXPECT_EQ(in.Position(), static_cast<int64_t>(bytes.size()));
+
+  EXPECT_EQ(copy->Name(), "Window1");
+  EXPECT_EQ(copy->Tag(), 300);
+  EXPECT_EQ(copy->Kind(), tkStar);
+  EXPECT_EQ(copy->Corners(), (TSet<TTestCorner>{tcTopLeft, tcBottomRight}));
+  EXPECT_EQ(copy->Text(), u"Caf\u00E9 \u0416");
+  EXPECT_EQ(copy->Hint(), "hint's");
+  EXPECT_FALSE(copy->Enabled());
+  EXPECT_EQ(copy->Opacity(), 0.5);
+  EXPECT_EQ(copy->Position()->Y(), -2.25f);
+  EXPECT_EQ(copy->Lines()->Items(), (std::vector<std::string>{"one", "two"}));
+  ASSERT_EQ(copy->Stops()->Count(), 2);
+  EXPECT_EQ(static_cast<TTestStop*>(copy->Stops()->Items(1))->Offset(), 1.0f);
+  EXPECT_EQ(copy->PointText, "(4,4)");
+  EXPECT_EQ(copy->Blob, w->Blob);
+  ASSERT_EQ(copy->Kids.size(), 2u);
+  TTestNode* a = copy->Kids[0];
+  EXPECT_EQ(a->Name(), "A");
+  EXPECT_EQ(a->Count(), 40000);
+  ASSERT_EQ(a->Kids.size(), 1u);
+  EXPECT_EQ(a->Kids[0]->Buddy(), a);  // resolved by name after the whole stream
+  a->OnClick(a);                      // bound by method name to the root
+  ASSERT_EQ(copy->Clicked.size(), 1u);
+  EXPECT_EQ(copy->Kids[1]->Count(), -129);
+
+  EXPECT_EQ(ToBinary(*copy), bytes);
+  w->Free();
+  copy->Free();
+}
+
+TEST_F(StreamTest, BinaryToTextAndBack_GivesTheSameBytes) {
+  TTestWindow* w = MakeTree();
+  std::vector<uint8_t> bytes = ToBinary(*w);
+  TMemoryStream bin(bytes), text, again;
+  ObjectBinaryToText(bin, text);
+  text.SetPosition(0);
+  ObjectTextToBinary(text, again);
+  EXPECT_EQ(again.Bytes(), bytes);
+  std::string t = text.AsString();
+  EXPECT_EQ(t.rfind("object Window1: TTestWindow\n", 0), 0u) << t;
+  EXPECT_NE(t.find("  OnClick = NodeClick\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("  Lines.Strings = (\n    'one'\n    'two'\n  )\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("  Position.X =  4.0000000000000000E+0000\n"), std::string::npos) << t;
+  w->Free();
+}
+
+TEST_F(StreamTest, DefaultsAreNotWritten_CollectionsAlwaysAre) {
+  auto* n = new TTestNode(nullptr);
+  std::string t = plat::classlib::TreeToText(ComponentToTree(*n));
+  EXPECT_EQ(t, "object TTestNode\n  Stops = <>\nend\n");
+  n->Free();
+}
+
+TEST_F(StreamTest, LoadedRuns_RootFirst_ThenInTheOrderReadingFinished) {
+  TTestWindow* w = MakeTree();
+  std::vector<uint8_t> bytes = ToBinary(*w);
+  std::vector<std::string> log;
+  TTestNode::LoadLog = &log;
+  auto* copy = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  ReadComponentBinary(in, *copy);
+  TTestNode::LoadLog = nullptr;
+  EXPECT_EQ(log, (std::vector<std::string>{"Window1", "A1", "A", "B"}));
+  EXPECT_FALSE(copy->IsLoading());
+  EXPECT_FALSE(copy->Kids[0]->IsLoading());
+  w->Free();
+  copy->Free();
+}
+
+namespace {
+std::vector<uint8_t> FromText(const std::string& Text) { return plat::classlib::ObjectTextToBinary(Text); }
+}  // namespace
+
+TEST_F(StreamTest, ReadErrors_AreSkippedWhenHandled_WithoutLosingThePlace) {
+  // An unknown property of each value kind, wrong kinds for known ones, an unknown class, a bad name.
+  std::string text =
+      "object TTestWindow\n"
+      "  NoSuch = ( 1 'a' ( 2.5 ) )\n"
+      "  Kind = 12\n"
+      "  Count = 'text'\n"
+      "  Enabled = 1\n"
+      "  Corners = [tcNowhere]\n"
+      "  Missing = <\n    item\n      A = 1\n    end>\n"
+      "  Blobby = {0102}\n"
+      "  Position.Z = 1\n"
+      "  OnClick = NoSuchHandler\n"
+      "  Hint = 'kept'\n"
+      "  object X: TNoSuchClass\n    Count = 1\n    object Y: TTestNode\n    end\n  end\n"
+      "  object TTestNode\n    Count = 7\n  end\n"
+      "end\n";
+  std::vector<uint8_t> bytes = FromText(text);
+  std::vector<std::string> errors;
+  TReadHooks hooks;
+  hooks.OnError = [&](const std::exception& E, bool& Handled) {
+    errors.push_back(E.what());
+    Handled = true;
+  };
+  auto* w = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  ReadComponentBinary(in, *w, hooks);
+  EXPECT_EQ(errors.size(), 10u);
+  EXPECT_EQ(w->Hint(), "kept");
+  EXPECT_EQ(w->Kind(), tkCircle);
+  ASSERT_EQ(w->Kids.size(), 1u);  // the unknown class is skipped with its subtree
+  EXPECT_EQ(w->Kids[0]->Count(), 7);
+  EXPECT_EQ(w->ComponentCount(), 1);  // nothing half-made is left behind
+  w->Free();
+
+  auto* strict = new TTestWindow(nullptr);
+  TMemoryStream again(bytes);
+  EXPECT_THROW(ReadComponentBinary(again, *strict), EReadError);
+  EXPECT_FALSE(strict->IsLoading());
+  strict->Free();
+}
+
+TEST_F(StreamTest, NameHook_RenamesNestedComponents) {
+  TTestWindow* w = MakeTree();
+  std::vector<uint8_t> bytes = ToBinary(*w);
+  TReadHooks hooks;
+  hooks.OnSetName = [](TComponent*, std::string& Name) { Name.clear(); };
+  auto* copy = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  ReadComponentBinary(in, *copy, hooks);
+  EXPECT_EQ(copy->Name(), "Window1");
+  EXPECT_EQ(copy->Kids[0]->Name(), "");
+  EXPECT_EQ(copy->Kids[0]->Kids[0]->Buddy(), nullptr);  // no names: references cannot resolve
+  w->Free();
+  copy->Free();
+}
+
+TEST_F(StreamTest, TruncatedAndGarbageStreams_FailCleanly) {
+  TTestWindow* w = MakeTree();
+  std::vector<uint8_t> bytes = ToBinary(*w);
+  w->Free();
+  for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+    std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+    auto* target = new TTestWindow(nullptr);
+    TMemoryStream in(part);
+    EXPECT_THROW(ReadComponentBinary(in, *target), EReadError) << cut;
+    target->Free();
+  }
+  TMemoryStream junk(std::vector<uint8_t>{'T', 'P', 'F', '0', 0xFF, 0xFF, 0xFF});
+  EXPECT_THROW(ReadRootClassName(junk), EReadError);
+}
+
+TEST_F(StreamTest, RootClassName_IsReadFromTheSignatureOn) {
+  TTestWindow* w = MakeTree();
+  TMemoryStream m;
+  uint8_t pad[3] = {9, 9, 9};
+  m.WriteBuffer(pad, 3);
+  WriteComponentBinary(m, *w);
+  m.SetPosition(3);
+  EXPECT_EQ(ReadRootClassName(m), "TTestWindow");
+  w->Free();
+}
+
+TEST_F(StreamTest, EmptyCollectionValue_KeepsTheExistingItems_OthersReplaceThem) {
+  auto* w = new TTestWindow(nullptr);
+  w->Stops()->Add();
+  w->Stops()->Add();
+  TMemoryStream empty(FromText("object TTestWindow\n  Stops = <>\nend\n"));
+  ReadComponentBinary(empty, *w);
+  EXPECT_EQ(w->Stops()->Count(), 2);
+  TMemoryStream one(FromText("object TTestWindow\n  Stops = <\n    item\n      Offset = 0.25\n    end>\nend\n"));
+  ReadComponentBinary(one, *w);
+  ASSERT_EQ(w->Stops()->Count(), 1);
+  EXPECT_EQ(static_cast<TTestStop*>(w->Stops()->Items(0))->Offset(), 0.25f);
+  w->Free();
+}
+
+TEST_F(StreamTest, StringKinds_ConvertBetweenByteAndWideProperties) {
+  auto* w = new TTestWindow(nullptr);
+  // A wide value for a byte property gives the bytes back; raw UTF-8 in a byte string is decoded for a wide one.
+  TMemoryStream in(FromText("object TTestWindow\n  Hint = #195#169'x'#1046\n  Text = 'Caf\xC3\xA9'\nend\n"));
+  ReadComponentBinary(in, *w);
+  EXPECT_EQ(w->Hint(), "\xC3\xA9x\xD0\x96");
+  EXPECT_EQ(w->Text(), u"Caf\u00E9");
+  w->Free();
+}

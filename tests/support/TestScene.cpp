@@ -1,0 +1,72 @@
+#include "support/TestScene.h"
+
+#include <algorithm>
+
+namespace testsupport {
+
+const TClassInfo& TTestScene::StaticClassInfo() { return ClassInfoOf<TTestScene>("TTestScene"); }
+
+TTestScene::TTestScene(TComponent* AOwner) : TComponent(AOwner) { AddScene(this); }
+
+void TTestScene::Teardown() {
+  // Roots are freed first to last; each leaves this host as it goes.
+  while (!Roots.empty()) {
+    TvxObject* r = Roots.front();
+    Roots.erase(Roots.begin());
+    r->SetScene(nullptr);
+    r->Free();
+  }
+  RemoveScene(this);
+  TComponent::Teardown();
+}
+
+void TTestScene::AddObject(TvxObject* AObject) {
+  Calls.push_back("AddObject");
+  if (std::find(Roots.begin(), Roots.end(), AObject) != Roots.end()) return;
+  if (AObject->Parent()) AObject->Parent()->RemoveObject(AObject);
+  Roots.push_back(AObject);
+  AObject->SetSceneRecursive(this);
+}
+
+void TTestScene::RemoveObject(TvxObject* AObject) {
+  Calls.push_back("RemoveObject");
+  auto it = std::find(Roots.begin(), Roots.end(), AObject);
+  if (it == Roots.end()) return;
+  Roots.erase(it);
+  AObject->SetScene(nullptr);
+}
+
+void TTestScene::BeginUpdate() {
+  Calls.push_back("BeginUpdate");
+  DisableUpdate = true;
+}
+
+void TTestScene::EndUpdate() {
+  Calls.push_back("EndUpdate");
+  DisableUpdate = false;
+}
+
+void TTestScene::EndUpdateNoInvalidate() {
+  Calls.push_back("EndUpdateNoInvalidate");
+  DisableUpdate = false;
+}
+
+void TTestScene::AddUpdateRect(const TvxRect& R) {
+  if (!DisableUpdate) UpdateRects.push_back(R);
+}
+
+void TTestScene::UpdateStyle() {
+  Calls.push_back("UpdateStyle");
+  for (auto* r : Roots) r->UpdateStyle();
+}
+
+void TTestScene::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove) {
+    Removed.push_back(AComponent);
+    if (reinterpret_cast<void*>(Captured) == static_cast<void*>(AComponent)) Captured = nullptr;
+    if (reinterpret_cast<void*>(Focused) == static_cast<void*>(AComponent)) Focused = nullptr;
+  }
+}
+
+}  // namespace testsupport

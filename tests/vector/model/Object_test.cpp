@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include "model/Object.h"
+#include "model/Registry.h"
+#include "support/TestScene.h"
+
+using testsupport::TTestScene;
+
+namespace {
+
+std::vector<std::string> GLog;
+
+// Logs its freeing, and answers its data; SetData of "bad" raises.
+class TLogObject : public TvxObject {
+  DECLARE_CLASS(TLogObject, TvxObject)
+  static void DescribeClass(TClassBuilder<TLogObject>& c) {
+    c.Property("Value", &TLogObject::Value, &TLogObject::SetValue);
+  }
+
+ public:
+  using TvxObject::TvxObject;
+  int32_t Value() const { return FValue; }
+  void SetValue(int32_t V) { FValue = V; }
+  TVariant GetData() override { return TVariant(FValue); }
+  void SetData(const TVariant& V) override {
+    if (V.AsString() == "bad") throw EConvertError("bad");
+    FValue = static_cast<int32_t>(V.AsInteger());
+  }
+  int ParentChanges = 0;
+
+ protected:
+  void Teardown() override {
+    GLog.push_back("free " + TagString() + (Parent() ? " attached" : " detached"));
+    inherited::Teardown();
+  }
+  void ChangeParent() override { ++ParentChanges; }
+
+ private:
+  int32_t FValue = 0;
+};
+const TClassInfo& TLogObject::StaticClassInfo() { return ClassInfoOf<TLogObject>("TLogObject"); }
+
+class TTestAnimation : public TvxObject, public IvxAnimationNode {
+  DECLARE_CLASS(TTestAnimation, TvxObject)
+
+ public:
+  using TvxObject::TvxObject;
+  void Start() override { ++Starts; }
+  void Stop() override { ++Stops; }
+  void StartTrigger(TvxObject*, const std::string& T) override { Triggers.push_back(T); }
+  bool Running() const override { return false; }
+  const std::string& Trigger() const override { return FTrigger; }
+  int Starts = 0, Stops = 0;
+  std::vector<std::string> Triggers;
+  std::string FTrigger;
+};
+const TClassInfo& TTestAnimation::StaticClassInfo() { return ClassInfoOf<TTestAnimation>("TTestAnimation"); }
+
+// Frees a sibling when it hears a trigger, as handlers run by trigger walks may.
+class TFreeingAnimation : public TTestAnimation {
+ public:
+  using TTestAnimation::TTestAnimation;
+  TvxObject* Victim = nullptr;
+  void StartTrigger(TvxObject* I, const std::string& T) override {
+    TTestAnimation::StartTrigger(I, T);
+    if (Victim) {
+      Victim->Free();
+      Victim = nullptr;
+    }
+  }
+};
+
+struct ObjectTest : ::testing::Test {
+  ObjectTest() {
+    GLog.clear();
+    RegisterObjectClasses(
+        "test", {&TvxObject::StaticClassInfo(), &TLogObject::StaticClassInfo(), &TTestAnimation::StaticClassInfo()});
+  }
+  ~ObjectTest() override { EXPECT_EQ(ObjectListCount(), 0) << "a test left live objects"; }
+
+  static TLogObject* Make(TvxObject* Parent, const std::string& Tag) {
+    auto* o = new TLogObject(nullptr);
+    o->SetTagString(Tag);
+    if (Parent) o->SetParent(Parent);
+    return o;
+  }
+};
+
+}  // namespace
+
+TEST_F(ObjectTest, FreeingAChild_KeepsSiblingOrder_FreeingTheParentFreesChildrenFirstToLastDetached) {
+  TLogObject* root = Make(nullptr, "root");
+  TLogObject* a = Make(root, "a");
+  Make(root, "b");
+  Make(root, "c");
+  a->Free();
+  ASSERT_EQ(root->GetChildrenCount(), 2);
+  EXPECT_EQ(root->GetChild(0)->TagString(), "b");
+  EXPECT_EQ(root->GetChild(1)->TagString(), "c");
+  EXPECT_EQ(root->GetChild(2), nullptr);
+  root->Free();
+  EXPECT_EQ(GLog,
+            (std::vector<std::string>{"free a attached", "free root detached", "free b detached", "free c detached"}));
+}
+
+TEST_F(ObjectTest, AttachRules_OneListingOneParentNoCycles) {
+  TLogObject* p1 = Make(nullptr, "p1");
+  TLogObject* p2 = Make(nullptr, "p2");
+  TLogObject* c = Make(p1, "c");
+  TLogObject* g = Make(c, "g");
+  p1->AddObject(c);  // twice: still one entry
+  EXPECT_EQ(p1->GetChildrenCount(), 1);
+  p2->AddObject(c);  // another parent: moved, not shared
+  EXPECT_EQ(p1->GetChildrenCount(), 0);
+  EXPECT_EQ(p2->GetChildrenCount(), 1);
+  EXPECT_EQ(c->Parent(), p2);
+  p1->RemoveObject(c);  // not its child: nothing changes
+  EXPECT_EQ(c->Parent(), p2);
+  g->AddObject(p2);  // an ancestor under its descendant: refused
+  c->SetParent(g);
+  c->SetParent(c);
+  EXPECT_EQ(p2->Parent(), nullptr);
+  EXPECT_EQ(c->Parent(), p2);
+  int before = c->ParentChanges;
+  c->SetParent(p2);  // the current parent: nothing at all
+  EXPECT_EQ(c->ParentChanges, before);
+  c->SetParent(p1);  // a move calls ChangeParent twice, as the design does
+  EXPECT_EQ(c->ParentChanges, before + 2);
+  p1->Free();
+  p2->Free();
+}
+
+TEST_F(ObjectTest, HostReference_IsCopiedDown_ClearedOnDetach_AndNeverCounts) {
+  auto* scene = new TTestScene(nullptr);
+  EXPECT_EQ(scene->GetRoot(), nullptr);
+  TLogObject* root = Make(nullptr, "root");
+  TLogObject* child = Make(root, "child");
+  TLogObject* grand = Make(child, "grand");
+  scene->AddObject(root);
+  EXPECT_EQ(scene->GetRoot(), root);
+  EXPECT_EQ(grand->Scene(), scene);
+  // A hundred copies of the host pointer change nothing in the host.
+  std::vector<TLogObject*> many;
+  for (int i = 0; i < 100; ++i) many.push_back(Make(nullptr, "m"));
+  for (auto* m : many) m->SetScene(scene);
+  for (auto* m : many) m->SetScene(nullptr);
+  for (auto* m : many) m->Free();
+  EXPECT_EQ(scene->Roots.size(), 1u);
+  // The detached subtree forgets the host entirely.
+  child->SetParent(nullptr);
+  EXPECT_EQ(child->Scene(), nullptr);
+  EXPECT_EQ(grand->Scene(), nullptr);
+  // SetParent(nil) on a root leaves the host.
+  root->SetParent(nullptr);
+  EXPECT_EQ(scene->Roots.size(), 1u);
+  TLogObject* other = Make(nullptr, "other");
+  scene->AddObject(other);
+  other->SetParent(root);  // a root moved under another object leaves the host's roots
+  EXPECT_EQ(scene->Roots, (std::vector<TvxObject*>{root}));
+  EXPECT_EQ(other->Scene(), scene);
+  // An object freed while hosted tells its host first.
+  other->Free();
+  EXPECT_EQ(scene->Removed.back(), other);
+  child->Free();
+  scene->Free();  // frees its root
+}
+
+TEST_F(ObjectTest, WalksSurviveChildrenRemovedDuringTheWalk) {
+  TLogObject* root = Make(nullptr, "root");
+  auto* killer = new TFreeingAnimation(nullptr);
+  killer->SetParent(root);
+  TLogObject* victim = Make(root, "victim");
+  auto* last = new TTestAnimation(nullptr);
+  last->SetParent(root);
+  killer->Victim = victim;
+  root->StartTriggerAnimation(root, "IsMouseOver=true");
+  EXPECT_EQ(root->GetChildrenCount(), 2);
+  EXPECT_EQ(last->Triggers, (std::vector<std::string>{"IsMouseOver=true"}));
+  root->Free();
+}
+
+TEST_F(ObjectTest, NamedAnimations_StartAmongDirectChildrenOnly_IgnoringCase) {
+  TLogObject* root = Make(nullptr, "root");
+  auto* a = new TTestAnimation(root);
+  a->SetName("fadein");
+  a->SetParent(root);
+  TLogObject* child = Make(root, "child");
+  auto* deep = new TTestAnimation(root);
+  deep->SetName("FadeIn2");
+  deep->SetParent(child);
+  deep->SetName("");
+  auto* deepSame = new TTestAnimation(nullptr);
+  deepSame->SetParent(child);
+  root->StartAnimation(u"FADEIN");
+  EXPECT_EQ(a->Starts, 1);
+  EXPECT_EQ(deepSame->Starts, 0);
+  root->StopAnimation(u"FadeIn");
+  EXPECT_EQ(a->Stops, 1);
+  root->Free();
+}
+
+TEST_F(ObjectTest, Bindings_FindTheSubtreeInOrder_AndSwallowWriteErrors) {
+  TLogObject* root = Make(nullptr, "root");
+  TLogObject* a = Make(root, "a");
+  TLogObject* b = Make(a, "b");
+  b->SetBindingName("Size");
+  EXPECT_EQ(root->FindBinding(""), root);
+  EXPECT_EQ(root->FindBinding("size"), b);
+  root->SetBinding("SIZE", 42);
+  EXPECT_EQ(b->Value(), 42);
+  EXPECT_EQ(root->GetBinding("size").AsInteger(), 42);
+  EXPECT_EQ(root->GetBinding("nothing").AsString(), "");
+  root->SetBinding("size", "bad");  // raises inside SetData: swallowed
+  EXPECT_EQ(b->Value(), 42);
+  root->SetBinding("nothing", 1);
+  root->Free();
+}
+
+TEST_F(ObjectTest, SetStored_DescendsUntilAChildAlreadyHoldsTheValue) {
+  TLogObject* root = Make(nullptr, "root");
+  TLogObject* a = Make(root, "a");
+  TLogObject* a1 = Make(a, "a1");
+  TLogObject* b = Make(root, "b");
+  root->SetStored(false);
+  EXPECT_FALSE(a1->Stored());
+  root->SetStored(true);
+  EXPECT_TRUE(a1->Stored() && a->Stored() && b->Stored());
+  a->SetStored(false);  // a and a1 now false
+  a1->SetStored(true);
+  root->SetStored(false);  // a already false: its child a1 is not visited
+  EXPECT_TRUE(a1->Stored());
+  EXPECT_FALSE(b->Stored());
+  root->Free();
+}
+
+TEST_F(ObjectTest, ResourceSearch_NewestStoredFirst_IgnoringCase_AndRegistrantsHearOfTheFree) {
+  TLogObject* older = Make(nullptr, "older");
+  older->SetResourceName("Btn");
+  TLogObject* newer = Make(nullptr, "newer");
+  newer->SetResourceName("btn");
+  EXPECT_EQ(FindResourceObject("BTN"), newer);
+  EXPECT_EQ(FindResourceObject("btn"), newer);
+  newer->SetStored(false);
+  EXPECT_EQ(FindResourceObject("Btn"), older);
+  EXPECT_EQ(FindResourceObject(""), nullptr);
+
+  struct THolder : IvxFreeNotify {
+    TvxObject* Resource = nullptr;
+    void FreeNotify(TvxObject* O) override {
+      if (O == Resource) Resource = nullptr;
+    }
+  } holder;
+  holder.Resource = older;
+  older->AddFreeNotify(&holder);
+  older->AddFreeNotify(&holder);
+  older->Free();
+  EXPECT_EQ(holder.Resource, nullptr);
+  EXPECT_EQ(FindResourceObject("btn"), nullptr);
+  newer->Free();
+}
+
+TEST_F(ObjectTest, ObjectRegistrantThatDiesFirst_IsNeverCalled) {
+  TLogObject* res = Make(nullptr, "res");
+  TLogObject* watcher = Make(nullptr, "watcher");
+  res->AddFreeNotify(watcher);
+  watcher->Free();
+  res->Free();  // ASan would see a call into the freed watcher
+}
+
+TEST_F(ObjectTest, SaveToStream_WritesTheRootUnnamed_OnlyStoredDescendants_AndKeepsTheName) {
+  auto* owner = new TComponent(nullptr);
+  auto* root = new TLogObject(owner);
+  root->SetName("X");
+  root->SetValue(5);
+  auto* kept = new TLogObject(owner);
+  kept->SetName("Kept");
+  kept->SetParent(root);
+  auto* hidden = new TLogObject(owner);
+  hidden->SetName("Hidden");
+  hidden->SetParent(root);
+  auto* under = new TLogObject(owner);
+  under->SetName("Under");
+  under->SetParent(hidden);
+  hidden->SetStored(false);
+  under->SetStored(true);
+  TMemoryStream text;
+  root->SaveToStream(text);
+  EXPECT_EQ(text.AsString(), "object TLogObject\n  Value = 5\n  object Kept: TLogObject\n    Value = 0\n  end\nend\n");
+  EXPECT_EQ(root->Name(), "X");
+  owner->Free();
+}
+
+TEST_F(ObjectTest, Clone_IsAnEqualUnattachedCopyWithEmptyNames) {
+  auto* scene = new TTestScene(nullptr);
+  auto* owner = new TComponent(nullptr);
+  auto* root = new TLogObject(owner);
+  root->SetName("Root");
+  root->SetValue(7);
+  scene->AddObject(root);
+  for (const char* n : {"A", "B", "C"}) {
+    auto* c = new TLogObject(owner);
+    c->SetName(n);
+    c->SetValue(n[0]);
+    c->SetParent(root);
+  }
+  static_cast<TvxObject*>(root->GetChild(1))->SetStored(false);
+  TvxObject* copy = root->Clone(owner);
+  auto* c = dynamic_cast<TLogObject*>(copy);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Name(), "");
+  EXPECT_EQ(c->Value(), 7);
+  EXPECT_EQ(c->Parent(), nullptr);
+  EXPECT_EQ(c->Scene(), nullptr);
+  ASSERT_EQ(c->GetChildrenCount(), 2);
+  EXPECT_EQ(c->GetChild(0)->Name(), "");
+  EXPECT_EQ(static_cast<TLogObject*>(c->GetChild(1))->Value(), 'C');
+  EXPECT_TRUE(c->GetChild(0)->Stored());
+  // Written, read and written again: the same bytes (the copy's names are already empty).
+  TvxObject* again = c->Clone(owner);
+  TMemoryStream first, second;
+  c->SaveToBinStream(first);
+  again->SaveToBinStream(second);
+  EXPECT_EQ(first.Bytes(), second.Bytes());
+  scene->Free();
+  owner->Free();
+}
+
+TEST_F(ObjectTest, CreateFromText_OfAnUnknownClassOrBadText_GivesNilAndLeavesNothing) {
+  int before = ObjectListCount();
+  for (const char* text : {"object TvxNoSuchClass\n  Value = 1\nend\n", "object TLogObject\n  Value = \n",
+                           "object TLogObject\n  object TLogObject\n    Value = 1\n"}) {
+    TMemoryStream in(std::vector<uint8_t>(text, text + strlen(text)));
+    EXPECT_EQ(CreateObjectFromTextStream(nullptr, in), nullptr) << text;
+    EXPECT_EQ(ObjectListCount(), before);
+  }
+  const char* good = "object TLogObject\n  Value = 3\n  Unknown = 'skipped'\n  object TLogObject\n  end\nend\n";
+  TMemoryStream in(std::vector<uint8_t>(good, good + strlen(good)));
+  TvxObject* made = CreateObjectFromTextStream(nullptr, in);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(static_cast<TLogObject*>(made)->Value(), 3);
+  EXPECT_EQ(made->GetChildrenCount(), 1);
+  made->Free();
+}
+
+TEST_F(ObjectTest, ReferenceTexts_ResolveOnlyLiveObjectsAndWrittenMethods) {
+  TLogObject* o = Make(nullptr, "o");
+  TVariant ref = ObjectToString(o);
+  EXPECT_TRUE(IsObjectString(ref));
+  EXPECT_EQ(StringToObject(ref), o);
+  EXPECT_FALSE(IsObjectString(TVariant()));
+  EXPECT_FALSE(IsObjectString(TVariant(" vgobj1")));
+  EXPECT_EQ(StringToObject(TVariant("vgobj12345")), nullptr);  // not a live object: never dereferenced
+  EXPECT_THROW(StringToObject(TVariant("vgobjxyz")), EConvertError);
+
+  auto* form = new TTestScene(nullptr);
+  TMethod m{form, nullptr};
+  TVariant ev = EventToString(m);
+  EXPECT_EQ(ev.AsString().size(), 21u);
+  EXPECT_TRUE(IsEventString(ev));
+  EXPECT_EQ(StringToEvent(ev), m);
+  EXPECT_EQ(StringToEvent(TVariant("vgmet0000000100000000")), TMethod{});  // a forged handle
+  EXPECT_THROW(StringToEvent(TVariant("vgmetZZZZZZZZ00000000")), EConvertError);
+  form->Free();
+  EXPECT_EQ(StringToEvent(ev), TMethod{});  // its object is gone
+  o->Free();
+  EXPECT_EQ(StringToObject(ref), nullptr);
+}
