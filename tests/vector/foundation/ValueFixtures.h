@@ -4,7 +4,9 @@
 #include <string>
 
 #include "foundation/Bitmap.h"
+#include "foundation/Bounds.h"
 #include "foundation/Brush.h"
+#include "foundation/Font.h"
 #include "model/Object.h"
 
 class TTestVisualObject : public TvxObject {
@@ -30,6 +32,39 @@ class TTestBitmapObject : public TvxObject, public IvxBitmapObject {
   explicit TTestBitmapObject(TComponent* AOwner) : TvxObject(AOwner) {}
   TvxBitmap* GetBitmap() override { return &Bitmap; }
   TvxBitmap Bitmap{2, 2};
+};
+
+// An object that owns one of each value class as published properties, as shapes and controls do.
+class TTestValueShape : public TvxObject {
+  DECLARE_CLASS(TTestValueShape, TvxObject)
+  static void DescribeClass(TClassBuilder<TTestValueShape>& c);
+
+ public:
+  explicit TTestValueShape(TComponent* AOwner) : TvxObject(AOwner) {}
+
+  TvxBounds& Margins() const { return *FMargins; }
+  void SetMargins(const TvxBounds& V) { FMargins->Assign(&V); }
+  TvxBounds& Padding() const { return *FPadding; }
+  void SetPadding(const TvxBounds& V) { FPadding->Assign(&V); }
+  TvxPosition& Position() const { return *FPosition; }
+  void SetPosition(const TvxPosition& V) { FPosition->Assign(&V); }
+  TvxBrush& Fill() const { return *FFill; }
+  void SetFill(const TvxBrush& V) { FFill->Assign(&V); }
+  TvxBrush& Stroke() const { return *FStroke; }
+  void SetStroke(const TvxBrush& V) { FStroke->Assign(&V); }
+  TvxFont& Font() const { return *FFont; }
+  void SetFont(const TvxFont& V) { FFont->Assign(&V); }
+  TvxBitmap& Bitmap() const { return *FBitmap; }
+  void SetBitmap(const TvxBitmap& V) { FBitmap->Assign(&V); }
+
+ private:
+  std::unique_ptr<TvxBounds> FMargins = std::make_unique<TvxBounds>();
+  std::unique_ptr<TvxBounds> FPadding = std::make_unique<TvxBounds>(TvxRect{2, 2, 2, 2});
+  std::unique_ptr<TvxPosition> FPosition = std::make_unique<TvxPosition>();
+  std::unique_ptr<TvxBrush> FFill = std::make_unique<TvxBrush>(vgBrushSolid, 0xFFFFFFFF);
+  std::unique_ptr<TvxBrush> FStroke = std::make_unique<TvxBrush>(vgBrushSolid, 0xFF000000);
+  std::unique_ptr<TvxFont> FFont = std::make_unique<TvxFont>();
+  std::unique_ptr<TvxBitmap> FBitmap = std::make_unique<TvxBitmap>(0, 0);
 };
 
 // Counts the change events of a value object.
