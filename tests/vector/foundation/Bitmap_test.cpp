@@ -1,0 +1,414 @@
+#include "foundation/Bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
+
+#include "ValueFixtures.h"
+#include "support/TempDir.h"
+#include "support/TestFiler.h"
+#include "support/TestFilter.h"
+
+namespace {
+
+using testsupport::TRecordingFiler;
+using testsupport::TTestFilter;
+using testsupport::TTestFilterScope;
+
+constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF;
+
+std::vector<uint32_t> Pixels(const TvxBitmap& B) {
+  if (!B.Bits()) return {};
+  return std::vector<uint32_t>(B.Bits(), B.Bits() + size_t(B.Width()) * size_t(B.Height()));
+}
+
+void SetPixels(TvxBitmap& B, const std::vector<uint32_t>& P) {
+  ASSERT_EQ(P.size(), size_t(B.Width()) * size_t(B.Height()));
+  std::copy(P.begin(), P.end(), B.Bits());
+}
+
+// A bitmap that never decoded: 0 x 0 and without pixels.
+std::unique_ptr<TvxBitmap> EmptyBitmap() {
+  TTestFilterScope codec;
+  TMemoryStream bad(std::vector<uint8_t>{1, 2, 3});
+  return std::make_unique<TvxBitmap>(bad);
+}
+
+TEST(Bitmap, HasAtLeastOnePixelAndKeepsPixelsOnlyForTheSameSize) {
+  TvxBitmap b(0, 0);
+  EXPECT_EQ(b.Width(), 1);
+  EXPECT_EQ(b.Height(), 1);
+  EXPECT_EQ(Pixels(b), std::vector<uint32_t>{0});
+  TChangeCounter changes;
+  changes.Watch(b.OnChange);
+  b.SetSize(0, 5);
+  EXPECT_EQ(b.Width(), 1);
+  EXPECT_EQ(b.Height(), 5);
+  b.SetSize(2, 1);
+  b.Clear(Red);
+  b.SetSize(2, 1);
+  EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{Red, Red}));
+  b.SetSize(1, 2);
+  EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{0, 0}));
+  b.Clear(Blue);
+  b.Recreate();
+  EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(changes.Count, 0);
+  TvxBitmap negative(-4, 3);
+  EXPECT_EQ(negative.Width(), 1);
+}
+
+TEST(Bitmap, RefusesSizesBeyondTheLimitAndStaysAsItWas) {
+  TvxBitmap b(2, 2);
+  b.Clear(Green);
+  const std::pair<int32_t, int32_t> tooBig[] = {
+      {MaxBitmapSide + 1, 1}, {1, MaxBitmapSide + 1}, {16384, 16385}, {INT32_MAX, INT32_MAX}};
+  for (auto [w, h] : tooBig) {
+    EXPECT_THROW(b.SetSize(w, h), std::bad_alloc) << w << "x" << h;
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Height(), 2);
+    EXPECT_EQ(Pixels(b), (std::vector<uint32_t>(4, Green)));
+    EXPECT_THROW(TvxBitmap(w, h), std::bad_alloc);
+  }
+  b.SetSize(MaxBitmapSide, 1);
+  EXPECT_EQ(b.Width(), MaxBitmapSide);
+  b.SetSize(16384, 16384);  // exactly the pixel limit
+  EXPECT_EQ(b.GetScanline(16383) - b.Bits(), 16383 * 16384);
+}
+
+TEST(Bitmap, ClearStoresThePremultipliedColourInOurPixelLayout) {
+  struct Case {
+    TvxColor Color;
+    uint32_t Pixel;
+  };
+  const Case cases[] = {
+      {Red, 0xFFFF0000},        {Green, 0xFF00FF00},      {Blue, 0xFF0000FF},       {0x80FF0000, 0x80800000},
+      {0x8000FF00, 0x80008000}, {0x800000FF, 0x80000080}, {0x00FFFFFF, 0x00000000}, {0xFF123456, 0xFF123456},
+  };
+  for (const Case& c : cases) {
+    TvxBitmap b(2, 1);
+    b.Clear(ColorToPixelOrder(c.Color));
+    EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{c.Pixel, c.Pixel})) << std::hex << c.Color;
+  }
+}
+
+TEST(Bitmap, ScanlinesAddressRowsAndNothingOutside) {
+  TvxBitmap b(3, 2);
+  EXPECT_EQ(b.GetScanline(0), b.Bits());
+  EXPECT_EQ(b.GetScanline(1), b.Bits() + 3);
+  EXPECT_EQ(b.GetScanline(2), nullptr);
+  EXPECT_EQ(b.GetScanline(-1), nullptr);
+  EXPECT_EQ(EmptyBitmap()->GetScanline(0), nullptr);
+}
+
+TEST(Bitmap, FlipVerticalExchangesRowsAndFires) {
+  struct Case {
+    int32_t Height;
+    std::vector<uint32_t> Before, After;
+  };
+  const Case cases[] = {
+      {1, {Red, Green}, {Red, Green}},
+      {2, {Red, Red, Blue, Blue}, {Blue, Blue, Red, Red}},
+      {3, {Red, Red, Green, Green, Blue, Blue}, {Blue, Blue, Green, Green, Red, Red}},
+      {4, {Red, 0, Green, 0, Blue, 0, 0x80000080, 0}, {0x80000080, 0, Blue, 0, Green, 0, Red, 0}},
+  };
+  for (const Case& c : cases) {
+    TvxBitmap b(2, c.Height);
+    SetPixels(b, c.Before);
+    TChangeCounter changes;
+    changes.Watch(b.OnChange);
+    b.FlipVertical();
+    EXPECT_EQ(Pixels(b), c.After) << c.Height;
+    EXPECT_EQ(changes.Count, 1);
+  }
+}
+
+TEST(Bitmap, FlipVerticalOfABitmapWithoutPixelsDoesNothing) {
+  auto b = EmptyBitmap();
+  ASSERT_EQ(b->Bits(), nullptr);
+  ASSERT_EQ(b->Height(), 0);
+  TChangeCounter changes;
+  changes.Watch(b->OnChange);
+  b->FlipVertical();
+  EXPECT_EQ(changes.Count, 0);
+  EXPECT_EQ(b->Bits(), nullptr);
+}
+
+TEST(Bitmap, InvertAlphaTurnsCoverageAround) {
+  TvxBitmap b(5, 1);
+  SetPixels(b, {0x00000000, Red, Green, 0x80800000, 0x40004000});
+  TChangeCounter changes;
+  changes.Watch(b.OnChange);
+  b.InvertAlpha();
+  // Unpremultiplying truncates (128 / (128/255) reads as 254), so colours drift while alpha comes back exactly.
+  EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{0xFF000000, 0, 0, 0x7F7E0000, 0xBF00BE00}));
+  EXPECT_EQ(changes.Count, 1);
+  b.InvertAlpha();
+  EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{0, 0xFF000000, 0xFF000000, 0x807E0000, 0x40003F00}));
+}
+
+TEST(Bitmap, ColorizeGivesEveryVisiblePixelTheColourScaledByItsCoverage) {
+  TvxBitmap b(5, 1);
+  SetPixels(b, {0x00000000, Red, 0x80800000, 0xFF0000FF, 0x01010000});
+  TChangeCounter changes;
+  changes.Watch(b.OnChange);
+  b.Colorize(ColorToPixelOrder(Green));
+  EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{0, Green, 0x80008000, Green, 0x01000100}));
+  EXPECT_EQ(changes.Count, 1);
+  b.Colorize(ColorToPixelOrder(0x800000FF));  // the colour's own alpha is scaled too
+  EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{0, 0x80000080, 0x40000040, 0x80000080, 0x00000000}));
+  b.Colorize(ColorToPixelOrder(Red));
+  EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{0, 0x80800000, 0x40400000, 0x80800000, 0}));
+}
+
+TEST(Bitmap, AlphaMaskReadsAlphaAndFadesByTheShiftedMask) {
+  TvxBitmap b(4, 2);
+  SetPixels(b, {Red, Green, Blue, 0x80800000, Red, Green, Blue, 0});
+  EXPECT_EQ(b.GetAlphaMask(), (std::vector<uint8_t>{255, 255, 255, 128, 255, 255, 255, 0}));
+
+  struct Case {
+    int32_t DX, DY;
+    std::vector<uint32_t> After;
+  };
+  // 255 clears, 0 keeps, 128 halves the alpha (truncated).
+  const std::vector<uint8_t> mask{255, 0, 128, 255, 0, 0, 0, 0};
+  const Case cases[] = {
+      {0, 0, {0, Green, 0x7F00007F, 0, Red, Green, Blue, 0}},
+      {2, 0, {Red, Green, 0, 0x80800000, Red, Green, Blue, 0}},  // the two leftmost columns stay
+      {0, 1, {Red, Green, Blue, 0x80800000, 0, Green, 0x7F00007F, 0}},
+      {-3, 0, {0, Green, Blue, 0x80800000, Red, Green, Blue, 0}},
+      {4, 0, {Red, Green, Blue, 0x80800000, Red, Green, Blue, 0}},
+  };
+  for (const Case& c : cases) {
+    TvxBitmap t(4, 2);
+    SetPixels(t, Pixels(b));
+    t.ApplyAlphaMask(mask, c.DX, c.DY);
+    EXPECT_EQ(Pixels(t), c.After) << c.DX << "," << c.DY;
+  }
+  TChangeCounter changes;
+  changes.Watch(b.OnChange);
+  const std::vector<uint8_t> shortMask(7, 255);
+  b.ApplyAlphaMask(shortMask, 0, 0);
+  EXPECT_EQ(b.GetAlphaMask()[0], 255);
+  EXPECT_EQ(changes.Count, 0);
+}
+
+TEST(Bitmap, StreamsAsPngWhenAnyPixelIsNotOpaque) {
+  TTestFilterScope codec;
+  TvxBitmap b(3, 2);
+  SetPixels(b, {Red, Green, Blue, Red, Green, 0xFE0000FE});
+  auto bytes = TRecordingFiler(b).WrittenBinary("PNG");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(TTestFilter::LastType, "png");
+  EXPECT_EQ(TTestFilter::LastParams, "");
+  ASSERT_GE(bytes->size(), 8u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes->begin(), bytes->begin() + 8), TTestFilter::PngSignature);
+
+  TvxBitmap back(1, 1);
+  TChangeCounter changes;
+  changes.Watch(back.OnChange);
+  TRecordingFiler(back).ReadBinary("PNG", *bytes);
+  EXPECT_EQ(changes.Count, 1);
+  EXPECT_EQ(back.Width(), 3);
+  EXPECT_EQ(Pixels(back), Pixels(b));
+}
+
+TEST(Bitmap, StreamsAsJpegAtFullQualityWhenEveryPixelIsOpaque) {
+  TTestFilterScope codec;
+  TvxBitmap b(3, 1);
+  SetPixels(b, {Red, Green, Blue});
+  auto bytes = TRecordingFiler(b).WrittenBinary("PNG");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(TTestFilter::LastType, "jpeg");
+  EXPECT_EQ(TTestFilter::LastParams, "quality=100");
+  EXPECT_EQ(std::vector<uint8_t>(bytes->begin(), bytes->begin() + 3), (std::vector<uint8_t>{0xFF, 0xD8, 0xFF}));
+  TMemoryStream in(*bytes);
+  TvxBitmap back(in);
+  EXPECT_EQ(Pixels(back), Pixels(b));
+}
+
+TEST(Bitmap, WritesNoPictureWithoutPixels) {
+  auto b = EmptyBitmap();
+  TTestFilterScope codec;
+  TRecordingFiler filer(*b);
+  ASSERT_TRUE(filer.FindBinary("PNG"));
+  EXPECT_FALSE(filer.WrittenBinary("PNG"));
+  TMemoryStream out;
+  b->SaveToStream(out);
+  EXPECT_EQ(out.Size(), 0);
+  EXPECT_EQ(TTestFilter::Instances, 0);
+}
+
+TEST(Bitmap, AFailedDecodeLeavesTheBitmapAsItWas) {
+  TTestFilterScope codec;
+  TvxBitmap source(2, 1);
+  source.Clear(0x80FF0000);
+  TMemoryStream good;
+  source.SaveToStream(good);
+  std::vector<uint8_t> truncated = good.Bytes();
+  truncated.resize(truncated.size() - 1);
+  const std::vector<std::vector<uint8_t>> badStreams{{}, {0x89, 0x50}, {0xFF, 0xD8, 0xFF, 0xE0, 0, 0}, truncated};
+  for (const auto& bad : badStreams) {
+    TvxBitmap b(3, 3);
+    b.Clear(Blue);
+    TChangeCounter changes;
+    changes.Watch(b.OnChange);
+    TRecordingFiler(b).ReadBinary("PNG", bad);
+    EXPECT_EQ(changes.Count, 0);
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(Pixels(b), std::vector<uint32_t>(9, Blue));
+  }
+}
+
+TEST(Bitmap, ReadsAPictureFromTheMiddleOfAStream) {
+  TTestFilterScope codec;
+  TvxBitmap source(2, 2);
+  source.Clear(Green);
+  TMemoryStream s;
+  s.WriteBytes({1, 2, 3});
+  source.SaveToStream(s);
+  s.SetPosition(3);
+  TvxBitmap b;
+  b.LoadFromStream(s);
+  EXPECT_EQ(Pixels(b), Pixels(source));
+}
+
+TEST(Bitmap, NoCodecMeansNothingLoadsOrSaves) {
+  ASSERT_EQ(DefaultFilterClass(), nullptr);
+  TvxBitmap b(2, 2);
+  b.Clear(Red);
+  TMemoryStream out;
+  b.SaveToStream(out);
+  EXPECT_EQ(out.Size(), 0);
+  TMemoryStream in(std::vector<uint8_t>{0x89, 0x50, 0x4E, 0x47});
+  b.LoadFromStream(in);
+  EXPECT_EQ(Pixels(b), std::vector<uint32_t>(4, Red));
+}
+
+TEST(Bitmap, SavesAndLoadsFilesThroughTheCodec) {
+  TTestFilterScope codec;
+  testsupport::TempDir dir;
+  TvxBitmap b(2, 2);
+  SetPixels(b, {Red, 0, Blue, 0x80008000});
+  TChangeCounter changes;
+  changes.Watch(b.OnChange);
+  const std::string png = (dir / "x.png").string();
+  b.SaveToFile(png);
+  EXPECT_EQ(changes.Count, 0);
+  EXPECT_EQ(TTestFilter::LastType, "png");
+
+  TvxBitmap loaded(5, 5);
+  TChangeCounter loads;
+  loads.Watch(loaded.OnChange);
+  loaded.LoadFromFile((dir / "missing.png").string());
+  EXPECT_EQ(loads.Count, 0);
+  EXPECT_EQ(loaded.Width(), 5);
+  loaded.LoadFromFile(png);
+  EXPECT_EQ(loads.Count, 1);
+  EXPECT_EQ(Pixels(loaded), Pixels(b));
+
+  TvxBitmap thumb;
+  thumb.LoadThumbnailFromFile(png, 16, 16, false);
+  EXPECT_EQ(Pixels(thumb), Pixels(b));
+}
+
+TEST(Bitmap, AssignCopiesPixelsOnceOrTheResourceItShows) {
+  TvxBitmap src(2, 1);
+  SetPixels(src, {Red, Blue});
+  TvxBitmap dst(7, 7);
+  TChangeCounter changes;
+  changes.Watch(dst.OnChange);
+  dst.Assign(&src);
+  EXPECT_EQ(changes.Count, 1);
+  EXPECT_EQ(Pixels(dst), Pixels(src));
+
+  // A source without pixels leaves the smallest bitmap, all 0.
+  dst.Assign(EmptyBitmap().get());
+  EXPECT_EQ(Pixels(dst), std::vector<uint32_t>{0});
+
+  TFreeLater<TTestBitmapObject> holder(new TTestBitmapObject(nullptr));
+  holder->SetResourceName("Photo");
+  holder->Bitmap.Clear(Green);
+  TvxBitmap named(3, 3);
+  named.SetResourceName("photo");
+  TvxBitmap copy(1, 1);
+  copy.Assign(&named);
+  EXPECT_EQ(named.Resource(), holder.Obj);
+  EXPECT_EQ(copy.Resource(), holder.Obj);
+  EXPECT_EQ(copy.ResourceName(), "Photo");
+  EXPECT_EQ(copy.Width(), 1);  // the pixels stay
+  TvxBounds other;
+  EXPECT_THROW(copy.Assign(&other), EConvertError);
+}
+
+TEST(Bitmap, ResourceIsHeldUntilFreedAndNeverStreamed) {
+  auto* holder = new TTestBitmapObject(nullptr);
+  holder->SetResourceName("Logo");
+  TvxBitmap b;
+  TChangeCounter changes;
+  changes.Watch(b.OnChange);
+  b.SetResource(holder);
+  EXPECT_EQ(changes.Count, 1);
+  EXPECT_EQ(b.ResourceName(), "Logo");
+  EXPECT_EQ(b.GetResourceBitmap(), &holder->Bitmap);
+  EXPECT_FALSE(b.ClassInfo().FindProperty("Resource")->ShouldWrite(b));
+  EXPECT_TRUE(b.ClassInfo().FindProperty("ResourceName")->ShouldWrite(b));
+  holder->Free();
+  EXPECT_EQ(b.Resource(), nullptr);
+  EXPECT_EQ(b.GetResourceBitmap(), nullptr);
+  b.SetResourceName("Logo");
+  EXPECT_EQ(changes.Count, 1);
+  b.SetResourceName("logo2");
+  EXPECT_EQ(changes.Count, 2);
+}
+
+struct TFakeCanvas {
+  TvxBitmap* Target;
+  static inline int Made = 0, Freed = 0;
+};
+
+TvxCanvas* MakeFakeCanvas(TvxBitmap& B) {
+  ++TFakeCanvas::Made;
+  return reinterpret_cast<TvxCanvas*>(new TFakeCanvas{&B});
+}
+
+void FreeFakeCanvas(TvxCanvas* C) {
+  ++TFakeCanvas::Freed;
+  delete reinterpret_cast<TFakeCanvas*>(C);
+}
+
+TEST(Bitmap, CanvasAndHandleAreCachesDroppedWithThePixels) {
+  TvxBitmap b(2, 2);
+  EXPECT_EQ(b.Canvas(), nullptr);  // no canvas class installed yet
+
+  static const TvxCanvasClass fake{&MakeFakeCanvas, &FreeFakeCanvas};
+  SetDefaultCanvasClass(&fake);
+  TFakeCanvas::Made = TFakeCanvas::Freed = 0;
+  int handleFrees = 0;
+  b.OnFreeHandle = [&](TPersistent*) { ++handleFrees; };
+  {
+    TvxCanvas* c = b.Canvas();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(reinterpret_cast<TFakeCanvas*>(c)->Target, &b);
+    EXPECT_EQ(b.Canvas(), c);
+    int tag = 0;
+    b.SetHandle(&tag);
+    b.SetSize(2, 2);  // same size: nothing is reallocated
+    EXPECT_EQ(b.Handle(), &tag);
+    b.SetSize(3, 2);
+    EXPECT_EQ(b.Handle(), nullptr);
+    EXPECT_EQ(TFakeCanvas::Freed, 1);
+    EXPECT_EQ(handleFrees, 1);
+    b.Canvas();
+    EXPECT_EQ(TFakeCanvas::Made, 2);
+  }
+  {
+    TvxBitmap other(1, 1);
+    other.Canvas();
+  }
+  EXPECT_EQ(TFakeCanvas::Freed, 2);
+  SetDefaultCanvasClass(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#include "ValueFixtures.h"
+
+const TClassInfo& TTestVisualObject::StaticClassInfo() { return ClassInfoOf<TTestVisualObject>("TTestVisualObject"); }
+const TClassInfo& TTestBrushObject::StaticClassInfo() { return ClassInfoOf<TTestBrushObject>("TTestBrushObject"); }
+const TClassInfo& TTestBitmapObject::StaticClassInfo() { return ClassInfoOf<TTestBitmapObject>("TTestBitmapObject"); }
+const TClassInfo& TTestValueShape::StaticClassInfo() { return ClassInfoOf<TTestValueShape>("TTestValueShape"); }
+
+void TTestValueShape::DescribeClass(TClassBuilder<TTestValueShape>& c) {
+  c.Property("Margins", &TTestValueShape::Margins, &TTestValueShape::SetMargins);
+  c.Property("Padding", &TTestValueShape::Padding, &TTestValueShape::SetPadding);
+  c.Property("Position", &TTestValueShape::Position, &TTestValueShape::SetPosition);
+  c.Property("Fill", &TTestValueShape::Fill, &TTestValueShape::SetFill);
+  c.Property("Stroke", &TTestValueShape::Stroke, &TTestValueShape::SetStroke);
+  c.Property("Font", &TTestValueShape::Font, &TTestValueShape::SetFont);
+  c.Property("Bitmap", &TTestValueShape::Bitmap, &TTestValueShape::SetBitmap);
+}

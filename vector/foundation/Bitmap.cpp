@@ -1,0 +1,304 @@
+#include "foundation/Bitmap.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "model/Registry.h"
+#include "model/Routines.h"
+
+namespace {
+std::atomic<const TvxCanvasClass*> GDefaultCanvasClass{nullptr};
+std::atomic<const TClassInfo*> GDefaultFilterClass{nullptr};
+
+TvxBitmap* BitmapOf(TvxObject* AObject) {
+  auto* holder = dynamic_cast<IvxBitmapObject*>(AObject);
+  return holder ? holder->GetBitmap() : nullptr;
+}
+}  // namespace
+
+void SetDefaultCanvasClass(const TvxCanvasClass* AClass) { GDefaultCanvasClass.store(AClass); }
+const TvxCanvasClass* DefaultCanvasClass() { return GDefaultCanvasClass.load(); }
+
+const TClassInfo& TvxFilter::StaticClassInfo() { return ClassInfoOf<TvxFilter>("TvxFilter"); }
+
+void SetDefaultFilterClass(const TClassInfo* AClass) { GDefaultFilterClass.store(AClass); }
+const TClassInfo* DefaultFilterClass() { return GDefaultFilterClass.load(); }
+
+std::unique_ptr<TvxFilter> CreateDefaultFilter() {
+  const TClassInfo* cls = DefaultFilterClass();
+  if (!cls || cls->IsAbstract() || !cls->InheritsFrom(TvxFilter::StaticClassInfo())) return nullptr;
+  std::unique_ptr<TPersistent> made(cls->Create(nullptr));
+  auto* filter = dynamic_cast<TvxFilter*>(made.get());
+  if (!filter) return nullptr;
+  made.release();
+  return std::unique_ptr<TvxFilter>(filter);
+}
+
+const TClassInfo& TvxBitmap::StaticClassInfo() { return ClassInfoOf<TvxBitmap>("TvxBitmap"); }
+
+void TvxBitmap::DescribeClass(TClassBuilder<TvxBitmap>& c) {
+  c.Property("Resource", &TvxBitmap::Resource, &TvxBitmap::SetResource).Stored(false);
+  c.Property("ResourceName", &TvxBitmap::ResourceName, &TvxBitmap::SetResourceName);
+}
+
+TvxBitmap::TvxBitmap(int32_t AWidth, int32_t AHeight) {
+  CheckSize(AWidth, AHeight);
+  FWidth = AWidth;
+  FHeight = AHeight;
+  Recreate();
+}
+
+TvxBitmap::TvxBitmap(TStream& AStream) { LoadFromStream(AStream); }
+
+TvxBitmap::~TvxBitmap() {
+  if (FResource) FResource->RemoveFreeNotify(this);
+  DropCaches();
+}
+
+void TvxBitmap::CheckSize(int64_t AWidth, int64_t AHeight) {
+  const int64_t w = std::max<int64_t>(AWidth, 1);
+  const int64_t h = std::max<int64_t>(AHeight, 1);
+  if (w > MaxBitmapSide || h > MaxBitmapSide || w * h > MaxBitmapPixels) throw std::bad_alloc();
+}
+
+uint32_t* TvxBitmap::GetScanline(int32_t Y) const {
+  if (!FBits || Y < 0 || Y >= FHeight) return nullptr;
+  return FBits.get() + static_cast<size_t>(Y) * static_cast<size_t>(FWidth);
+}
+
+void TvxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  CheckSize(AWidth, AHeight);
+  FBits.reset();
+  FWidth = AWidth;
+  FHeight = AHeight;
+  Recreate();
+}
+
+void TvxBitmap::DropCaches() {
+  OnFreeHandle(this);
+  FHandle = nullptr;
+  if (FCanvas) {
+    TvxCanvas* canvas = FCanvas;
+    FCanvas = nullptr;
+    if (FCanvasClass && FCanvasClass->FreeCanvas) FCanvasClass->FreeCanvas(canvas);
+  }
+  FCanvasClass = nullptr;
+}
+
+void TvxBitmap::Recreate() {
+  CheckSize(FWidth, FHeight);
+  DropCaches();
+  FBits.reset();
+  FWidth = std::max(FWidth, 1);
+  FHeight = std::max(FHeight, 1);
+  FBits = std::make_unique<uint32_t[]>(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+}
+
+void TvxBitmap::TakePixels(TvxBitmap& Other) {
+  DropCaches();
+  FBits = std::move(Other.FBits);
+  FWidth = FBits ? Other.FWidth : 0;
+  FHeight = FBits ? Other.FHeight : 0;
+  Other.FWidth = 0;
+  Other.FHeight = 0;
+}
+
+void TvxBitmap::Clear(uint32_t Value) {
+  if (!FBits) return;
+  FillLongword(FBits.get(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), PremultiplyAlpha(Value));
+}
+
+void TvxBitmap::FlipVertical() {
+  if (!FBits) return;
+  std::vector<uint32_t> row(static_cast<size_t>(FWidth));
+  for (int32_t i = 0; i < FHeight / 2; ++i) {
+    uint32_t* top = GetScanline(i);
+    uint32_t* bottom = GetScanline(FHeight - 1 - i);
+    MoveLongword(top, row.data(), row.size());
+    MoveLongword(bottom, top, row.size());
+    MoveLongword(row.data(), bottom, row.size());
+  }
+  OnChange(this);
+}
+
+void TvxBitmap::InvertAlpha() {
+  const size_t count = FBits ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
+  for (size_t i = 0; i < count; ++i) {
+    const TvxColor c = UnpremultiplyAlpha(FBits[i]);
+    const uint32_t alpha = 255u - (c >> 24);
+    FBits[i] = PremultiplyAlpha((c & 0x00FFFFFFu) | (alpha << 24));
+  }
+  OnChange(this);
+}
+
+void TvxBitmap::Colorize(uint32_t Value) {
+  const size_t count = FBits ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t alpha = FBits[i] >> 24;
+    if (alpha != 0) FBits[i] = PremultiplyAlpha(ColorWithOpacity(Value, static_cast<float>(alpha) / 255.0f));
+  }
+  OnChange(this);
+}
+
+std::vector<uint8_t> TvxBitmap::GetAlphaMask() const {
+  const size_t count = FBits ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
+  std::vector<uint8_t> mask(count);
+  for (size_t i = 0; i < count; ++i) mask[i] = static_cast<uint8_t>(FBits[i] >> 24);
+  return mask;
+}
+
+void TvxBitmap::ApplyAlphaMask(std::span<const uint8_t> Mask, int32_t DX, int32_t DY) {
+  if (!FBits || Mask.size() < static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)) return;
+  for (int64_t y = 0; y < FHeight; ++y) {
+    const int64_t my = y - DY;
+    if (my < 0 || my >= FHeight) continue;
+    uint32_t* row = GetScanline(static_cast<int32_t>(y));
+    for (int64_t x = 0; x < FWidth; ++x) {
+      const int64_t mx = x - DX;
+      if (mx < 0 || mx >= FWidth) continue;
+      const uint8_t m = Mask[static_cast<size_t>(my * FWidth + mx)];
+      if (m == 0) continue;
+      row[x] = PremultiplyAlpha(ColorWithOpacity(UnpremultiplyAlpha(row[x]), static_cast<float>(255 - m) / 255.0f));
+    }
+  }
+  OnChange(this);
+}
+
+void TvxBitmap::LoadFromFile(const std::string& AFileName, float ARotate) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::path(AFileName), ec)) return;
+  auto filter = CreateDefaultFilter();
+  if (!filter) return;
+  TvxBitmap decoded{TNoPixels{}};
+  if (!filter->LoadFromFile(AFileName, ARotate, decoded) || !decoded.FBits) return;
+  TakePixels(decoded);
+  OnChange(this);
+}
+
+void TvxBitmap::LoadThumbnailFromFile(const std::string& AFileName, float AFitWidth, float AFitHeight, bool AFlag) {
+  auto filter = CreateDefaultFilter();
+  if (!filter) return;
+  TvxBitmap decoded{TNoPixels{}};
+  if (!filter->LoadThumbnailFromFile(AFileName, AFitWidth, AFitHeight, AFlag, decoded) || !decoded.FBits) return;
+  TakePixels(decoded);
+  OnChange(this);
+}
+
+void TvxBitmap::SaveToFile(const std::string& AFileName, const std::string& AParams) {
+  // Saving reports nothing: a type the codec does not know writes nothing.
+  if (auto filter = CreateDefaultFilter()) filter->SaveToFile(AFileName, *this, AParams);
+}
+
+bool TvxBitmap::Decode(TStream& AStream) {
+  auto filter = CreateDefaultFilter();
+  if (!filter) return false;
+  // Decoding goes into a bitmap of its own, so a failure halfway leaves this one as it was.
+  TvxBitmap decoded{TNoPixels{}};
+  bool ok;
+  if (AStream.Position() == 0) {
+    ok = filter->LoadFromStream(AStream, decoded);
+  } else {
+    TMemoryStream rest(AStream.ReadRest());
+    ok = filter->LoadFromStream(rest, decoded);
+  }
+  if (!ok || !decoded.FBits) return false;
+  TakePixels(decoded);
+  return true;
+}
+
+void TvxBitmap::LoadFromStream(TStream& AStream) {
+  if (Decode(AStream)) OnChange(this);
+}
+
+void TvxBitmap::SaveToStream(TStream& AStream) {
+  if (!FBits) return;
+  auto filter = CreateDefaultFilter();
+  if (!filter) return;
+  const size_t count = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
+  const bool translucent = std::any_of(FBits.get(), FBits.get() + count, [](uint32_t p) { return (p >> 24) != 255; });
+  if (translucent)
+    filter->SaveToStream(AStream, *this, "png", "");
+  else
+    filter->SaveToStream(AStream, *this, "jpeg", "quality=100");
+}
+
+TvxCanvas* TvxBitmap::Canvas() {
+  if (!FCanvas) {
+    const TvxCanvasClass* cls = DefaultCanvasClass();
+    if (!cls || !cls->CreateFromBitmap) return nullptr;
+    FCanvas = cls->CreateFromBitmap(*this);
+    FCanvasClass = FCanvas ? cls : nullptr;
+  }
+  return FCanvas;
+}
+
+void TvxBitmap::SetResource(TvxObject* Obj) {
+  if (Obj == FResource) return;
+  if (FResource) FResource->RemoveFreeNotify(this);
+  FResource = Obj;
+  if (FResource) {
+    FResourceName = FResource->ResourceName();
+    FResource->AddFreeNotify(this);
+  } else {
+    FResourceName.clear();
+  }
+  OnChange(this);
+}
+
+void TvxBitmap::SetResourceName(const std::string& Value) {
+  if (Value == FResourceName) return;
+  FResourceName = Value;
+  OnChange(this);
+}
+
+TvxBitmap* TvxBitmap::GetResourceBitmap() {
+  if (FResource) return BitmapOf(FResource);
+  if (FResourceName.empty()) return nullptr;
+  TvxObject* found = FindResourceObject(FResourceName);
+  if (!dynamic_cast<IvxBitmapObject*>(found)) return nullptr;
+  SetResource(found);
+  return BitmapOf(found);
+}
+
+void TvxBitmap::Assign(const TPersistent* Source) {
+  auto* s = dynamic_cast<const TvxBitmap*>(Source);
+  if (!s) {
+    inherited::Assign(Source);
+    return;
+  }
+  // Value objects report an assignment once, at its end.
+  TNotifyEvent saved = OnChange;
+  OnChange.Clear();
+  try {
+    // Resolving a resource name is lazy: asking the source may bind it to its resource.
+    if (const_cast<TvxBitmap*>(s)->GetResourceBitmap()) {
+      SetResource(s->FResource);
+      SetResourceName(s->FResourceName);
+    } else {
+      SetSize(s->FWidth, s->FHeight);
+      // A source without pixels (a failed load) has nothing to copy; this bitmap keeps its zeros.
+      if (s->FBits && FBits && s != this)
+        MoveLongword(s->FBits.get(), FBits.get(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+    }
+  } catch (...) {
+    OnChange = saved;
+    throw;
+  }
+  OnChange = saved;
+  OnChange(this);
+}
+
+void TvxBitmap::DefineProperties(TFiler& Filer) {
+  inherited::DefineProperties(Filer);
+  Filer.DefineBinaryProperty(
+      "PNG", [this](TStream& S) { LoadFromStream(S); }, [this](TStream& S) { SaveToStream(S); },
+      static_cast<int64_t>(FWidth) * FHeight > 0 && FBits);
+}
+
+void TvxBitmap::FreeNotify(TvxObject* AObject) {
+  if (AObject == FResource) FResource = nullptr;
+}

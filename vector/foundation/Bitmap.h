@@ -1,0 +1,159 @@
+#pragma once
+// The engine's raster image and the codec interface it loads and saves through.
+//
+// Pixels are one uint32_t each, 0xAARRGGBB with the colour premultiplied by alpha (cairo's ARGB32), rows top to
+// bottom, 4 x Width bytes per row, one contiguous block.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "classlib/classlib.h"
+#include "foundation/Geometry.h"
+#include "model/Object.h"
+
+class TvxBitmap;
+class TvxCanvas;
+
+// Bitmaps larger than this are refused with std::bad_alloc, before anything changes: sizes come from decoded
+// files, streams and export requests, and the image codecs refuse the same.
+inline constexpr int32_t MaxBitmapSide = 65535;
+inline constexpr int64_t MaxBitmapPixels = int64_t(1) << 28;
+
+// What a named bitmap resource offers (the bitmap resource object implements it).
+class IvxBitmapObject {
+ public:
+  virtual TvxBitmap* GetBitmap() = 0;
+
+ protected:
+  ~IvxBitmapObject() = default;
+};
+
+// The canvas class bitmaps draw through, installed by the canvas module at start-up. Until one is installed,
+// Canvas() answers nil.
+struct TvxCanvasClass {
+  // A canvas drawing into ABitmap's pixels, its matrix the identity.
+  TvxCanvas* (*CreateFromBitmap)(TvxBitmap& ABitmap) = nullptr;
+  void (*FreeCanvas)(TvxCanvas* ACanvas) = nullptr;
+};
+void SetDefaultCanvasClass(const TvxCanvasClass* AClass);
+const TvxCanvasClass* DefaultCanvasClass();
+
+// The abstract image codec. Instances are made for one call and freed; nothing is shared between calls, so
+// loader threads may use it while the main thread does.
+class TvxFilter : public TPersistent {
+  DECLARE_CLASS(TvxFilter, TPersistent)
+
+ public:
+  // A file-dialog mask of the readable types ("*.png;*.jpg;..."); empty here.
+  virtual std::string GetFileTypes() const { return {}; }
+  // The picture's pixel size; (0, 0) here.
+  virtual TvxPoint GetImageSize(const std::string& /*AFileName*/) const { return {}; }
+  // Decodes into ABitmap (resizing it), turned by ARotate degrees.
+  virtual bool LoadFromFile(const std::string& AFileName, float ARotate, TvxBitmap& ABitmap) = 0;
+  // Decodes a reduced picture that fits AFitWidth x AFitHeight.
+  virtual bool LoadThumbnailFromFile(const std::string& AFileName, float AFitWidth, float AFitHeight, bool AFlag,
+                                     TvxBitmap& ABitmap) = 0;
+  // The type follows the file's extension; AParams carries options such as "quality=100".
+  virtual bool SaveToFile(const std::string& AFileName, TvxBitmap& ABitmap, const std::string& AParams) = 0;
+  // Decodes from the stream's current position.
+  virtual bool LoadFromStream(TStream& AStream, TvxBitmap& ABitmap) = 0;
+  // Writes a complete picture file of type AType ("png", "jpeg", ...).
+  virtual bool SaveToStream(TStream& AStream, TvxBitmap& ABitmap, const std::string& AType,
+                            const std::string& AParams) = 0;
+};
+
+// The codec class bitmaps use, a class derived from TvxFilter, set at start-up.
+void SetDefaultFilterClass(const TClassInfo* AClass);
+const TClassInfo* DefaultFilterClass();
+// A new instance of the default codec; nil when none is installed.
+std::unique_ptr<TvxFilter> CreateDefaultFilter();
+
+class TvxBitmap : public TPersistent, public IvxFreeNotify {
+  DECLARE_CLASS(TvxBitmap, TPersistent)
+  static void DescribeClass(TClassBuilder<TvxBitmap>& c);
+
+ public:
+  // At least 1 x 1, every pixel 0. Raises std::bad_alloc beyond the size limit.
+  explicit TvxBitmap(int32_t AWidth = 0, int32_t AHeight = 0);
+  // 0 x 0 without pixels, then LoadFromStream; stays without pixels when decoding fails.
+  explicit TvxBitmap(TStream& AStream);
+  ~TvxBitmap() override;
+
+  int32_t Width() const { return FWidth; }
+  int32_t Height() const { return FHeight; }
+  // Nil while the bitmap has no pixels. Fetch again after SetSize, Recreate, a load or an Assign.
+  uint32_t* Bits() const { return FBits.get(); }
+  // Nil outside 0 .. Height - 1 and without pixels.
+  uint32_t* GetScanline(int32_t Y) const;
+
+  // Keeps the pixels when the size is the same, else reallocates them all 0. Fires nothing. Raises
+  // std::bad_alloc beyond the size limit and leaves the bitmap unchanged.
+  void SetSize(int32_t AWidth, int32_t AHeight);
+  // Drops Handle and Canvas and makes new pixels, all 0, of at least 1 x 1.
+  void Recreate();
+
+  // Value is a colour in pixel order (ColorToPixelOrder), not premultiplied. Fires nothing.
+  void Clear(uint32_t Value);
+  void FlipVertical();
+  // A transparent pixel becomes opaque black, an opaque one transparent.
+  void InvertAlpha();
+  // Each visible pixel takes Value's colour (pixel order) with Value's alpha scaled by the pixel's coverage.
+  void Colorize(uint32_t Value);
+  // Width x Height bytes, each pixel's alpha, row by row.
+  std::vector<uint8_t> GetAlphaMask() const;
+  // Fades each pixel by the mask byte at (x - DX, y - DY): 255 makes it transparent. Mask holds Width x Height
+  // bytes; a shorter mask changes nothing.
+  void ApplyAlphaMask(std::span<const uint8_t> Mask, int32_t DX, int32_t DY);
+
+  // Loads through the default codec; a missing file or a failed decode changes nothing.
+  void LoadFromFile(const std::string& AFileName, float ARotate = 0);
+  void LoadThumbnailFromFile(const std::string& AFileName, float AFitWidth, float AFitHeight, bool AFlag);
+  void SaveToFile(const std::string& AFileName, const std::string& AParams = {});
+  // A complete PNG or JPEG file from the stream's position on; a failure leaves the bitmap as it was.
+  void LoadFromStream(TStream& AStream);
+  // A complete PNG when any pixel is not opaque, else a complete JPEG at quality 100.
+  void SaveToStream(TStream& AStream);
+
+  // The canvas drawing into the pixels, made on first use; nil while no canvas class is installed.
+  TvxCanvas* Canvas();
+  // The platform drawing handle over the pixels, kept by the canvas that made it; OnFreeHandle releases it.
+  void* Handle() const { return FHandle; }
+  void SetHandle(void* Value) { FHandle = Value; }
+
+  // A named bitmap resource object (implementing IvxBitmapObject), not owned.
+  TvxObject* Resource() const { return FResource; }
+  void SetResource(TvxObject* Obj);
+  const std::string& ResourceName() const { return FResourceName; }
+  void SetResourceName(const std::string& Value);
+  // The resource's bitmap, resolving ResourceName on first use; nil when none.
+  TvxBitmap* GetResourceBitmap();
+
+  // Copies the resource reference when Source shows one, else the pixels.
+  void Assign(const TPersistent* Source) override;
+  // "PNG": the pixels as a complete picture file.
+  void DefineProperties(TFiler& Filer) override;
+  void FreeNotify(TvxObject* AObject) override;
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnFreeHandle;
+
+ private:
+  struct TNoPixels {};
+  explicit TvxBitmap(TNoPixels) {}
+  static void CheckSize(int64_t AWidth, int64_t AHeight);
+  void DropCaches();
+  // Takes Other's pixels and size (a decode that succeeded).
+  void TakePixels(TvxBitmap& Other);
+  bool Decode(TStream& AStream);
+
+  std::unique_ptr<uint32_t[]> FBits;
+  void* FHandle = nullptr;
+  int32_t FHeight = 0;
+  int32_t FWidth = 0;
+  TvxObject* FResource = nullptr;
+  std::string FResourceName;
+  TvxCanvas* FCanvas = nullptr;
+  const TvxCanvasClass* FCanvasClass = nullptr;  // the class that made FCanvas frees it
+};
