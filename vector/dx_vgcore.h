@@ -2,6 +2,8 @@
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
+#include "foundation/Canvas.h"
+#include "foundation/CanvasQuartz.h"
 #include "foundation/CanvasTypes.h"
 #include "foundation/Color.h"
 #include "foundation/Corners.h"

@@ -30,12 +30,16 @@ class IvxBitmapObject {
   ~IvxBitmapObject() = default;
 };
 
-// The canvas class bitmaps draw through, installed by the canvas module at start-up. Until one is installed,
-// Canvas() answers nil.
+// The canvas class every canvas is made through, installed by the canvas module at start-up. Until one is
+// installed, Canvas() answers nil.
 struct TvxCanvasClass {
   // A canvas drawing into ABitmap's pixels, its matrix the identity.
   TvxCanvas* (*CreateFromBitmap)(TvxBitmap& ABitmap) = nullptr;
   void (*FreeCanvas)(TvxCanvas* ACanvas) = nullptr;
+  // A canvas for a host of that size; Buffered and a resize give it a buffer of its own.
+  TvxCanvas* (*CreateFromWindow)(int32_t AWidth, int32_t AHeight) = nullptr;
+  TvxCanvas* (*CreateFromHandle)(void* AHandle, int32_t AWidth, int32_t AHeight) = nullptr;
+  uint32_t* (*GetBitmapScanline)(const TvxBitmap& ABitmap, int32_t Y) = nullptr;
 };
 void SetDefaultCanvasClass(const TvxCanvasClass* AClass);
 const TvxCanvasClass* DefaultCanvasClass();

@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "CanvasTestUtil.h"
+
+namespace {
+
+using canvastest::Channel;
+using canvastest::MakeBufferedCanvas;
+using canvastest::TPaper;
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(CanvasQuartz, IdentityMatrixFillsTheTopRowsInMemory) {
+  TPaper paper(100, 50);
+  paper.Canvas->Fill().SetColorValue(0xFF0000FF);
+  paper.Canvas->FillRect(MakeRect(0, 0, 10, 10), 0, 0, AllCorners, 1);
+  EXPECT_EQ(paper.At(5, 0), 0xFF0000FFu);
+  EXPECT_EQ(paper.At(9, 9), 0xFF0000FFu);
+  EXPECT_EQ(paper.At(5, 10), 0u);
+  EXPECT_EQ(paper.At(5, 45), 0u);
+}
+
+TEST(CanvasQuartz, PureColoursComeThroughUnchanged) {
+  const TvxColor colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000};
+  for (TvxColor colour : colours) {
+    TPaper paper(4, 4);
+    paper.Canvas->Fill().SetColorValue(colour);
+    paper.Canvas->FillRect(MakeRect(0, 0, 4, 4), 0, 0, AllCorners, 1);
+    EXPECT_EQ(paper.At(2, 2), colour) << std::hex << colour;
+  }
+}
+
+TEST(CanvasQuartz, OpacityScalesTheColoursAlphaByTruncation) {
+  const auto c = ColorToCGComponents(0x80FF0000, 0.5f);
+  EXPECT_FLOAT_EQ(c[0], 1.0f);
+  EXPECT_FLOAT_EQ(c[1], 0.0f);
+  EXPECT_FLOAT_EQ(c[3], 64.0f / 255.0f);
+  TPaper paper(4, 4);
+  paper.Canvas->Fill().SetColorValue(0x80FF0000);
+  paper.Canvas->FillRect(MakeRect(0, 0, 4, 4), 0, 0, AllCorners, 0.5f);
+  EXPECT_EQ(paper.At(1, 1), 0x40400000u);  // premultiplied
+}
+
+TEST(CanvasQuartz, FilledRectangleHasAntiAliasedEdges) {
+  TPaper paper(40, 30);
+  paper.Canvas->Fill().SetColorValue(0xFF000000);
+  paper.Canvas->FillRect(MakeRect(10.5f, 10, 30, 20), 0, 0, AllCorners, 1);
+  EXPECT_EQ(paper.Alpha(9, 15), 0u);
+  EXPECT_NEAR(static_cast<int>(paper.Alpha(10, 15)), 128, 3);
+  EXPECT_EQ(paper.Alpha(11, 15), 255u);
+  EXPECT_EQ(paper.Alpha(29, 19), 255u);
+  EXPECT_EQ(paper.Alpha(30, 15), 0u);
+  EXPECT_EQ(paper.Alpha(20, 20), 0u);
+}
+
+TEST(CanvasQuartz, CornerTypesCutTheRightPixels) {
+  // FillRect (0, 0, 100, 50), radius 10, top-left corner only checked.
+  struct TCase {
+    const char* Name;
+    TvxCornerType Type;
+    TvxCorners Corners;
+    int X, Y;
+    bool Filled;
+  } cases[] = {
+      {"round corner pixel", vgCornerRound, AllCorners, 1, 1, false},
+      {"round curve inside", vgCornerRound, AllCorners, 4, 4, true},
+      {"round near the side", vgCornerRound, AllCorners, 2, 8, true},
+      {"bevel cut", vgCornerBevel, AllCorners, 2, 2, false},
+      {"bevel inside", vgCornerBevel, AllCorners, 6, 6, true},
+      {"inner round hollow", vgCornerInnerRound, AllCorners, 5, 5, false},
+      {"inner round hollow near the side", vgCornerInnerRound, AllCorners, 2, 8, false},
+      {"inner round beyond", vgCornerInnerRound, AllCorners, 9, 9, true},
+      {"inner line cut", vgCornerInnerLine, AllCorners, 6, 6, false},
+      {"inner line step", vgCornerInnerLine, AllCorners, 2, 8, false},
+      {"inner line beyond", vgCornerInnerLine, AllCorners, 9, 9, true},
+      {"unknown type draws round", static_cast<TvxCornerType>(77), AllCorners, 1, 1, false},
+      {"unknown type draws round inside", static_cast<TvxCornerType>(77), AllCorners, 2, 8, true},
+      {"square without the corner", vgCornerRound, TvxCorners{vgCornerBottomRight}, 0, 0, true},
+      {"other corner still shaped", vgCornerRound, TvxCorners{vgCornerBottomRight}, 98, 48, false},
+  };
+  for (const TCase& k : cases) {
+    TPaper paper(100, 50);
+    paper.Canvas->Fill().SetColorValue(0xFF000000);
+    paper.Canvas->FillRect(MakeRect(0, 0, 100, 50), 10, 10, k.Corners, 1, k.Type);
+    if (k.Filled)
+      EXPECT_EQ(paper.Alpha(k.X, k.Y), 255u) << k.Name;
+    else
+      EXPECT_EQ(paper.Alpha(k.X, k.Y), 0u) << k.Name;
+  }
+}
+
+TEST(CanvasQuartz, LargeRadiiMeetInTheMiddle) {
+  TPaper paper(100, 50);
+  paper.Canvas->FillRect(MakeRect(0, 0, 100, 50), 80, 80, AllCorners, 1);
+  // Both radii become half the sides: an ellipse-like shape touching the middle of each side.
+  EXPECT_EQ(paper.Alpha(50, 25), 255u);
+  EXPECT_GT(paper.Alpha(50, 0), 0u);
+  EXPECT_EQ(paper.Alpha(8, 4), 0u);
+}
+
+TEST(CanvasQuartz, EllipseFillsInsideWithAnAntiAliasedRim) {
+  TPaper paper(100, 50);
+  paper.Canvas->Fill().SetColorValue(0xFF00FF00);
+  paper.Canvas->FillEllipse(MakeRect(10.5f, 10, 90.5f, 40), 1);
+  EXPECT_EQ(paper.At(50, 25), 0xFF00FF00u);
+  EXPECT_EQ(paper.Alpha(12, 12), 0u);
+  EXPECT_EQ(paper.Alpha(9, 25), 0u);
+  EXPECT_NEAR(static_cast<int>(paper.Alpha(10, 24)), 128, 30);  // the leftmost point splits pixel 10
+
+  TPaper outline(100, 50);
+  outline.Canvas->StrokeThickness = 2;
+  outline.Canvas->DrawEllipse(MakeRect(10, 10, 90, 40), 1);
+  EXPECT_EQ(outline.Alpha(50, 25), 0u);
+  EXPECT_GT(outline.Alpha(50, 10), 100u);
+}
+
+TEST(CanvasQuartz, DashedStrokeScalesThePatternAndAdjustsForRoundCaps) {
+  // A horizontal line of thickness 2 along y = 10, dash (3, 1): 6 on, 2 off with flat caps; 4 + 4 with round
+  // caps, which add a half thickness at each end, so the ink still shows about 6 on, 2 off.
+  struct TCase {
+    TvxStrokeCap Cap;
+    int X;
+    bool Ink;
+  } cases[] = {{vgCapFlat, 2, true},  {vgCapFlat, 5, true},  {vgCapFlat, 6, false}, {vgCapFlat, 7, false},
+               {vgCapFlat, 9, true},  {vgCapRound, 2, true}, {vgCapRound, 5, false}, {vgCapRound, 6, false},
+               {vgCapRound, 9, true}, {vgCapRound, 13, false}};
+  for (const TCase& k : cases) {
+    TPaper paper(80, 20);
+    TvxCanvas& c = *paper.Canvas;
+    c.StrokeThickness = 2;
+    c.StrokeCap = k.Cap;
+    c.SetStrokeDash(vgDashDash);
+    c.DrawPolygon({{0, 10}, {80, 10}}, 1);
+    EXPECT_EQ(paper.Alpha(k.X, 9) > 0, k.Ink) << "cap " << k.Cap << " x " << k.X;
+  }
+}
+
+TEST(CanvasQuartz, GradientFillUsesTheGradientsColoursAlongItsAxis) {
+  TPaper paper(120, 80);
+  TvxCanvas& c = *paper.Canvas;
+  c.Fill().SetStyle(vgBrushGradient);  // black at 0 to white at 1, from (0, 0) to (0, 1)
+  c.FillRect(MakeRect(0, 0, 100, 50), 0, 0, AllCorners, 1);
+  const uint32_t mid = paper.At(10, 25);
+  EXPECT_NEAR(Channel(mid, 16), 0x7F, 3);
+  EXPECT_EQ(paper.At(90, 25), mid);  // constant along x
+  EXPECT_EQ(Channel(mid, 24), 255u);
+
+  c.Fill().Gradient().StartPosition().SetY(0.25f);
+  c.Fill().Gradient().StopPosition().SetY(0.75f);
+  c.FillRect(MakeRect(0, 0, 100, 50), 0, 0, AllCorners, 1);
+  EXPECT_EQ(paper.At(50, 5), 0xFF000000u);  // held at the end colours beyond the axis
+  EXPECT_EQ(paper.At(50, 45), 0xFFFFFFFFu);
+
+  paper.Bitmap.Clear(0);
+  c.Fill().Gradient().StartPosition().SetY(0);
+  c.Fill().Gradient().StopPosition().SetX(1);
+  c.Fill().Gradient().StopPosition().SetY(0);
+  c.FillRect(MakeRect(10, 20, 110, 70), 0, 0, AllCorners, 0.5f);
+  EXPECT_LT(Channel(paper.At(12, 40), 16), 10);
+  EXPECT_NEAR(Channel(paper.At(60, 40), 16), 0x3F, 4);  // half grey at half opacity, premultiplied
+  EXPECT_EQ(paper.At(60, 30), paper.At(60, 60));
+  EXPECT_NEAR(static_cast<int>(paper.Alpha(60, 40)), 127, 1);
+}
+
+TEST(CanvasQuartz, ClippedFillStaysInsideTheClip) {
+  TPaper paper(100, 100);
+  TvxCanvas& c = *paper.Canvas;
+  const int32_t s = c.SaveState();
+  c.IntersectClipRect(MakeRect(10, 10, 30, 30));
+  c.FillRect(MakeRect(0, 0, 100, 100), 0, 0, AllCorners, 1);
+  EXPECT_EQ(paper.Alpha(20, 20), 255u);
+  EXPECT_EQ(paper.Alpha(5, 20), 0u);
+  EXPECT_EQ(paper.Alpha(30, 20), 0u);
+  c.RestoreState(s);
+
+  TPaper excluded(100, 100);
+  excluded.Canvas->ExcludeClipRect(MakeRect(10, 10, 20, 20));
+  excluded.Canvas->FillRect(MakeRect(0, 0, 100, 100), 0, 0, AllCorners, 1);
+  EXPECT_EQ(excluded.Alpha(15, 15), 0u);
+  for (auto [x, y] : {std::pair{5, 15}, {25, 15}, {15, 5}, {15, 25}, {90, 90}}) EXPECT_EQ(excluded.Alpha(x, y), 255u);
+}
+
+TEST(CanvasQuartz, ClipRectsActOnlyOnBufferedCanvases) {
+  auto buffered = MakeBufferedCanvas(40, 20);
+  const TvxRect rects[] = {MakeRect(0, 0, 10, 20), MakeRect(30, 0, 40, 20)};
+  buffered->SetClipRects(rects);
+  buffered->FillRect(MakeRect(0, 0, 40, 20), 0, 0, AllCorners, 1);
+  EXPECT_EQ(buffered->Buffer()[10 * 40 + 5] >> 24, 255u);
+  EXPECT_EQ(buffered->Buffer()[10 * 40 + 20], 0u);
+  EXPECT_EQ(buffered->Buffer()[10 * 40 + 35] >> 24, 255u);
+  buffered->ResetClipRect();
+  buffered->SetMatrix(IdentityMatrix);
+  buffered->FillRect(MakeRect(0, 0, 40, 20), 0, 0, AllCorners, 1);
+  EXPECT_EQ(buffered->Buffer()[10 * 40 + 20] >> 24, 255u);
+
+  TPaper paper(40, 20);  // effect bitmaps are never clipped this way
+  paper.Canvas->SetClipRects(rects);
+  paper.Canvas->FillRect(MakeRect(0, 0, 40, 20), 0, 0, AllCorners, 1);
+  EXPECT_EQ(paper.Alpha(20, 10), 255u);
+}
+
+TEST(CanvasQuartz, MultiplyMatrixAppliesItsMatrixFirst) {
+  const TvxMatrix translate{1, 0, 0, 0, 1, 0, 100, 50, 1};
+  const TvxMatrix scale{2, 0, 0, 0, 2, 0, 0, 0, 1};
+  TPaper paper(120, 60);
+  auto buffered = MakeBufferedCanvas(120, 60);
+  for (TvxCanvas* c : {paper.Canvas, buffered.get()}) {
+    c->SetMatrix(translate);
+    c->MultiplyMatrix(scale);
+    EXPECT_EQ(c->Matrix(), MatrixMultiply(scale, translate));
+    c->FillRect(MakeRect(1, 1, 1.5f, 1.5f), 0, 0, AllCorners, 1);
+  }
+  EXPECT_EQ(paper.Alpha(102, 52), 255u);
+  EXPECT_EQ(paper.Alpha(101, 51), 0u);
+  EXPECT_EQ(paper.Alpha(103, 53), 0u);
+  EXPECT_EQ(buffered->Buffer()[52 * 120 + 102] >> 24, 255u);
+}
+
+TEST(CanvasQuartz, NothingLeavesTheCanvasBlankForGood) {
+  // Each of these once put cairo into a sticky error state; the canvas must draw normally afterwards.
+  struct TCase {
+    const char* Name;
+    void (*Provoke)(TvxCanvas&);
+  } cases[] = {
+      {"singular matrix", [](TvxCanvas& c) { c.SetMatrix(TvxMatrix{0, 0, 0, 0, 0, 0, 0, 0, 1}); }},
+      {"non-finite matrix", [](TvxCanvas& c) { c.SetMatrix(TvxMatrix{NaN, 0, 0, 0, 1, 0, 0, 0, 1}); }},
+      {"multiply by zero", [](TvxCanvas& c) { c.MultiplyMatrix(TvxMatrix{0, 0, 0, 0, 0, 0, 0, 0, 1}); }},
+      {"all-zero dash",
+       [](TvxCanvas& c) {
+         c.SetStrokeDash(vgDashCustom);
+         c.DashArray = {0, 0};
+         c.StrokeThickness = 1;
+         c.DrawLine({0, 0}, {5, 5}, 1);
+       }},
+      {"negative and NaN dash",
+       [](TvxCanvas& c) {
+         c.SetStrokeDash(vgDashCustom);
+         c.DashArray = {-1, NaN};
+         c.StrokeThickness = 1;
+         c.DrawLine({0, 0}, {5, 5}, 1);
+       }},
+      {"round-cap dots with thickness 0",
+       [](TvxCanvas& c) {
+         c.StrokeCap = vgCapRound;
+         c.SetStrokeDash(vgDashDot);
+         c.DrawLine({0, 0}, {5, 5}, 1);
+       }},
+      {"restore after reset", [](TvxCanvas& c) {
+         const int32_t s = c.SaveState();
+         c.ResetClipRect();
+         c.RestoreState(s);
+         c.RestoreState(s);
+       }},
+      {"NaN coordinates", [](TvxCanvas& c) {
+         c.FillRect(MakeRect(NaN, 0, 5, 5), 2, 2, AllCorners, 1);
+         c.FillEllipse(MakeRect(0, NaN, 5, 5), 1);
+         TvxPathData p;
+         p.MoveTo({0, 0});
+         p.LineTo({NaN, 3});
+         p.CurveTo({1, 1}, {2, 2}, {3, 3});
+         c.FillPath(p, MakeRect(0, 0, 4, NaN), 1);
+         c.DrawBitmap(c.Bitmap(), MakeRect(0, 0, NaN, 2), MakeRect(0, 0, 3, 3), 1);
+       }},
+      {"empty ellipse", [](TvxCanvas& c) { c.FillEllipse(MakeRect(3, 3, 3, 3), 1); }},
+  };
+  for (const TCase& k : cases) {
+    auto buffered = MakeBufferedCanvas(10, 10);
+    TPaper paper(10, 10);
+    for (TvxCanvas* c : {buffered.get(), paper.Canvas}) {
+      k.Provoke(*c);
+      c->SetStrokeDash(vgDashSolid);
+      c->SetMatrix(IdentityMatrix);
+      c->Fill().SetColorValue(0xFF00FF00);
+      c->FillRect(MakeRect(0, 0, 10, 10), 0, 0, AllCorners, 1);
+    }
+    EXPECT_EQ(buffered->Buffer()[55], 0xFF00FF00u) << k.Name;
+    EXPECT_EQ(paper.At(5, 5), 0xFF00FF00u) << k.Name;
+  }
+}
+
+TEST(CanvasQuartz, BrushesThatSetNoColourPaintNothing) {
+  struct TCase {
+    const char* Name;
+    void (*Set)(TvxBrush&);
+  } cases[] = {
+      {"none", [](TvxBrush& b) { b.SetStyle(vgBrushNone); }},
+      {"unresolved resource",
+       [](TvxBrush& b) {
+         b.SetStyle(vgBrushResource);
+         b.Resource().SetResourceName("NoSuchBrushAnywhere");
+       }},
+      {"visual", [](TvxBrush& b) { b.SetStyle(vgBrushVisual); }},
+  };
+  for (const TCase& k : cases) {
+    TPaper paper(10, 10);
+    TvxCanvas& c = *paper.Canvas;
+    c.Fill().SetColorValue(0xFFFF0000);
+    c.FillRect(MakeRect(0, 0, 2, 2), 0, 0, AllCorners, 1);  // leaves red as the context's last fill
+    k.Set(c.Fill());
+    c.FillRect(MakeRect(4, 4, 10, 10), 0, 0, AllCorners, 1);
+    c.FillEllipse(MakeRect(4, 4, 10, 10), 1);
+    EXPECT_EQ(paper.At(7, 7), 0u) << k.Name;
+  }
+}
+
+TEST(CanvasQuartz, BitmapFillsTileOriginalAndStretch) {
+  TvxBitmap tile(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) tile.GetScanline(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 16 << 8 | y * 16);
+
+  TPaper tiled(40, 30);
+  tiled.Canvas->Fill().SetStyle(vgBrushBitmap);
+  tiled.Canvas->Fill().Bitmap().SetBitmap(tile);
+  tiled.Canvas->FillRect(MakeRect(0, 0, 30, 20), 0, 0, AllCorners, 0.25f);  // no opacity on bitmap fills
+  EXPECT_EQ(tiled.At(17, 17), tile.GetScanline(1)[1]);
+  EXPECT_EQ(tiled.At(29, 3), tile.GetScanline(3)[13]);
+  EXPECT_EQ(tiled.At(31, 3), 0u);  // the last column is cut by the rectangle
+
+  TPaper original(120, 70);
+  original.Canvas->Fill().SetStyle(vgBrushBitmap);
+  original.Canvas->Fill().Bitmap().SetBitmap(tile);
+  original.Canvas->Fill().Bitmap().SetWrapMode(vgWrapTileOriginal);
+  original.Canvas->FillRect(MakeRect(4, 4, 104, 54), 0, 0, AllCorners, 1);
+  EXPECT_EQ(original.At(4, 4), tile.GetScanline(0)[0]);
+  EXPECT_EQ(original.At(19, 19), tile.GetScanline(15)[15]);
+  EXPECT_EQ(original.At(21, 21), 0u);
+
+  TPaper stretched(120, 70);
+  stretched.Canvas->Fill().SetStyle(vgBrushBitmap);
+  stretched.Canvas->Fill().Bitmap().SetBitmap(tile);
+  stretched.Canvas->Fill().Bitmap().SetWrapMode(vgWrapTileStretch);
+  stretched.Canvas->FillRect(MakeRect(4, 4, 104, 54), 0, 0, AllCorners, 1);
+  EXPECT_EQ(stretched.Alpha(103, 53), 255u);
+  EXPECT_EQ(stretched.Alpha(104, 54), 0u);
+  EXPECT_NEAR(Channel(stretched.At(100, 8), 8), 240, 12);  // the right end shows the tile's last column
+  EXPECT_NEAR(Channel(stretched.At(6, 50), 0), 240, 12);
+}
+
+TEST(CanvasQuartz, DrawBitmapScalesCutsAndFades) {
+  TvxBitmap source(4, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 4; ++x) source.GetScanline(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 60 << 16 | y * 40);
+
+  TPaper whole(40, 60);
+  whole.Canvas->DrawBitmap(&source, MakeRect(0, 0, 4, 6), MakeRect(0, 0, 40, 60), 1, true);
+  EXPECT_EQ(whole.At(5, 5), source.GetScanline(0)[0]);
+  EXPECT_EQ(whole.At(35, 55), source.GetScanline(5)[3]);
+  EXPECT_EQ(whole.At(15, 25), source.GetScanline(2)[1]);
+
+  TPaper half(40, 60);
+  half.Canvas->DrawBitmap(&source, MakeRect(0, 0, 4, 3), MakeRect(0, 0, 40, 60), 1, true);
+  EXPECT_EQ(half.At(25, 0), source.GetScanline(0)[2]);
+  EXPECT_EQ(half.At(25, 59), source.GetScanline(2)[2]);
+
+  TPaper faded(40, 60);
+  faded.Canvas->DrawBitmap(&source, MakeRect(0, 0, 4, 6), MakeRect(10, 10, 30, 50), 0.5f, false);
+  EXPECT_NEAR(static_cast<int>(faded.Alpha(20, 30)), 128, 1);
+  EXPECT_EQ(faded.Alpha(9, 30), 0u);
+  EXPECT_EQ(faded.Alpha(10, 30), faded.Alpha(20, 30));  // crisp along the destination's edge
+
+  TvxBitmap empty(0, 0);
+  TPaper none(4, 4);
+  none.Canvas->DrawBitmap(nullptr, MakeRect(0, 0, 1, 1), MakeRect(0, 0, 4, 4), 1);
+  none.Canvas->DrawBitmap(&source, MakeRect(2, 2, 2, 2), MakeRect(0, 0, 4, 4), 1);  // an empty part
+  EXPECT_EQ(canvastest::InkOf(none.Bitmap).Any(), false);
+}
+
+TEST(CanvasQuartz, DrawingItsOwnBitmapReadsACopy) {
+  TPaper paper(20, 10);
+  paper.Canvas->Fill().SetColorValue(0xFFFF0000);
+  paper.Canvas->FillRect(MakeRect(0, 0, 10, 10), 0, 0, AllCorners, 1);
+  paper.Canvas->DrawBitmap(&paper.Bitmap, MakeRect(0, 0, 10, 10), MakeRect(10, 0, 20, 10), 1, true);
+  EXPECT_EQ(paper.At(15, 5), 0xFFFF0000u);
+}
+
+TEST(CanvasQuartz, PointInPathAgreesWithFillPath) {
+  TvxPathData path;
+  path.MoveTo({10, 10});
+  path.LineTo({20, 10});
+  path.CurveTo({20, 16}, {14, 20}, {10, 20});
+  path.ClosePath();
+  const TvxRect where = MakeRect(5, 5, 35, 25);
+  TPaper paper(40, 30);
+  paper.Canvas->FillPath(path, where, 1);
+  int checked = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const uint32_t a = paper.Alpha(x, y);
+      if (a != 0 && a != 255) continue;  // edge pixels answer either way
+      EXPECT_EQ(paper.Canvas->PointInPath({x + 0.5f, y + 0.5f}, where, path), a == 255) << x << "," << y;
+      ++checked;
+    }
+  EXPECT_GT(checked, 1000);
+  EXPECT_FALSE(paper.Canvas->PointInPath({20, 15}, where, TvxPathData()));
+}
+
+TEST(CanvasQuartz, PathsMapTheirBoundsOntoTheRectangleAndDropAnIncompleteCurve) {
+  TvxPathData path;
+  path.MoveTo({10, 10});
+  path.LineTo({20, 10});
+  path.LineTo({20, 20});
+  path.LineTo({10, 20});
+  path.ClosePath();
+  path.Points().push_back({vgPathPointCurveTo, {15, 30}});  // a curve without its last two records
+  TPaper paper(100, 100);
+  paper.Canvas->FillPath(path, MakeRect(0, 0, 50, 100), 1);
+  // Bounds (10, 10, 20, 30) onto (0, 0, 50, 100): the square becomes (0, 0, 50, 50).
+  EXPECT_EQ(paper.Alpha(25, 25), 255u);
+  EXPECT_EQ(paper.Alpha(25, 55), 0u);
+  EXPECT_EQ(paper.Alpha(55, 25), 0u);
+}
+
+TEST(CanvasQuartz, LineStrokesAClosedFigureWithJoinsAtItsEnds) {
+  // Round caps would reach two pixels past each end; the line's ends are joins of the doubled-back figure.
+  struct TCase {
+    TvxStrokeJoin Join;
+    bool PastTheEnds;
+  } cases[] = {{vgJoinMiter, false}, {vgJoinBevel, false}, {vgJoinRound, true}};
+  for (const TCase& k : cases) {
+    TPaper paper(40, 20);
+    paper.Canvas->StrokeThickness = 4;
+    paper.Canvas->StrokeCap = vgCapRound;
+    paper.Canvas->StrokeJoin = k.Join;
+    paper.Canvas->DrawLine({10, 10}, {30, 10}, 1);
+    EXPECT_EQ(paper.Alpha(20, 9), 255u);
+    EXPECT_EQ(paper.Alpha(8, 9) > 0, k.PastTheEnds) << k.Join;
+    EXPECT_EQ(paper.Alpha(31, 10) > 0, k.PastTheEnds) << k.Join;
+  }
+}
+
+TEST(CanvasQuartz, BitmapCanvasesSurviveTheBitmapsPixelsChanging) {
+  InstallQuartzCanvas();
+  auto bitmap = std::make_unique<TvxBitmap>(8, 8);
+  std::unique_ptr<TvxCanvas> own(DefaultCanvasClass()->CreateFromBitmap(*bitmap));
+  own->FillRect(MakeRect(0, 0, 8, 8), 0, 0, AllCorners, 1);
+  EXPECT_EQ(bitmap->GetScanline(4)[4], 0xFFFFFFFFu);
+  ASSERT_NE(bitmap->Handle(), nullptr);
+  bitmap->SetSize(16, 16);  // releases the handle; this canvas turns inert instead of writing freed memory
+  EXPECT_EQ(bitmap->Handle(), nullptr);
+  own->FillRect(MakeRect(0, 0, 8, 8), 0, 0, AllCorners, 1);
+  EXPECT_EQ(bitmap->GetScanline(4)[4], 0u);
+  TvxCanvas* fresh = bitmap->Canvas();
+  fresh->FillRect(MakeRect(0, 0, 16, 16), 0, 0, AllCorners, 1);
+  EXPECT_EQ(bitmap->GetScanline(15)[15], 0xFFFFFFFFu);
+  bitmap.reset();  // the bitmap goes first
+  own->FillRect(MakeRect(0, 0, 8, 8), 0, 0, AllCorners, 1);
+}
+
+}  // namespace
