@@ -185,12 +185,23 @@ void TvxCanvas::SetStrokeDash(TvxStrokeDash Value) {
   if (Value == FStrokeDash) return;
   FStrokeDash = Value;
   switch (Value) {
-    case vgDashSolid: DashArray.clear(); break;
-    case vgDashDash: DashArray = {3, 1}; break;
-    case vgDashDot: DashArray = {1, 1}; break;
-    case vgDashDashDot: DashArray = {3, 1, 1, 1}; break;
-    case vgDashDashDotDot: DashArray = {3, 1, 1, 1, 1, 1}; break;
-    default: return;  // custom: the caller writes DashArray and DashOffset
+    case vgDashSolid:
+      DashArray.clear();
+      break;
+    case vgDashDash:
+      DashArray = {3, 1};
+      break;
+    case vgDashDot:
+      DashArray = {1, 1};
+      break;
+    case vgDashDashDot:
+      DashArray = {3, 1, 1, 1};
+      break;
+    case vgDashDashDotDot:
+      DashArray = {3, 1, 1, 1, 1, 1};
+      break;
+    default:
+      return;  // custom: the caller writes DashArray and DashOffset
   }
   DashOffset = 0;
 }
@@ -246,14 +257,20 @@ void TvxCanvas::DrawRectSides(const TvxRect& ARect, float XRadius, float YRadius
   auto corner = [&](float AX, float AY, float BX, float BY, float CX, float CY, float EX, float EY, float RX1,
                     float RY1, float RX2, float RY2) {
     switch (CornerType) {
-      case vgCornerBevel: line(EX, EY); break;
-      case vgCornerInnerRound: curve(AX, AY, BX, BY, EX, EY); break;
+      case vgCornerBevel:
+        line(EX, EY);
+        break;
+      case vgCornerInnerRound:
+        curve(AX, AY, BX, BY, EX, EY);
+        break;
       case vgCornerInnerLine:
         line(AX, AY);
         line(BX, BY);
         line(CX, CY);
         break;
-      default: curve(RX1, RY1, RX2, RY2, EX, EY); break;
+      default:
+        curve(RX1, RY1, RX2, RY2, EX, EY);
+        break;
     }
   };
 

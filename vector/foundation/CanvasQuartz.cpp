@@ -194,7 +194,9 @@ bool TvxCanvasQuartz::ApplyFill(const TvxRect& ARect, float AOpacity) {
     if (resolved && resolved != &fill) fill.Assign(resolved);
   }
   switch (fill.Style()) {
-    case vgBrushSolid: FContext->SetFillColor(PlatColor(fill.ColorValue(), AOpacity)); return true;
+    case vgBrushSolid:
+      FContext->SetFillColor(PlatColor(fill.ColorValue(), AOpacity));
+      return true;
     case vgBrushGradient: {
       const TvxGradient& g = fill.Gradient();
       FContext->SetFillGradient(GradientPoint(ARect, g.StartPosition()), GradientPoint(ARect, g.StopPosition()),
@@ -214,7 +216,8 @@ bool TvxCanvasQuartz::ApplyFill(const TvxRect& ARect, float AOpacity) {
       FContext->SetFillImage(*surface, how, PlatRect(ARect));
       return true;
     }
-    default: break;
+    default:
+      break;
   }
   // No brush, an unresolved resource, a visual brush or a missing bitmap paint nothing, whatever the context held.
   FContext->SetFillNone();
@@ -230,7 +233,9 @@ bool TvxCanvasQuartz::ApplyStroke(const TvxRect& ARect, float AOpacity) {
   }
   bool drawable = true;
   switch (stroke.Style()) {
-    case vgBrushSolid: FContext->SetStrokeColor(PlatColor(stroke.ColorValue(), AOpacity)); break;
+    case vgBrushSolid:
+      FContext->SetStrokeColor(PlatColor(stroke.ColorValue(), AOpacity));
+      break;
     case vgBrushGradient: {
       // Gradient and bitmap strokes paint the outline with the pattern laid over ARect, as a fill would.
       const TvxGradient& g = stroke.Gradient();
@@ -298,14 +303,20 @@ void TvxCanvasQuartz::AddShapedRect(const TvxRect& ARect, float XRadius, float Y
   auto corner = [&](double AX, double AY, double BX, double BY, double R1X, double R1Y, double R2X, double R2Y,
                     double EX, double EY) {
     switch (CornerType) {
-      case vgCornerBevel: c.LineTo(EX, EY); break;
-      case vgCornerInnerRound: c.CurveTo(AX, AY, BX, BY, EX, EY); break;
+      case vgCornerBevel:
+        c.LineTo(EX, EY);
+        break;
+      case vgCornerInnerRound:
+        c.CurveTo(AX, AY, BX, BY, EX, EY);
+        break;
       case vgCornerInnerLine:
         c.LineTo(AX, AY);
         c.LineTo(BX, BY);
         c.LineTo(EX, EY);
         break;
-      default: c.CurveTo(R1X, R1Y, R2X, R2Y, EX, EY); break;
+      default:
+        c.CurveTo(R1X, R1Y, R2X, R2Y, EX, EY);
+        break;
     }
   };
   c.MoveTo(l, t + y);
@@ -393,8 +404,12 @@ bool TvxCanvasQuartz::AddMappedPath(const TvxPathData& APath, const TvxRect& ARe
   for (size_t i = 0; i < n; ++i) {
     const TvxPathPoint& p = points[i];
     switch (p.Kind) {
-      case vgPathPointMoveTo: c.MoveTo(mx(p.Point), my(p.Point)); break;
-      case vgPathPointLineTo: c.LineTo(mx(p.Point), my(p.Point)); break;
+      case vgPathPointMoveTo:
+        c.MoveTo(mx(p.Point), my(p.Point));
+        break;
+      case vgPathPointLineTo:
+        c.LineTo(mx(p.Point), my(p.Point));
+        break;
       case vgPathPointCurveTo:
         // An incomplete curve at the end is dropped rather than read past the records.
         if (i + 2 >= n) return true;
@@ -402,8 +417,11 @@ bool TvxCanvasQuartz::AddMappedPath(const TvxPathData& APath, const TvxRect& ARe
                   my(points[i + 2].Point));
         i += 2;
         break;
-      case vgPathPointClose: c.ClosePath(); break;
-      default: break;
+      case vgPathPointClose:
+        c.ClosePath();
+        break;
+      default:
+        break;
     }
   }
   return true;

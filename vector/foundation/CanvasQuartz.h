@@ -38,9 +38,8 @@ class TvxCanvasQuartz : public TvxCanvas {
   void DrawPath(const TvxPathData& APath, const TvxRect& ARect, float Opacity) override;
   void DrawBitmap(TvxBitmap* ABitmap, const TvxRect& SrcRect, const TvxRect& DstRect, float Opacity,
                   bool HighSpeed = false) override;
-  void FillText(const TvxRect& ARect, const TvxRect& AClipRect, std::u16string_view AText, bool WordWrap,
-                float Opacity, TvxTextAlign HorzAlign = vgTextAlignCenter,
-                TvxTextAlign VertAlign = vgTextAlignCenter) override;
+  void FillText(const TvxRect& ARect, const TvxRect& AClipRect, std::u16string_view AText, bool WordWrap, float Opacity,
+                TvxTextAlign HorzAlign = vgTextAlignCenter, TvxTextAlign VertAlign = vgTextAlignCenter) override;
   void MeasureText(TvxRect& ARect, const TvxRect& AClipRect, std::u16string_view AText, bool WordWrap,
                    TvxTextAlign HorzAlign = vgTextAlignCenter, TvxTextAlign VertAlign = vgTextAlignCenter) override;
   bool TextToPath(TvxPathData& APath, const TvxRect& ARect, std::u16string_view AText, bool WordWrap,

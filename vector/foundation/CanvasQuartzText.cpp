@@ -16,9 +16,12 @@ plat::text::Font TextFont(const TvxFont& AFont) {
 
 plat::text::Align TextAlign(TvxTextAlign A) {
   switch (A) {
-    case vgTextAlignNear: return plat::text::Align::Near;
-    case vgTextAlignFar: return plat::text::Align::Far;
-    default: return plat::text::Align::Center;
+    case vgTextAlignNear:
+      return plat::text::Align::Near;
+    case vgTextAlignFar:
+      return plat::text::Align::Far;
+    default:
+      return plat::text::Align::Center;
   }
 }
 
@@ -57,8 +60,7 @@ bool TvxCanvasQuartz::TextToPath(TvxPathData& APath, const TvxRect& ARect, std::
   auto& points = APath.Points();
   points.clear();
   points.reserve(outline.size());
-  for (const plat::text::PathPoint& p : outline)
-    points.push_back({static_cast<TvxPathPointKind>(p.Kind), {p.X, p.Y}});
+  for (const plat::text::PathPoint& p : outline) points.push_back({static_cast<TvxPathPointKind>(p.Kind), {p.X, p.Y}});
   APath.OnChanged(&APath);
   return true;
 }

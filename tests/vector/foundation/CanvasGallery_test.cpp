@@ -33,11 +33,13 @@ TEST(CanvasGallery, WritesEachShapeAsAPicture) {
       photo.GetScanline(y)[x] = 0xFF000000u | static_cast<uint32_t>((x * 4) << 16 | (y * 5) << 8 | 0x60);
 
   const std::pair<const char*, std::function<void(TvxCanvas&)>> pictures[] = {
-      {"rectangle", [](TvxCanvas& c) {
+      {"rectangle",
+       [](TvxCanvas& c) {
          c.Fill().SetColorValue(0xFFFF0000);
          c.FillRect(MakeRect(20.5f, 20.5f, 140, 100), 0, 0, AllCorners, 1);
        }},
-      {"corners", [](TvxCanvas& c) {
+      {"corners",
+       [](TvxCanvas& c) {
          const TvxCornerType types[] = {vgCornerRound, vgCornerBevel, vgCornerInnerRound, vgCornerInnerLine};
          for (int i = 0; i < 4; ++i) {
            c.Fill().SetColorValue(0xFF2060C0);
@@ -47,13 +49,15 @@ TEST(CanvasGallery, WritesEachShapeAsAPicture) {
            c.DrawRect(MakeRect(r.Left, 130, r.Right, 150), 8, 8, AllCorners, 1, types[i]);
          }
        }},
-      {"ellipse", [](TvxCanvas& c) {
+      {"ellipse",
+       [](TvxCanvas& c) {
          c.Fill().SetColorValue(0xFF00FF00);
          c.FillEllipse(MakeRect(10, 20, 150, 100), 1);
          c.StrokeThickness = 3;
          c.DrawEllipse(MakeRect(10, 20, 150, 100), 1);
        }},
-      {"dashes", [](TvxCanvas& c) {
+      {"dashes",
+       [](TvxCanvas& c) {
          c.StrokeThickness = 4;
          const TvxStrokeDash dashes[] = {vgDashDash, vgDashDot, vgDashDashDot, vgDashDashDotDot};
          for (int i = 0; i < 4; ++i)
@@ -64,22 +68,26 @@ TEST(CanvasGallery, WritesEachShapeAsAPicture) {
              c.DrawPolygon({{10, y}, {150, y}}, 1);
            }
        }},
-      {"gradient", [](TvxCanvas& c) {
+      {"gradient",
+       [](TvxCanvas& c) {
          c.Fill().SetStyle(vgBrushGradient);
          c.Fill().Gradient().StopPosition().SetX(1);
          c.FillRect(MakeRect(10, 10, 150, 150), 20, 20, AllCorners, 1);
        }},
-      {"clipped", [](TvxCanvas& c) {
+      {"clipped",
+       [](TvxCanvas& c) {
          c.IntersectClipRect(MakeRect(30, 30, 130, 130));
          c.ExcludeClipRect(MakeRect(60, 60, 100, 100));
          c.Fill().SetColorValue(0xFF0000FF);
          c.FillEllipse(MakeRect(0, 0, 160, 160), 1);
        }},
-      {"bitmap", [&photo](TvxCanvas& c) {
+      {"bitmap",
+       [&photo](TvxCanvas& c) {
          c.DrawBitmap(&photo, MakeRect(0, 0, 64, 48), MakeRect(5, 5, 155, 80), 1, false);
          c.DrawBitmap(&photo, MakeRect(0, 0, 32, 24), MakeRect(5, 85, 155, 155), 0.5f, true);
        }},
-      {"text", [](TvxCanvas& c) {
+      {"text",
+       [](TvxCanvas& c) {
          c.Font().SetFamily("DejaVu Sans");
          c.Font().SetSize(14);
          c.Fill().SetColorValue(0xFF000000);

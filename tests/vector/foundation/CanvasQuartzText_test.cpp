@@ -20,8 +20,8 @@ void UseFont(TvxCanvas& C, float Size, TvxFontStyle Style = vgFontRegular) {
   C.Font().SetStyle(Style);
 }
 
-TInk Draw(TPaper& P, const TvxRect& R, std::u16string_view Text, bool Wrap = false,
-          TvxTextAlign H = vgTextAlignNear, TvxTextAlign V = vgTextAlignNear) {
+TInk Draw(TPaper& P, const TvxRect& R, std::u16string_view Text, bool Wrap = false, TvxTextAlign H = vgTextAlignNear,
+          TvxTextAlign V = vgTextAlignNear) {
   P.Canvas->FillText(R, R, Text, Wrap, 1, H, V);
   return InkOf(P.Bitmap);
 }
@@ -29,10 +29,10 @@ TInk Draw(TPaper& P, const TvxRect& R, std::u16string_view Text, bool Wrap = fal
 TEST(CanvasText, FontStylesMapToBoldAndItalicAndUnderlineDrawsPlain) {
   TPaper regular(300, 40), bold(300, 40), italic(300, 40), underline(300, 40), strike(300, 40);
   const std::pair<TPaper*, TvxFontStyle> papers[] = {{&regular, vgFontRegular},
-                                                      {&bold, vgFontBold},
-                                                      {&italic, vgFontItalic},
-                                                      {&underline, vgFontUnderline},
-                                                      {&strike, vgFontStrikeout}};
+                                                     {&bold, vgFontBold},
+                                                     {&italic, vgFontItalic},
+                                                     {&underline, vgFontUnderline},
+                                                     {&strike, vgFontStrikeout}};
   for (auto [paper, style] : papers) {
     UseFont(*paper->Canvas, 20, style);
     Draw(*paper, MakeRect(0, 0, 300, 40), u"Hill");

@@ -126,8 +126,8 @@ TEST(CanvasQuartz, DashedStrokeScalesThePatternAndAdjustsForRoundCaps) {
     TvxStrokeCap Cap;
     int X;
     bool Ink;
-  } cases[] = {{vgCapFlat, 2, true},  {vgCapFlat, 5, true},  {vgCapFlat, 6, false}, {vgCapFlat, 7, false},
-               {vgCapFlat, 9, true},  {vgCapRound, 2, true}, {vgCapRound, 5, false}, {vgCapRound, 6, false},
+  } cases[] = {{vgCapFlat, 2, true},  {vgCapFlat, 5, true},   {vgCapFlat, 6, false},  {vgCapFlat, 7, false},
+               {vgCapFlat, 9, true},  {vgCapRound, 2, true},  {vgCapRound, 5, false}, {vgCapRound, 6, false},
                {vgCapRound, 9, true}, {vgCapRound, 13, false}};
   for (const TCase& k : cases) {
     TPaper paper(80, 20);
@@ -227,9 +227,18 @@ TEST(CanvasQuartz, NothingLeavesTheCanvasBlankForGood) {
     const char* Name;
     void (*Provoke)(TvxCanvas&);
   } cases[] = {
-      {"singular matrix", [](TvxCanvas& c) { c.SetMatrix(TvxMatrix{0, 0, 0, 0, 0, 0, 0, 0, 1}); }},
-      {"non-finite matrix", [](TvxCanvas& c) { c.SetMatrix(TvxMatrix{NaN, 0, 0, 0, 1, 0, 0, 0, 1}); }},
-      {"multiply by zero", [](TvxCanvas& c) { c.MultiplyMatrix(TvxMatrix{0, 0, 0, 0, 0, 0, 0, 0, 1}); }},
+      {"singular matrix",
+       [](TvxCanvas& c) {
+         c.SetMatrix(TvxMatrix{0, 0, 0, 0, 0, 0, 0, 0, 1});
+       }},
+      {"non-finite matrix",
+       [](TvxCanvas& c) {
+         c.SetMatrix(TvxMatrix{NaN, 0, 0, 0, 1, 0, 0, 0, 1});
+       }},
+      {"multiply by zero",
+       [](TvxCanvas& c) {
+         c.MultiplyMatrix(TvxMatrix{0, 0, 0, 0, 0, 0, 0, 0, 1});
+       }},
       {"all-zero dash",
        [](TvxCanvas& c) {
          c.SetStrokeDash(vgDashCustom);
@@ -250,13 +259,15 @@ TEST(CanvasQuartz, NothingLeavesTheCanvasBlankForGood) {
          c.SetStrokeDash(vgDashDot);
          c.DrawLine({0, 0}, {5, 5}, 1);
        }},
-      {"restore after reset", [](TvxCanvas& c) {
+      {"restore after reset",
+       [](TvxCanvas& c) {
          const int32_t s = c.SaveState();
          c.ResetClipRect();
          c.RestoreState(s);
          c.RestoreState(s);
        }},
-      {"NaN coordinates", [](TvxCanvas& c) {
+      {"NaN coordinates",
+       [](TvxCanvas& c) {
          c.FillRect(MakeRect(NaN, 0, 5, 5), 2, 2, AllCorners, 1);
          c.FillEllipse(MakeRect(0, NaN, 5, 5), 1);
          TvxPathData p;
@@ -308,6 +319,27 @@ TEST(CanvasQuartz, BrushesThatSetNoColourPaintNothing) {
   }
 }
 
+TEST(CanvasQuartz, GradientAndBitmapStrokesPaintWithTheirPattern) {
+  TPaper paper(100, 20);
+  TvxCanvas& c = *paper.Canvas;
+  c.Stroke().SetStyle(vgBrushGradient);  // black at the top to white at the bottom of the rectangle
+  c.StrokeThickness = 4;
+  c.DrawRect(MakeRect(10, 4, 90, 16), 0, 0, AllCorners, 1);
+  EXPECT_EQ(paper.Alpha(50, 4), 255u);
+  EXPECT_LT(Channel(paper.At(50, 3), 16), 60);
+  EXPECT_GT(Channel(paper.At(50, 16), 16), 200);
+
+  TvxBitmap one(1, 1);
+  one.GetScanline(0)[0] = 0xFF00FF00;
+  TPaper tiled(40, 40);
+  tiled.Canvas->Stroke().SetStyle(vgBrushBitmap);
+  tiled.Canvas->Stroke().Bitmap().SetBitmap(one);
+  tiled.Canvas->StrokeThickness = 2;
+  tiled.Canvas->DrawEllipse(MakeRect(5, 5, 35, 35), 1);
+  EXPECT_EQ(tiled.At(20, 5), 0xFF00FF00u);
+  EXPECT_EQ(tiled.At(20, 20), 0u);
+}
+
 TEST(CanvasQuartz, BitmapFillsTileOriginalAndStretch) {
   TvxBitmap tile(16, 16);
   for (int y = 0; y < 16; ++y)
@@ -320,6 +352,14 @@ TEST(CanvasQuartz, BitmapFillsTileOriginalAndStretch) {
   EXPECT_EQ(tiled.At(17, 17), tile.GetScanline(1)[1]);
   EXPECT_EQ(tiled.At(29, 3), tile.GetScanline(3)[13]);
   EXPECT_EQ(tiled.At(31, 3), 0u);  // the last column is cut by the rectangle
+
+  TvxBitmap dot(1, 1);
+  dot.GetScanline(0)[0] = 0xFF804020;
+  TPaper large(2000, 2000);
+  large.Canvas->Fill().SetStyle(vgBrushBitmap);
+  large.Canvas->Fill().Bitmap().SetBitmap(dot);
+  large.Canvas->FillRect(MakeRect(0, 0, 2000, 2000), 0, 0, AllCorners, 1);
+  EXPECT_EQ(large.At(1999, 1999), 0xFF804020u);
 
   TPaper original(120, 70);
   original.Canvas->Fill().SetStyle(vgBrushBitmap);

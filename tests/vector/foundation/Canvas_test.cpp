@@ -240,6 +240,33 @@ TEST(Canvas, DrawRectSidesDrawsOnlyTheChosenSides) {
   EXPECT_EQ(paper.Alpha(20, 10), 0u);
 }
 
+TEST(Canvas, WindowCanvasDrawsIntoTheHostsContextAndFlushesBuffersIntoTheParent) {
+  std::vector<uint32_t> window(20 * 20, 0xFF0000FF);
+  plat::draw::Surface surface(window.data(), 20, 20);
+  plat::draw::Context host(surface);
+  InstallQuartzCanvas();
+  std::unique_ptr<TvxCanvas> c(DefaultCanvasClass()->CreateFromWindow(20, 20));
+  c->SetContext(&host);  // one paint
+  c->SetMatrix(IdentityMatrix);
+  c->ClearRect(MakeRect(2, 2, 6, 6), 0x00FFFFFF);  // a window clear ignores the colour
+  EXPECT_EQ(window[3 * 20 + 3], 0u);
+  EXPECT_EQ(window[8 * 20 + 8], 0xFF0000FFu);
+  c->SetContext(nullptr);
+
+  auto buffered = MakeBufferedCanvas(10, 10);
+  buffered->Fill().SetColorValue(0xFFFF0000);
+  buffered->FillRect(MakeRect(0, 0, 10, 10), 0, 0, AllCorners, 1);
+  buffered->SetParentContext(&host);
+  buffered->FlushBufferRect(10, 5, MakeRect(-3, 0, 4, 2));  // cut to the buffer: (0, 0, 4, 2)
+  EXPECT_EQ(window[5 * 20 + 10], 0xFFFF0000u);
+  EXPECT_EQ(window[6 * 20 + 13], 0xFFFF0000u);
+  EXPECT_EQ(window[7 * 20 + 10], 0xFF0000FFu);
+  EXPECT_EQ(window[5 * 20 + 14], 0xFF0000FFu);
+  buffered->FlushBuffer(0, 10);
+  EXPECT_EQ(window[19 * 20 + 9], 0xFFFF0000u);
+  surface.Detach();
+}
+
 TEST(Canvas, DefaultClassMakesEveryKindOfCanvas) {
   InstallQuartzCanvas();
   const TvxCanvasClass* cls = DefaultCanvasClass();
