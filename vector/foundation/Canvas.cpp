@@ -92,7 +92,7 @@ void TvxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   if (Buffered) {
     FBufferPixels = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
     FBuffer = std::make_unique<uint32_t[]>(FBufferPixels);
-    // cairo is y-down already, so the buffer's context needs no flip.
+    // The draw layer is y-down already, so the buffer's context needs no flip.
     FBufferSurface = plat::draw::Surface(FBuffer.get(), FWidth, FHeight);
     FBufferContext = std::make_unique<plat::draw::Context>(FBufferSurface);
     FContext = FBufferContext.get();

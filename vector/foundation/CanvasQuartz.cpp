@@ -114,10 +114,10 @@ void TvxCanvasQuartz::MultiplyMatrix(const TvxMatrix& M) {
 int32_t TvxCanvasQuartz::SaveState() {
   if (!FContext) return -1;
   FContext->Save();
-  auto free = std::find_if(FSaveStates.begin(), FSaveStates.end(), [](const TvxSaveData& D) { return D.Index < 0; });
-  if (free == FSaveStates.end()) free = FSaveStates.insert(FSaveStates.end(), TvxSaveData{});
-  TvxSaveData& entry = *free;
-  entry.Index = static_cast<int32_t>(free - FSaveStates.begin());
+  auto slot = std::find_if(FSaveStates.begin(), FSaveStates.end(), [](const TvxSaveData& D) { return D.Index < 0; });
+  if (slot == FSaveStates.end()) slot = FSaveStates.insert(FSaveStates.end(), TvxSaveData{});
+  TvxSaveData& entry = *slot;
+  entry.Index = static_cast<int32_t>(slot - FSaveStates.begin());
   entry.Matrix = FMatrix;
   entry.Stroke = std::make_unique<TvxBrush>(FStroke->DefStyle(), FStroke->DefColor());
   entry.Stroke->Assign(FStroke.get());
