@@ -78,8 +78,8 @@ bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
     case Format::Tiff: return TiffSize(Bytes, Out);
     case Format::Jpeg2000: return Jp2Size(Bytes, Out);
     case Format::Bmp:
-    case Format::Psd:
     case Format::Tga: return StbSize(Bytes, Out);
+    case Format::Psd: return PsdSize(Bytes, Out);
     case Format::Icns: return IcnsSize(Bytes, Out);
     case Format::Unknown: break;
   }
@@ -96,8 +96,8 @@ bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, in
       case Format::Tiff: return TiffDecode(Bytes, Out, Reason);
       case Format::Jpeg2000: return Jp2Decode(Bytes, Out, Reason);
       case Format::Bmp:
-      case Format::Psd:
       case Format::Tga: return StbDecode(Bytes, Out, Reason);
+      case Format::Psd: return PsdDecode(Bytes, Out, Reason);
       case Format::Icns: return IcnsDecode(Bytes, Out, Reason);
       case Format::Unknown: break;
     }

@@ -60,9 +60,13 @@ bool Jp2Encode(const Picture& Pic, std::optional<double> Quality, std::vector<st
 
 bool BmpEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 
-// stb_image serves BMP, PSD and TGA reading.
+// stb_image serves BMP, TGA and RGB PSD reading.
 bool StbSize(ByteSpan Bytes, Size& Out);
 bool StbDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+
+// PSD: RGB through stb_image; greyscale and CMYK merged images by our own reader.
+bool PsdSize(ByteSpan Bytes, Size& Out);
+bool PsdDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
 
 bool IcnsSize(ByteSpan Bytes, Size& Out);
 bool IcnsDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);

@@ -29,6 +29,7 @@ struct WriteCase {
   int Tolerance;  // channel error allowed anywhere; fully opaque and transparent blocks of lossless types are exact
   bool Lossless;
 };
+void PrintTo(const WriteCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class WrittenByUs : public ::testing::TestWithParam<WriteCase> {};
 
@@ -134,6 +135,7 @@ struct ForeignCase {
   // A check that the file really is of the kind the case is about.
   std::function<bool(const Bytes&)> IsKind;
 };
+void PrintTo(const ForeignCase& C, std::ostream* Os) { *Os << C.Name; }
 
 Picture GreyPattern(int W, int H) {
   static const unsigned Grey[6] = {0, 128, 255, 0, 77, 200}, Alpha[6] = {255, 255, 255, 0, 128, 255};
@@ -240,6 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
         // writes it unmatted, so only its opaque and clear blocks can be judged.
         ForeignCase{"LayeredPsd", "l.psd", "-type TrueColorAlpha", 2, false, 1, false, false,
                     [](const Bytes& D) { return D.size() > 13 && D[12] == 0 && D[13] == 4; }},
+        ForeignCase{"GreyPsdPackBits", "g.psd", "-type GrayscaleAlpha -compress RLE", 1, true, 1, false, false,
+                    [](const Bytes& D) { return D.size() > 25 && D[25] == 1; }},
+        ForeignCase{"CmykPsdRaw", "c.psd", "-colorspace CMYK -compress None", 1, false, 2, false, false,
+                    [](const Bytes& D) { return D.size() > 25 && D[25] == 4; }},
         ForeignCase{"Bmp24", "b.bmp", "-alpha off BMP3:", 1, false, 0, true, true,
                     [](const Bytes& D) { return D.size() > 28 && D[28] == 24; }},
         ForeignCase{"Bmp32WithAlpha", "b32.bmp", "BMP:", 1, false, 1, true, false,

@@ -136,6 +136,7 @@ struct AbsurdCase {
   std::function<void(Bytes&)> Claim;  // rewrites the header to claim a huge picture
   const char* FileName = "";
 };
+void PrintTo(const AbsurdCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class AbsurdSizes : public ::testing::TestWithParam<AbsurdCase> {};
 
@@ -237,6 +238,9 @@ struct ThumbCase {
   int Fit;
   Size Expected;
 };
+void PrintTo(const ThumbCase& C, std::ostream* Os) {
+  *Os << C.Source.Width << "x" << C.Source.Height << " fit " << C.Fit;
+}
 
 class ThumbnailSizes : public ::testing::TestWithParam<ThumbCase> {};
 

@@ -51,6 +51,9 @@ struct SizeCase {
   float Angle;
   Size Expected;
 };
+void PrintTo(const SizeCase& C, std::ostream* Os) {
+  *Os << C.Source.Width << "x" << C.Source.Height << " by " << C.Angle;
+}
 
 class RotatedSizes : public ::testing::TestWithParam<SizeCase> {};
 
@@ -117,6 +120,7 @@ struct OrientationCase {
   // Where the source's top-left and top-right pixels end up.
   int TopLeftX, TopLeftY, TopRightX, TopRightY;
 };
+void PrintTo(const OrientationCase& C, std::ostream* Os) { *Os << C.Orientation; }
 
 class Orientations : public ::testing::TestWithParam<OrientationCase> {};
 
