@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,17 +52,23 @@ bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out, std:
   std::vector<std::uint8_t> Data;
   bool Ok = true;
   try {
-    std::array<std::uint8_t, 1 << 16> Chunk;
+    // Read straight into the buffer; one byte spare shows the end without another grow.
+    struct stat Info;
+    const std::size_t Expected = ::fstat(Fd, &Info) == 0 && Info.st_size > 0 ? std::size_t(Info.st_size) : 0;
+    Data.resize(Expected + 1);
+    std::size_t Len = 0;
     for (;;) {
-      ssize_t N = ::read(Fd, Chunk.data(), Chunk.size());
+      if (Len == Data.size()) Data.resize(Data.size() * 2 + (1 << 16));
+      const ssize_t N = ::read(Fd, Data.data() + Len, Data.size() - Len);
       if (N < 0 && errno == EINTR) continue;
       if (N < 0) {
         Ok = Fail(Reason, "cannot read the file");
         break;
       }
       if (N == 0) break;
-      Data.insert(Data.end(), Chunk.begin(), Chunk.begin() + N);
+      Len += std::size_t(N);
     }
+    Data.resize(Len);
   } catch (const std::bad_alloc&) {
     Ok = Fail(Reason, "out of memory");
   }
@@ -236,22 +243,17 @@ Size ThumbnailSize(Size Source, int Fit) {
 bool DecodeThumbnail(ByteSpan Bytes, int Fit, Picture& Out, std::string* Reason, std::string_view FileName) {
   if (Fit < 1) return Fail(Reason, "the thumbnail size is not positive");
   const Format Type = Sniff(Bytes, FileName);
-  Picture Full;
+  // JPEG decodes reduced in the DCT; the target follows the full size, so it is the same as from a full decode.
+  Size JpegHeader;
+  const bool Reduced = Type == Format::Jpeg && JpegSize(Bytes, JpegHeader);
   int MinLongSide = 0;
-  if (Type == Format::Jpeg) {
-    Size Header;
-    if (JpegSize(Bytes, Header)) {
-      const Size Target = ThumbnailSize(Header, Fit);
-      MinLongSide = std::max(Target.Width, Target.Height);
-    }
+  if (Reduced) {
+    const Size Target = ThumbnailSize(JpegHeader, Fit);
+    MinLongSide = std::max(Target.Width, Target.Height);
   }
+  Picture Full;
   if (!DecodeAs(Type, Bytes, Full, Reason, MinLongSide)) return false;
-  // The target follows the full size, so a reduced decode gives the same thumbnail size as a full one.
-  Size Source{Full.Width, Full.Height};
-  if (Type == Format::Jpeg) {
-    Size Header;
-    if (JpegSize(Bytes, Header)) Source = Header;
-  }
+  const Size Source = Reduced ? JpegHeader : Size{Full.Width, Full.Height};
   Size Target = ThumbnailSize(Source, Fit);
   Target.Width = std::min(Target.Width, Full.Width);
   Target.Height = std::min(Target.Height, Full.Height);

@@ -92,7 +92,8 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     while (Denom < 8 && (Long + Denom * 2 - 1) / (Denom * 2) >= unsigned(S.MinLongSide)) Denom *= 2;
     Info.scale_num = 1;
     Info.scale_denom = Denom;
-    Info.dct_method = JDCT_ISLOW;
+    // The area filter that follows smooths far more than plain chroma upsampling loses.
+    if (Denom > 1) Info.do_fancy_upsampling = FALSE;
   }
   jpeg_start_decompress(&Info);
   if (!Allocate(*S.Out, Info.output_width, Info.output_height, S.Reason)) {

@@ -333,6 +333,23 @@ TEST(MadeByHand, IcnsWithPngEntriesUsesTheLargest) {
   EXPECT_FALSE(plat::image::Decode(Icns, Got));
 }
 
+TEST(MadeByHand, IcnsWithOnlyTheOldRunLengthEntryAndItsMask) {
+  // 16 x 16 "is32": three run-length planes (a run of 130, then of 126) for a solid orange; "s8mk": alpha.
+  Bytes Icns{'i', 'c', 'n', 's', 0, 0, 0, 0, 'i', 's', '3', '2', 0, 0, 0, 20};
+  for (std::uint8_t V : {std::uint8_t(255), std::uint8_t(128), std::uint8_t(0)}) Icns.insert(Icns.end(), {0xFF, V, 0xFB, V});
+  Icns.insert(Icns.end(), {'s', '8', 'm', 'k', 0, 0, 1, 8});
+  for (int I = 0; I < 256; ++I) Icns.push_back(I % 16 < 8 ? 255 : 0);  // left half opaque
+  Icns[7] = std::uint8_t(Icns.size());
+  Icns[6] = std::uint8_t(Icns.size() >> 8);
+  Picture Got;
+  std::string Reason;
+  ASSERT_TRUE(plat::image::Decode(Icns, Got, &Reason)) << Reason;
+  ASSERT_EQ(Got.Width, 16);
+  ASSERT_EQ(Got.Height, 16);
+  EXPECT_EQ(Got.At(0, 0), 0xFFFF8000u);
+  EXPECT_EQ(Got.At(15, 15), 0u);
+}
+
 // An EXIF block with only the orientation tag, as cameras put it after the start of image.
 Bytes WithExifOrientation(const Bytes& Jpeg, int Orientation, bool BigEndian) {
   Bytes Tiff = BigEndian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
