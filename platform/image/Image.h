@@ -42,8 +42,9 @@ Format Sniff(ByteSpan Bytes, std::string_view FileName = {});
 // True when Width x Height is within MaxSide and MaxPixels.
 bool SizeAllowed(std::int64_t Width, std::int64_t Height);
 
-// The first picture (frame, page, composite) as premultiplied pixels. On failure Out is untouched and Reason, when
-// given, says why. Orientation metadata is not applied (see ReadOrientation).
+// The first picture (GIF: the first frame on its logical screen; TIFF: the first page; PSD: the merged composite;
+// ICNS: the largest entry) as premultiplied pixels, replacing all of Out. On failure Out is untouched and Reason,
+// when given, says why. EXIF orientation is not applied (see ReadOrientation).
 bool Decode(ByteSpan Bytes, Picture& Out, std::string* Reason = nullptr, std::string_view FileName = {});
 bool DecodeFile(const std::string& Path, Picture& Out, std::string* Reason = nullptr);
 

@@ -288,6 +288,21 @@ TEST(Thumbnail, ReducedJpegDecodeKeepsTheSizeRule) {
   }
 }
 
+TEST(Encode, TinyAndThinPicturesRoundTripInEveryType) {
+  for (Size Dim : {Size{1, 1}, Size{1, 9}, Size{13, 1}}) {
+    Picture P;
+    P.Width = Dim.Width;
+    P.Height = Dim.Height;
+    P.Pixels.assign(std::size_t(Dim.Width) * std::size_t(Dim.Height), 0xFF00FF00u);
+    P.Pixels[0] = 0xFFFF0000u;
+    for (Format Type : Written) {
+      Picture Back;
+      ASSERT_TRUE(plat::image::Decode(Encoded(Type, P), Back)) << int(Type) << " " << Dim.Width << "x" << Dim.Height;
+      EXPECT_TRUE(SamePixels(Back, P, Type == Format::Jpeg ? 40 : 0)) << int(Type);
+    }
+  }
+}
+
 TEST(EncodeFile, ReplacesTheFileOnlyWhenTheEncodingSucceeded) {
   testsupport::TempDir Dir;
   const std::string Path = (Dir / "out.png").string();
