@@ -291,8 +291,7 @@ bool CanEncode(Format Type) {
 
 bool Encode(const Picture& Pic, Format Type, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
             std::string* Reason) {
-  if (Pic.Empty() || !SizeAllowed(Pic.Width, Pic.Height) ||
-      Pic.Pixels.size() != std::size_t(Pic.Width) * std::size_t(Pic.Height))
+  if (!Whole(Pic) || !SizeAllowed(Pic.Width, Pic.Height))
     return Fail(Reason, "the picture has no valid pixels");
   if (Quality && !(*Quality >= 0.0 && *Quality <= 1.0)) Quality = std::clamp(std::isnan(*Quality) ? 0.0 : *Quality, 0.0, 1.0);
   std::vector<std::uint8_t> Result;

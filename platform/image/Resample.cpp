@@ -66,7 +66,7 @@ int QuarterTurns(float AngleDegrees) {
 }  // namespace
 
 bool Shrink(const Picture& Pic, Size Target, Picture& Out) {
-  if (Pic.Empty() || Target.Width < 1 || Target.Height < 1 || Target.Width > Pic.Width || Target.Height > Pic.Height)
+  if (!Whole(Pic) || Target.Width < 1 || Target.Height < 1 || Target.Width > Pic.Width || Target.Height > Pic.Height)
     return false;
   const AreaWeights Wx = MakeWeights(Pic.Width, Target.Width), Wy = MakeWeights(Pic.Height, Target.Height);
   // Horizontal pass into floats, then vertical into pixels; premultiplied channels average correctly.
@@ -125,7 +125,7 @@ Size RotatedSize(Size Source, float AngleDegrees) {
 }
 
 Picture ApplyOrientation(const Picture& Pic, int Orientation) {
-  if (Orientation < 2 || Orientation > 8 || Pic.Empty()) return Pic;
+  if (Orientation < 2 || Orientation > 8 || !Whole(Pic)) return Pic;
   const int W = Pic.Width, H = Pic.Height;
   const bool Swap = Orientation >= 5;
   Picture Out;
@@ -150,7 +150,7 @@ Picture ApplyOrientation(const Picture& Pic, int Orientation) {
 }
 
 bool Rotate(const Picture& Pic, float AngleDegrees, Picture& Out, std::string* Reason) {
-  if (Pic.Empty()) return Fail(Reason, "the picture has no pixels");
+  if (!Whole(Pic)) return Fail(Reason, "the picture has no valid pixels");
   if (!std::isfinite(AngleDegrees)) {
     Out = Pic;
     return true;

@@ -105,6 +105,15 @@ TEST(Rotate, FortyFiveDegreesLeavesTransparentCornersAndReplacesOldPixels) {
   EXPECT_EQ(Out.At(Tx, Ty), 0xFFFF0000u) << Tx << "," << Ty;
 }
 
+TEST(Rotate, RefusesAPictureWhosePixelsDoNotMatchItsSize) {
+  Picture P = Numbered(40, 30);
+  P.Pixels.resize(10);
+  Picture Out;
+  EXPECT_FALSE(plat::image::Rotate(P, 30, Out));
+  EXPECT_FALSE(plat::image::Shrink(P, {4, 3}, Out));
+  EXPECT_EQ(plat::image::ApplyOrientation(P, 6).Pixels.size(), 10u);
+}
+
 TEST(Rotate, NonFiniteAngleGivesACopy) {
   const Picture P = Numbered(5, 3);
   Picture Out;
