@@ -20,6 +20,15 @@ struct ErrorManager {
   bool Truncated;
 };
 
+// A progressive file may declare thousands of tiny scans, each costing a pass over the picture; real files have
+// a dozen or so.
+constexpr int MaxScans = 256;
+
+void Progress(j_common_ptr Info) {
+  if (Info->is_decompressor && reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number > MaxScans)
+    std::longjmp(reinterpret_cast<ErrorManager*>(Info->err)->Jump, 1);
+}
+
 void ErrorExit(j_common_ptr Info) { std::longjmp(reinterpret_cast<ErrorManager*>(Info->err)->Jump, 1); }
 void OutputMessage(j_common_ptr) {}
 void EmitMessage(j_common_ptr Info, int Level) {
@@ -64,12 +73,15 @@ inline std::uint32_t CmykToPixel(const std::uint8_t* P, bool Inverted) {
 bool Run(ByteSpan Bytes, DecodeState& S) {
   jpeg_decompress_struct Info;
   ErrorManager Errors;
+  jpeg_progress_mgr Monitor{};
+  Monitor.progress_monitor = Progress;
   Info.err = &InitErrors(Errors)->Base;
   if (setjmp(Errors.Jump)) {
     jpeg_destroy_decompress(&Info);
     return Fail(S.Reason, "the JPEG data is damaged");
   }
   jpeg_create_decompress(&Info);
+  Info.progress = &Monitor;
   jpeg_mem_src(&Info, Bytes.data(), static_cast<unsigned long>(Bytes.size()));
   if (jpeg_read_header(&Info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&Info);

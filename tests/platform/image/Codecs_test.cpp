@@ -255,6 +255,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Bytes& D) { return D.size() > 2 && D[0] == 0xFF && D[1] == 0x4F; }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Copies of the last scan: each one is another pass over the picture, so a small file could cost minutes.
+TEST(MadeByImageMagick, ProgressiveJpegWithThousandsOfScansIsRefused) {
+  testsupport::TempDir Dir;
+  const auto File = Dir / "p.jpg";
+  ASSERT_TRUE(ImageMagickWrite({MakePattern(48, 32)}, File, "-interlace JPEG"));
+  const Bytes Jpeg = ReadFile(File);
+  std::size_t LastScan = 0;
+  for (std::size_t I = 2; I + 1 < Jpeg.size(); ++I)
+    if (Jpeg[I] == 0xFF && Jpeg[I + 1] == 0xDA) LastScan = I;
+  ASSERT_GT(LastScan, 0u);
+  ASSERT_EQ(Jpeg[Jpeg.size() - 2], 0xFF);
+  const Bytes Scan(Jpeg.begin() + std::ptrdiff_t(LastScan), Jpeg.end() - 2);
+  Bytes Endless(Jpeg.begin(), Jpeg.end() - 2);
+  for (int I = 0; I < 2000; ++I) Endless.insert(Endless.end(), Scan.begin(), Scan.end());
+  Endless.insert(Endless.end(), {0xFF, 0xD9});
+  Picture P;
+  EXPECT_TRUE(plat::image::Decode(Jpeg, P));
+  EXPECT_FALSE(plat::image::Decode(Endless, P));
+}
+
 // A hand-made run-length TGA (ImageMagick 6.9 mirrors bottom-up TGAs, so it cannot be the judge here).
 Bytes RleTga(const Picture& P, bool TopDown) {
   Bytes D(18, 0);
