@@ -187,10 +187,15 @@ TEST_F(FilterQuartz, SaveToFileChoosesTheTypeByTheLowerCasedLastExtension) {
     std::optional<Format> Written;  // nullopt: no file at all
   };
   const Case Cases[] = {
-      {"OUT.PNG", Format::Png},      {"photo.final.Jpeg", Format::Jpeg},
-      {"scan.TIF", Format::Tiff},    {"out.xyz", std::nullopt},
-      {"out", std::nullopt},         {"shots.png/out", std::nullopt},
-      {"out.png.bak", std::nullopt}, {"trailing.", std::nullopt},
+      {"OUT.PNG", Format::Png},
+      {"photo.final.Jpeg", Format::Jpeg},
+      {"scan.TIF", Format::Tiff},
+      {"out.xyz", std::nullopt},
+      {"out", std::nullopt},
+      {"shots.png/out", std::nullopt},
+      {"out.png.bak", std::nullopt},
+      {"trailing.", std::nullopt},
+      {"Fotó Ünïcode.Gif", Format::Gif},
   };
   TvxBitmap B;
   Fill(B, MakePattern(12, 8));
@@ -210,7 +215,7 @@ TEST_F(FilterQuartz, SaveToFileChoosesTheTypeByTheLowerCasedLastExtension) {
   // Nothing but the one folder and the written files: no temporary files are left beside them.
   int Entries = 0;
   for ([[maybe_unused]] const auto& E : std::filesystem::directory_iterator(Dir.Path())) ++Entries;
-  EXPECT_EQ(Entries, 4);
+  EXPECT_EQ(Entries, 5);
 }
 
 TEST_F(FilterQuartz, QualityThatIsNotANumberRaisesBeforeAnyFileIsWritten) {
