@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "ImageTestUtil.h"
+#include "support/ImageTestUtil.h"
 
 using namespace imagetest;
 using plat::image::Format;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "ImageTestUtil.h"
+#include "support/ImageTestUtil.h"
 
 using namespace imagetest;
 using plat::image::Format;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ImageTestUtil.h"
+#include "support/ImageTestUtil.h"
 
 using namespace imagetest;
 using plat::image::Size;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ImageTestUtil.h"
+#include "support/ImageTestUtil.h"
 #include "ValueFixtures.h"
 #include "foundation/FilterQuartz.h"
 #include "image/Image.h"
