@@ -7,6 +7,7 @@
 #include "foundation/CanvasTypes.h"
 #include "foundation/Color.h"
 #include "foundation/Corners.h"
+#include "foundation/FilterQuartz.h"
 #include "foundation/Font.h"
 #include "foundation/Geometry.h"
 #include "foundation/NumberText.h"

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "StrUtils.h"
+
 EParserError::EParserError(const std::string& Msg, int ALine)
     : EReadError(FormatMessage("Line %s: %s", {std::to_string(ALine), Msg})), FLine(ALine) {}
 
@@ -20,16 +22,6 @@ int HexDigit(char C) {
   return -1;
 }
 
-bool SameText(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    char a = A[i], b = B[i];
-    if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
 
 // Decodes one UTF-8 sequence at Pos; nothing (and Pos unchanged) when the bytes there are not a valid one.
 bool DecodeUtf8(std::string_view S, size_t& Pos, char32_t& Out) {

@@ -6,21 +6,12 @@
 #include <utility>
 
 #include "Errors.h"
+#include "StrUtils.h"
 
 namespace plat::classlib {
 
 namespace {
 
-bool SameText(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    char a = A[i], b = B[i];
-    if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
 
 bool IsIntegerType(uint8_t Code) {
   return Code == uint8_t(ValueType::Int8) || Code == uint8_t(ValueType::Int16) ||

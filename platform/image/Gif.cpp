@@ -1,0 +1,199 @@
+#include <gif_lib.h>
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "image/Image_p.h"
+
+namespace plat::image::detail {
+
+namespace {
+
+struct MemoryReader {
+  const std::uint8_t* Data;
+  std::size_t Size;
+  std::size_t Pos;
+};
+
+int ReadFn(GifFileType* Gif, GifByteType* Out, int Count) {
+  auto* R = static_cast<MemoryReader*>(Gif->UserData);
+  const std::size_t N = std::min<std::size_t>(std::size_t(std::max(Count, 0)), R->Size - R->Pos);
+  std::memcpy(Out, R->Data + R->Pos, N);
+  R->Pos += N;
+  return int(N);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* Gif) const {
+    int Error = 0;
+    DGifCloseFile(Gif, &Error);
+  }
+};
+using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
+
+GifHandle Open(MemoryReader& Reader) {
+  int Error = 0;
+  return GifHandle(DGifOpen(&Reader, ReadFn, &Error));
+}
+
+}  // namespace
+
+bool GifSize(ByteSpan Bytes, Size& Out) {
+  MemoryReader Reader{Bytes.data(), Bytes.size(), 0};
+  GifHandle Gif = Open(Reader);
+  if (!Gif || Gif->SWidth <= 0 || Gif->SHeight <= 0) return false;
+  Out = {Gif->SWidth, Gif->SHeight};
+  return true;
+}
+
+// The first frame on the logical screen, transparent where the frame does not cover it.
+bool GifDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
+  MemoryReader Reader{Bytes.data(), Bytes.size(), 0};
+  GifHandle Gif = Open(Reader);
+  if (!Gif) return Fail(Reason, "no GIF picture");
+  int Transparent = -1;
+  for (;;) {
+    GifRecordType Record;
+    if (DGifGetRecordType(Gif.get(), &Record) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
+    if (Record == TERMINATE_RECORD_TYPE) return Fail(Reason, "the GIF file holds no picture");
+    if (Record == EXTENSION_RECORD_TYPE) {
+      int Code = 0;
+      GifByteType* Ext = nullptr;
+      if (DGifGetExtension(Gif.get(), &Code, &Ext) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
+      if (Code == GRAPHICS_EXT_FUNC_CODE && Ext && Ext[0] >= 4) Transparent = (Ext[1] & 1) ? Ext[4] : -1;
+      while (Ext) {
+        if (DGifGetExtensionNext(Gif.get(), &Ext) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
+      }
+      continue;
+    }
+    if (Record != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(Gif.get()) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
+    const GifImageDesc& Desc = Gif->Image;
+    int ScreenW = Gif->SWidth, ScreenH = Gif->SHeight;
+    if (ScreenW <= 0 || ScreenH <= 0) {
+      ScreenW = Desc.Left + Desc.Width;
+      ScreenH = Desc.Top + Desc.Height;
+    }
+    const ColorMapObject* Map = Desc.ColorMap ? Desc.ColorMap : Gif->SColorMap;
+    if (!Map || Desc.Width <= 0 || Desc.Height <= 0) return Fail(Reason, "the GIF picture has no colours");
+    if (!SizeAllowed(Desc.Width, Desc.Height)) return Fail(Reason, "the picture is too large");
+    if (!Allocate(Out, ScreenW, ScreenH, Reason)) return false;
+    std::uint32_t Palette[256] = {};
+    for (int I = 0; I < std::min(Map->ColorCount, 256); ++I) {
+      const GifColorType& C = Map->Colors[I];
+      Palette[I] = 0xFF000000u | (std::uint32_t(C.Red) << 16) | (std::uint32_t(C.Green) << 8) | C.Blue;
+    }
+    if (Transparent >= 0) Palette[Transparent] = 0;
+    std::vector<GifPixelType> Line(std::size_t(Desc.Width));
+    auto PutRow = [&](int Y) {
+      const int ScreenY = Desc.Top + Y;
+      if (ScreenY < 0 || ScreenY >= ScreenH) return;
+      std::uint32_t* Row = Out.Pixels.data() + std::size_t(ScreenY) * std::size_t(ScreenW);
+      for (int X = 0; X < Desc.Width; ++X) {
+        const int ScreenX = Desc.Left + X;
+        if (ScreenX >= 0 && ScreenX < ScreenW) Row[ScreenX] = Palette[Line[std::size_t(X)]];
+      }
+    };
+    if (Desc.Interlace) {
+      static constexpr int Start[] = {0, 4, 2, 1}, Step[] = {8, 8, 4, 2};
+      for (int Pass = 0; Pass < 4; ++Pass)
+        for (int Y = Start[Pass]; Y < Desc.Height; Y += Step[Pass]) {
+          if (DGifGetLine(Gif.get(), Line.data(), Desc.Width) == GIF_ERROR)
+            return Fail(Reason, "the GIF data is truncated");
+          PutRow(Y);
+        }
+    } else {
+      for (int Y = 0; Y < Desc.Height; ++Y) {
+        if (DGifGetLine(Gif.get(), Line.data(), Desc.Width) == GIF_ERROR)
+          return Fail(Reason, "the GIF data is truncated");
+        PutRow(Y);
+      }
+    }
+    return true;
+  }
+}
+
+namespace {
+
+struct LiqDeleter {
+  void operator()(liq_attr* P) const { liq_attr_destroy(P); }
+  void operator()(liq_image* P) const { liq_image_destroy(P); }
+  void operator()(liq_result* P) const { liq_result_destroy(P); }
+};
+
+int WriteFn(GifFileType* Gif, const GifByteType* Data, int Count) {
+  auto* Out = static_cast<std::vector<std::uint8_t>*>(Gif->UserData);
+  try {
+    Out->insert(Out->end(), Data, Data + Count);
+  } catch (...) {
+    return 0;
+  }
+  return Count;
+}
+
+}  // namespace
+
+// GIF keeps one transparent entry: alpha below half becomes it, the rest is opaque.
+bool GifEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
+  std::vector<std::uint8_t> Rgba(Pic.Pixels.size() * 4);
+  UnpremultiplyToRgba(Pic, Rgba.data());
+  bool HasTransparent = false;
+  for (std::size_t I = 0; I < Rgba.size(); I += 4) {
+    if (Rgba[I + 3] < 128) {
+      std::memset(&Rgba[I], 0, 4);
+      HasTransparent = true;
+    } else {
+      Rgba[I + 3] = 255;
+    }
+  }
+  std::unique_ptr<liq_attr, LiqDeleter> Attr(liq_attr_create());
+  if (!Attr) return Fail(Reason, "out of memory");
+  std::unique_ptr<liq_image, LiqDeleter> Image(
+      liq_image_create_rgba(Attr.get(), Rgba.data(), Pic.Width, Pic.Height, 0));
+  if (!Image) return Fail(Reason, "the picture cannot be reduced to a palette");
+  liq_result* RawResult = nullptr;
+  if (liq_image_quantize(Image.get(), Attr.get(), &RawResult) != LIQ_OK || !RawResult)
+    return Fail(Reason, "the picture cannot be reduced to a palette");
+  std::unique_ptr<liq_result, LiqDeleter> Result(RawResult);
+  liq_set_dithering_level(Result.get(), 1.0f);
+  std::vector<std::uint8_t> Indices(Pic.Pixels.size());
+  if (liq_write_remapped_image(Result.get(), Image.get(), Indices.data(), Indices.size()) != LIQ_OK)
+    return Fail(Reason, "the picture cannot be reduced to a palette");
+  const liq_palette* Palette = liq_get_palette(Result.get());
+  if (!Palette || Palette->count == 0 || Palette->count > 256) return Fail(Reason, "no palette");
+
+  int TransparentIndex = -1;
+  const int Bits = std::max(1, GifBitSize(int(Palette->count)));
+  ColorMapObject* Map = GifMakeMapObject(1 << Bits, nullptr);
+  if (!Map) return Fail(Reason, "out of memory");
+  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> MapGuard(Map, GifFreeMapObject);
+  for (int I = 0; I < Map->ColorCount; ++I) Map->Colors[I] = GifColorType{0, 0, 0};
+  for (unsigned I = 0; I < Palette->count; ++I) {
+    const liq_color& C = Palette->entries[I];
+    Map->Colors[I] = GifColorType{C.r, C.g, C.b};
+    if (HasTransparent && C.a == 0 && TransparentIndex < 0) TransparentIndex = int(I);
+  }
+
+  std::vector<std::uint8_t> Data;
+  int Error = 0;
+  GifFileType* Gif = EGifOpen(&Data, WriteFn, &Error);
+  if (!Gif) return Fail(Reason, "out of memory");
+  EGifSetGifVersion(Gif, true);
+  bool Ok = EGifPutScreenDesc(Gif, Pic.Width, Pic.Height, 8, 0, Map) != GIF_ERROR;
+  if (Ok && TransparentIndex >= 0) {
+    GraphicsControlBlock Gcb{DISPOSAL_UNSPECIFIED, false, 0, TransparentIndex};
+    GifByteType Ext[4];
+    EGifGCBToExtension(&Gcb, Ext);
+    Ok = EGifPutExtension(Gif, GRAPHICS_EXT_FUNC_CODE, 4, Ext) != GIF_ERROR;
+  }
+  Ok = Ok && EGifPutImageDesc(Gif, 0, 0, Pic.Width, Pic.Height, false, nullptr) != GIF_ERROR;
+  for (int Y = 0; Ok && Y < Pic.Height; ++Y)
+    Ok = EGifPutLine(Gif, Indices.data() + std::size_t(Y) * std::size_t(Pic.Width), Pic.Width) != GIF_ERROR;
+  if (EGifCloseFile(Gif, &Error) == GIF_ERROR) Ok = false;
+  if (!Ok) return Fail(Reason, "cannot write the GIF data");
+  Out = std::move(Data);
+  return true;
+}
+
+}  // namespace plat::image::detail

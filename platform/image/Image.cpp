@@ -1,0 +1,361 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <thread>
+
+#include "image/Image_p.h"
+
+namespace plat::image {
+
+using namespace detail;
+
+namespace {
+
+bool StartsWith(ByteSpan Bytes, std::initializer_list<std::uint8_t> Sig) {
+  if (Bytes.size() < Sig.size()) return false;
+  return std::equal(Sig.begin(), Sig.end(), Bytes.begin());
+}
+
+bool HasTgaExtension(std::string_view Name) {
+  if (Name.size() < 4) return false;
+  std::string_view Ext = Name.substr(Name.size() - 4);
+  return Ext[0] == '.' && (Ext[1] | 0x20) == 't' && (Ext[2] | 0x20) == 'g' && (Ext[3] | 0x20) == 'a';
+}
+
+bool HasTgaFooter(ByteSpan Bytes) {
+  static constexpr char Footer[] = "TRUEVISION-XFILE.";  // with its terminating zero: 18 bytes
+  if (Bytes.size() < 18 + 26) return false;
+  return std::memcmp(Bytes.data() + Bytes.size() - 18, Footer, 18) == 0;
+}
+
+bool PlausibleTgaHeader(ByteSpan Bytes) {
+  if (Bytes.size() < 18) return false;
+  const unsigned MapType = Bytes[1], Type = Bytes[2], Depth = Bytes[16];
+  const bool TypeOk = Type == 1 || Type == 2 || Type == 3 || Type == 9 || Type == 10 || Type == 11;
+  const bool DepthOk = Depth == 8 || Depth == 15 || Depth == 16 || Depth == 24 || Depth == 32;
+  return MapType <= 1 && TypeOk && DepthOk && Le16(&Bytes[12]) > 0 && Le16(&Bytes[14]) > 0;
+}
+
+bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out, std::string* Reason) {
+  if (Path.empty()) return Fail(Reason, "no file name");
+  int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) return Fail(Reason, "cannot open the file");
+  std::vector<std::uint8_t> Data;
+  bool Ok = true;
+  try {
+    // Read straight into the buffer; one byte spare shows the end without another grow.
+    struct stat Info;
+    const std::size_t Expected = ::fstat(Fd, &Info) == 0 && Info.st_size > 0 ? std::size_t(Info.st_size) : 0;
+    Data.resize(Expected + 1);
+    std::size_t Len = 0;
+    for (;;) {
+      if (Len == Data.size()) Data.resize(Data.size() * 2 + (1 << 16));
+      const ssize_t N = ::read(Fd, Data.data() + Len, Data.size() - Len);
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) {
+        Ok = Fail(Reason, "cannot read the file");
+        break;
+      }
+      if (N == 0) break;
+      Len += std::size_t(N);
+    }
+    Data.resize(Len);
+  } catch (const std::bad_alloc&) {
+    Ok = Fail(Reason, "out of memory");
+  }
+  ::close(Fd);
+  if (Ok) Out = std::move(Data);
+  return Ok;
+}
+
+bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
+  switch (Type) {
+    case Format::Png: return PngSize(Bytes, Out);
+    case Format::Jpeg: return JpegSize(Bytes, Out);
+    case Format::Gif: return GifSize(Bytes, Out);
+    case Format::Tiff: return TiffSize(Bytes, Out);
+    case Format::Jpeg2000: return Jp2Size(Bytes, Out);
+    case Format::Bmp:
+    case Format::Tga: return StbSize(Bytes, Out);
+    case Format::Psd: return PsdSize(Bytes, Out);
+    case Format::Icns: return IcnsSize(Bytes, Out);
+    case Format::Unknown: break;
+  }
+  return false;
+}
+
+// MinLongSide > 0 allows a reduced decode whose longest side stays at least that long.
+bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide) {
+  try {
+    switch (Type) {
+      case Format::Png: return PngDecode(Bytes, Out, Reason);
+      case Format::Jpeg: return JpegDecode(Bytes, Out, Reason, MinLongSide);
+      case Format::Gif: return GifDecode(Bytes, Out, Reason);
+      case Format::Tiff: return TiffDecode(Bytes, Out, Reason);
+      case Format::Jpeg2000: return Jp2Decode(Bytes, Out, Reason);
+      case Format::Bmp:
+      case Format::Tga: return StbDecode(Bytes, Out, Reason);
+      case Format::Psd: return PsdDecode(Bytes, Out, Reason);
+      case Format::Icns: return IcnsDecode(Bytes, Out, Reason);
+      case Format::Unknown: break;
+    }
+    return Fail(Reason, "not a picture file of a known type");
+  } catch (const std::bad_alloc&) {
+    return Fail(Reason, "out of memory");
+  }
+}
+
+const std::array<std::uint8_t, 256 * 256>& UnpremultiplyTable() {
+  // Built once; the long double quotient is how the colour routines round.
+  static const auto Table = [] {
+    std::array<std::uint8_t, 256 * 256> T{};
+    for (unsigned A = 1; A < 255; ++A) {
+      const long double Scale = static_cast<long double>(A) / 255.0L;
+      for (unsigned C = 0; C <= A; ++C) {
+        const long double Q = static_cast<long double>(C) / Scale;
+        T[A * 256 + C] = static_cast<std::uint8_t>(std::min<long double>(std::trunc(Q), 255.0L));
+      }
+      for (unsigned C = A + 1; C < 256; ++C) T[A * 256 + C] = 255;  // not a valid premultiplied value
+    }
+    return T;
+  }();
+  return Table;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool Allocate(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string* Reason) {
+  if (Width <= 0 || Height <= 0) return Fail(Reason, "the picture has no pixels");
+  if (!SizeAllowed(Width, Height)) return Fail(Reason, "the picture is too large");
+  try {
+    Pic.Pixels.assign(std::size_t(Width) * std::size_t(Height), 0u);
+  } catch (const std::bad_alloc&) {
+    return Fail(Reason, "out of memory");
+  }
+  Pic.Width = int(Width);
+  Pic.Height = int(Height);
+  return true;
+}
+
+void UnpremultiplyToRgba(const Picture& Pic, std::uint8_t* Rgba) {
+  for (std::uint32_t P : Pic.Pixels) {
+    const std::uint32_t S = UnpremultiplyPixel(P);
+    *Rgba++ = std::uint8_t(S >> 16);
+    *Rgba++ = std::uint8_t(S >> 8);
+    *Rgba++ = std::uint8_t(S);
+    *Rgba++ = std::uint8_t(S >> 24);
+  }
+}
+
+bool IsOpaque(const Picture& Pic) {
+  return std::all_of(Pic.Pixels.begin(), Pic.Pixels.end(), [](std::uint32_t P) { return (P >> 24) == 255; });
+}
+
+}  // namespace detail
+
+std::uint32_t PremultiplyPixel(std::uint32_t Straight) {
+  const std::uint32_t A = Straight >> 24;
+  if (A == 0) return 0;
+  if (A == 255) return Straight;
+  const std::uint32_t R = ((Straight >> 16) & 255) * A / 255;
+  const std::uint32_t G = ((Straight >> 8) & 255) * A / 255;
+  const std::uint32_t B = (Straight & 255) * A / 255;
+  return (A << 24) | (R << 16) | (G << 8) | B;
+}
+
+std::uint32_t UnpremultiplyPixel(std::uint32_t Premultiplied) {
+  const std::uint32_t A = Premultiplied >> 24;
+  if (A == 0) return 0;
+  if (A == 255) return Premultiplied;
+  const auto& T = UnpremultiplyTable();
+  const std::uint8_t* Row = &T[A * 256];
+  return (A << 24) | (std::uint32_t(Row[(Premultiplied >> 16) & 255]) << 16) |
+         (std::uint32_t(Row[(Premultiplied >> 8) & 255]) << 8) | Row[Premultiplied & 255];
+}
+
+bool SizeAllowed(std::int64_t Width, std::int64_t Height) {
+  return Width > 0 && Height > 0 && Width <= MaxSide && Height <= MaxSide && Width * Height <= MaxPixels;
+}
+
+Format Sniff(ByteSpan Bytes, std::string_view FileName) {
+  if (StartsWith(Bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return Format::Png;
+  if (StartsWith(Bytes, {0xFF, 0xD8, 0xFF})) return Format::Jpeg;
+  if (StartsWith(Bytes, {'G', 'I', 'F', '8'})) return Format::Gif;
+  if (StartsWith(Bytes, {'I', 'I', 42, 0}) || StartsWith(Bytes, {'M', 'M', 0, 42}) ||
+      StartsWith(Bytes, {'I', 'I', 43, 0}) || StartsWith(Bytes, {'M', 'M', 0, 43}))
+    return Format::Tiff;
+  if (StartsWith(Bytes, {0, 0, 0, 0x0C, 'j', 'P', ' ', ' '}) || StartsWith(Bytes, {0xFF, 0x4F, 0xFF, 0x51}))
+    return Format::Jpeg2000;
+  if (StartsWith(Bytes, {'8', 'B', 'P', 'S'})) return Format::Psd;
+  if (StartsWith(Bytes, {'i', 'c', 'n', 's'})) return Format::Icns;
+  if (StartsWith(Bytes, {'B', 'M'})) return Format::Bmp;
+  if (PlausibleTgaHeader(Bytes) && (HasTgaFooter(Bytes) || HasTgaExtension(FileName))) return Format::Tga;
+  return Format::Unknown;
+}
+
+bool Decode(ByteSpan Bytes, Picture& Out, std::string* Reason, std::string_view FileName) {
+  Picture Result;
+  if (!DecodeAs(Sniff(Bytes, FileName), Bytes, Result, Reason, 0)) return false;
+  Out = std::move(Result);
+  return true;
+}
+
+bool DecodeFile(const std::string& Path, Picture& Out, std::string* Reason) {
+  std::vector<std::uint8_t> Data;
+  return ReadWholeFile(Path, Data, Reason) && Decode(Data, Out, Reason, Path);
+}
+
+Size DecodeSize(ByteSpan Bytes, std::string_view FileName) {
+  Size Result;
+  try {
+    if (!SizeOf(Sniff(Bytes, FileName), Bytes, Result) || !SizeAllowed(Result.Width, Result.Height)) return {};
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  return Result;
+}
+
+Size DecodeFileSize(const std::string& Path) {
+  std::vector<std::uint8_t> Data;
+  if (!ReadWholeFile(Path, Data, nullptr)) return {};
+  return DecodeSize(Data, Path);
+}
+
+Size ThumbnailSize(Size Source, int Fit) {
+  if (Fit < 1 || Source.Width < 1 || Source.Height < 1) return {};
+  const std::int64_t Long = std::max(Source.Width, Source.Height);
+  if (Long <= Fit) return Source;
+  auto Scaled = [&](std::int64_t Side) { return int(std::max<std::int64_t>(1, (Side * Fit * 2 + Long) / (2 * Long))); };
+  return Source.Width >= Source.Height ? Size{Fit, Scaled(Source.Height)} : Size{Scaled(Source.Width), Fit};
+}
+
+bool DecodeThumbnail(ByteSpan Bytes, int Fit, Picture& Out, std::string* Reason, std::string_view FileName) {
+  if (Fit < 1) return Fail(Reason, "the thumbnail size is not positive");
+  const Format Type = Sniff(Bytes, FileName);
+  // JPEG decodes reduced in the DCT; the target follows the full size, so it is the same as from a full decode.
+  Size JpegHeader;
+  const bool Reduced = Type == Format::Jpeg && JpegSize(Bytes, JpegHeader);
+  int MinLongSide = 0;
+  if (Reduced) {
+    const Size Target = ThumbnailSize(JpegHeader, Fit);
+    MinLongSide = std::max(Target.Width, Target.Height);
+  }
+  Picture Full;
+  if (!DecodeAs(Type, Bytes, Full, Reason, MinLongSide)) return false;
+  const Size Source = Reduced ? JpegHeader : Size{Full.Width, Full.Height};
+  Size Target = ThumbnailSize(Source, Fit);
+  Target.Width = std::min(Target.Width, Full.Width);
+  Target.Height = std::min(Target.Height, Full.Height);
+  if (Target == Size{Full.Width, Full.Height}) {
+    Out = std::move(Full);
+    return true;
+  }
+  Picture Small;
+  try {
+    if (!Shrink(Full, Target, Small)) return Fail(Reason, "cannot scale the picture");
+  } catch (const std::bad_alloc&) {
+    return Fail(Reason, "out of memory");
+  }
+  Out = std::move(Small);
+  return true;
+}
+
+bool DecodeFileThumbnail(const std::string& Path, int Fit, Picture& Out, std::string* Reason) {
+  if (Fit < 1) return Fail(Reason, "the thumbnail size is not positive");
+  std::vector<std::uint8_t> Data;
+  return ReadWholeFile(Path, Data, Reason) && DecodeThumbnail(Data, Fit, Out, Reason, Path);
+}
+
+bool CanEncode(Format Type) {
+  switch (Type) {
+    case Format::Png:
+    case Format::Jpeg:
+    case Format::Gif:
+    case Format::Tiff:
+    case Format::Bmp:
+    case Format::Jpeg2000: return true;
+    default: return false;
+  }
+}
+
+bool Encode(const Picture& Pic, Format Type, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
+            std::string* Reason) {
+  if (!Whole(Pic) || !SizeAllowed(Pic.Width, Pic.Height))
+    return Fail(Reason, "the picture has no valid pixels");
+  if (Quality && !(*Quality >= 0.0 && *Quality <= 1.0)) Quality = std::clamp(std::isnan(*Quality) ? 0.0 : *Quality, 0.0, 1.0);
+  std::vector<std::uint8_t> Result;
+  bool Ok = false;
+  try {
+    switch (Type) {
+      case Format::Png: Ok = PngEncode(Pic, Result, Reason); break;
+      case Format::Jpeg: Ok = JpegEncode(Pic, Quality.value_or(0.85), Result, Reason); break;
+      case Format::Gif: Ok = GifEncode(Pic, Result, Reason); break;
+      case Format::Tiff: Ok = TiffEncode(Pic, Result, Reason); break;
+      case Format::Bmp: Ok = BmpEncode(Pic, Result, Reason); break;
+      case Format::Jpeg2000: Ok = Jp2Encode(Pic, Quality, Result, Reason); break;
+      default: return Fail(Reason, "this type cannot be written");
+    }
+  } catch (const std::bad_alloc&) {
+    return Fail(Reason, "out of memory");
+  }
+  if (Ok) Out = std::move(Result);
+  return Ok;
+}
+
+bool EncodeFile(const Picture& Pic, Format Type, std::optional<double> Quality, const std::string& Path,
+                std::string* Reason) {
+  if (Path.empty()) return Fail(Reason, "no file name");
+  std::vector<std::uint8_t> Data;
+  if (!Encode(Pic, Type, Quality, Data, Reason)) return false;
+  // A unique name beside the target, so the final rename stays on one file system.
+  std::string Temp;
+  int Fd = -1;
+  for (int Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt) {
+    const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    Temp = Path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
+           std::to_string((Stamp + Attempt) % 1000000000);
+    Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Fd < 0 && errno != EEXIST) break;
+  }
+  if (Fd < 0) return Fail(Reason, "cannot create the file");
+  std::size_t Done = 0;
+  bool Ok = true;
+  while (Done < Data.size()) {
+    ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      Ok = false;
+      break;
+    }
+    Done += std::size_t(N);
+  }
+  if (::close(Fd) != 0) Ok = false;
+  if (Ok && std::rename(Temp.c_str(), Path.c_str()) != 0) Ok = false;
+  if (!Ok) {
+    ::unlink(Temp.c_str());
+    return Fail(Reason, "cannot write the file");
+  }
+  return true;
+}
+
+int ReadOrientation(ByteSpan Bytes) {
+  switch (Sniff(Bytes)) {
+    case Format::Jpeg: return JpegOrientation(Bytes);
+    case Format::Tiff: return TiffOrientation(Bytes);
+    default: return 1;
+  }
+}
+
+}  // namespace plat::image

@@ -1,0 +1,79 @@
+#pragma once
+// Shared by the codec sources only.
+#include <cstring>
+#include <string>
+
+#include "image/Image.h"
+
+namespace plat::image::detail {
+
+inline bool Fail(std::string* Reason, std::string_view Why) {
+  if (Reason) *Reason = Why;
+  return false;
+}
+
+// Checks the size and takes the pixel memory (cleared); false with a reason when refused or out of memory.
+bool Allocate(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string* Reason);
+
+inline std::uint32_t Be32(const std::uint8_t* P) {
+  return (std::uint32_t(P[0]) << 24) | (std::uint32_t(P[1]) << 16) | (std::uint32_t(P[2]) << 8) | P[3];
+}
+inline std::uint16_t Be16(const std::uint8_t* P) { return std::uint16_t((P[0] << 8) | P[1]); }
+inline std::uint32_t Le32(const std::uint8_t* P) {
+  return (std::uint32_t(P[3]) << 24) | (std::uint32_t(P[2]) << 16) | (std::uint32_t(P[1]) << 8) | P[0];
+}
+inline std::uint16_t Le16(const std::uint8_t* P) { return std::uint16_t((P[1] << 8) | P[0]); }
+
+inline std::uint32_t PackStraight(unsigned R, unsigned G, unsigned B, unsigned A) {
+  return PremultiplyPixel((A << 24) | (R << 16) | (G << 8) | B);
+}
+
+// Fills straight-alpha bytes unpremultiplied: R, G, B, A per pixel.
+// A picture whose pixel count matches its size.
+inline bool Whole(const Picture& Pic) {
+  return !Pic.Empty() && Pic.Pixels.size() == std::size_t(Pic.Width) * std::size_t(Pic.Height);
+}
+
+void UnpremultiplyToRgba(const Picture& Pic, std::uint8_t* Rgba);
+bool IsOpaque(const Picture& Pic);
+
+// Codecs. Decoders leave Out untouched on failure only through the public entry points, which decode into a fresh
+// picture; a codec may leave its argument half-filled.
+bool PngSize(ByteSpan Bytes, Size& Out);
+bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+bool PngEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
+
+bool JpegSize(ByteSpan Bytes, Size& Out);
+// MinLongSide > 0 lets the decoder reduce by 1/2, 1/4 or 1/8 while the longest side stays at least that long.
+bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0);
+bool JpegEncode(const Picture& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason);
+int JpegOrientation(ByteSpan Bytes);
+
+bool GifSize(ByteSpan Bytes, Size& Out);
+bool GifDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+bool GifEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
+
+bool TiffSize(ByteSpan Bytes, Size& Out);
+bool TiffDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+bool TiffEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
+int TiffOrientation(ByteSpan Bytes);
+
+bool Jp2Size(ByteSpan Bytes, Size& Out);
+bool Jp2Decode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+bool Jp2Encode(const Picture& Pic, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
+               std::string* Reason);
+
+bool BmpEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
+
+// stb_image serves BMP, TGA and RGB PSD reading.
+bool StbSize(ByteSpan Bytes, Size& Out);
+bool StbDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+
+// PSD: RGB through stb_image; greyscale and CMYK merged images by our own reader.
+bool PsdSize(ByteSpan Bytes, Size& Out);
+bool PsdDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+
+bool IcnsSize(ByteSpan Bytes, Size& Out);
+bool IcnsDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+
+}  // namespace plat::image::detail

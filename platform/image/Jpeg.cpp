@@ -1,0 +1,252 @@
+#include <cstdio>
+#include <csetjmp>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "image/Image_p.h"
+
+namespace plat::image::detail {
+
+namespace {
+
+// libjpeg's default error_exit ends the process; ours jumps back to the call. Messages are dropped.
+struct ErrorManager {
+  jpeg_error_mgr Base;
+  std::jmp_buf Jump;
+  bool Truncated;
+};
+
+// A progressive file may declare thousands of tiny scans, each costing a pass over the picture; real files have
+// a dozen or so.
+constexpr int MaxScans = 256;
+
+void Progress(j_common_ptr Info) {
+  if (Info->is_decompressor && reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number > MaxScans)
+    std::longjmp(reinterpret_cast<ErrorManager*>(Info->err)->Jump, 1);
+}
+
+void ErrorExit(j_common_ptr Info) { std::longjmp(reinterpret_cast<ErrorManager*>(Info->err)->Jump, 1); }
+void OutputMessage(j_common_ptr) {}
+void EmitMessage(j_common_ptr Info, int Level) {
+  auto* E = reinterpret_cast<ErrorManager*>(Info->err);
+  if (Level < 0) {
+    if (E->Base.msg_code == JWRN_JPEG_EOF) E->Truncated = true;
+    E->Base.num_warnings++;
+  }
+}
+
+ErrorManager* InitErrors(ErrorManager& E) {
+  jpeg_std_error(&E.Base);
+  E.Base.error_exit = ErrorExit;
+  E.Base.output_message = OutputMessage;
+  E.Base.emit_message = EmitMessage;
+  E.Truncated = false;
+  return &E;
+}
+
+struct DecodeState {
+  Picture* Out;
+  std::string* Reason;
+  int MinLongSide;
+  bool HeaderOnly;
+  Size HeaderSize;
+  std::vector<std::uint8_t> Cmyk;
+};
+
+// Adobe writes CMYK inverted; others plain.
+inline std::uint32_t CmykToPixel(const std::uint8_t* P, bool Inverted) {
+  unsigned C = P[0], M = P[1], Y = P[2], K = P[3];
+  if (!Inverted) {
+    C = 255 - C;
+    M = 255 - M;
+    Y = 255 - Y;
+    K = 255 - K;
+  }
+  const unsigned R = (C * K + 127) / 255, G = (M * K + 127) / 255, B = (Y * K + 127) / 255;
+  return 0xFF000000u | (R << 16) | (G << 8) | B;
+}
+
+bool Run(ByteSpan Bytes, DecodeState& S) {
+  jpeg_decompress_struct Info;
+  ErrorManager Errors;
+  jpeg_progress_mgr Monitor{};
+  Monitor.progress_monitor = Progress;
+  Info.err = &InitErrors(Errors)->Base;
+  if (setjmp(Errors.Jump)) {
+    jpeg_destroy_decompress(&Info);
+    return Fail(S.Reason, "the JPEG data is damaged");
+  }
+  jpeg_create_decompress(&Info);
+  Info.progress = &Monitor;
+  jpeg_mem_src(&Info, Bytes.data(), static_cast<unsigned long>(Bytes.size()));
+  if (jpeg_read_header(&Info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&Info);
+    return Fail(S.Reason, "no JPEG picture");
+  }
+  if (S.HeaderOnly) {
+    S.HeaderSize = {int(Info.image_width), int(Info.image_height)};
+    jpeg_destroy_decompress(&Info);
+    return true;
+  }
+  if (!SizeAllowed(Info.image_width, Info.image_height)) {
+    jpeg_destroy_decompress(&Info);
+    return Fail(S.Reason, "the picture is too large");
+  }
+  const bool Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
+  Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  if (S.MinLongSide > 0) {
+    const unsigned Long = std::max(Info.image_width, Info.image_height);
+    unsigned Denom = 1;
+    while (Denom < 8 && (Long + Denom * 2 - 1) / (Denom * 2) >= unsigned(S.MinLongSide)) Denom *= 2;
+    Info.scale_num = 1;
+    Info.scale_denom = Denom;
+    // The area filter that follows smooths far more than plain chroma upsampling loses.
+    if (Denom > 1) Info.do_fancy_upsampling = FALSE;
+  }
+  jpeg_start_decompress(&Info);
+  if (!Allocate(*S.Out, Info.output_width, Info.output_height, S.Reason)) {
+    jpeg_destroy_decompress(&Info);
+    return false;
+  }
+  if (Cmyk) {
+    bool Resized = true;
+    try {
+      S.Cmyk.resize(std::size_t(Info.output_width) * 4);
+    } catch (...) {
+      Resized = false;
+    }
+    if (!Resized) {
+      jpeg_destroy_decompress(&Info);
+      return Fail(S.Reason, "out of memory");
+    }
+  }
+  const bool Inverted = Info.saw_Adobe_marker;
+  while (Info.output_scanline < Info.output_height) {
+    std::uint32_t* Row = S.Out->Pixels.data() + std::size_t(Info.output_scanline) * Info.output_width;
+    JSAMPROW Target = Cmyk ? S.Cmyk.data() : reinterpret_cast<JSAMPROW>(Row);
+    if (jpeg_read_scanlines(&Info, &Target, 1) != 1) break;
+    if (Cmyk)
+      for (unsigned X = 0; X < Info.output_width; ++X) Row[X] = CmykToPixel(&S.Cmyk[std::size_t(X) * 4], Inverted);
+  }
+  const bool Truncated = Errors.Truncated || Info.output_scanline < Info.output_height;
+  if (!Truncated) jpeg_finish_decompress(&Info);
+  jpeg_destroy_decompress(&Info);
+  if (Truncated) return Fail(S.Reason, "the JPEG data is truncated");
+  return true;
+}
+
+struct CompressState {
+  std::string* Reason;
+  unsigned char* Buffer;
+  unsigned long Size;
+};
+
+bool Compress(const Picture& Pic, int Quality, CompressState& S) {
+  jpeg_compress_struct Info;
+  ErrorManager Errors;
+  Info.err = &InitErrors(Errors)->Base;
+  if (setjmp(Errors.Jump)) {
+    jpeg_destroy_compress(&Info);
+    return Fail(S.Reason, "cannot write the JPEG data");
+  }
+  jpeg_create_compress(&Info);
+  jpeg_mem_dest(&Info, &S.Buffer, &S.Size);
+  Info.image_width = JDIMENSION(Pic.Width);
+  Info.image_height = JDIMENSION(Pic.Height);
+  Info.input_components = 4;
+  // Alpha is ignored: premultiplied colour is the picture over black.
+  Info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&Info);
+  jpeg_set_quality(&Info, Quality, TRUE);
+  if (Quality >= 90) {
+    Info.comp_info[0].h_samp_factor = 1;
+    Info.comp_info[0].v_samp_factor = 1;
+  }
+  Info.optimize_coding = TRUE;
+  jpeg_start_compress(&Info, TRUE);
+  while (Info.next_scanline < Info.image_height) {
+    // libjpeg takes rows as non-const even though it only reads them.
+    JSAMPROW Row = reinterpret_cast<JSAMPROW>(
+        const_cast<std::uint32_t*>(Pic.Pixels.data() + std::size_t(Info.next_scanline) * std::size_t(Pic.Width)));
+    jpeg_write_scanlines(&Info, &Row, 1);
+  }
+  jpeg_finish_compress(&Info);
+  jpeg_destroy_compress(&Info);
+  return true;
+}
+
+}  // namespace
+
+bool JpegSize(ByteSpan Bytes, Size& Out) {
+  DecodeState S{nullptr, nullptr, 0, true, {}, {}};
+  if (!Run(Bytes, S)) return false;
+  Out = S.HeaderSize;
+  return true;
+}
+
+bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide) {
+  DecodeState S{&Out, Reason, MinLongSide, false, {}, {}};
+  return Run(Bytes, S);
+}
+
+bool JpegEncode(const Picture& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason) {
+  CompressState S{Reason, nullptr, 0};
+  const int Q = std::clamp(int(std::lround(Quality * 100.0)), 1, 100);
+  const bool Ok = Compress(Pic, Q, S);
+  if (Ok) {
+    try {
+      Out.assign(S.Buffer, S.Buffer + S.Size);
+    } catch (...) {
+      std::free(S.Buffer);
+      throw;
+    }
+  }
+  std::free(S.Buffer);
+  return Ok;
+}
+
+int JpegOrientation(ByteSpan Bytes) {
+  // Walk the markers up to the first scan, looking for an EXIF APP1 with the orientation tag in IFD0.
+  std::size_t Pos = 2;
+  while (Pos + 4 <= Bytes.size()) {
+    if (Bytes[Pos] != 0xFF) return 1;
+    const std::uint8_t Marker = Bytes[Pos + 1];
+    if (Marker == 0xFF) {
+      ++Pos;
+      continue;
+    }
+    if (Marker == 0xDA || Marker == 0xD9) return 1;
+    const std::size_t Length = Be16(&Bytes[Pos + 2]);
+    if (Length < 2 || Pos + 2 + Length > Bytes.size()) return 1;
+    const std::uint8_t* Seg = &Bytes[Pos + 4];
+    const std::size_t SegLen = Length - 2;
+    if (Marker == 0xE1 && SegLen >= 14 && std::memcmp(Seg, "Exif\0\0", 6) == 0) {
+      const std::uint8_t* T = Seg + 6;
+      const std::size_t TLen = SegLen - 6;
+      const bool Little = T[0] == 'I' && T[1] == 'I';
+      if (!Little && !(T[0] == 'M' && T[1] == 'M')) return 1;
+      auto U16 = [&](std::size_t At) { return Little ? Le16(T + At) : Be16(T + At); };
+      auto U32 = [&](std::size_t At) { return Little ? Le32(T + At) : Be32(T + At); };
+      const std::size_t Ifd = U32(4);
+      if (Ifd + 2 > TLen) return 1;
+      const unsigned Count = U16(Ifd);
+      for (unsigned I = 0; I < Count; ++I) {
+        const std::size_t E = Ifd + 2 + std::size_t(I) * 12;
+        if (E + 12 > TLen) return 1;
+        if (U16(E) == 0x0112 && U16(E + 2) == 3) {
+          const unsigned V = U16(E + 8);
+          return V >= 1 && V <= 8 ? int(V) : 1;
+        }
+      }
+      return 1;
+    }
+    Pos += 2 + Length;
+  }
+  return 1;
+}
+
+}  // namespace plat::image::detail

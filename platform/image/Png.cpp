@@ -1,0 +1,153 @@
+#include <png.h>
+
+#include <csetjmp>
+
+#include "image/Image_p.h"
+
+namespace plat::image::detail {
+
+namespace {
+
+struct MemoryReader {
+  const std::uint8_t* Data;
+  std::size_t Size;
+  std::size_t Pos;
+};
+
+// libpng reports through longjmp: no C++ object may live in the frames it unwinds.
+void ReadFn(png_structp Png, png_bytep Out, png_size_t Count) {
+  auto* R = static_cast<MemoryReader*>(png_get_io_ptr(Png));
+  if (Count > R->Size - R->Pos) png_error(Png, "truncated");
+  std::memcpy(Out, R->Data + R->Pos, Count);
+  R->Pos += Count;
+}
+
+void ErrorFn(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
+void WarningFn(png_structp, png_const_charp) {}
+
+struct ReadGuard {
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  ~ReadGuard() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr); }
+};
+
+// The state that lives across setjmp: reached through a pointer, never a modified local.
+struct DecodeState {
+  Picture* Out;
+  std::string* Reason;
+  std::vector<png_bytep> Rows;
+  bool HeaderOnly;
+  Size HeaderSize;
+};
+
+bool Run(ByteSpan Bytes, DecodeState& S) {
+  MemoryReader Reader{Bytes.data(), Bytes.size(), 0};
+  ReadGuard G;
+  G.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
+  if (!G.Png) return Fail(S.Reason, "out of memory");
+  G.Info = png_create_info_struct(G.Png);
+  if (!G.Info) return Fail(S.Reason, "out of memory");
+  if (setjmp(png_jmpbuf(G.Png))) return Fail(S.Reason, "the PNG data is damaged or truncated");
+  png_set_read_fn(G.Png, &Reader, ReadFn);
+  png_set_user_limits(G.Png, MaxSide, MaxSide);
+  png_set_chunk_malloc_max(G.Png, 64u << 20);
+  png_read_info(G.Png, G.Info);
+  png_uint_32 W = 0, H = 0;
+  int Depth = 0, ColorType = 0, Interlace = 0;
+  png_get_IHDR(G.Png, G.Info, &W, &H, &Depth, &ColorType, &Interlace, nullptr, nullptr);
+  if (S.HeaderOnly) {
+    S.HeaderSize = {int(W), int(H)};
+    return true;
+  }
+  if (!SizeAllowed(W, H)) return Fail(S.Reason, "the picture is too large");
+
+  png_set_expand(G.Png);
+  png_set_scale_16(G.Png);
+  png_set_gray_to_rgb(G.Png);
+  // Bytes B, G, R, A in memory: one little-endian 0xAARRGGBB word per pixel.
+  png_set_bgr(G.Png);
+  png_set_filler(G.Png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(G.Png);
+  png_read_update_info(G.Png, G.Info);
+  if (png_get_rowbytes(G.Png, G.Info) != std::size_t(W) * 4) return Fail(S.Reason, "unexpected PNG layout");
+
+  if (!Allocate(*S.Out, W, H, S.Reason)) return false;
+  S.Rows.resize(H);
+  for (png_uint_32 Y = 0; Y < H; ++Y)
+    S.Rows[Y] = reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W);
+  png_read_image(G.Png, S.Rows.data());
+  png_read_end(G.Png, nullptr);
+  for (std::uint32_t& P : S.Out->Pixels) P = PremultiplyPixel(P);
+  return true;
+}
+
+struct WriteGuard {
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  ~WriteGuard() { png_destroy_write_struct(&Png, Info ? &Info : nullptr); }
+};
+
+struct EncodeState {
+  std::vector<std::uint8_t>* Out;
+  std::vector<std::uint8_t> Row;
+};
+
+void WriteFn(png_structp Png, png_bytep Data, png_size_t Count) {
+  auto* Out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(Png));
+  bool Ok = true;
+  try {
+    Out->insert(Out->end(), Data, Data + Count);
+  } catch (...) {
+    Ok = false;
+  }
+  if (!Ok) png_error(Png, "out of memory");
+}
+void FlushFn(png_structp) {}
+
+}  // namespace
+
+bool PngSize(ByteSpan Bytes, Size& Out) {
+  DecodeState S{nullptr, nullptr, {}, true, {}};
+  if (!Run(Bytes, S)) return false;
+  Out = S.HeaderSize;
+  return true;
+}
+
+bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
+  DecodeState S{&Out, Reason, {}, false, {}};
+  return Run(Bytes, S);
+}
+
+bool PngEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
+  EncodeState S{&Out, {}};
+  const bool Opaque = IsOpaque(Pic);
+  const int Channels = Opaque ? 3 : 4;
+  S.Row.resize(std::size_t(Pic.Width) * 4);
+  WriteGuard G;
+  G.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
+  if (!G.Png) return Fail(Reason, "out of memory");
+  G.Info = png_create_info_struct(G.Png);
+  if (!G.Info) return Fail(Reason, "out of memory");
+  if (setjmp(png_jmpbuf(G.Png))) return Fail(Reason, "cannot write the PNG data");
+  png_set_write_fn(G.Png, S.Out, WriteFn, FlushFn);
+  png_set_IHDR(G.Png, G.Info, png_uint_32(Pic.Width), png_uint_32(Pic.Height), 8,
+               Opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(G.Png, G.Info);
+  for (int Y = 0; Y < Pic.Height; ++Y) {
+    std::uint8_t* D = S.Row.data();
+    const std::uint32_t* Src = Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width);
+    for (int X = 0; X < Pic.Width; ++X) {
+      const std::uint32_t P = UnpremultiplyPixel(Src[X]);
+      *D++ = std::uint8_t(P >> 16);
+      *D++ = std::uint8_t(P >> 8);
+      *D++ = std::uint8_t(P);
+      if (Channels == 4) *D++ = std::uint8_t(P >> 24);
+    }
+    png_write_row(G.Png, S.Row.data());
+  }
+  png_write_end(G.Png, nullptr);
+  return true;
+}
+
+}  // namespace plat::image::detail

@@ -1,0 +1,192 @@
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "image/Image_p.h"
+
+namespace plat::image {
+
+using namespace detail;
+
+namespace {
+
+// For each output sample, the source samples it covers and how much of each (weights sum to 1).
+struct AreaWeights {
+  std::vector<int> First;
+  std::vector<int> Count;
+  std::vector<float> Weights;  // Count[i] entries per output i, packed
+  std::vector<std::size_t> Offset;
+};
+
+AreaWeights MakeWeights(int Source, int Target) {
+  AreaWeights W;
+  W.First.resize(std::size_t(Target));
+  W.Count.resize(std::size_t(Target));
+  W.Offset.resize(std::size_t(Target));
+  const double Scale = double(Source) / Target;
+  for (int I = 0; I < Target; ++I) {
+    const double A = I * Scale, B = std::min<double>((I + 1) * Scale, Source);
+    const int First = std::clamp(int(std::floor(A)), 0, Source - 1);
+    const int Last = std::clamp(int(std::ceil(B)) - 1, First, Source - 1);
+    W.First[std::size_t(I)] = First;
+    W.Count[std::size_t(I)] = Last - First + 1;
+    W.Offset[std::size_t(I)] = W.Weights.size();
+    double Sum = 0;
+    for (int J = First; J <= Last; ++J) Sum += std::max(0.0, std::min<double>(B, J + 1) - std::max<double>(A, J));
+    for (int J = First; J <= Last; ++J) {
+      const double Cover = std::max(0.0, std::min<double>(B, J + 1) - std::max<double>(A, J));
+      W.Weights.push_back(float(Sum > 0 ? Cover / Sum : 1.0 / (Last - First + 1)));
+    }
+  }
+  return W;
+}
+
+inline std::uint32_t Channel(float V) { return std::uint32_t(std::clamp(V + 0.5f, 0.0f, 255.0f)); }
+
+struct CairoImage {
+  cairo_surface_t* Surface;
+  explicit CairoImage(std::uint32_t* Pixels, int W, int H)
+      : Surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels), CAIRO_FORMAT_ARGB32, W,
+                                                    H, W * 4)) {}
+  ~CairoImage() { cairo_surface_destroy(Surface); }
+  bool Ok() const { return cairo_surface_status(Surface) == CAIRO_STATUS_SUCCESS; }
+};
+
+// Angles that are whole quarter turns, as 0 to 3; -1 otherwise.
+int QuarterTurns(float AngleDegrees) {
+  const double R = std::fmod(double(AngleDegrees), 360.0);
+  const double Turned = R < 0 ? R + 360.0 : R;
+  for (int Q = 0; Q < 4; ++Q)
+    if (Turned == 90.0 * Q) return Q;
+  return -1;
+}
+
+}  // namespace
+
+bool Shrink(const Picture& Pic, Size Target, Picture& Out) {
+  if (!Whole(Pic) || Target.Width < 1 || Target.Height < 1 || Target.Width > Pic.Width || Target.Height > Pic.Height)
+    return false;
+  const AreaWeights Wx = MakeWeights(Pic.Width, Target.Width), Wy = MakeWeights(Pic.Height, Target.Height);
+  // Horizontal pass into floats, then vertical into pixels; premultiplied channels average correctly.
+  std::vector<float> Rows(std::size_t(Pic.Height) * std::size_t(Target.Width) * 4);
+  for (int Y = 0; Y < Pic.Height; ++Y) {
+    const std::uint32_t* Src = Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width);
+    float* Dst = Rows.data() + std::size_t(Y) * std::size_t(Target.Width) * 4;
+    for (int X = 0; X < Target.Width; ++X) {
+      float A = 0, R = 0, G = 0, B = 0;
+      const float* W = &Wx.Weights[Wx.Offset[std::size_t(X)]];
+      const std::uint32_t* S = Src + Wx.First[std::size_t(X)];
+      for (int K = 0; K < Wx.Count[std::size_t(X)]; ++K) {
+        const std::uint32_t P = S[K];
+        A += W[K] * float(P >> 24);
+        R += W[K] * float((P >> 16) & 255);
+        G += W[K] * float((P >> 8) & 255);
+        B += W[K] * float(P & 255);
+      }
+      Dst[X * 4 + 0] = A;
+      Dst[X * 4 + 1] = R;
+      Dst[X * 4 + 2] = G;
+      Dst[X * 4 + 3] = B;
+    }
+  }
+  Picture Result;
+  if (!Allocate(Result, Target.Width, Target.Height, nullptr)) return false;
+  std::vector<float> Acc(std::size_t(Target.Width) * 4);
+  for (int Y = 0; Y < Target.Height; ++Y) {
+    std::fill(Acc.begin(), Acc.end(), 0.0f);
+    const float* W = &Wy.Weights[Wy.Offset[std::size_t(Y)]];
+    for (int K = 0; K < Wy.Count[std::size_t(Y)]; ++K) {
+      const float* Src = Rows.data() + std::size_t(Wy.First[std::size_t(Y)] + K) * std::size_t(Target.Width) * 4;
+      for (std::size_t I = 0; I < Acc.size(); ++I) Acc[I] += W[K] * Src[I];
+    }
+    std::uint32_t* Dst = Result.Pixels.data() + std::size_t(Y) * std::size_t(Target.Width);
+    for (int X = 0; X < Target.Width; ++X) {
+      const std::uint32_t A = Channel(Acc[std::size_t(X) * 4]);
+      const std::uint32_t R = std::min(A, Channel(Acc[std::size_t(X) * 4 + 1]));
+      const std::uint32_t G = std::min(A, Channel(Acc[std::size_t(X) * 4 + 2]));
+      const std::uint32_t B = std::min(A, Channel(Acc[std::size_t(X) * 4 + 3]));
+      Dst[X] = (A << 24) | (R << 16) | (G << 8) | B;
+    }
+  }
+  Out = std::move(Result);
+  return true;
+}
+
+Size RotatedSize(Size Source, float AngleDegrees) {
+  if (!std::isfinite(AngleDegrees)) return Source;
+  const int Q = QuarterTurns(AngleDegrees);
+  if (Q >= 0) return Q % 2 ? Size{Source.Height, Source.Width} : Source;
+  const double Rad = double(AngleDegrees) * std::numbers::pi / 180.0;
+  const double C = std::abs(std::cos(Rad)), S = std::abs(std::sin(Rad));
+  const double Bw = Source.Width * C + Source.Height * S, Bh = Source.Width * S + Source.Height * C;
+  return {int(std::min(std::trunc(Bw), 1e9)), int(std::min(std::trunc(Bh), 1e9))};
+}
+
+Picture ApplyOrientation(const Picture& Pic, int Orientation) {
+  if (Orientation < 2 || Orientation > 8 || !Whole(Pic)) return Pic;
+  const int W = Pic.Width, H = Pic.Height;
+  const bool Swap = Orientation >= 5;
+  Picture Out;
+  Out.Width = Swap ? H : W;
+  Out.Height = Swap ? W : H;
+  Out.Pixels.resize(Pic.Pixels.size());
+  for (int Y = 0; Y < Out.Height; ++Y)
+    for (int X = 0; X < Out.Width; ++X) {
+      int Sx = X, Sy = Y;
+      switch (Orientation) {
+        case 2: Sx = W - 1 - X; break;
+        case 3: Sx = W - 1 - X, Sy = H - 1 - Y; break;
+        case 4: Sy = H - 1 - Y; break;
+        case 5: Sx = Y, Sy = X; break;
+        case 6: Sx = Y, Sy = H - 1 - X; break;
+        case 7: Sx = W - 1 - Y, Sy = H - 1 - X; break;
+        case 8: Sx = W - 1 - Y, Sy = X; break;
+      }
+      Out.At(X, Y) = Pic.At(Sx, Sy);
+    }
+  return Out;
+}
+
+bool Rotate(const Picture& Pic, float AngleDegrees, Picture& Out, std::string* Reason) {
+  if (!Whole(Pic)) return Fail(Reason, "the picture has no valid pixels");
+  if (!std::isfinite(AngleDegrees)) {
+    Out = Pic;
+    return true;
+  }
+  // Quarter turns move pixels exactly; clockwise as seen.
+  static constexpr int QuarterOrientation[] = {1, 6, 3, 8};
+  const int Q = QuarterTurns(AngleDegrees);
+  if (Q >= 0) {
+    Out = ApplyOrientation(Pic, QuarterOrientation[Q]);
+    return true;
+  }
+  const Size Target = RotatedSize({Pic.Width, Pic.Height}, AngleDegrees);
+  Picture Result;
+  if (!Allocate(Result, Target.Width, Target.Height, Reason)) return false;
+  {
+    // cairo only reads the source surface.
+    CairoImage Source(const_cast<std::uint32_t*>(Pic.Pixels.data()), Pic.Width, Pic.Height);
+    CairoImage Dest(Result.Pixels.data(), Result.Width, Result.Height);
+    if (!Source.Ok() || !Dest.Ok()) return Fail(Reason, "the picture is too large to turn");
+    const double Rad = double(AngleDegrees) * std::numbers::pi / 180.0;
+    const double C = std::abs(std::cos(Rad)), S = std::abs(std::sin(Rad));
+    const double Bw = Pic.Width * C + Pic.Height * S, Bh = Pic.Width * S + Pic.Height * C;
+    cairo_t* Cr = cairo_create(Dest.Surface);
+    cairo_translate(Cr, Bw / 2, Bh / 2);
+    cairo_rotate(Cr, Rad);
+    cairo_translate(Cr, -Pic.Width / 2.0, -Pic.Height / 2.0);
+    cairo_set_source_surface(Cr, Source.Surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(Cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint(Cr);
+    const bool Ok = cairo_status(Cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(Cr);
+    cairo_surface_flush(Dest.Surface);
+    if (!Ok) return Fail(Reason, "cannot turn the picture");
+  }
+  Out = std::move(Result);
+  return true;
+}
+
+}  // namespace plat::image

@@ -1,0 +1,170 @@
+#include <tiffio.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "image/Image_p.h"
+
+namespace plat::image::detail {
+
+namespace {
+
+// A seekable file in memory; writing grows it.
+struct MemoryFile {
+  const std::uint8_t* ReadData = nullptr;
+  std::vector<std::uint8_t>* WriteData = nullptr;
+  std::size_t Size = 0;
+  std::size_t Pos = 0;
+};
+
+tmsize_t ReadProc(thandle_t H, void* Buf, tmsize_t Count) {
+  auto* F = static_cast<MemoryFile*>(H);
+  if (Count < 0 || F->Pos >= F->Size) return 0;
+  const std::size_t N = std::min<std::size_t>(std::size_t(Count), F->Size - F->Pos);
+  const std::uint8_t* Src = F->WriteData ? F->WriteData->data() : F->ReadData;
+  std::memcpy(Buf, Src + F->Pos, N);
+  F->Pos += N;
+  return tmsize_t(N);
+}
+
+tmsize_t WriteProc(thandle_t H, void* Buf, tmsize_t Count) {
+  auto* F = static_cast<MemoryFile*>(H);
+  if (!F->WriteData || Count < 0) return -1;
+  const std::size_t End = F->Pos + std::size_t(Count);
+  try {
+    if (End > F->WriteData->size()) F->WriteData->resize(End);
+  } catch (...) {
+    return -1;
+  }
+  std::memcpy(F->WriteData->data() + F->Pos, Buf, std::size_t(Count));
+  F->Pos = End;
+  F->Size = std::max(F->Size, End);
+  return Count;
+}
+
+toff_t SeekProc(thandle_t H, toff_t Offset, int Whence) {
+  auto* F = static_cast<MemoryFile*>(H);
+  std::uint64_t Base = Whence == SEEK_CUR ? F->Pos : Whence == SEEK_END ? F->Size : 0;
+  const std::uint64_t Target = Base + Offset;
+  // Reads may not seek past the end; writes fill the gap on the next write.
+  if (Target > (std::uint64_t(1) << 40) || (!F->WriteData && Target > F->Size)) return toff_t(-1);
+  F->Pos = std::size_t(Target);
+  return Target;
+}
+
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t H) { return static_cast<MemoryFile*>(H)->Size; }
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* T) const { TIFFClose(T); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffHandle Open(MemoryFile& File, const char* Mode) {
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> Options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  if (!Options) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(Options.get(), QuietHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), QuietHandler, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(Options.get(), tmsize_t(1) << 30);
+  return TiffHandle(TIFFClientOpenExt("memory", Mode, &File, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                                      MapProc, UnmapProc, Options.get()));
+}
+
+struct RgbaImage {
+  TIFFRGBAImage Img{};
+  bool Begun = false;
+  ~RgbaImage() {
+    if (Begun) TIFFRGBAImageEnd(&Img);
+  }
+};
+
+}  // namespace
+
+bool TiffSize(ByteSpan Bytes, Size& Out) {
+  MemoryFile File{Bytes.data(), nullptr, Bytes.size(), 0};
+  TiffHandle Tif = Open(File, "rm");
+  if (!Tif) return false;
+  std::uint32_t W = 0, H = 0;
+  if (!TIFFGetField(Tif.get(), TIFFTAG_IMAGEWIDTH, &W) || !TIFFGetField(Tif.get(), TIFFTAG_IMAGELENGTH, &H))
+    return false;
+  if (W > std::uint32_t(MaxSide) || H > std::uint32_t(MaxSide)) return false;
+  Out = {int(W), int(H)};
+  return true;
+}
+
+int TiffOrientation(ByteSpan Bytes) {
+  MemoryFile File{Bytes.data(), nullptr, Bytes.size(), 0};
+  TiffHandle Tif = Open(File, "rm");
+  std::uint16_t Orientation = ORIENTATION_TOPLEFT;
+  if (!Tif || !TIFFGetFieldDefaulted(Tif.get(), TIFFTAG_ORIENTATION, &Orientation)) return 1;
+  return Orientation >= 5 && Orientation <= 8 ? Orientation : 1;
+}
+
+bool TiffDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
+  MemoryFile File{Bytes.data(), nullptr, Bytes.size(), 0};
+  TiffHandle Tif = Open(File, "rm");
+  if (!Tif) return Fail(Reason, "no TIFF picture");
+  char Message[1024] = {};
+  if (!TIFFRGBAImageOK(Tif.get(), Message)) return Fail(Reason, "this kind of TIFF cannot be read");
+  RgbaImage Rgba;
+  if (!TIFFRGBAImageBegin(&Rgba.Img, Tif.get(), 1, Message)) return Fail(Reason, "this kind of TIFF cannot be read");
+  Rgba.Begun = true;
+  if (!SizeAllowed(Rgba.Img.width, Rgba.Img.height)) return Fail(Reason, "the picture is too large");
+  // The flips 1 to 4 are applied here; the transposing 5 to 8 stay as stored and ReadOrientation reports them.
+  const std::uint16_t Orientation = Rgba.Img.orientation;
+  Rgba.Img.req_orientation = Orientation >= 5 && Orientation <= 8 ? Orientation : ORIENTATION_TOPLEFT;
+  // Straight alpha is premultiplied through this table: make it round as the colour routines do.
+  if (Rgba.Img.UaToAa)
+    for (unsigned A = 0; A < 256; ++A)
+      for (unsigned V = 0; V < 256; ++V) Rgba.Img.UaToAa[A * 256 + V] = std::uint8_t(V * A / 255);
+  if (!Allocate(Out, Rgba.Img.width, Rgba.Img.height, Reason)) return false;
+  if (!TIFFRGBAImageGet(&Rgba.Img, Out.Pixels.data(), Rgba.Img.width, Rgba.Img.height))
+    return Fail(Reason, "the TIFF data is damaged or truncated");
+  // libtiff packs R in the low byte: swap red and blue into 0xAARRGGBB.
+  for (std::uint32_t& P : Out.Pixels) P = (P & 0xFF00FF00u) | ((P & 0xFF) << 16) | ((P >> 16) & 0xFF);
+  return true;
+}
+
+bool TiffEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
+  std::vector<std::uint8_t> Data;
+  MemoryFile File{nullptr, &Data, 0, 0};
+  {
+    TiffHandle Tif = Open(File, "w");
+    if (!Tif) return Fail(Reason, "cannot write the TIFF data");
+    TIFF* T = Tif.get();
+    const std::uint16_t Extra[] = {EXTRASAMPLE_ASSOCALPHA};
+    TIFFSetField(T, TIFFTAG_IMAGEWIDTH, std::uint32_t(Pic.Width));
+    TIFFSetField(T, TIFFTAG_IMAGELENGTH, std::uint32_t(Pic.Height));
+    TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(T, TIFFTAG_EXTRASAMPLES, 1, Extra);
+    TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(T, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(T, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(T, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(T, 0));
+    std::vector<std::uint8_t> Row(std::size_t(Pic.Width) * 4);
+    for (int Y = 0; Y < Pic.Height; ++Y) {
+      const std::uint32_t* Src = Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width);
+      for (int X = 0; X < Pic.Width; ++X) {
+        const std::uint32_t P = Src[X];
+        Row[std::size_t(X) * 4 + 0] = std::uint8_t(P >> 16);
+        Row[std::size_t(X) * 4 + 1] = std::uint8_t(P >> 8);
+        Row[std::size_t(X) * 4 + 2] = std::uint8_t(P);
+        Row[std::size_t(X) * 4 + 3] = std::uint8_t(P >> 24);
+      }
+      if (TIFFWriteScanline(T, Row.data(), std::uint32_t(Y), 0) < 0) return Fail(Reason, "cannot write the TIFF data");
+    }
+    if (!TIFFWriteDirectory(T)) return Fail(Reason, "cannot write the TIFF data");
+  }
+  Data.resize(File.Size);
+  Out = std::move(Data);
+  return true;
+}
+
+}  // namespace plat::image::detail

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "support/ImageTestUtil.h"
+
+using namespace imagetest;
+using plat::image::Format;
+using plat::image::Size;
+
+namespace {
+
+Bytes Encoded(Format Type, const Picture& P = MakePattern(48, 32), std::optional<double> Quality = 1.0) {
+  Bytes Out;
+  EXPECT_TRUE(plat::image::Encode(P, Type, Quality, Out)) << int(Type);
+  return Out;
+}
+
+TEST(Sniff, GoesByContentNotName) {
+  const Bytes Png = Encoded(Format::Png), Jpeg = Encoded(Format::Jpeg);
+  EXPECT_EQ(plat::image::Sniff(Png, "holiday.jpg"), Format::Png);
+  EXPECT_EQ(plat::image::Sniff(Jpeg, "holiday.png"), Format::Jpeg);
+  EXPECT_EQ(plat::image::Sniff(Encoded(Format::Gif)), Format::Gif);
+  EXPECT_EQ(plat::image::Sniff(Encoded(Format::Tiff)), Format::Tiff);
+  EXPECT_EQ(plat::image::Sniff(Encoded(Format::Bmp)), Format::Bmp);
+  EXPECT_EQ(plat::image::Sniff(Encoded(Format::Jpeg2000)), Format::Jpeg2000);
+  EXPECT_EQ(plat::image::Sniff(Bytes{'8', 'B', 'P', 'S', 0, 1}), Format::Psd);
+  EXPECT_EQ(plat::image::Sniff(Bytes{'i', 'c', 'n', 's', 0, 0, 0, 8}), Format::Icns);
+  // A name says TGA only for a plausible TGA header.
+  EXPECT_EQ(plat::image::Sniff(Bytes(40, 'x'), "fake.tga"), Format::Unknown);
+  EXPECT_EQ(plat::image::Sniff(Bytes{}, "empty.png"), Format::Unknown);
+
+  Picture P;
+  std::string Reason;
+  EXPECT_FALSE(plat::image::Decode(Bytes(100, 7), P, &Reason));
+  EXPECT_FALSE(Reason.empty());
+  Picture FromMisnamed;
+  EXPECT_TRUE(plat::image::Decode(Png, FromMisnamed, nullptr, "holiday.jpg"));
+}
+
+TEST(Decode, FailureLeavesThePictureAsItWas) {
+  Picture P = MakePattern(6, 4);
+  const Picture Before = P;
+  Bytes Damaged = Encoded(Format::Png);
+  Damaged.resize(Damaged.size() / 2);
+  EXPECT_FALSE(plat::image::Decode(Damaged, P));
+  EXPECT_FALSE(plat::image::DecodeFile("/nonexistent/picture.png", P));
+  EXPECT_FALSE(plat::image::DecodeFile("", P));
+  EXPECT_FALSE(plat::image::DecodeThumbnail(Encoded(Format::Png), 0, P));
+  EXPECT_TRUE(SamePixels(P, Before, 0));
+}
+
+TEST(Decode, ATransparentPictureReplacesEveryPixel) {
+  Picture P;
+  P.Width = 48;
+  P.Height = 32;
+  P.Pixels.assign(48 * 32, 0xFFFFFFFFu);  // a previous opaque picture of the same size
+  ASSERT_TRUE(plat::image::Decode(Encoded(Format::Png), P));
+  EXPECT_EQ(P.At(0, 31), 0u);
+}
+
+const Format Written[] = {Format::Png, Format::Jpeg, Format::Gif, Format::Tiff, Format::Bmp, Format::Jpeg2000};
+
+TEST(DecodeSize, ReadsTheHeaderOfEachType) {
+  for (Format Type : Written) EXPECT_EQ(plat::image::DecodeSize(Encoded(Type)), (Size{48, 32})) << int(Type);
+  EXPECT_EQ(plat::image::DecodeSize(Bytes{}), Size{});
+  EXPECT_EQ(plat::image::DecodeFileSize("/nonexistent/picture.jpg"), Size{});
+  testsupport::TempDir Dir;
+  WriteFile(Dir / "a.jpg", Encoded(Format::Jpeg, MakePattern(640, 480)));
+  EXPECT_EQ(plat::image::DecodeFileSize((Dir / "a.jpg").string()), (Size{640, 480}));
+}
+
+// Every prefix and a run of damaged copies: a clean answer each time, never a crash (the test build checks memory).
+TEST(Decode, TruncatedAndCorruptDataFailCleanly) {
+  for (Format Type : Written) {
+    const Bytes Full = Encoded(Type);
+    Picture P;
+    for (std::size_t Len = 0; Len < Full.size(); Len += std::max<std::size_t>(1, Full.size() / 97)) {
+      const Bytes Part(Full.begin(), Full.begin() + std::ptrdiff_t(Len));
+      const bool Ok = plat::image::Decode(Part, P);
+      // Half a file is never a whole picture.
+      if (Len <= Full.size() / 2) {
+        EXPECT_FALSE(Ok) << int(Type) << " cut at " << Len;
+      }
+      plat::image::DecodeSize(Part);
+      plat::image::DecodeThumbnail(Part, 8, P);
+    }
+    std::uint32_t Seed = 12345;
+    for (int Round = 0; Round < 200; ++Round) {
+      Bytes Damaged = Full;
+      for (int K = 0; K < 4; ++K) {
+        Seed = Seed * 1664525u + 1013904223u;
+        const std::size_t At = 2 + (Seed >> 8) % (Damaged.size() - 2);
+        Damaged[At] = std::uint8_t(Seed >> 24);
+      }
+      plat::image::Decode(Damaged, P);
+    }
+  }
+}
+
+std::uint32_t Crc32(const std::uint8_t* D, std::size_t N) {
+  std::uint32_t C = 0xFFFFFFFFu;
+  for (std::size_t I = 0; I < N; ++I) {
+    C ^= D[I];
+    for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
+  }
+  return ~C;
+}
+
+void PutBe32(Bytes& D, std::size_t At, std::uint32_t V) {
+  for (int I = 0; I < 4; ++I) D[At + std::size_t(I)] = std::uint8_t(V >> (24 - 8 * I));
+}
+void PutBe16(Bytes& D, std::size_t At, std::uint16_t V) {
+  D[At] = std::uint8_t(V >> 8);
+  D[At + 1] = std::uint8_t(V);
+}
+void PutLe16(Bytes& D, std::size_t At, std::uint16_t V) {
+  D[At] = std::uint8_t(V);
+  D[At + 1] = std::uint8_t(V >> 8);
+}
+void PutLe32(Bytes& D, std::size_t At, std::uint32_t V) {
+  for (int I = 0; I < 4; ++I) D[At + std::size_t(I)] = std::uint8_t(V >> (8 * I));
+}
+std::size_t Find(const Bytes& D, std::initializer_list<std::uint8_t> Needle) {
+  auto It = std::search(D.begin(), D.end(), Needle.begin(), Needle.end());
+  return It == D.end() ? std::string::npos : std::size_t(It - D.begin());
+}
+
+struct AbsurdCase {
+  const char* Name;
+  Format Type;
+  std::function<void(Bytes&)> Claim;  // rewrites the header to claim a huge picture
+  const char* FileName = "";
+};
+void PrintTo(const AbsurdCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class AbsurdSizes : public ::testing::TestWithParam<AbsurdCase> {};
+
+TEST_P(AbsurdSizes, AreRefusedBeforeAllocating) {
+  const AbsurdCase& C = GetParam();
+  Bytes Data = plat::image::CanEncode(C.Type) ? Encoded(C.Type) : Bytes{};
+  C.Claim(Data);
+  Picture P;
+  std::string Reason;
+  EXPECT_FALSE(plat::image::Decode(Data, P, &Reason, C.FileName));
+  EXPECT_FALSE(Reason.empty());
+  EXPECT_EQ(plat::image::DecodeSize(Data, C.FileName), Size{});
+  EXPECT_FALSE(plat::image::DecodeThumbnail(Data, 100, P, nullptr, C.FileName));
+  EXPECT_TRUE(P.Pixels.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CraftedHeaders, AbsurdSizes,
+    ::testing::Values(
+        AbsurdCase{"Png100000Square", Format::Png,
+                   [](Bytes& D) {
+                     PutBe32(D, 16, 100000);
+                     PutBe32(D, 20, 100000);
+                     PutBe32(D, 29, Crc32(&D[12], 17));
+                   }},
+        AbsurdCase{"PngTooManyPixels", Format::Png,
+                   [](Bytes& D) {
+                     PutBe32(D, 16, 20000);
+                     PutBe32(D, 20, 20000);
+                     PutBe32(D, 29, Crc32(&D[12], 17));
+                   }},
+        AbsurdCase{"Jpeg", Format::Jpeg,
+                   [](Bytes& D) {
+                     const std::size_t Sof = Find(D, {0xFF, 0xC0});
+                     PutBe16(D, Sof + 5, 65000);
+                     PutBe16(D, Sof + 7, 65000);
+                   }},
+        AbsurdCase{"Gif", Format::Gif,
+                   [](Bytes& D) {
+                     PutLe16(D, 6, 65535);
+                     PutLe16(D, 8, 65535);
+                     const std::size_t Desc = Find(D, {0x2C, 0, 0, 0, 0});
+                     PutLe16(D, Desc + 5, 65535);
+                     PutLe16(D, Desc + 7, 65535);
+                   }},
+        AbsurdCase{"Tiff", Format::Tiff,
+                   [](Bytes& D) {
+                     const std::size_t Ifd = D[4] | (D[5] << 8) | (D[6] << 16) | (std::size_t(D[7]) << 24);
+                     const unsigned Count = D[Ifd] | (D[Ifd + 1] << 8);
+                     for (unsigned I = 0; I < Count; ++I) {
+                       const std::size_t E = Ifd + 2 + I * 12;
+                       const unsigned Tag = D[E] | (D[E + 1] << 8);
+                       if (Tag == 256 || Tag == 257) {
+                         PutLe16(D, E + 2, 4);  // LONG
+                         PutLe32(D, E + 8, 70000);
+                       }
+                     }
+                   }},
+        AbsurdCase{"Bmp", Format::Bmp,
+                   [](Bytes& D) {
+                     PutLe32(D, 18, 100000);
+                     PutLe32(D, 22, 100000);
+                   }},
+        AbsurdCase{"Jpeg2000", Format::Jpeg2000,
+                   [](Bytes& D) {
+                     const std::size_t Ihdr = Find(D, {'i', 'h', 'd', 'r'});
+                     PutBe32(D, Ihdr + 4, 100000);
+                     PutBe32(D, Ihdr + 8, 100000);
+                     const std::size_t Siz = Find(D, {0xFF, 0x51});
+                     PutBe32(D, Siz + 6, 100000);
+                     PutBe32(D, Siz + 10, 100000);
+                     PutBe32(D, Siz + 22, 100000);
+                     PutBe32(D, Siz + 26, 100000);
+                   }},
+        AbsurdCase{"Psd", Format::Psd,
+                   [](Bytes& D) {
+                     D = Bytes(26 + 4 * 4 + 2 + 64, 0);
+                     std::memcpy(D.data(), "8BPS", 4);
+                     PutBe16(D, 4, 1);
+                     PutBe16(D, 12, 3);
+                     PutBe32(D, 14, 300000);
+                     PutBe32(D, 18, 300000);
+                     PutBe16(D, 22, 8);
+                     PutBe16(D, 24, 3);
+                   }},
+        AbsurdCase{"Tga", Format::Tga,
+                   [](Bytes& D) {
+                     D = Bytes(18 + 64, 0);
+                     D[2] = 2;
+                     PutLe16(D, 12, 65535);
+                     PutLe16(D, 14, 65535);
+                     D[16] = 32;
+                   },
+                   "huge.tga"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct ThumbCase {
+  Size Source;
+  int Fit;
+  Size Expected;
+};
+void PrintTo(const ThumbCase& C, std::ostream* Os) {
+  *Os << C.Source.Width << "x" << C.Source.Height << " fit " << C.Fit;
+}
+
+class ThumbnailSizes : public ::testing::TestWithParam<ThumbCase> {};
+
+TEST_P(ThumbnailSizes, FitTheLongestSideWithoutEnlarging) {
+  EXPECT_EQ(plat::image::ThumbnailSize(GetParam().Source, GetParam().Fit), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fits, ThumbnailSizes,
+                         ::testing::Values(ThumbCase{{640, 480}, 100, {100, 75}}, ThumbCase{{640, 480}, 99, {99, 74}},
+                                           ThumbCase{{480, 640}, 100, {75, 100}}, ThumbCase{{50, 40}, 100, {50, 40}},
+                                           ThumbCase{{1000, 1}, 10, {10, 1}}, ThumbCase{{640, 480}, 0, {0, 0}},
+                                           ThumbCase{{640, 480}, -5, {0, 0}}, ThumbCase{{0, 0}, 100, {0, 0}}));
+
+TEST(Thumbnail, EachTypeGivesTheFittedSizeAndColours) {
+  const Picture Source = MakePattern(640, 480);
+  for (Format Type : Written) {
+    Picture Thumb;
+    std::string Reason;
+    ASSERT_TRUE(plat::image::DecodeThumbnail(Encoded(Type, Source), 100, Thumb, &Reason)) << Reason;
+    ASSERT_EQ((Size{Thumb.Width, Thumb.Height}), (Size{100, 75})) << int(Type);
+    Picture Expected = MakePattern(100, 75);
+    for (std::uint32_t& P : Expected.Pixels)
+      if (Type == Format::Jpeg) P |= 0xFF000000u;
+      else if (Type == Format::Gif) P = (P >> 24) < 128 ? 0u : plat::image::UnpremultiplyPixel(P) | 0xFF000000u;
+    // Block edges blend; their interiors keep the pure colours.
+    const auto NearEdge = [](int X, int Y) {
+      const int Bx = X * 3 % 100, By = Y * 2 % 75;
+      return Bx < 6 || Bx > 94 || By < 6 || By > 69;
+    };
+    EXPECT_TRUE(SamePixels(Thumb, Expected, Type == Format::Jpeg ? 4 : 1, NearEdge)) << int(Type);
+  }
+}
+
+TEST(Thumbnail, ReducedJpegDecodeKeepsTheSizeRule) {
+  Picture Source = MakePattern(1600, 1200);
+  for (std::uint32_t& P : Source.Pixels) P |= 0xFF000000u;
+  const Bytes Jpeg = Encoded(Format::Jpeg, Source, 0.9);
+  for (auto [Fit, Expected] : {std::pair{160, Size{160, 120}}, {99, {99, 74}}, {800, {800, 600}}, {5000, {1600, 1200}}}) {
+    Picture Thumb;
+    ASSERT_TRUE(plat::image::DecodeThumbnail(Jpeg, Fit, Thumb));
+    EXPECT_EQ((Size{Thumb.Width, Thumb.Height}), Expected) << Fit;
+    EXPECT_LE(ChannelDiff(Thumb.At(Thumb.Width / 6, Thumb.Height / 4), 0xFFFF0000u), 4);
+    EXPECT_LE(ChannelDiff(Thumb.At(Thumb.Width / 2, Thumb.Height / 4), 0xFF00FF00u), 4);
+    EXPECT_LE(ChannelDiff(Thumb.At(Thumb.Width * 5 / 6, Thumb.Height / 4), 0xFF0000FFu), 4);
+  }
+}
+
+TEST(Encode, TinyAndThinPicturesRoundTripInEveryType) {
+  for (Size Dim : {Size{1, 1}, Size{1, 9}, Size{13, 1}}) {
+    Picture P;
+    P.Width = Dim.Width;
+    P.Height = Dim.Height;
+    P.Pixels.assign(std::size_t(Dim.Width) * std::size_t(Dim.Height), 0xFF00FF00u);
+    P.Pixels[0] = 0xFFFF0000u;
+    for (Format Type : Written) {
+      Picture Back;
+      ASSERT_TRUE(plat::image::Decode(Encoded(Type, P), Back)) << int(Type) << " " << Dim.Width << "x" << Dim.Height;
+      EXPECT_TRUE(SamePixels(Back, P, Type == Format::Jpeg ? 40 : 0)) << int(Type);
+    }
+  }
+}
+
+TEST(EncodeFile, ReplacesTheFileOnlyWhenTheEncodingSucceeded) {
+  testsupport::TempDir Dir;
+  const std::string Path = (Dir / "out.png").string();
+  ASSERT_TRUE(plat::image::EncodeFile(MakePattern(6, 4), Format::Png, std::nullopt, Path));
+  const Bytes First = ReadFile(Path);
+  EXPECT_EQ(plat::image::Sniff(First), Format::Png);
+
+  EXPECT_FALSE(plat::image::EncodeFile(Picture{}, Format::Png, std::nullopt, Path));
+  EXPECT_FALSE(plat::image::EncodeFile(MakePattern(6, 4), Format::Psd, std::nullopt, Path));
+  EXPECT_EQ(ReadFile(Path), First);
+  EXPECT_FALSE(plat::image::EncodeFile(MakePattern(6, 4), Format::Png, std::nullopt, (Dir / "no/such/dir.png").string()));
+
+  ASSERT_TRUE(plat::image::EncodeFile(MakePattern(6, 4), Format::Jpeg, 1.0, Path));
+  EXPECT_EQ(plat::image::Sniff(ReadFile(Path)), Format::Jpeg);
+  int Files = 0;
+  for ([[maybe_unused]] const auto& E : std::filesystem::directory_iterator(Dir.Path())) ++Files;
+  EXPECT_EQ(Files, 1);  // no temporary left behind
+}
+
+TEST(Encode, RefusesWhatItCannotWriteOrPicturesWithoutPixels) {
+  Bytes Out{1, 2, 3};
+  EXPECT_FALSE(plat::image::Encode(MakePattern(6, 4), Format::Tga, std::nullopt, Out));
+  Picture Broken = MakePattern(6, 4);
+  Broken.Pixels.pop_back();
+  EXPECT_FALSE(plat::image::Encode(Broken, Format::Png, std::nullopt, Out));
+  EXPECT_EQ(Out, (Bytes{1, 2, 3}));
+  // Quality outside 0..1 is clamped, NaN taken as the worst.
+  EXPECT_TRUE(plat::image::Encode(MakePattern(6, 4), Format::Jpeg, std::nan(""), Out));
+  EXPECT_TRUE(plat::image::Encode(MakePattern(6, 4), Format::Jpeg, 7.0, Out));
+}
+
+// Loader threads decode, thumbnail and encode at once; each result must match the single-threaded one.
+TEST(Concurrency, SeveralThreadsDecodeAtOnce) {
+  const Picture Source = MakePattern(200, 150);
+  std::vector<Bytes> Inputs;
+  for (Format Type : Written) Inputs.push_back(Encoded(Type, Source));
+  std::vector<Picture> Reference(Inputs.size());
+  for (std::size_t I = 0; I < Inputs.size(); ++I) ASSERT_TRUE(plat::image::Decode(Inputs[I], Reference[I]));
+
+  std::atomic<int> Mismatches{0};
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 8; ++T)
+    Threads.emplace_back([&, T] {
+      for (int Round = 0; Round < 6; ++Round)
+        for (std::size_t I = 0; I < Inputs.size(); ++I) {
+          const std::size_t K = (I + std::size_t(T)) % Inputs.size();
+          Picture P, Thumb;
+          if (!plat::image::Decode(Inputs[K], P) || P.Pixels != Reference[K].Pixels) ++Mismatches;
+          if (!plat::image::DecodeThumbnail(Inputs[K], 40, Thumb) || Thumb.Width != 40) ++Mismatches;
+          Bytes Out;
+          if (!plat::image::Encode(P, Written[K], 0.9, Out)) ++Mismatches;
+          Bytes Damaged(Inputs[K].begin(), Inputs[K].begin() + std::ptrdiff_t(Inputs[K].size() / 3));
+          if (plat::image::Decode(Damaged, P)) ++Mismatches;
+        }
+    });
+  for (auto& T : Threads) T.join();
+  EXPECT_EQ(Mismatches.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "support/ImageTestUtil.h"
+
+using namespace imagetest;
+using plat::image::Size;
+
+namespace {
+
+// Each pixel unique and opaque, so every move is visible.
+Picture Numbered(int W, int H) {
+  Picture P;
+  P.Width = W;
+  P.Height = H;
+  P.Pixels.resize(std::size_t(W) * std::size_t(H));
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) P.At(X, Y) = Argb(255, unsigned(X) & 255, unsigned(Y) & 255, unsigned(X * 7 + Y) & 255);
+  return P;
+}
+
+TEST(Premultiply, RoundsAsTheColourRoutines) {
+  EXPECT_EQ(plat::image::PremultiplyPixel(0x80FF8040u), 0x80804020u);
+  EXPECT_EQ(plat::image::PremultiplyPixel(0x00FFFFFFu), 0u);
+  EXPECT_EQ(plat::image::PremultiplyPixel(0xFF123456u), 0xFF123456u);
+  EXPECT_EQ(plat::image::UnpremultiplyPixel(0x01010101u), 0x01FEFEFEu);
+  EXPECT_EQ(plat::image::UnpremultiplyPixel(0x80808080u), 0x80FEFEFEu);
+  EXPECT_EQ(plat::image::UnpremultiplyPixel(0xC8C8C8C8u), 0xC8FFFFFFu);
+  EXPECT_EQ(plat::image::UnpremultiplyPixel(0x00123456u), 0u);
+}
+
+TEST(Shrink, AveragesAreasInPremultipliedColour) {
+  Picture P = MakePattern(48, 32);
+  Picture Small;
+  ASSERT_TRUE(plat::image::Shrink(P, {6, 4}, Small));
+  EXPECT_TRUE(SamePixels(Small, MakePattern(6, 4), 0));
+
+  Picture Pair;
+  Pair.Width = 2;
+  Pair.Height = 1;
+  Pair.Pixels = {0xFFFF0000u, 0u};  // opaque red beside transparent
+  ASSERT_TRUE(plat::image::Shrink(Pair, {1, 1}, Small));
+  EXPECT_EQ(Small.Pixels[0], 0x80800000u);  // half-covered red, not a darkened opaque one
+  EXPECT_FALSE(plat::image::Shrink(Pair, {3, 1}, Small));  // never enlarges
+}
+
+struct SizeCase {
+  Size Source;
+  float Angle;
+  Size Expected;
+};
+void PrintTo(const SizeCase& C, std::ostream* Os) {
+  *Os << C.Source.Width << "x" << C.Source.Height << " by " << C.Angle;
+}
+
+class RotatedSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(RotatedSizes, AreTheTruncatedBoundingBox) {
+  EXPECT_EQ(plat::image::RotatedSize(GetParam().Source, GetParam().Angle), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, RotatedSizes,
+                         ::testing::Values(SizeCase{{640, 480}, 90, {480, 640}}, SizeCase{{640, 480}, -90, {480, 640}},
+                                           SizeCase{{640, 480}, 180, {640, 480}}, SizeCase{{640, 480}, 450, {480, 640}},
+                                           SizeCase{{640, 480}, 45, {791, 791}}, SizeCase{{640, 480}, 30, {794, 735}},
+                                           SizeCase{{640, 480}, std::numeric_limits<float>::quiet_NaN(), {640, 480}}));
+
+TEST(Rotate, QuarterTurnIsClockwiseAsSeen) {
+  const Picture P = Numbered(640, 480);
+  Picture Out;
+  ASSERT_TRUE(plat::image::Rotate(P, 90, Out));
+  ASSERT_EQ(Out.Width, 480);
+  ASSERT_EQ(Out.Height, 640);
+  EXPECT_EQ(Out.At(479, 0), P.At(0, 0));
+  EXPECT_EQ(Out.At(0, 0), P.At(0, 479));
+  EXPECT_EQ(Out.At(0, 639), P.At(639, 479));
+  ASSERT_TRUE(plat::image::Rotate(P, -90, Out));
+  EXPECT_EQ(Out.At(0, 639), P.At(0, 0));
+  ASSERT_TRUE(plat::image::Rotate(P, 180, Out));
+  EXPECT_EQ(Out.At(639, 479), P.At(0, 0));
+}
+
+TEST(Rotate, FortyFiveDegreesLeavesTransparentCornersAndReplacesOldPixels) {
+  Picture P;
+  P.Width = 640;
+  P.Height = 480;
+  P.Pixels.assign(640 * 480, 0xFF0000FFu);
+  for (int Y = 0; Y < 40; ++Y)
+    for (int X = 600; X < 640; ++X) P.At(X, Y) = 0xFFFF0000u;  // top-right corner red
+  Picture Out;
+  Out.Width = 791;
+  Out.Height = 791;
+  Out.Pixels.assign(791 * 791, 0xFFFFFFFFu);  // a previous picture of the same size
+  ASSERT_TRUE(plat::image::Rotate(P, 45, Out));
+  ASSERT_EQ(Out.Width, 791);
+  ASSERT_EQ(Out.Height, 791);
+  for (auto [X, Y] : {std::pair{0, 0}, {790, 0}, {0, 790}, {790, 790}}) EXPECT_EQ(Out.At(X, Y), 0u) << X << "," << Y;
+  EXPECT_EQ(Out.At(395, 395), 0xFF0000FFu);
+  // Turned clockwise about the centre, the top-right corner (320, -240 from the centre) goes right and down.
+  const double C = std::cos(M_PI / 4), S = std::sin(M_PI / 4);
+  const double Rx = 300, Ry = -220;  // inside the red block
+  const int Tx = int(791 / 2.0 + Rx * C - Ry * S), Ty = int(791 / 2.0 + Rx * S + Ry * C);
+  EXPECT_EQ(Out.At(Tx, Ty), 0xFFFF0000u) << Tx << "," << Ty;
+}
+
+TEST(Rotate, RefusesAPictureWhosePixelsDoNotMatchItsSize) {
+  Picture P = Numbered(40, 30);
+  P.Pixels.resize(10);
+  Picture Out;
+  EXPECT_FALSE(plat::image::Rotate(P, 30, Out));
+  EXPECT_FALSE(plat::image::Shrink(P, {4, 3}, Out));
+  EXPECT_EQ(plat::image::ApplyOrientation(P, 6).Pixels.size(), 10u);
+}
+
+TEST(Rotate, NonFiniteAngleGivesACopy) {
+  const Picture P = Numbered(5, 3);
+  Picture Out;
+  for (float A : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f, 360.0f}) {
+    ASSERT_TRUE(plat::image::Rotate(P, A, Out));
+    EXPECT_TRUE(SamePixels(Out, P, 0)) << A;
+  }
+}
+
+struct OrientationCase {
+  int Orientation;
+  Size Result;
+  // Where the source's top-left and top-right pixels end up.
+  int TopLeftX, TopLeftY, TopRightX, TopRightY;
+};
+void PrintTo(const OrientationCase& C, std::ostream* Os) { *Os << C.Orientation; }
+
+class Orientations : public ::testing::TestWithParam<OrientationCase> {};
+
+TEST_P(Orientations, PutTheCornersWhereTheTagSays) {
+  const OrientationCase& C = GetParam();
+  const Picture P = Numbered(3, 2);
+  const Picture Out = plat::image::ApplyOrientation(P, C.Orientation);
+  ASSERT_EQ((Size{Out.Width, Out.Height}), C.Result);
+  EXPECT_EQ(Out.At(C.TopLeftX, C.TopLeftY), P.At(0, 0));
+  EXPECT_EQ(Out.At(C.TopRightX, C.TopRightY), P.At(2, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(ExifValues, Orientations,
+                         ::testing::Values(OrientationCase{1, {3, 2}, 0, 0, 2, 0}, OrientationCase{2, {3, 2}, 2, 0, 0, 0},
+                                           OrientationCase{3, {3, 2}, 2, 1, 0, 1}, OrientationCase{4, {3, 2}, 0, 1, 2, 1},
+                                           OrientationCase{5, {2, 3}, 0, 0, 0, 2}, OrientationCase{6, {2, 3}, 1, 0, 1, 2},
+                                           OrientationCase{7, {2, 3}, 1, 2, 1, 0}, OrientationCase{8, {2, 3}, 0, 2, 0, 0},
+                                           OrientationCase{0, {3, 2}, 0, 0, 2, 0}));
+
+}  // namespace
