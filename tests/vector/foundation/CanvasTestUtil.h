@@ -2,6 +2,8 @@
 // Canvases over real pixels for the canvas tests, and readers of what was drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 
