@@ -76,7 +76,9 @@ void Embed(const fs::path& Cpp, const fs::path& Header, const std::string& Names
     c += "// " + Texts[i].filename().string() + "\nconst uint8_t Resource" + std::to_string(i) + "[] = {";
     for (size_t j = 0; j < b.size(); ++j) {
       c += (j % 20 == 0) ? "\n   " : "";
-      c += " " + std::to_string(b[j]) + ",";
+      c += ' ';
+      c += std::to_string(b[j]);
+      c += ',';
     }
     c += "\n};\n\n";
   }

@@ -511,7 +511,8 @@ StreamNode BinaryToTree(std::span<const uint8_t> Data, size_t* Consumed) {
 
 Bytes TreeToBinary(const StreamNode& Root) {
   ByteWriter w;
-  w.WriteBytes(StreamSignature);
+  // Byte by byte: a range insert into the empty buffer trips a false -Wstringop-overflow in g++ 12 at -O3.
+  for (uint8_t b : StreamSignature) w.WriteU8(b);
   WriteComponent(w, Root);
   return w.Take();
 }
