@@ -375,23 +375,29 @@ Source ImageSource(cairo_t* Cr, const Surface& Image, ImageFill Mode, const Rect
 
 bool Drawable(const Source& Src) { return Src.Pattern.Get() && (!Src.Image || Src.Image->Pixels); }
 
-// Fills or strokes the current path with Src, clipped to its area when it has one; the path is consumed.
-void PaintPath(cairo_t* Cr, const Source& Src, bool Stroke) {
-  if (Src.HasArea) {
-    cairo_path_t* path = cairo_copy_path(Cr);
-    cairo_save(Cr);
-    cairo_new_path(Cr);
-    cairo_rectangle(Cr, Src.Area.Left, Src.Area.Top, Src.Area.Width(), Src.Area.Height());
-    cairo_clip(Cr);
-    cairo_append_path(Cr, path);
+// Fills or strokes the current path with Src, clipped to its area when it has one. The path is consumed; one that
+// must not reach cairo, or that nothing may be drawn with now, is dropped.
+void PaintPath(Context::Impl& C, const Source& Src, bool Stroke) {
+  cairo_t* cr = C.Cr;
+  if (C.PathBad || !C.Usable || !Drawable(Src)) {
+    cairo_new_path(cr);
+  } else if (Src.HasArea) {
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, Src.Area.Left, Src.Area.Top, Src.Area.Width(), Src.Area.Height());
+    cairo_clip(cr);
+    cairo_append_path(cr, path);
     cairo_path_destroy(path);
-    cairo_set_source(Cr, Src.Pattern.Get());
-    Stroke ? cairo_stroke(Cr) : cairo_fill(Cr);
-    cairo_restore(Cr);
+    cairo_set_source(cr, Src.Pattern.Get());
+    Stroke ? cairo_stroke(cr) : cairo_fill(cr);
+    cairo_restore(cr);
   } else {
-    cairo_set_source(Cr, Src.Pattern.Get());
-    Stroke ? cairo_stroke(Cr) : cairo_fill(Cr);
+    cairo_set_source(cr, Src.Pattern.Get());
+    Stroke ? cairo_stroke(cr) : cairo_fill(cr);
   }
+  C.PathBad = false;
+  C.CheckHealth();
 }
 
 }  // namespace
@@ -451,25 +457,11 @@ void Context::SetDash(std::span<const double> Dashes, double Offset) {
 }
 
 void Context::Fill() {
-  if (!Valid()) return;
-  cairo_t* cr = FImpl->Cr;
-  if (FImpl->PathBad || !FImpl->Usable || !Drawable(FImpl->Fill))
-    cairo_new_path(cr);
-  else
-    PaintPath(cr, FImpl->Fill, false);
-  FImpl->PathBad = false;
-  FImpl->CheckHealth();
+  if (Valid()) PaintPath(*FImpl, FImpl->Fill, false);
 }
 
 void Context::Stroke() {
-  if (!Valid()) return;
-  cairo_t* cr = FImpl->Cr;
-  if (FImpl->PathBad || !FImpl->Usable || !Drawable(FImpl->Stroke))
-    cairo_new_path(cr);
-  else
-    PaintPath(cr, FImpl->Stroke, true);
-  FImpl->PathBad = false;
-  FImpl->CheckHealth();
+  if (Valid()) PaintPath(*FImpl, FImpl->Stroke, true);
 }
 
 bool Context::PathContains(double X, double Y) {
