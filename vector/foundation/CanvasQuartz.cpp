@@ -23,6 +23,13 @@ plat::draw::ColorFunction GradientColors(const TvxGradient& AGradient, float AOp
   return [&AGradient, AOpacity](double T) { return PlatColor(AGradient.GetColorAt(static_cast<float>(T)), AOpacity); };
 }
 
+// A resource brush that resolves becomes a copy of the brush it names, style and all.
+void ResolveResource(TvxBrush& ABrush) {
+  if (ABrush.Style() != vgBrushResource) return;
+  TvxBrush* resolved = ABrush.Resource().GetBrush();
+  if (resolved && resolved != &ABrush) ABrush.Assign(resolved);
+}
+
 plat::draw::Point GradientPoint(const TvxRect& ARect, const TvxPosition& P) {
   return {ARect.Left + P.X() * RectWidth(ARect), ARect.Top + P.Y() * RectHeight(ARect)};
 }
@@ -189,10 +196,7 @@ void TvxCanvasQuartz::ResetClipRect() {
 bool TvxCanvasQuartz::ApplyFill(const TvxRect& ARect, float AOpacity) {
   if (!FContext) return false;
   TvxBrush& fill = *FFill;
-  if (fill.Style() == vgBrushResource) {
-    TvxBrush* resolved = fill.Resource().GetBrush();
-    if (resolved && resolved != &fill) fill.Assign(resolved);
-  }
+  ResolveResource(fill);
   switch (fill.Style()) {
     case vgBrushSolid:
       FContext->SetFillColor(PlatColor(fill.ColorValue(), AOpacity));
@@ -227,10 +231,7 @@ bool TvxCanvasQuartz::ApplyFill(const TvxRect& ARect, float AOpacity) {
 bool TvxCanvasQuartz::ApplyStroke(const TvxRect& ARect, float AOpacity) {
   if (!FContext) return false;
   TvxBrush& stroke = *FStroke;
-  if (stroke.Style() == vgBrushResource) {
-    TvxBrush* resolved = stroke.Resource().GetBrush();
-    if (resolved && resolved != &stroke) stroke.Assign(resolved);
-  }
+  ResolveResource(stroke);
   bool drawable = true;
   switch (stroke.Style()) {
     case vgBrushSolid:
