@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CanvasTestUtil.h"
+#include "ValueFixtures.h"
 
 namespace {
 
@@ -317,6 +318,27 @@ TEST(CanvasQuartz, BrushesThatSetNoColourPaintNothing) {
     c.FillEllipse(MakeRect(4, 4, 10, 10), 1);
     EXPECT_EQ(paper.At(7, 7), 0u) << k.Name;
   }
+}
+
+TEST(CanvasQuartz, ResourceBrushesTakeOnTheBrushTheyName) {
+  TFreeLater<TTestBrushObject> accent(new TTestBrushObject(nullptr));
+  accent->SetResourceName("accent");
+  accent->Brush.SetColorValue(0xFF0000FF);
+  TPaper paper(40, 40);
+  TvxCanvas& c = *paper.Canvas;
+  for (TvxBrush* b : {&c.Fill(), &c.Stroke()}) {
+    b->SetStyle(vgBrushResource);
+    b->Resource().SetResourceName("accent");
+  }
+  c.FillRect(MakeRect(10, 10, 30, 30), 0, 0, AllCorners, 1);
+  c.StrokeThickness = 2;
+  c.DrawRect(MakeRect(4, 4, 36, 36), 0, 0, AllCorners, 1);
+  EXPECT_EQ(paper.At(20, 20), 0xFF0000FFu);
+  EXPECT_EQ(paper.At(20, 4), 0xFF0000FFu);
+  // From then on the canvas's brushes are copies of the named one.
+  EXPECT_EQ(c.Fill().Style(), vgBrushSolid);
+  EXPECT_EQ(c.Stroke().Style(), vgBrushSolid);
+  EXPECT_EQ(c.Stroke().ColorValue(), 0xFF0000FFu);
 }
 
 TEST(CanvasQuartz, GradientAndBitmapStrokesPaintWithTheirPattern) {
