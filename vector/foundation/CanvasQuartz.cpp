@@ -228,11 +228,10 @@ bool TvxCanvasQuartz::ApplyFill(const TvxRect& ARect, float AOpacity) {
   return false;
 }
 
-bool TvxCanvasQuartz::ApplyStroke(const TvxRect& ARect, float AOpacity) {
-  if (!FContext) return false;
+void TvxCanvasQuartz::ApplyStroke(const TvxRect& ARect, float AOpacity) {
+  if (!FContext) return;
   TvxBrush& stroke = *FStroke;
   ResolveResource(stroke);
-  bool drawable = true;
   switch (stroke.Style()) {
     case vgBrushSolid:
       FContext->SetStrokeColor(PlatColor(stroke.ColorValue(), AOpacity));
@@ -251,12 +250,10 @@ bool TvxCanvasQuartz::ApplyStroke(const TvxRect& ARect, float AOpacity) {
         FContext->SetStrokeImage(*surface, plat::draw::ImageFill::Tile, PlatRect(ARect));
       else
         FContext->SetStrokeNone();
-      drawable = surface != nullptr;
       break;
     }
     default:
       FContext->SetStrokeNone();
-      drawable = false;
       break;
   }
   FContext->SetLineCap(StrokeCap == vgCapRound ? plat::draw::LineCap::Round : plat::draw::LineCap::Butt);
@@ -274,7 +271,6 @@ bool TvxCanvasQuartz::ApplyStroke(const TvxRect& ARect, float AOpacity) {
                                                     : plat::draw::LineJoin::Miter);
   FContext->SetMiterLimit(10);
   FContext->SetLineWidth(StrokeThickness);
-  return drawable;
 }
 
 void TvxCanvasQuartz::DrawLine(const TvxPoint& P1, const TvxPoint& P2, float Opacity) {

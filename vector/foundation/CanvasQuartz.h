@@ -53,9 +53,10 @@ class TvxCanvasQuartz : public TvxCanvas {
  protected:
   TvxCanvasQuartz() = default;
 
-  // The fill and stroke set-up every drawing operation runs first; false when nothing may be drawn.
+  // The fill and stroke set-up every drawing operation runs first; a stroke that paints nothing gets an empty
+  // source, and a fill that paints nothing answers false.
   bool ApplyFill(const TvxRect& ARect, float AOpacity);
-  bool ApplyStroke(const TvxRect& ARect, float AOpacity);
+  void ApplyStroke(const TvxRect& ARect, float AOpacity);
 
  private:
   void AddShapedRect(const TvxRect& ARect, float XRadius, float YRadius, const TvxCorners& Corners,
