@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,7 +160,8 @@ void TvxCanvasQuartz::RestoreState(int32_t Index) {
   StrokeCap = entry.StrokeCap;
   StrokeJoin = entry.StrokeJoin;
   FStrokeDash = entry.StrokeDash;
-  if (FStrokeDash != vgDashSolid) DashArray = entry.DashArray;
+  // A solid state saved no pattern and must draw none, whatever dash was set since.
+  DashArray = std::move(entry.DashArray);
   entry.DashArray.clear();
   DashOffset = entry.DashOffset;
   FFont->Assign(entry.Font.get());

@@ -196,6 +196,22 @@ TEST(Canvas, SaveStatesAreReusedAndRestoreTheDrawingState) {
   EXPECT_EQ(c.SaveStates()[0].Index, -1);
 }
 
+TEST(Canvas, RestoringASolidStateStrokesSolidAgain) {
+  // Otherwise the dash set after the save outlives the restore, and SetStrokeDash(vgDashSolid) cannot clear it
+  // because the canvas already counts as solid.
+  TPaper paper(40, 10);
+  TvxCanvas& c = *paper.Canvas;
+  c.StrokeThickness = 2;
+  const int32_t s = c.SaveState();
+  c.SetStrokeDash(vgDashDash);
+  c.RestoreState(s);
+  EXPECT_EQ(c.StrokeDash(), vgDashSolid);
+  EXPECT_TRUE(c.DashArray.empty());
+  c.SetStrokeDash(vgDashSolid);
+  c.DrawPolygon({{0, 5}, {40, 5}}, 1);
+  for (int x = 1; x < 39; ++x) EXPECT_EQ(paper.Alpha(x, 4), 255u) << x;
+}
+
 TEST(Canvas, DrawPolygonClosesAtTheMarkerAndStartsANewFigure) {
   TPaper paper(40, 30);
   TvxCanvas& c = *paper.Canvas;
