@@ -278,11 +278,12 @@ void TvxCanvasQuartz::ApplyStroke(const TvxRect& ARect, float AOpacity) {
 void TvxCanvasQuartz::DrawLine(const TvxPoint& P1, const TvxPoint& P2, float Opacity) {
   if (!FContext || FStroke->Style() == vgBrushNone) return;
   ApplyStroke(MakeRect(P1.X, P1.Y, P2.X, P2.Y), Opacity);
-  // A closed figure: its ends get joins, not caps.
+  // A closed figure, so its ends get joins, not caps; a dashed line is stroked once, since the return pass would
+  // lay its dashes over the gaps.
   FContext->NewPath();
   FContext->MoveTo(P1.X, P1.Y);
   FContext->LineTo(P2.X, P2.Y);
-  FContext->ClosePath();
+  if (DashArray.empty()) FContext->ClosePath();
   FContext->Stroke();
 }
 

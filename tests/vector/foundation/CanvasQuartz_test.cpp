@@ -495,6 +495,24 @@ TEST(CanvasQuartz, LineStrokesAClosedFigureWithJoinsAtItsEnds) {
   }
 }
 
+TEST(CanvasQuartz, DashedLineKeepsItsGaps) {
+  // Doubled back, the return pass would lay its dashes over the gaps of the first for most lengths.
+  for (float length : {80.0f, 77.0f}) {
+    for (TvxStrokeCap cap : {vgCapFlat, vgCapRound}) {
+      TPaper paper(100, 10);
+      TvxCanvas& c = *paper.Canvas;
+      c.StrokeThickness = 2;
+      c.StrokeCap = cap;
+      c.SetStrokeDash(vgDashDash);
+      c.DrawLine({0, 5}, {length, 5}, 1);
+      EXPECT_EQ(paper.Alpha(6, 4), 0u) << length << " cap " << cap;
+      EXPECT_EQ(paper.Alpha(70, 4), 0u) << length << " cap " << cap;
+      EXPECT_EQ(paper.Alpha(3, 4), 255u) << length << " cap " << cap;
+      EXPECT_EQ(paper.Alpha(73, 4), 255u) << length << " cap " << cap;
+    }
+  }
+}
+
 TEST(CanvasQuartz, BitmapCanvasesSurviveTheBitmapsPixelsChanging) {
   InstallQuartzCanvas();
   auto bitmap = std::make_unique<TvxBitmap>(8, 8);
