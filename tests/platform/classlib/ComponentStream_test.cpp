@@ -241,3 +241,67 @@ TEST_F(StreamTest, StringKinds_ConvertBetweenByteAndWideProperties) {
   EXPECT_EQ(w->Text(), u"Caf\u00E9");
   w->Free();
 }
+
+namespace {
+
+// A node whose setter frees it, and whose named property fails with a standard library error.
+class TTestVolatile : public TTestNode {
+  DECLARE_CLASS(TTestVolatile, TTestNode)
+  static void DescribeClass(TClassBuilder<TTestVolatile>& c) {
+    c.Property("FreeSelf", &TTestVolatile::FreeSelf, &TTestVolatile::SetFreeSelf);
+  }
+
+ public:
+  using TTestNode::TTestNode;
+  bool FreeSelf() const { return false; }
+  void SetFreeSelf(bool V) {
+    if (V) Free();
+  }
+  void DefineProperties(TFiler& Filer) override {
+    inherited::DefineProperties(Filer);
+    Filer.DefineProperty(
+        "Tally", [this](TReader& R) { Tally = std::vector<int>{1, 2}.at(static_cast<size_t>(R.ReadInteger())); },
+        nullptr, false);
+  }
+  int Tally = 0;
+};
+
+const TClassInfo& TTestVolatile::StaticClassInfo() { return ClassInfoOf<TTestVolatile>("TTestVolatile"); }
+
+}  // namespace
+
+TEST_F(StreamTest, AComponentFreedWhileItIsRead_IsLeftAlone_AndTheRestIsRead) {
+  RegisterClass(TTestVolatile::StaticClassInfo());
+  std::vector<uint8_t> bytes = FromText(
+      "object TTestWindow\n"
+      "  object Gone: TTestVolatile\n    FreeSelf = True\n    Count = 3\n    object TTestNode\n    end\n  end\n"
+      "  object B: TTestNode\n    Count = 7\n  end\n"
+      "end\n");
+  std::vector<std::string> log;
+  TTestNode::LoadLog = &log;
+  auto* w = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  ReadComponentBinary(in, *w);
+  TTestNode::LoadLog = nullptr;
+  ASSERT_EQ(w->Kids.size(), 1u);
+  EXPECT_EQ(w->Kids[0]->Count(), 7);
+  EXPECT_EQ(log, (std::vector<std::string>{"", "B"}));
+  w->Free();
+}
+
+TEST_F(StreamTest, AnyErrorOfANamedPropertysReader_GoesToTheErrorHook) {
+  std::vector<uint8_t> bytes = FromText("object TTestVolatile\n  Tally = 9\n  Hint = 'kept'\nend\n");
+  int errors = 0;
+  TReadHooks hooks;
+  hooks.OnError = [&](const std::exception&, bool& Handled) {
+    ++errors;
+    Handled = true;
+  };
+  auto* v = new TTestVolatile(nullptr);
+  TMemoryStream in(bytes);
+  EXPECT_NO_THROW(ReadComponentBinary(in, *v, hooks));
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(v->Hint(), "kept");
+  EXPECT_FALSE(v->IsLoading());
+  v->Free();
+}
