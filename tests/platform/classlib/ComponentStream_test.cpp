@@ -305,3 +305,18 @@ TEST_F(StreamTest, AnyErrorOfANamedPropertysReader_GoesToTheErrorHook) {
   EXPECT_FALSE(v->IsLoading());
   v->Free();
 }
+
+TEST_F(StreamTest, ABadStringListValue_LeavesTheListAsItWas_AndItsChangeEventWorking) {
+  auto* w = new TTestWindow(nullptr);
+  w->Lines()->Add("kept");
+  int changes = 0;
+  w->Lines()->OnChange = [&](TPersistent*) { ++changes; };
+  TReadHooks hooks;
+  hooks.OnError = [](const std::exception&, bool& Handled) { Handled = true; };
+  TMemoryStream in(FromText("object TTestWindow\n  Lines.Strings = (\n    'one'\n    2\n  )\nend\n"));
+  ReadComponentBinary(in, *w, hooks);
+  EXPECT_EQ(w->Lines()->Items(), (std::vector<std::string>{"kept"}));
+  w->Lines()->Add("more");
+  EXPECT_EQ(changes, 1);
+  w->Free();
+}
