@@ -14,8 +14,6 @@ using namespace plat::classlib;
 
 namespace {
 
-// ---- Writing
-
 // Collects the values a class's named properties write.
 class TTreeWriter final : public TWriter {
  public:
@@ -183,8 +181,6 @@ class TObjectWriter {
 
   TComponent& FRoot;
 };
-
-// ---- Reading
 
 // Value conversions by property kind, accepting every code a writer of the format may have used.
 bool IsFloatValue(const StreamValue& V) {

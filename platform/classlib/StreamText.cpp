@@ -68,8 +68,6 @@ void AppendUnit(std::u16string& W, char32_t Cp) {
   }
 }
 
-// ---- reading ----
-
 enum class TokKind { End, Symbol, Integer, Float, String, Char };
 
 // One piece of a string literal: quoted bytes, or a character code.
@@ -301,8 +299,6 @@ class TextParser {
     return StreamValue::WideString(std::move(w));
   }
 
-  // ---- lexer ----
-
   void SkipBlanks() {
     while (FPos < FS.size()) {
       const char c = FS[FPos];
@@ -458,8 +454,6 @@ class TextParser {
   int FDepth = 0;
   Token FTok;
 };
-
-// ---- writing ----
 
 bool IsSymbol(std::string_view S) {
   if (S.empty() || !IsSymbolStart(S[0])) return false;
