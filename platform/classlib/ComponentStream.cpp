@@ -368,6 +368,7 @@ class TObjectReader {
     FRoot.SetComponentState(csReading, true);
     try {
       if (!Tree.Name.empty() && Tree.Name != FRoot.Name()) Guard([&] { FRoot.SetName(Tree.Name); });
+      FHolder = &FRoot;
       ReadProperties(FRoot, Tree.Properties);
       for (const StreamNode& child : Tree.Children) ReadChild(child, FRoot);
       ResolveReferences();
@@ -484,7 +485,7 @@ class TObjectReader {
           return;
         }
         if (V.Type != ValueType::Ident) throw wrong();
-        FFixups.push_back({TWeakPersistent(Obj), &P, V.Text()});
+        FFixups.push_back({TWeakPersistent(Obj, *FHolder), &P, V.Text()});
         return;
       case TPropKind::Method: {
         if (V.Type == ValueType::Nil) {
@@ -554,6 +555,7 @@ class TObjectReader {
       return;
     }
     if (!made) return;
+    FHolder = made.Get();
     for (const StreamProperty& p : Node.Properties) {
       Guard([&] { ReadProperty(*made.Get(), p.Name, p.Value); });
       if (!made) return;
@@ -565,11 +567,13 @@ class TObjectReader {
     FFinished.push_back(made);
   }
 
+  // A value object lives as long as the component whose properties are being read when it is met.
   struct TWeakPersistent {
-    explicit TWeakPersistent(TPersistent& P) : Obj(&P) {
-      if (auto* c = dynamic_cast<TComponent*>(&P)) Token = c->AliveToken();
+    TWeakPersistent(TPersistent& P, TComponent& Holder) : Obj(&P) {
+      auto* c = dynamic_cast<TComponent*>(&P);
+      Token = (c ? c : &Holder)->AliveToken();
     }
-    TPersistent* Get() const { return !Token || Token->Alive ? Obj : nullptr; }
+    TPersistent* Get() const { return Token->Alive ? Obj : nullptr; }
     TPersistent* Obj;
     std::shared_ptr<TComponent::TAliveToken> Token;
   };
@@ -627,6 +631,7 @@ class TObjectReader {
   std::vector<TWeak<TComponent>> FCreated;
   std::vector<TWeak<TComponent>> FFinished;
   std::vector<TFixup> FFixups;
+  TComponent* FHolder = nullptr;  // the component whose properties are being read
 };
 
 }  // namespace

@@ -244,11 +244,29 @@ TEST_F(StreamTest, StringKinds_ConvertBetweenByteAndWideProperties) {
 
 namespace {
 
+// A value object holding a component reference.
+class TTestLink : public TPersistent {
+  DECLARE_CLASS(TTestLink, TPersistent)
+  static void DescribeClass(TClassBuilder<TTestLink>& c) {
+    c.Property("Target", &TTestLink::Target, &TTestLink::SetTarget);
+  }
+
+ public:
+  TTestNode* Target() const { return FTarget; }
+  void SetTarget(TTestNode* V) { FTarget = V; }
+
+ private:
+  TTestNode* FTarget = nullptr;
+};
+
+const TClassInfo& TTestLink::StaticClassInfo() { return ClassInfoOf<TTestLink>("TTestLink"); }
+
 // A node whose setter frees it, and whose named property fails with a standard library error.
 class TTestVolatile : public TTestNode {
   DECLARE_CLASS(TTestVolatile, TTestNode)
   static void DescribeClass(TClassBuilder<TTestVolatile>& c) {
     c.Property("FreeSelf", &TTestVolatile::FreeSelf, &TTestVolatile::SetFreeSelf);
+    c.Property("Link", &TTestVolatile::Link, &TTestVolatile::SetLink);
   }
 
  public:
@@ -264,17 +282,23 @@ class TTestVolatile : public TTestNode {
         nullptr, false);
   }
   int Tally = 0;
+  TTestLink* Link() const { return FLink.get(); }
+  void SetLink(const TTestLink* V) { FLink->SetTarget(V->Target()); }
+
+ private:
+  std::unique_ptr<TTestLink> FLink = std::make_unique<TTestLink>();
 };
 
 const TClassInfo& TTestVolatile::StaticClassInfo() { return ClassInfoOf<TTestVolatile>("TTestVolatile"); }
 
 }  // namespace
 
-TEST_F(StreamTest, AComponentFreedWhileItIsRead_IsLeftAlone_AndTheRestIsRead) {
+TEST_F(StreamTest, AComponentFreedWhileItIsRead_IsLeftAlone_WithItsReferences_AndTheRestIsRead) {
   RegisterClass(TTestVolatile::StaticClassInfo());
   std::vector<uint8_t> bytes = FromText(
       "object TTestWindow\n"
-      "  object Gone: TTestVolatile\n    FreeSelf = True\n    Count = 3\n    object TTestNode\n    end\n  end\n"
+      "  object Gone: TTestVolatile\n    Link.Target = B\n    FreeSelf = True\n    Count = 3\n"
+      "    object TTestNode\n    end\n  end\n"
       "  object B: TTestNode\n    Count = 7\n  end\n"
       "end\n");
   std::vector<std::string> log;
