@@ -617,13 +617,22 @@ class TObjectReader {
         order.push_back(c);
     for (auto& w : order)
       if (w) w->SetComponentState(csReading, false);
+    // One failing Loaded must not leave the others loading for good: the first error is raised after all ran.
+    std::exception_ptr firstError;
     for (auto& w : order) {
       if (!w) continue;
-      if (RunLoaded)
-        w->Loaded();
-      else
+      if (!RunLoaded) {
         w->SetComponentState(csLoading, false);
+        continue;
+      }
+      try {
+        w->Loaded();
+      } catch (...) {
+        if (w) w->SetComponentState(csLoading, false);
+        if (!firstError) firstError = std::current_exception();
+      }
     }
+    if (firstError) std::rethrow_exception(firstError);
   }
 
   TComponent& FRoot;

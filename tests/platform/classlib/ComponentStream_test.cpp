@@ -267,6 +267,7 @@ class TTestVolatile : public TTestNode {
   static void DescribeClass(TClassBuilder<TTestVolatile>& c) {
     c.Property("FreeSelf", &TTestVolatile::FreeSelf, &TTestVolatile::SetFreeSelf);
     c.Property("Link", &TTestVolatile::Link, &TTestVolatile::SetLink);
+    c.Property("FailLoaded", &TTestVolatile::FailLoaded, &TTestVolatile::SetFailLoaded);
   }
 
  public:
@@ -282,11 +283,18 @@ class TTestVolatile : public TTestNode {
         nullptr, false);
   }
   int Tally = 0;
+  bool FailLoaded() const { return FFailLoaded; }
+  void SetFailLoaded(bool V) { FFailLoaded = V; }
+  void Loaded() override {
+    inherited::Loaded();
+    if (FFailLoaded) throw EReadError("Loaded failed");
+  }
   TTestLink* Link() const { return FLink.get(); }
   void SetLink(const TTestLink* V) { FLink->SetTarget(V->Target()); }
 
  private:
   std::unique_ptr<TTestLink> FLink = std::make_unique<TTestLink>();
+  bool FFailLoaded = false;
 };
 
 const TClassInfo& TTestVolatile::StaticClassInfo() { return ClassInfoOf<TTestVolatile>("TTestVolatile"); }
@@ -342,5 +350,24 @@ TEST_F(StreamTest, ABadStringListValue_LeavesTheListAsItWas_AndItsChangeEventWor
   EXPECT_EQ(w->Lines()->Items(), (std::vector<std::string>{"kept"}));
   w->Lines()->Add("more");
   EXPECT_EQ(changes, 1);
+  w->Free();
+}
+
+TEST_F(StreamTest, AFailingLoaded_IsRaised_AfterEveryOtherComponentIsLoaded) {
+  RegisterClass(TTestVolatile::StaticClassInfo());
+  std::vector<uint8_t> bytes = FromText(
+      "object TTestWindow\n"
+      "  object A: TTestVolatile\n    FailLoaded = True\n  end\n"
+      "  object B: TTestNode\n  end\n"
+      "end\n");
+  std::vector<std::string> log;
+  TTestNode::LoadLog = &log;
+  auto* w = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  EXPECT_THROW(ReadComponentBinary(in, *w), EReadError);
+  TTestNode::LoadLog = nullptr;
+  EXPECT_EQ(log, (std::vector<std::string>{"", "A", "B"}));
+  ASSERT_EQ(w->Kids.size(), 2u);
+  EXPECT_FALSE(w->Kids[1]->IsLoading());
   w->Free();
 }
