@@ -39,6 +39,33 @@ TEST(Component, FreeNotification_ClearsBothSides_WhicheverDiesFirst) {
   }
 }
 
+namespace {
+// While it is freed with its owner, links a survivor to that owner (as a handler run from teardown might).
+class TLateLinker : public TComponent {
+ public:
+  using TComponent::TComponent;
+  TComponent* Dying = nullptr;
+  TComponent* Survivor = nullptr;
+
+ protected:
+  void Teardown() override {
+    Survivor->FreeNotification(Dying);
+    TComponent::Teardown();
+  }
+};
+}  // namespace
+
+TEST(Component, FreeNotificationAskedDuringTeardown_IsStillSent) {
+  auto* owner = new TTestShape(nullptr);
+  auto* survivor = new TTestShape(nullptr);
+  auto* linker = new TLateLinker(owner);
+  linker->Dying = owner;
+  linker->Survivor = survivor;
+  owner->Free();
+  EXPECT_EQ(survivor->Removed, (std::vector<TComponent*>{owner}));
+  survivor->Free();  // must not reach the freed owner
+}
+
 TEST(Component, RemoveFreeNotification_UnlinksBothSides) {
   auto* a = new TTestShape(nullptr);
   auto* b = new TTestShape(nullptr);
