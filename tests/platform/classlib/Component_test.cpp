@@ -131,6 +131,21 @@ TEST(Component, EventBoundToMemberFunction_KnowsItsPublishedName_AndDiesWithItsO
   shape->Free();
 }
 
+TEST(Component, EventBoundToNoObject_IsUnbound_AndFiresNothing) {
+  auto* form = new TTestForm(nullptr);
+  auto* shape = new TTestShape(nullptr);
+  shape->OnClick.Bind(form, &TTestForm::ShapeClick);
+  shape->OnClick.Bind(static_cast<TTestForm*>(nullptr), &TTestForm::ShapeClick);
+  EXPECT_FALSE(shape->OnClick);
+  shape->Click();
+  shape->OnClick.Bind(TMethod{nullptr, form->ClassInfo().FindMethod("ShapeClick")});
+  EXPECT_FALSE(shape->OnClick);
+  shape->Click();
+  EXPECT_TRUE(form->Senders.empty());
+  shape->Free();
+  form->Free();
+}
+
 TEST(Component, EventOfWrongSignature_IsRefused) {
   struct TOther : TComponent {
     using TComponent::TComponent;
