@@ -71,8 +71,13 @@ void TCollection::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TCollection*>(Source)) {
     if (s == this) return;
     BeginUpdate();
-    FItems.clear();
-    for (int i = 0; i < s->Count(); ++i) Add()->Assign(s->Items(i));
+    try {
+      FItems.clear();
+      for (int i = 0; i < s->Count(); ++i) Add()->Assign(s->Items(i));
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
     EndUpdate();
     return;
   }

@@ -25,6 +25,8 @@ void TComponent::Free() {
   if (FAlive) FAlive->Alive = false;
   Destroying();
   Teardown();
+  // Partners that asked while the owned components were being freed are told too.
+  NotifyFreePartners();
   delete this;
 }
 
@@ -35,6 +37,12 @@ void TComponent::Destroying() {
 }
 
 void TComponent::Teardown() {
+  NotifyFreePartners();
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::NotifyFreePartners() {
   // Each partner is unlinked before it hears, so none is told twice and a partner may free others meanwhile.
   while (!FFreeNotifies.empty()) {
     TComponent* c = FFreeNotifies.back();
@@ -42,8 +50,6 @@ void TComponent::Teardown() {
     c->RemoveFreeLink(this);
     c->Notification(this, opRemove);
   }
-  DestroyComponents();
-  if (FOwner) FOwner->RemoveComponent(this);
 }
 
 const std::shared_ptr<TComponent::TAliveToken>& TComponent::AliveToken() {

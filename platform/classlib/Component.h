@@ -77,6 +77,7 @@ class TComponent : public TPersistent {
 
  private:
   void RemoveFreeLink(TComponent* AComponent);
+  void NotifyFreePartners();
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;

@@ -1,5 +1,6 @@
 #include "ComponentStream.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "ClassBuilder.h"
@@ -12,8 +13,6 @@
 using namespace plat::classlib;
 
 namespace {
-
-// ---- Writing
 
 // Collects the values a class's named properties write.
 class TTreeWriter final : public TWriter {
@@ -182,8 +181,6 @@ class TObjectWriter {
 
   TComponent& FRoot;
 };
-
-// ---- Reading
 
 // Value conversions by property kind, accepting every code a writer of the format may have used.
 bool IsFloatValue(const StreamValue& V) {
@@ -371,6 +368,7 @@ class TObjectReader {
     FRoot.SetComponentState(csReading, true);
     try {
       if (!Tree.Name.empty() && Tree.Name != FRoot.Name()) Guard([&] { FRoot.SetName(Tree.Name); });
+      FHolder = &FRoot;
       ReadProperties(FRoot, Tree.Properties);
       for (const StreamNode& child : Tree.Children) ReadChild(child, FRoot);
       ResolveReferences();
@@ -387,7 +385,8 @@ class TObjectReader {
   void Guard(F&& Fn) {
     try {
       Fn();
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
+      // Any failure of a setter or a named property's reader counts, not only the class library's own errors.
       bool handled = false;
       if (FHooks.OnError) FHooks.OnError(e, handled);
       if (!handled) throw;
@@ -486,7 +485,7 @@ class TObjectReader {
           return;
         }
         if (V.Type != ValueType::Ident) throw wrong();
-        FFixups.push_back({TWeakPersistent(Obj), &P, V.Text()});
+        FFixups.push_back({TWeakPersistent(Obj, *FHolder), &P, V.Text()});
         return;
       case TPropKind::Method: {
         if (V.Type == ValueType::Nil) {
@@ -524,26 +523,27 @@ class TObjectReader {
   }
 
   void ReadChild(const StreamNode& Node, TComponent& Parent) {
-    TComponent* made = nullptr;
+    // A setter or a handler may free what is being read: every later step checks it is still there.
+    TWeak<TComponent> made;
     try {
       if (Node.Flags & ffInherited) {
-        made = FRoot.FindComponent(Node.Name);
+        made.Reset(FRoot.FindComponent(Node.Name));
         if (!made) throw EReadError("Inherited component '" + Node.Name + "' not found");
       } else {
         const TClassInfo* cls = FindClass(Node.ClassName);
         if (!cls) throw EClassNotFound("Class \"" + Node.ClassName + "\" not found");
         if (!cls->IsComponent()) throw EReadError("Class " + Node.ClassName + " is not a component");
         TComponent* owner = FHooks.Owner ? FHooks.Owner : &FRoot;
-        made = static_cast<TComponent*>(cls->Create(owner));
+        made.Reset(static_cast<TComponent*>(cls->Create(owner)));
         FCreated.push_back(made);
         made->SetComponentState(csLoading, true);
         made->SetComponentState(csReading, true);
         made->SetParentComponent(&Parent);
         std::string name = Node.Name;
-        if (FHooks.OnSetName) FHooks.OnSetName(made, name);
-        made->SetName(name);
+        if (made && FHooks.OnSetName) FHooks.OnSetName(made.Get(), name);
+        if (made) made->SetName(name);
       }
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
       // A component that cannot be made or named is skipped with its whole subtree.
       if (made && !(Node.Flags & ffInherited)) {
         FCreated.pop_back();
@@ -554,20 +554,26 @@ class TObjectReader {
       if (!handled) throw;
       return;
     }
-    TWeak<TComponent> alive(made);
-    ReadProperties(*made, Node.Properties);
-    for (const StreamNode& child : Node.Children) {
-      if (!alive) break;
-      ReadChild(child, *made);
+    if (!made) return;
+    FHolder = made.Get();
+    for (const StreamProperty& p : Node.Properties) {
+      Guard([&] { ReadProperty(*made.Get(), p.Name, p.Value); });
+      if (!made) return;
     }
-    if (alive) FFinished.push_back(made);
+    for (const StreamNode& child : Node.Children) {
+      ReadChild(child, *made.Get());
+      if (!made) return;
+    }
+    FFinished.push_back(made);
   }
 
+  // A value object lives as long as the component whose properties are being read when it is met.
   struct TWeakPersistent {
-    explicit TWeakPersistent(TPersistent& P) : Obj(&P) {
-      if (auto* c = dynamic_cast<TComponent*>(&P)) Token = c->AliveToken();
+    TWeakPersistent(TPersistent& P, TComponent& Holder) : Obj(&P) {
+      auto* c = dynamic_cast<TComponent*>(&P);
+      Token = (c ? c : &Holder)->AliveToken();
     }
-    TPersistent* Get() const { return !Token || Token->Alive ? Obj : nullptr; }
+    TPersistent* Get() const { return Token->Alive ? Obj : nullptr; }
     TPersistent* Obj;
     std::shared_ptr<TComponent::TAliveToken> Token;
   };
@@ -603,28 +609,38 @@ class TObjectReader {
   }
 
   void FinishLoading(bool RunLoaded) {
-    std::vector<TWeak<TComponent>> order;
-    order.emplace_back(&FRoot);
-    for (TComponent* c : FFinished) order.emplace_back(c);
+    std::vector<TWeak<TComponent>> order{TWeak<TComponent>(&FRoot)};
+    order.insert(order.end(), FFinished.begin(), FFinished.end());
     // Components read only partly (the read failed under them) also leave the loading state.
-    for (TComponent* c : FCreated)
-      if (std::find(FFinished.begin(), FFinished.end(), c) == FFinished.end()) order.emplace_back(c);
+    for (const auto& c : FCreated)
+      if (c && std::none_of(FFinished.begin(), FFinished.end(), [&](const auto& f) { return f.Get() == c.Get(); }))
+        order.push_back(c);
     for (auto& w : order)
       if (w) w->SetComponentState(csReading, false);
+    // One failing Loaded must not leave the others loading for good: the first error is raised after all ran.
+    std::exception_ptr firstError;
     for (auto& w : order) {
       if (!w) continue;
-      if (RunLoaded)
-        w->Loaded();
-      else
+      if (!RunLoaded) {
         w->SetComponentState(csLoading, false);
+        continue;
+      }
+      try {
+        w->Loaded();
+      } catch (...) {
+        if (w) w->SetComponentState(csLoading, false);
+        if (!firstError) firstError = std::current_exception();
+      }
     }
+    if (firstError) std::rethrow_exception(firstError);
   }
 
   TComponent& FRoot;
   const TReadHooks& FHooks;
-  std::vector<TComponent*> FCreated;
-  std::vector<TComponent*> FFinished;
+  std::vector<TWeak<TComponent>> FCreated;
+  std::vector<TWeak<TComponent>> FFinished;
   std::vector<TFixup> FFixups;
+  TComponent* FHolder = nullptr;  // the component whose properties are being read
 };
 
 }  // namespace

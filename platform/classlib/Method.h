@@ -14,9 +14,10 @@ class TEvent {
 
   TEvent() = default;
 
-  // Binds a published method of M.Data's class. Raises EPropertyError on a signature mismatch.
+  // Binds a published method of M.Data's class (no object: unbinds). Raises EPropertyError on a signature mismatch.
   void Bind(const TMethod& M) {
-    if (!M) {
+    // A method without its object could only be called on nothing.
+    if (!M || !M.Data) {
       Clear();
       return;
     }
@@ -30,6 +31,10 @@ class TEvent {
   // Binds a member function; when the class publishes it, the event also knows its name.
   template <class C>
   void Bind(C* Obj, void (C::*Fn)(A...)) {
+    if (!Obj || !Fn) {
+      Clear();
+      return;
+    }
     FMethod = TMethod{Obj, Obj ? Obj->ClassInfo().FindMethodByMember(Fn) : nullptr};
     FFn = [Obj, Fn](A... Args) { (Obj->*Fn)(Args...); };
     FTarget = WatchOf(Obj);

@@ -41,36 +41,36 @@ bool IsValidIdent(std::string_view S) {
   return true;
 }
 
-// Decodes one code point at I; returns false (and advances one byte) on an invalid sequence.
-static bool DecodeUtf8(std::string_view S, size_t& I, char32_t& Cp) {
-  unsigned char c = static_cast<unsigned char>(S[I]);
-  int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (len == 0 || I + len > S.size()) {
-    ++I;
-    return false;
-  }
+bool DecodeUtf8(std::string_view S, size_t& Pos, char32_t& Cp) {
+  unsigned char c = static_cast<unsigned char>(S[Pos]);
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || Pos + len > S.size()) return false;
   if (len == 1) {
     Cp = c;
-    ++I;
+    ++Pos;
     return true;
   }
   char32_t v = c & (0x7F >> len);
-  for (int k = 1; k < len; ++k) {
-    unsigned char d = static_cast<unsigned char>(S[I + k]);
-    if ((d & 0xC0) != 0x80) {
-      ++I;
-      return false;
-    }
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char d = static_cast<unsigned char>(S[Pos + k]);
+    if ((d & 0xC0) != 0x80) return false;
     v = (v << 6) | (d & 0x3F);
   }
   static const char32_t minFor[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (v < minFor[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-    ++I;
-    return false;
-  }
+  if (v < minFor[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
   Cp = v;
-  I += len;
+  Pos += len;
   return true;
+}
+
+void AppendUtf16(std::u16string& W, char32_t Cp) {
+  if (Cp >= 0x10000) {
+    Cp -= 0x10000;
+    W += char16_t(0xD800 + (Cp >> 10));
+    W += char16_t(0xDC00 + (Cp & 0x3FF));
+  } else {
+    W += char16_t(Cp);
+  }
 }
 
 std::u16string Utf8ToUtf16(std::string_view S) {
@@ -79,14 +79,11 @@ std::u16string Utf8ToUtf16(std::string_view S) {
   size_t i = 0;
   while (i < S.size()) {
     char32_t cp;
-    if (!DecodeUtf8(S, i, cp)) cp = 0xFFFD;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      r += char16_t(0xD800 + (cp >> 10));
-      r += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      r += char16_t(cp);
+    if (!DecodeUtf8(S, i, cp)) {
+      cp = 0xFFFD;
+      ++i;
     }
+    AppendUtf16(r, cp);
   }
   return r;
 }

@@ -16,6 +16,10 @@ bool IsValidIdent(std::string_view S);
 std::u16string Utf8ToUtf16(std::string_view S);
 std::string Utf16ToUtf8(std::u16string_view S);
 bool IsValidUtf8(std::string_view S);
+// One UTF-8 sequence at Pos, moving past it; false, with Pos unchanged, when the bytes there are not a valid one.
+bool DecodeUtf8(std::string_view S, size_t& Pos, char32_t& Cp);
+// A code point as one UTF-16 unit or a surrogate pair.
+void AppendUtf16(std::u16string& W, char32_t Cp);
 
 // Case-insensitive hash/equality for maps keyed by names.
 struct TextHash {

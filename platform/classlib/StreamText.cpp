@@ -22,54 +22,6 @@ int HexDigit(char C) {
   return -1;
 }
 
-
-// Decodes one UTF-8 sequence at Pos; nothing (and Pos unchanged) when the bytes there are not a valid one.
-bool DecodeUtf8(std::string_view S, size_t& Pos, char32_t& Out) {
-  const auto b0 = uint8_t(S[Pos]);
-  int len;
-  char32_t cp;
-  if (b0 < 0x80) {
-    Out = b0;
-    ++Pos;
-    return true;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    cp = b0 & 0x07;
-  } else {
-    return false;
-  }
-  if (Pos + size_t(len) > S.size()) return false;
-  for (int i = 1; i < len; ++i) {
-    const auto b = uint8_t(S[Pos + size_t(i)]);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return false;
-  }
-  Out = cp;
-  Pos += size_t(len);
-  return true;
-}
-
-void AppendUnit(std::u16string& W, char32_t Cp) {
-  if (Cp > 0xFFFF) {
-    Cp -= 0x10000;
-    W += char16_t(0xD800 + (Cp >> 10));
-    W += char16_t(0xDC00 + (Cp & 0x3FF));
-  } else {
-    W += char16_t(Cp);
-  }
-}
-
-// ---- reading ----
-
 enum class TokKind { End, Symbol, Integer, Float, String, Char };
 
 // One piece of a string literal: quoted bytes, or a character code.
@@ -287,7 +239,7 @@ class TextParser {
     std::u16string w;
     for (const auto& p : pieces) {
       if (!p.Quoted) {
-        AppendUnit(w, p.Code);
+        AppendUtf16(w, p.Code);
         continue;
       }
       // Raw non-ASCII bytes in a wide value are read as UTF-8; a byte that is not part of valid UTF-8 stays a unit.
@@ -295,13 +247,11 @@ class TextParser {
       while (i < p.Bytes.size()) {
         char32_t cp;
         if (!DecodeUtf8(p.Bytes, i, cp)) cp = uint8_t(p.Bytes[i++]);
-        AppendUnit(w, cp);
+        AppendUtf16(w, cp);
       }
     }
     return StreamValue::WideString(std::move(w));
   }
-
-  // ---- lexer ----
 
   void SkipBlanks() {
     while (FPos < FS.size()) {
@@ -459,8 +409,6 @@ class TextParser {
   Token FTok;
 };
 
-// ---- writing ----
-
 bool IsSymbol(std::string_view S) {
   if (S.empty() || !IsSymbolStart(S[0])) return false;
   for (char c : S) {
@@ -584,7 +532,7 @@ class TextWriter {
         while (i < s.size()) {
           char32_t cp;
           if (!DecodeUtf8(s, i, cp)) cp = uint8_t(s[i++]);
-          AppendUnit(units, cp);
+          AppendUtf16(units, cp);
         }
         Quoted(units);
         break;

@@ -12,7 +12,6 @@ namespace plat::classlib {
 
 namespace {
 
-
 bool IsIntegerType(uint8_t Code) {
   return Code == uint8_t(ValueType::Int8) || Code == uint8_t(ValueType::Int16) ||
          Code == uint8_t(ValueType::Int32) || Code == uint8_t(ValueType::Int64);

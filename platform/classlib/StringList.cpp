@@ -104,13 +104,13 @@ void TStringList::DefineProperties(TFiler& Filer) {
   Filer.DefineProperty(
       "Strings",
       [this](TReader& R) {
-        BeginUpdate();
-        FItems.clear();
+        // Read whole before replacing, so a bad value leaves the list as it was.
+        std::vector<std::string> items;
         R.ReadListBegin();
-        while (!R.EndOfList()) FItems.push_back(R.ReadString());
+        while (!R.EndOfList()) items.push_back(R.ReadString());
         R.ReadListEnd();
-        FChangedInUpdate = true;
-        EndUpdate();
+        FItems = std::move(items);
+        Changed();
       },
       [this](TWriter& W) {
         W.WriteListBegin();

@@ -241,3 +241,133 @@ TEST_F(StreamTest, StringKinds_ConvertBetweenByteAndWideProperties) {
   EXPECT_EQ(w->Text(), u"Caf\u00E9");
   w->Free();
 }
+
+namespace {
+
+// A value object holding a component reference.
+class TTestLink : public TPersistent {
+  DECLARE_CLASS(TTestLink, TPersistent)
+  static void DescribeClass(TClassBuilder<TTestLink>& c) {
+    c.Property("Target", &TTestLink::Target, &TTestLink::SetTarget);
+  }
+
+ public:
+  TTestNode* Target() const { return FTarget; }
+  void SetTarget(TTestNode* V) { FTarget = V; }
+
+ private:
+  TTestNode* FTarget = nullptr;
+};
+
+const TClassInfo& TTestLink::StaticClassInfo() { return ClassInfoOf<TTestLink>("TTestLink"); }
+
+// A node whose setter frees it, and whose named property fails with a standard library error.
+class TTestVolatile : public TTestNode {
+  DECLARE_CLASS(TTestVolatile, TTestNode)
+  static void DescribeClass(TClassBuilder<TTestVolatile>& c) {
+    c.Property("FreeSelf", &TTestVolatile::FreeSelf, &TTestVolatile::SetFreeSelf);
+    c.Property("Link", &TTestVolatile::Link, &TTestVolatile::SetLink);
+    c.Property("FailLoaded", &TTestVolatile::FailLoaded, &TTestVolatile::SetFailLoaded);
+  }
+
+ public:
+  using TTestNode::TTestNode;
+  bool FreeSelf() const { return false; }
+  void SetFreeSelf(bool V) {
+    if (V) Free();
+  }
+  void DefineProperties(TFiler& Filer) override {
+    inherited::DefineProperties(Filer);
+    Filer.DefineProperty(
+        "Tally", [this](TReader& R) { Tally = std::vector<int>{1, 2}.at(static_cast<size_t>(R.ReadInteger())); },
+        nullptr, false);
+  }
+  int Tally = 0;
+  bool FailLoaded() const { return FFailLoaded; }
+  void SetFailLoaded(bool V) { FFailLoaded = V; }
+  void Loaded() override {
+    inherited::Loaded();
+    if (FFailLoaded) throw EReadError("Loaded failed");
+  }
+  TTestLink* Link() const { return FLink.get(); }
+  void SetLink(const TTestLink* V) { FLink->SetTarget(V->Target()); }
+
+ private:
+  std::unique_ptr<TTestLink> FLink = std::make_unique<TTestLink>();
+  bool FFailLoaded = false;
+};
+
+const TClassInfo& TTestVolatile::StaticClassInfo() { return ClassInfoOf<TTestVolatile>("TTestVolatile"); }
+
+}  // namespace
+
+TEST_F(StreamTest, AComponentFreedWhileItIsRead_IsLeftAlone_WithItsReferences_AndTheRestIsRead) {
+  RegisterClass(TTestVolatile::StaticClassInfo());
+  std::vector<uint8_t> bytes = FromText(
+      "object TTestWindow\n"
+      "  object Gone: TTestVolatile\n    Link.Target = B\n    FreeSelf = True\n    Count = 3\n"
+      "    object TTestNode\n    end\n  end\n"
+      "  object B: TTestNode\n    Count = 7\n  end\n"
+      "end\n");
+  std::vector<std::string> log;
+  TTestNode::LoadLog = &log;
+  auto* w = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  ReadComponentBinary(in, *w);
+  TTestNode::LoadLog = nullptr;
+  ASSERT_EQ(w->Kids.size(), 1u);
+  EXPECT_EQ(w->Kids[0]->Count(), 7);
+  EXPECT_EQ(log, (std::vector<std::string>{"", "B"}));
+  w->Free();
+}
+
+TEST_F(StreamTest, AnyErrorOfANamedPropertysReader_GoesToTheErrorHook) {
+  std::vector<uint8_t> bytes = FromText("object TTestVolatile\n  Tally = 9\n  Hint = 'kept'\nend\n");
+  int errors = 0;
+  TReadHooks hooks;
+  hooks.OnError = [&](const std::exception&, bool& Handled) {
+    ++errors;
+    Handled = true;
+  };
+  auto* v = new TTestVolatile(nullptr);
+  TMemoryStream in(bytes);
+  EXPECT_NO_THROW(ReadComponentBinary(in, *v, hooks));
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(v->Hint(), "kept");
+  EXPECT_FALSE(v->IsLoading());
+  v->Free();
+}
+
+TEST_F(StreamTest, ABadStringListValue_LeavesTheListAsItWas_AndItsChangeEventWorking) {
+  auto* w = new TTestWindow(nullptr);
+  w->Lines()->Add("kept");
+  int changes = 0;
+  w->Lines()->OnChange = [&](TPersistent*) { ++changes; };
+  TReadHooks hooks;
+  hooks.OnError = [](const std::exception&, bool& Handled) { Handled = true; };
+  TMemoryStream in(FromText("object TTestWindow\n  Lines.Strings = (\n    'one'\n    2\n  )\nend\n"));
+  ReadComponentBinary(in, *w, hooks);
+  EXPECT_EQ(w->Lines()->Items(), (std::vector<std::string>{"kept"}));
+  w->Lines()->Add("more");
+  EXPECT_EQ(changes, 1);
+  w->Free();
+}
+
+TEST_F(StreamTest, AFailingLoaded_IsRaised_AfterEveryOtherComponentIsLoaded) {
+  RegisterClass(TTestVolatile::StaticClassInfo());
+  std::vector<uint8_t> bytes = FromText(
+      "object TTestWindow\n"
+      "  object A: TTestVolatile\n    FailLoaded = True\n  end\n"
+      "  object B: TTestNode\n  end\n"
+      "end\n");
+  std::vector<std::string> log;
+  TTestNode::LoadLog = &log;
+  auto* w = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  EXPECT_THROW(ReadComponentBinary(in, *w), EReadError);
+  TTestNode::LoadLog = nullptr;
+  EXPECT_EQ(log, (std::vector<std::string>{"", "A", "B"}));
+  ASSERT_EQ(w->Kids.size(), 2u);
+  EXPECT_FALSE(w->Kids[1]->IsLoading());
+  w->Free();
+}

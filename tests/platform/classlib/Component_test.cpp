@@ -39,6 +39,33 @@ TEST(Component, FreeNotification_ClearsBothSides_WhicheverDiesFirst) {
   }
 }
 
+namespace {
+// While it is freed with its owner, links a survivor to that owner (as a handler run from teardown might).
+class TLateLinker : public TComponent {
+ public:
+  using TComponent::TComponent;
+  TComponent* Dying = nullptr;
+  TComponent* Survivor = nullptr;
+
+ protected:
+  void Teardown() override {
+    Survivor->FreeNotification(Dying);
+    TComponent::Teardown();
+  }
+};
+}  // namespace
+
+TEST(Component, FreeNotificationAskedDuringTeardown_IsStillSent) {
+  auto* owner = new TTestShape(nullptr);
+  auto* survivor = new TTestShape(nullptr);
+  auto* linker = new TLateLinker(owner);
+  linker->Dying = owner;
+  linker->Survivor = survivor;
+  owner->Free();
+  EXPECT_EQ(survivor->Removed, (std::vector<TComponent*>{owner}));
+  survivor->Free();  // must not reach the freed owner
+}
+
 TEST(Component, RemoveFreeNotification_UnlinksBothSides) {
   auto* a = new TTestShape(nullptr);
   auto* b = new TTestShape(nullptr);
@@ -102,6 +129,21 @@ TEST(Component, EventBoundToMemberFunction_KnowsItsPublishedName_AndDiesWithItsO
   EXPECT_FALSE(shape->OnClick);
   shape->Click();  // nothing is called on the freed form
   shape->Free();
+}
+
+TEST(Component, EventBoundToNoObject_IsUnbound_AndFiresNothing) {
+  auto* form = new TTestForm(nullptr);
+  auto* shape = new TTestShape(nullptr);
+  shape->OnClick.Bind(form, &TTestForm::ShapeClick);
+  shape->OnClick.Bind(static_cast<TTestForm*>(nullptr), &TTestForm::ShapeClick);
+  EXPECT_FALSE(shape->OnClick);
+  shape->Click();
+  shape->OnClick.Bind(TMethod{nullptr, form->ClassInfo().FindMethod("ShapeClick")});
+  EXPECT_FALSE(shape->OnClick);
+  shape->Click();
+  EXPECT_TRUE(form->Senders.empty());
+  shape->Free();
+  form->Free();
 }
 
 TEST(Component, EventOfWrongSignature_IsRefused) {

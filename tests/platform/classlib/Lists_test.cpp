@@ -58,6 +58,16 @@ TEST(Collection, ItemsAreMadeOfTheItemClass_AndAssignCopiesThem) {
   EXPECT_THROW(b.Items(2), EListError);
 }
 
+TEST(Collection, AFailedAssign_EndsItsUpdate_SoLaterChangesAreStillReported) {
+  TTestItems a;
+  TCollection foreign(TCollectionItem::StaticClassInfo());
+  foreign.Add();
+  EXPECT_THROW(a.Assign(&foreign), EConvertError);
+  const int before = a.Updates;
+  a.Add();
+  EXPECT_EQ(a.Updates, before + 1);
+}
+
 TEST(Unicode, Utf8AndUtf16_RoundTripIncludingSurrogates_AndBadBytesBecomeReplacements) {
   std::string s = "Caf\xC3\xA9 \xD0\x96 \xF0\x9F\x98\x80";
   std::u16string w = Utf8ToUtf16(s);
