@@ -94,26 +94,39 @@ bool PsdDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   const std::size_t SampleBytes = H.Depth / 8;
   const std::size_t RowBytes = std::size_t(H.Width) * SampleBytes;
   const std::size_t PlaneBytes = RowBytes * H.Height;
-  std::vector<std::uint8_t> Planes(PlaneBytes * Used);
-
+  const std::size_t UsedRows = std::size_t(H.Height) * Used;
+  const std::size_t CountBytes = H.Large ? 4 : 2;
+  // The data must be in the file before the planes are taken: a small file may claim a huge picture.
   if (Compression == 0) {
     if (PlaneBytes * Used > Bytes.size() - Pos) return Fail(Reason, "the Photoshop data is truncated");
-    std::memcpy(Planes.data(), &Bytes[Pos], PlaneBytes * Used);
   } else if (Compression == 1) {
-    // A table of packed row lengths for every row of every channel, then the rows.
-    const std::size_t CountBytes = H.Large ? 4 : 2;
+    // A table of packed row lengths for every row of every channel, then the rows; a packed row takes at least
+    // two bytes for every 128 it unpacks to.
     const std::size_t Rows = std::size_t(H.Height) * H.Channels;
     if (Rows * CountBytes > Bytes.size() - Pos) return Fail(Reason, "the Photoshop data is truncated");
-    std::size_t Data = Pos + Rows * CountBytes;
-    for (std::size_t R = 0; R < std::size_t(H.Height) * Used; ++R) {
+    const std::size_t MinRowLen = (RowBytes + 127) / 128 * 2;
+    std::size_t Packed = 0;
+    for (std::size_t R = 0; R < UsedRows; ++R) {
       const std::size_t Len = H.Large ? Be32(&Bytes[Pos + R * 4]) : Be16(&Bytes[Pos + R * 2]);
-      if (Len > Bytes.size() - Data) return Fail(Reason, "the Photoshop data is truncated");
+      if (Len < MinRowLen) return Fail(Reason, "the Photoshop data is damaged");
+      Packed += Len;
+    }
+    if (Packed > Bytes.size() - Pos - Rows * CountBytes) return Fail(Reason, "the Photoshop data is truncated");
+  } else {
+    return Fail(Reason, "this Photoshop compression cannot be read");
+  }
+
+  std::vector<std::uint8_t> Planes(PlaneBytes * Used);
+  if (Compression == 0) {
+    std::memcpy(Planes.data(), &Bytes[Pos], PlaneBytes * Used);
+  } else {
+    std::size_t Data = Pos + std::size_t(H.Height) * H.Channels * CountBytes;
+    for (std::size_t R = 0; R < UsedRows; ++R) {
+      const std::size_t Len = H.Large ? Be32(&Bytes[Pos + R * 4]) : Be16(&Bytes[Pos + R * 2]);
       if (!UnpackPackBits(Bytes.subspan(Data, Len), &Planes[R * RowBytes], RowBytes))
         return Fail(Reason, "the Photoshop data is damaged");
       Data += Len;
     }
-  } else {
-    return Fail(Reason, "this Photoshop compression cannot be read");
   }
 
   if (!Allocate(Out, H.Width, H.Height, Reason)) return false;

@@ -233,6 +233,70 @@ INSTANTIATE_TEST_SUITE_P(
                    "huge.tga"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+Bytes PsdHeader(std::uint32_t Width, std::uint32_t Height, std::uint16_t Compression) {
+  Bytes D(26 + 3 * 4 + 2, 0);
+  std::memcpy(D.data(), "8BPS", 4);
+  PutBe16(D, 4, 1);
+  PutBe16(D, 12, 1);  // one grey channel
+  PutBe32(D, 14, Height);
+  PutBe32(D, 18, Width);
+  PutBe16(D, 22, 8);
+  PutBe16(D, 24, 1);
+  PutBe16(D, 38, Compression);
+  return D;
+}
+
+// A little-endian TIFF of one grey page whose single PackBits tile is far larger than the picture.
+Bytes TiffWithHugeTile() {
+  const std::uint16_t Entries[][4] = {{256, 3, 1, 16},  {257, 3, 1, 16}, {258, 3, 1, 8}, {259, 3, 1, 32773},
+                                      {262, 3, 1, 1},   {277, 3, 1, 1},  {322, 4, 1, 0}, {323, 4, 1, 0},
+                                      {324, 4, 1, 200}, {325, 4, 1, 16}};
+  Bytes D(216, 0);
+  D[0] = D[1] = 'I';
+  D[2] = 42;
+  D[4] = 8;
+  PutLe16(D, 8, 10);
+  for (std::size_t I = 0; I < 10; ++I) {
+    const std::size_t E = 10 + I * 12;
+    PutLe16(D, E, Entries[I][0]);
+    PutLe16(D, E + 2, Entries[I][1]);
+    PutLe32(D, E + 4, Entries[I][2]);
+    PutLe32(D, E + 8, Entries[I][3] ? Entries[I][3] : 16384);
+  }
+  return D;
+}
+
+struct GreedyCase {
+  const char* Name;
+  std::function<Bytes()> Make;
+};
+void PrintTo(const GreedyCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class SmallFilesClaimingLargePictures : public ::testing::TestWithParam<GreedyCase> {};
+
+// Within the pixel limit, yet the file cannot hold the picture it claims: refused before large memory is taken.
+TEST_P(SmallFilesClaimingLargePictures, FailWithoutTakingMemory) {
+  const Bytes Data = GetParam().Make();
+  Picture P;
+  bool Ok = true;
+  const std::int64_t Taken = BytesAllocatedDuring([&] { Ok = plat::image::Decode(Data, P); });
+  EXPECT_FALSE(Ok);
+  if (Taken < 0) GTEST_SKIP() << "allocations are only watched in the sanitizer build";
+  EXPECT_LT(Taken, 8 << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, SmallFilesClaimingLargePictures,
+    ::testing::Values(GreedyCase{"PsdRaw", [] { return PsdHeader(16384, 16384, 0); }},
+                      GreedyCase{"PsdPackBits",
+                                 [] {
+                                   Bytes D = PsdHeader(16384, 16384, 1);
+                                   for (int Row = 0; Row < 16384; ++Row) D.insert(D.end(), {1, 0});  // 256 each
+                                   return D;
+                                 }},
+                      GreedyCase{"TiffTile", TiffWithHugeTile}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 struct ThumbCase {
   Size Source;
   int Fit;
