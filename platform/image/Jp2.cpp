@@ -148,6 +148,11 @@ bool Jp2Decode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   if (!OpenHeader(Bytes, R)) return Fail(Reason, "no JPEG 2000 picture");
   const std::uint32_t W = R.Image->x1 - R.Image->x0, H = R.Image->y1 - R.Image->y0;
   if (!SizeAllowed(W, H)) return Fail(Reason, "the picture is too large");
+  // openjpeg holds every component in full, however many the header claims: no more samples than RGBA.
+  std::uint64_t Samples = 0;
+  for (std::uint32_t I = 0; I < R.Image->numcomps; ++I)
+    Samples += std::uint64_t(R.Image->comps[I].w) * R.Image->comps[I].h;
+  if (Samples > 4 * std::uint64_t(W) * H) return Fail(Reason, "the JPEG 2000 picture has too many components");
   if (!opj_decode(R.Codec.get(), R.Stream.get(), R.Image.get()) ||
       !opj_end_decompress(R.Codec.get(), R.Stream.get()))
     return Fail(Reason, "the JPEG 2000 data is damaged or truncated");

@@ -294,7 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    for (int Row = 0; Row < 16384; ++Row) D.insert(D.end(), {1, 0});  // 256 each
                                    return D;
                                  }},
-                      GreedyCase{"TiffTile", TiffWithHugeTile}),
+                      GreedyCase{"TiffTile", TiffWithHugeTile},
+                      // Twelve full-size components of nothing: openjpeg would hold every one of them.
+                      GreedyCase{"Jpeg2000Components",
+                                 [] {
+                                   return ReadFile(testsupport::SourceDir() /
+                                                   "tests/platform/image/fixtures/twelve-components.j2k");
+                                 }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct ThumbCase {
