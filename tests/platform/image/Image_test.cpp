@@ -392,6 +392,26 @@ TEST(EncodeFile, ReplacesTheFileOnlyWhenTheEncodingSucceeded) {
   EXPECT_EQ(Files, 1);  // no temporary left behind
 }
 
+TEST(EncodeFile, ReplacesTheFileBehindALinkAndKeepsItsPermissions) {
+  testsupport::TempDir Dir;
+  const auto Real = Dir / "private.png", Link = Dir / "link.png";
+  WriteFile(Real, Bytes{1, 2, 3});
+  std::filesystem::permissions(Real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink(Real, Link);
+  ASSERT_TRUE(plat::image::EncodeFile(MakePattern(6, 4), Format::Png, std::nullopt, Link.string()));
+  EXPECT_TRUE(std::filesystem::is_symlink(Link));
+  EXPECT_EQ(plat::image::Sniff(ReadFile(Real)), Format::Png);
+  EXPECT_EQ(std::filesystem::status(Real).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(EncodeFile, SavesUnderTheLongestFileName) {
+  testsupport::TempDir Dir;
+  const std::string Path = (Dir / (std::string(251, 'a') + ".png")).string();
+  ASSERT_TRUE(plat::image::EncodeFile(MakePattern(6, 4), Format::Png, std::nullopt, Path));
+  EXPECT_EQ(plat::image::Sniff(ReadFile(Path)), Format::Png);
+}
+
 TEST(Encode, RefusesWhatItCannotWriteOrPicturesWithoutPixels) {
   Bytes Out{1, 2, 3};
   EXPECT_FALSE(plat::image::Encode(MakePattern(6, 4), Format::Tga, std::nullopt, Out));
