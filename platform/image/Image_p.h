@@ -28,12 +28,12 @@ inline std::uint32_t PackStraight(unsigned R, unsigned G, unsigned B, unsigned A
   return PremultiplyPixel((A << 24) | (R << 16) | (G << 8) | B);
 }
 
-// Fills straight-alpha bytes unpremultiplied: R, G, B, A per pixel.
 // A picture whose pixel count matches its size.
 inline bool Whole(const Picture& Pic) {
   return !Pic.Empty() && Pic.Pixels.size() == std::size_t(Pic.Width) * std::size_t(Pic.Height);
 }
 
+// Fills straight-alpha bytes unpremultiplied: R, G, B, A per pixel.
 void UnpremultiplyToRgba(const Picture& Pic, std::uint8_t* Rgba);
 bool IsOpaque(const Picture& Pic);
 
