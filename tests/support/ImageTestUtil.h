@@ -57,6 +57,16 @@ inline int ChannelDiff(std::uint32_t A, std::uint32_t B) {
   return Max;
 }
 
+// The PNG chunk checksum, for crafting headers.
+inline std::uint32_t Crc32(const std::uint8_t* Data, std::size_t Size) {
+  std::uint32_t Crc = 0xFFFFFFFFu;
+  for (std::size_t I = 0; I < Size; ++I) {
+    Crc ^= Data[I];
+    for (int K = 0; K < 8; ++K) Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+  }
+  return ~Crc;
+}
+
 inline std::string Hex(std::uint32_t V) {
   char Buf[16];
   std::snprintf(Buf, sizeof Buf, "%08X", V);

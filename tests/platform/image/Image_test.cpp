@@ -102,15 +102,6 @@ TEST(Decode, TruncatedAndCorruptDataFailCleanly) {
   }
 }
 
-std::uint32_t Crc32(const std::uint8_t* D, std::size_t N) {
-  std::uint32_t C = 0xFFFFFFFFu;
-  for (std::size_t I = 0; I < N; ++I) {
-    C ^= D[I];
-    for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
-  }
-  return ~C;
-}
-
 void PutBe32(Bytes& D, std::size_t At, std::uint32_t V) {
   for (int I = 0; I < 4; ++I) D[At + std::size_t(I)] = std::uint8_t(V >> (24 - 8 * I));
 }

@@ -85,15 +85,6 @@ Picture Opaque(Picture P) {
   return P;
 }
 
-std::uint32_t Crc32(const std::uint8_t* Data, std::size_t Size) {
-  std::uint32_t Crc = 0xFFFFFFFFu;
-  for (std::size_t I = 0; I < Size; ++I) {
-    Crc ^= Data[I];
-    for (int K = 0; K < 8; ++K) Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
-  }
-  return ~Crc;
-}
-
 // A PNG whose header claims Width x Height RGBA pixels, with valid checksums and no pixel data.
 Bytes PngClaiming(std::uint32_t Width, std::uint32_t Height) {
   Bytes Out{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
