@@ -48,14 +48,20 @@ bool PlausibleTgaHeader(ByteSpan Bytes) {
 
 bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out, std::string* Reason) {
   if (Path.empty()) return Fail(Reason, "no file name");
-  int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a pipe in a photo folder would otherwise stall the loader thread until someone writes to it.
+  int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (Fd < 0) return Fail(Reason, "cannot open the file");
+  // Pipes and devices can be endless: only plain files are pictures.
+  struct stat Info;
+  if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+    ::close(Fd);
+    return Fail(Reason, "not a plain file");
+  }
   std::vector<std::uint8_t> Data;
   bool Ok = true;
   try {
     // Read straight into the buffer; one byte spare shows the end without another grow.
-    struct stat Info;
-    const std::size_t Expected = ::fstat(Fd, &Info) == 0 && Info.st_size > 0 ? std::size_t(Info.st_size) : 0;
+    const std::size_t Expected = Info.st_size > 0 ? std::size_t(Info.st_size) : 0;
     Data.resize(Expected + 1);
     std::size_t Len = 0;
     for (;;) {

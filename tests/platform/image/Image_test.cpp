@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "support/ImageTestUtil.h"
@@ -61,6 +66,26 @@ TEST(Decode, ATransparentPictureReplacesEveryPixel) {
   P.Pixels.assign(48 * 32, 0xFFFFFFFFu);  // a previous opaque picture of the same size
   ASSERT_TRUE(plat::image::Decode(Encoded(Format::Png), P));
   EXPECT_EQ(P.At(0, 31), 0u);
+}
+
+// A loader thread walking a folder must not stall on a pipe or read a device without end.
+TEST(DecodeFile, RefusesWhatIsNotAPlainFile) {
+  testsupport::TempDir Dir;
+  const std::string Pipe = (Dir / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(Pipe.c_str(), 0600), 0);
+  for (const std::string& Path : {Pipe, std::string("/dev/zero"), Dir.Path().string()}) {
+    auto Done = std::async(std::launch::async, [&] {
+      Picture P;
+      return plat::image::DecodeFile(Path, P) || plat::image::DecodeFileSize(Path) != Size{};
+    });
+    if (Done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << Path << " blocks";
+      // Writers that come and go let a blocked reader through to the end.
+      while (Done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        ::close(::open(Pipe.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_FALSE(Done.get()) << Path;
+  }
 }
 
 const Format Written[] = {Format::Png, Format::Jpeg, Format::Gif, Format::Tiff, Format::Bmp, Format::Jpeg2000};
