@@ -51,6 +51,16 @@ inline Picture MakePattern(int W = 24, int H = 16) {
   return P;
 }
 
+// What a type can hold of a premultiplied pixel: JPEG drops alpha (the colour over black), GIF keeps one
+// transparent entry for alpha below half and makes the rest opaque.
+inline std::uint32_t Holdable(plat::image::Format Type, std::uint32_t P) {
+  switch (Type) {
+    case plat::image::Format::Jpeg: return P | 0xFF000000u;
+    case plat::image::Format::Gif: return (P >> 24) < 128 ? 0u : plat::image::UnpremultiplyPixel(P) | 0xFF000000u;
+    default: return P;
+  }
+}
+
 inline int ChannelDiff(std::uint32_t A, std::uint32_t B) {
   int Max = 0;
   for (int S = 0; S < 32; S += 8) Max = std::max(Max, std::abs(int((A >> S) & 255) - int((B >> S) & 255)));

@@ -348,9 +348,7 @@ TEST(Thumbnail, EachTypeGivesTheFittedSizeAndColours) {
     ASSERT_TRUE(plat::image::DecodeThumbnail(Encoded(Type, Source), 100, Thumb, &Reason)) << Reason;
     ASSERT_EQ((Size{Thumb.Width, Thumb.Height}), (Size{100, 75})) << int(Type);
     Picture Expected = MakePattern(100, 75);
-    for (std::uint32_t& P : Expected.Pixels)
-      if (Type == Format::Jpeg) P |= 0xFF000000u;
-      else if (Type == Format::Gif) P = (P >> 24) < 128 ? 0u : plat::image::UnpremultiplyPixel(P) | 0xFF000000u;
+    for (std::uint32_t& P : Expected.Pixels) P = Holdable(Type, P);
     // Block edges blend; their interiors keep the pure colours.
     const auto NearEdge = [](int X, int Y) {
       const int Bx = X * 3 % 100, By = Y * 2 % 75;

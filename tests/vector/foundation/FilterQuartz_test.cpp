@@ -68,18 +68,6 @@ class FilterQuartz : public ::testing::Test {
   const TClassInfo* FOld = nullptr;
 };
 
-// What a type can hold of a premultiplied pattern pixel.
-std::uint32_t Holdable(Format Type, std::uint32_t P) {
-  switch (Type) {
-    case Format::Jpeg:
-      return P | 0xFF000000u;  // over black
-    case Format::Gif:
-      return (P >> 24) < 128 ? 0u : plat::image::UnpremultiplyPixel(P) | 0xFF000000u;
-    default:
-      return P;
-  }
-}
-
 Picture Opaque(Picture P) {
   for (std::uint32_t& Pixel : P.Pixels) Pixel |= 0xFF000000u;
   return P;
