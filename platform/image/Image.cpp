@@ -142,6 +142,34 @@ const std::array<std::uint8_t, 256 * 256>& UnpremultiplyTable() {
 
 namespace detail {
 
+std::size_t MemoryFile::Read(void* Buf, std::size_t Count) {
+  if (Pos >= Size) return 0;
+  const std::size_t N = std::min(Count, Size - Pos);
+  std::memcpy(Buf, (WriteData ? WriteData->data() : ReadData) + Pos, N);
+  Pos += N;
+  return N;
+}
+
+bool MemoryFile::Write(const void* Buf, std::size_t Count) {
+  if (!WriteData) return false;
+  const std::size_t End = Pos + Count;
+  try {
+    if (End > WriteData->size()) WriteData->resize(End);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::memcpy(WriteData->data() + Pos, Buf, Count);
+  Pos = End;
+  Size = std::max(Size, End);
+  return true;
+}
+
+bool MemoryFile::SeekTo(std::uint64_t Target) {
+  if (Target > (std::uint64_t(1) << 40) || (!WriteData && Target > Size)) return false;
+  Pos = std::size_t(Target);
+  return true;
+}
+
 bool Allocate(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string* Reason) {
   if (Width <= 0 || Height <= 0) return Fail(Reason, "the picture has no pixels");
   if (!SizeAllowed(Width, Height)) return Fail(Reason, "the picture is too large");
