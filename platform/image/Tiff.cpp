@@ -1,6 +1,5 @@
 #include <tiffio.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "image/Image_p.h"
