@@ -162,11 +162,16 @@ TEST_P(AbsurdSizes, AreRefusedBeforeAllocating) {
   C.Claim(Data);
   Picture P;
   std::string Reason;
-  EXPECT_FALSE(plat::image::Decode(Data, P, &Reason, C.FileName));
+  const std::int64_t Taken = BytesAllocatedDuring([&] {
+    EXPECT_FALSE(plat::image::Decode(Data, P, &Reason, C.FileName));
+    EXPECT_FALSE(plat::image::DecodeThumbnail(Data, 100, P, nullptr, C.FileName));
+  });
   EXPECT_FALSE(Reason.empty());
   EXPECT_EQ(plat::image::DecodeSize(Data, C.FileName), Size{});
-  EXPECT_FALSE(plat::image::DecodeThumbnail(Data, 100, P, nullptr, C.FileName));
   EXPECT_TRUE(P.Pixels.empty());
+  if (Taken >= 0) {
+    EXPECT_LT(Taken, 8 << 20);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,6 +202,22 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::size_t Desc = Find(D, {0x2C, 0, 0, 0, 0});
                      PutLe16(D, Desc + 5, 65535);
                      PutLe16(D, Desc + 7, 65535);
+                   }},
+        AbsurdCase{"GifScreenAroundASmallFrame", Format::Gif,
+                   [](Bytes& D) {
+                     PutLe16(D, 6, 65535);
+                     PutLe16(D, 8, 65535);
+                   }},
+        AbsurdCase{"IcnsWithAHugePngEntry", Format::Png,
+                   [](Bytes& D) {
+                     PutBe32(D, 16, 100000);
+                     PutBe32(D, 20, 100000);
+                     PutBe32(D, 29, Crc32(&D[12], 17));
+                     Bytes Icns{'i', 'c', 'n', 's', 0, 0, 0, 0, 'i', 'c', '1', '0', 0, 0, 0, 0};
+                     PutBe32(Icns, 12, std::uint32_t(D.size() + 8));
+                     Icns.insert(Icns.end(), D.begin(), D.end());
+                     PutBe32(Icns, 4, std::uint32_t(Icns.size()));
+                     D = Icns;
                    }},
         AbsurdCase{"Tiff", Format::Tiff,
                    [](Bytes& D) {
