@@ -39,7 +39,7 @@ bool SkipSection(ByteSpan B, std::size_t& Pos, bool Wide) {
   return true;
 }
 
-// One channel plane of the merged image, 8 bits per sample (16-bit samples keep their high byte).
+// Unpacks one PackBits row into exactly Count bytes; false when the data runs short or overruns the row.
 bool UnpackPackBits(ByteSpan Src, std::uint8_t* Dst, std::size_t Count) {
   std::size_t In = 0, Out = 0;
   while (Out < Count) {
@@ -131,6 +131,7 @@ bool PsdDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
 
   if (!Allocate(Out, H.Width, H.Height, Reason)) return false;
   const std::size_t N = std::size_t(H.Width) * H.Height;
+  // Samples as 8 bits: 16-bit ones keep their high byte.
   auto At = [&](unsigned Channel, std::size_t I) { return unsigned(Planes[Channel * PlaneBytes + I * SampleBytes]); };
   for (std::size_t I = 0; I < N; ++I) {
     unsigned R, G, B;
