@@ -75,7 +75,6 @@ bool PsdSize(ByteSpan Bytes, Size& Out) {
 bool PsdDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   PsdHeader H;
   if (!ReadHeader(Bytes, H)) return Fail(Reason, "no Photoshop picture");
-  if (H.Mode == ModeRgb && !H.Large) return StbDecode(Bytes, Out, Reason);
   if (H.Mode != ModeGrey && H.Mode != ModeCmyk && H.Mode != ModeRgb)
     return Fail(Reason, "this Photoshop colour mode cannot be read");
   if (H.Depth != 8 && H.Depth != 16) return Fail(Reason, "this Photoshop sample depth cannot be read");
@@ -115,6 +114,8 @@ bool PsdDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   } else {
     return Fail(Reason, "this Photoshop compression cannot be read");
   }
+  // stb_image reads past the end of raw data as zeros, so it only sees files that passed the checks above.
+  if (H.Mode == ModeRgb && !H.Large) return StbDecode(Bytes, Out, Reason);
 
   std::vector<std::uint8_t> Planes(PlaneBytes * Used);
   if (Compression == 0) {

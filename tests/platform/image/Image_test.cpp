@@ -270,15 +270,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "huge.tga"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-Bytes PsdHeader(std::uint32_t Width, std::uint32_t Height, std::uint16_t Compression) {
+// Mode 1 is greyscale (one channel), 3 RGB (three).
+Bytes PsdHeader(std::uint32_t Width, std::uint32_t Height, std::uint16_t Compression, std::uint16_t Mode = 1) {
   Bytes D(26 + 3 * 4 + 2, 0);
   std::memcpy(D.data(), "8BPS", 4);
   PutBe16(D, 4, 1);
-  PutBe16(D, 12, 1);  // one grey channel
+  PutBe16(D, 12, Mode);
   PutBe32(D, 14, Height);
   PutBe32(D, 18, Width);
   PutBe16(D, 22, 8);
-  PutBe16(D, 24, 1);
+  PutBe16(D, 24, Mode);
   PutBe16(D, 38, Compression);
   return D;
 }
@@ -325,6 +326,7 @@ TEST_P(SmallFilesClaimingLargePictures, FailWithoutTakingMemory) {
 INSTANTIATE_TEST_SUITE_P(
     Claims, SmallFilesClaimingLargePictures,
     ::testing::Values(GreedyCase{"PsdRaw", [] { return PsdHeader(16384, 16384, 0); }},
+                      GreedyCase{"PsdRgbRaw", [] { return PsdHeader(4096, 4096, 0, 3); }},
                       GreedyCase{"PsdPackBits",
                                  [] {
                                    Bytes D = PsdHeader(16384, 16384, 1);
