@@ -304,6 +304,21 @@ Bytes TiffWithHugeTile() {
   return D;
 }
 
+// A TGA of 32-bit pixels (Type 2 raw, 10 run-length) with the footer that names it, holding only Body.
+Bytes TgaWith(std::uint8_t Type, std::uint16_t Side, const Bytes& Body) {
+  Bytes D(18, 0);
+  D[2] = Type;
+  PutLe16(D, 12, Side);
+  PutLe16(D, 14, Side);
+  D[16] = 32;
+  D[17] = 0x28;
+  D.insert(D.end(), Body.begin(), Body.end());
+  D.insert(D.end(), 8, 0);
+  const char Footer[] = "TRUEVISION-XFILE.";
+  D.insert(D.end(), Footer, Footer + sizeof Footer);
+  return D;
+}
+
 struct GreedyCase {
   const char* Name;
   std::function<Bytes()> Make;
@@ -333,6 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    for (int Row = 0; Row < 16384; ++Row) D.insert(D.end(), {1, 0});  // 256 each
                                    return D;
                                  }},
+                      GreedyCase{"TgaRaw", [] { return TgaWith(2, 4096, Bytes(64, 0x80)); }},
+                      GreedyCase{"TgaRunLength", [] { return TgaWith(10, 4096, {0xFF, 1, 2, 3, 255}); }},
                       GreedyCase{"TiffTile", TiffWithHugeTile},
                       // Twelve full-size components of nothing: openjpeg would hold every one of them.
                       GreedyCase{"Jpeg2000Components",
