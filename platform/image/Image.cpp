@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <thread>
@@ -47,14 +48,20 @@ bool PlausibleTgaHeader(ByteSpan Bytes) {
 
 bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out, std::string* Reason) {
   if (Path.empty()) return Fail(Reason, "no file name");
-  int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a pipe in a photo folder would otherwise stall the loader thread until someone writes to it.
+  int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (Fd < 0) return Fail(Reason, "cannot open the file");
+  // Pipes and devices can be endless: only plain files are pictures.
+  struct stat Info;
+  if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+    ::close(Fd);
+    return Fail(Reason, "not a plain file");
+  }
   std::vector<std::uint8_t> Data;
   bool Ok = true;
   try {
     // Read straight into the buffer; one byte spare shows the end without another grow.
-    struct stat Info;
-    const std::size_t Expected = ::fstat(Fd, &Info) == 0 && Info.st_size > 0 ? std::size_t(Info.st_size) : 0;
+    const std::size_t Expected = Info.st_size > 0 ? std::size_t(Info.st_size) : 0;
     Data.resize(Expected + 1);
     std::size_t Len = 0;
     for (;;) {
@@ -134,6 +141,34 @@ const std::array<std::uint8_t, 256 * 256>& UnpremultiplyTable() {
 }  // namespace
 
 namespace detail {
+
+std::size_t MemoryFile::Read(void* Buf, std::size_t Count) {
+  if (Pos >= Size) return 0;
+  const std::size_t N = std::min(Count, Size - Pos);
+  std::memcpy(Buf, (WriteData ? WriteData->data() : ReadData) + Pos, N);
+  Pos += N;
+  return N;
+}
+
+bool MemoryFile::Write(const void* Buf, std::size_t Count) {
+  if (!WriteData) return false;
+  const std::size_t End = Pos + Count;
+  try {
+    if (End > WriteData->size()) WriteData->resize(End);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::memcpy(WriteData->data() + Pos, Buf, Count);
+  Pos = End;
+  Size = std::max(Size, End);
+  return true;
+}
+
+bool MemoryFile::SeekTo(std::uint64_t Target) {
+  if (Target > (std::uint64_t(1) << 40) || (!WriteData && Target > Size)) return false;
+  Pos = std::size_t(Target);
+  return true;
+}
 
 bool Allocate(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string* Reason) {
   if (Width <= 0 || Height <= 0) return Fail(Reason, "the picture has no pixels");
@@ -318,21 +353,35 @@ bool EncodeFile(const Picture& Pic, Format Type, std::optional<double> Quality, 
   if (Path.empty()) return Fail(Reason, "no file name");
   std::vector<std::uint8_t> Data;
   if (!Encode(Pic, Type, Quality, Data, Reason)) return false;
-  // A unique name beside the target, so the final rename stays on one file system.
+  // Writing in place would go through a symbolic link: replace the file it names, not the link.
+  std::string Target = Path;
+  struct stat Info;
+  if (::lstat(Path.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode)) {
+    std::error_code Error;
+    const std::filesystem::path Real = std::filesystem::canonical(Path, Error);
+    if (!Error) Target = Real.string();
+  }
+  const bool Replacing = ::stat(Target.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
+  // A unique name beside the target, so the final rename stays on one file system; the name part is kept short
+  // so that a long file name still leaves room for the suffix.
+  const std::size_t Slash = Target.rfind('/');
+  const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
+  const std::string Stem = Target.substr(0, NameStart + std::min<std::size_t>(Target.size() - NameStart, 96));
   std::string Temp;
   int Fd = -1;
   for (int Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt) {
     const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-    Temp = Path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
+    Temp = Stem + ".~" + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
            std::to_string((Stamp + Attempt) % 1000000000);
     Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (Fd < 0 && errno != EEXIST) break;
   }
   if (Fd < 0) return Fail(Reason, "cannot create the file");
+  // A replaced file keeps its permissions (a private picture stays private).
+  bool Ok = !Replacing || ::fchmod(Fd, Info.st_mode & 07777) == 0;
   std::size_t Done = 0;
-  bool Ok = true;
-  while (Done < Data.size()) {
+  while (Ok && Done < Data.size()) {
     ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) {
@@ -342,7 +391,7 @@ bool EncodeFile(const Picture& Pic, Format Type, std::optional<double> Quality, 
     Done += std::size_t(N);
   }
   if (::close(Fd) != 0) Ok = false;
-  if (Ok && std::rename(Temp.c_str(), Path.c_str()) != 0) Ok = false;
+  if (Ok && std::rename(Temp.c_str(), Target.c_str()) != 0) Ok = false;
   if (!Ok) {
     ::unlink(Temp.c_str());
     return Fail(Reason, "cannot write the file");

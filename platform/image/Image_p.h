@@ -2,6 +2,7 @@
 // Shared by the codec sources only.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "image/Image.h"
 
@@ -28,12 +29,27 @@ inline std::uint32_t PackStraight(unsigned R, unsigned G, unsigned B, unsigned A
   return PremultiplyPixel((A << 24) | (R << 16) | (G << 8) | B);
 }
 
-// Fills straight-alpha bytes unpremultiplied: R, G, B, A per pixel.
+// A seekable file in memory for the libraries' I/O callbacks: reads given bytes, or grows as it is written.
+struct MemoryFile {
+  const std::uint8_t* ReadData = nullptr;
+  std::vector<std::uint8_t>* WriteData = nullptr;  // set when writing; reads then see what was written
+  std::size_t Size = 0;
+  std::size_t Pos = 0;
+
+  // The count copied, 0 at the end.
+  std::size_t Read(void* Buf, std::size_t Count);
+  // False when out of memory.
+  bool Write(const void* Buf, std::size_t Count);
+  // Reads may not go past the end; writes may (the gap fills on the next write), but not absurdly far.
+  bool SeekTo(std::uint64_t Target);
+};
+
 // A picture whose pixel count matches its size.
 inline bool Whole(const Picture& Pic) {
   return !Pic.Empty() && Pic.Pixels.size() == std::size_t(Pic.Width) * std::size_t(Pic.Height);
 }
 
+// Fills straight-alpha bytes unpremultiplied: R, G, B, A per pixel.
 void UnpremultiplyToRgba(const Picture& Pic, std::uint8_t* Rgba);
 bool IsOpaque(const Picture& Pic);
 

@@ -10,50 +10,24 @@ namespace plat::image::detail {
 
 namespace {
 
-struct MemoryStream {
-  const std::uint8_t* ReadData = nullptr;
-  std::vector<std::uint8_t>* WriteData = nullptr;
-  std::size_t Size = 0;
-  std::size_t Pos = 0;
-};
-
 OPJ_SIZE_T ReadFn(void* Buf, OPJ_SIZE_T Count, void* User) {
-  auto* S = static_cast<MemoryStream*>(User);
+  auto* S = static_cast<MemoryFile*>(User);
   if (S->Pos >= S->Size) return OPJ_SIZE_T(-1);
-  const std::size_t N = std::min<std::size_t>(Count, S->Size - S->Pos);
-  std::memcpy(Buf, S->ReadData + S->Pos, N);
-  S->Pos += N;
-  return N;
+  return S->Read(Buf, Count);
 }
 
 OPJ_SIZE_T WriteFn(void* Buf, OPJ_SIZE_T Count, void* User) {
-  auto* S = static_cast<MemoryStream*>(User);
-  const std::size_t End = S->Pos + Count;
-  try {
-    if (End > S->WriteData->size()) S->WriteData->resize(End);
-  } catch (...) {
-    return OPJ_SIZE_T(-1);
-  }
-  std::memcpy(S->WriteData->data() + S->Pos, Buf, Count);
-  S->Pos = End;
-  S->Size = std::max(S->Size, End);
-  return Count;
+  return static_cast<MemoryFile*>(User)->Write(Buf, Count) ? Count : OPJ_SIZE_T(-1);
 }
 
 OPJ_OFF_T SkipFn(OPJ_OFF_T Count, void* User) {
-  auto* S = static_cast<MemoryStream*>(User);
+  auto* S = static_cast<MemoryFile*>(User);
   if (Count < 0 && std::size_t(-Count) > S->Pos) return -1;
-  const std::size_t Target = S->Pos + std::size_t(Count);
-  if (!S->WriteData && Target > S->Size) return -1;
-  S->Pos = Target;
-  return Count;
+  return S->SeekTo(S->Pos + std::uint64_t(Count)) ? Count : -1;
 }
 
 OPJ_BOOL SeekFn(OPJ_OFF_T To, void* User) {
-  auto* S = static_cast<MemoryStream*>(User);
-  if (To < 0 || (!S->WriteData && std::size_t(To) > S->Size)) return OPJ_FALSE;
-  S->Pos = std::size_t(To);
-  return OPJ_TRUE;
+  return To >= 0 && static_cast<MemoryFile*>(User)->SeekTo(std::uint64_t(To)) ? OPJ_TRUE : OPJ_FALSE;
 }
 
 void Quiet(const char*, void*) {}
@@ -71,7 +45,7 @@ using StreamHandle = std::unique_ptr<opj_stream_t, StreamDeleter>;
 using CodecHandle = std::unique_ptr<opj_codec_t, CodecDeleter>;
 using ImageHandle = std::unique_ptr<opj_image_t, ImageDeleter>;
 
-StreamHandle MakeStream(MemoryStream& S, bool Input) {
+StreamHandle MakeStream(MemoryFile& S, bool Input) {
   StreamHandle Stream(opj_stream_create(1 << 16, Input ? OPJ_TRUE : OPJ_FALSE));
   if (!Stream) return nullptr;
   opj_stream_set_user_data(Stream.get(), &S, nullptr);
@@ -93,14 +67,14 @@ void Silence(opj_codec_t* Codec) {
 }
 
 struct Reader {
-  MemoryStream Source;
+  MemoryFile Source;
   StreamHandle Stream;
   CodecHandle Codec;
   ImageHandle Image;
 };
 
 bool OpenHeader(ByteSpan Bytes, Reader& R) {
-  R.Source = MemoryStream{Bytes.data(), nullptr, Bytes.size(), 0};
+  R.Source = MemoryFile{Bytes.data(), nullptr, Bytes.size(), 0};
   const bool Jp2 = Bytes.size() >= 4 && Bytes[0] == 0 && Bytes[1] == 0 && Bytes[2] == 0 && Bytes[3] == 0x0C;
   R.Stream = MakeStream(R.Source, true);
   R.Codec.reset(opj_create_decompress(Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
@@ -148,6 +122,11 @@ bool Jp2Decode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   if (!OpenHeader(Bytes, R)) return Fail(Reason, "no JPEG 2000 picture");
   const std::uint32_t W = R.Image->x1 - R.Image->x0, H = R.Image->y1 - R.Image->y0;
   if (!SizeAllowed(W, H)) return Fail(Reason, "the picture is too large");
+  // openjpeg holds every component in full, however many the header claims: no more samples than RGBA.
+  std::uint64_t Samples = 0;
+  for (std::uint32_t I = 0; I < R.Image->numcomps; ++I)
+    Samples += std::uint64_t(R.Image->comps[I].w) * R.Image->comps[I].h;
+  if (Samples > 4 * std::uint64_t(W) * H) return Fail(Reason, "the JPEG 2000 picture has too many components");
   if (!opj_decode(R.Codec.get(), R.Stream.get(), R.Image.get()) ||
       !opj_end_decompress(R.Codec.get(), R.Stream.get()))
     return Fail(Reason, "the JPEG 2000 data is damaged or truncated");
@@ -243,7 +222,7 @@ bool Jp2Encode(const Picture& Pic, std::optional<double> Quality, std::vector<st
   Silence(Codec.get());
   if (!opj_setup_encoder(Codec.get(), &Params, Image.get())) return Fail(Reason, "cannot set up the JPEG 2000 writer");
   std::vector<std::uint8_t> Data;
-  MemoryStream Target{nullptr, &Data, 0, 0};
+  MemoryFile Target{nullptr, &Data, 0, 0};
   StreamHandle Stream = MakeStream(Target, false);
   if (!Stream) return Fail(Reason, "out of memory");
   if (!opj_start_compress(Codec.get(), Image.get(), Stream.get()) || !opj_encode(Codec.get(), Stream.get()) ||

@@ -39,7 +39,7 @@ bool SkipSection(ByteSpan B, std::size_t& Pos, bool Wide) {
   return true;
 }
 
-// One channel plane of the merged image, 8 bits per sample (16-bit samples keep their high byte).
+// Unpacks one PackBits row into exactly Count bytes; false when the data runs short or overruns the row.
 bool UnpackPackBits(ByteSpan Src, std::uint8_t* Dst, std::size_t Count) {
   std::size_t In = 0, Out = 0;
   while (Out < Count) {
@@ -75,7 +75,6 @@ bool PsdSize(ByteSpan Bytes, Size& Out) {
 bool PsdDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   PsdHeader H;
   if (!ReadHeader(Bytes, H)) return Fail(Reason, "no Photoshop picture");
-  if (H.Mode == ModeRgb && !H.Large) return StbDecode(Bytes, Out, Reason);
   if (H.Mode != ModeGrey && H.Mode != ModeCmyk && H.Mode != ModeRgb)
     return Fail(Reason, "this Photoshop colour mode cannot be read");
   if (H.Depth != 8 && H.Depth != 16) return Fail(Reason, "this Photoshop sample depth cannot be read");
@@ -94,30 +93,46 @@ bool PsdDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   const std::size_t SampleBytes = H.Depth / 8;
   const std::size_t RowBytes = std::size_t(H.Width) * SampleBytes;
   const std::size_t PlaneBytes = RowBytes * H.Height;
-  std::vector<std::uint8_t> Planes(PlaneBytes * Used);
-
+  const std::size_t UsedRows = std::size_t(H.Height) * Used;
+  const std::size_t CountBytes = H.Large ? 4 : 2;
+  // The data must be in the file before the planes are taken: a small file may claim a huge picture.
   if (Compression == 0) {
     if (PlaneBytes * Used > Bytes.size() - Pos) return Fail(Reason, "the Photoshop data is truncated");
-    std::memcpy(Planes.data(), &Bytes[Pos], PlaneBytes * Used);
   } else if (Compression == 1) {
-    // A table of packed row lengths for every row of every channel, then the rows.
-    const std::size_t CountBytes = H.Large ? 4 : 2;
+    // A table of packed row lengths for every row of every channel, then the rows; a packed row takes at least
+    // two bytes for every 128 it unpacks to.
     const std::size_t Rows = std::size_t(H.Height) * H.Channels;
     if (Rows * CountBytes > Bytes.size() - Pos) return Fail(Reason, "the Photoshop data is truncated");
-    std::size_t Data = Pos + Rows * CountBytes;
-    for (std::size_t R = 0; R < std::size_t(H.Height) * Used; ++R) {
+    const std::size_t MinRowLen = (RowBytes + 127) / 128 * 2;
+    std::size_t Packed = 0;
+    for (std::size_t R = 0; R < UsedRows; ++R) {
       const std::size_t Len = H.Large ? Be32(&Bytes[Pos + R * 4]) : Be16(&Bytes[Pos + R * 2]);
-      if (Len > Bytes.size() - Data) return Fail(Reason, "the Photoshop data is truncated");
+      if (Len < MinRowLen) return Fail(Reason, "the Photoshop data is damaged");
+      Packed += Len;
+    }
+    if (Packed > Bytes.size() - Pos - Rows * CountBytes) return Fail(Reason, "the Photoshop data is truncated");
+  } else {
+    return Fail(Reason, "this Photoshop compression cannot be read");
+  }
+  // stb_image reads past the end of raw data as zeros, so it only sees files that passed the checks above.
+  if (H.Mode == ModeRgb && !H.Large) return StbDecode(Bytes, Out, Reason);
+
+  std::vector<std::uint8_t> Planes(PlaneBytes * Used);
+  if (Compression == 0) {
+    std::memcpy(Planes.data(), &Bytes[Pos], PlaneBytes * Used);
+  } else {
+    std::size_t Data = Pos + std::size_t(H.Height) * H.Channels * CountBytes;
+    for (std::size_t R = 0; R < UsedRows; ++R) {
+      const std::size_t Len = H.Large ? Be32(&Bytes[Pos + R * 4]) : Be16(&Bytes[Pos + R * 2]);
       if (!UnpackPackBits(Bytes.subspan(Data, Len), &Planes[R * RowBytes], RowBytes))
         return Fail(Reason, "the Photoshop data is damaged");
       Data += Len;
     }
-  } else {
-    return Fail(Reason, "this Photoshop compression cannot be read");
   }
 
   if (!Allocate(Out, H.Width, H.Height, Reason)) return false;
   const std::size_t N = std::size_t(H.Width) * H.Height;
+  // Samples as 8 bits: 16-bit ones keep their high byte.
   auto At = [&](unsigned Channel, std::size_t I) { return unsigned(Planes[Channel * PlaneBytes + I * SampleBytes]); };
   for (std::size_t I = 0; I < N; ++I) {
     unsigned R, G, B;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include "image/Image_p.h"
@@ -151,15 +152,16 @@ Picture ApplyOrientation(const Picture& Pic, int Orientation) {
 
 bool Rotate(const Picture& Pic, float AngleDegrees, Picture& Out, std::string* Reason) {
   if (!Whole(Pic)) return Fail(Reason, "the picture has no valid pixels");
-  if (!std::isfinite(AngleDegrees)) {
-    Out = Pic;
-    return true;
-  }
   // Quarter turns move pixels exactly; clockwise as seen.
   static constexpr int QuarterOrientation[] = {1, 6, 3, 8};
-  const int Q = QuarterTurns(AngleDegrees);
+  const int Q = std::isfinite(AngleDegrees) ? QuarterTurns(AngleDegrees) : 0;
   if (Q >= 0) {
-    Out = ApplyOrientation(Pic, QuarterOrientation[Q]);
+    // Loader threads call this: running out of memory is a failed load, not an exception.
+    try {
+      Out = ApplyOrientation(Pic, QuarterOrientation[Q]);
+    } catch (const std::bad_alloc&) {
+      return Fail(Reason, "out of memory");
+    }
     return true;
   }
   const Size Target = RotatedSize({Pic.Width, Pic.Height}, AngleDegrees);

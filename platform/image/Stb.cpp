@@ -31,6 +31,26 @@ bool BmpComplete(ByteSpan B) {
   return Offset + RowBytes * std::uint64_t(H < 0 ? -H : H) <= B.size();
 }
 
+// stb_image reads a short TGA as if the missing bytes were zeros (or leaves them unset); a truncated file must fail.
+bool TgaComplete(ByteSpan B) {
+  if (B.size() < 18) return false;
+  const unsigned IdLength = B[0], MapType = B[1], Type = B[2], MapDepth = B[7], Depth = B[16];
+  const std::uint64_t BytesPerPixel = (Depth + 7) / 8;
+  const std::uint64_t Pixels = std::uint64_t(Le16(&B[12])) * Le16(&B[14]);
+  std::uint64_t Pos = 18 + IdLength + (MapType ? std::uint64_t(Le16(&B[5])) * ((MapDepth + 7) / 8) : 0);
+  if (Type < 9) return Pos + Pixels * BytesPerPixel <= B.size();
+  // Run-length packets: a header byte, then one pixel repeated or Count pixels as they are.
+  for (std::uint64_t Done = 0; Done < Pixels;) {
+    if (Pos >= B.size()) return false;
+    const unsigned Head = B[Pos++], Count = (Head & 127) + 1;
+    const std::uint64_t Need = (Head & 128) ? BytesPerPixel : Count * BytesPerPixel;
+    if (Need > B.size() - Pos) return false;
+    Pos += Need;
+    Done += Count;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool StbSize(ByteSpan Bytes, Size& Out) {
@@ -45,7 +65,10 @@ bool StbDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   Size Header;
   if (!StbSize(Bytes, Header)) return Fail(Reason, "the picture data is damaged or of an unsupported kind");
   if (!SizeAllowed(Header.Width, Header.Height)) return Fail(Reason, "the picture is too large");
-  if (Sniff(Bytes) == Format::Bmp && !BmpComplete(Bytes)) return Fail(Reason, "the BMP data is truncated");
+  // Photoshop files come here checked by their own reader; BMP and TGA are checked here.
+  const Format Type = Sniff(Bytes);
+  if (Type == Format::Bmp ? !BmpComplete(Bytes) : Type != Format::Psd && !TgaComplete(Bytes))
+    return Fail(Reason, "the picture data is truncated");
   int W = 0, H = 0, Comp = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> Data(
       stbi_load_from_memory(Bytes.data(), int(Bytes.size()), &W, &H, &Comp, 4), stbi_image_free);

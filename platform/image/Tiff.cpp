@@ -1,6 +1,5 @@
 #include <tiffio.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "image/Image_p.h"
@@ -9,47 +8,19 @@ namespace plat::image::detail {
 
 namespace {
 
-// A seekable file in memory; writing grows it.
-struct MemoryFile {
-  const std::uint8_t* ReadData = nullptr;
-  std::vector<std::uint8_t>* WriteData = nullptr;
-  std::size_t Size = 0;
-  std::size_t Pos = 0;
-};
-
 tmsize_t ReadProc(thandle_t H, void* Buf, tmsize_t Count) {
-  auto* F = static_cast<MemoryFile*>(H);
-  if (Count < 0 || F->Pos >= F->Size) return 0;
-  const std::size_t N = std::min<std::size_t>(std::size_t(Count), F->Size - F->Pos);
-  const std::uint8_t* Src = F->WriteData ? F->WriteData->data() : F->ReadData;
-  std::memcpy(Buf, Src + F->Pos, N);
-  F->Pos += N;
-  return tmsize_t(N);
+  return Count < 0 ? 0 : tmsize_t(static_cast<MemoryFile*>(H)->Read(Buf, std::size_t(Count)));
 }
 
 tmsize_t WriteProc(thandle_t H, void* Buf, tmsize_t Count) {
-  auto* F = static_cast<MemoryFile*>(H);
-  if (!F->WriteData || Count < 0) return -1;
-  const std::size_t End = F->Pos + std::size_t(Count);
-  try {
-    if (End > F->WriteData->size()) F->WriteData->resize(End);
-  } catch (...) {
-    return -1;
-  }
-  std::memcpy(F->WriteData->data() + F->Pos, Buf, std::size_t(Count));
-  F->Pos = End;
-  F->Size = std::max(F->Size, End);
-  return Count;
+  return Count >= 0 && static_cast<MemoryFile*>(H)->Write(Buf, std::size_t(Count)) ? Count : -1;
 }
 
 toff_t SeekProc(thandle_t H, toff_t Offset, int Whence) {
   auto* F = static_cast<MemoryFile*>(H);
-  std::uint64_t Base = Whence == SEEK_CUR ? F->Pos : Whence == SEEK_END ? F->Size : 0;
+  const std::uint64_t Base = Whence == SEEK_CUR ? F->Pos : Whence == SEEK_END ? F->Size : 0;
   const std::uint64_t Target = Base + Offset;
-  // Reads may not seek past the end; writes fill the gap on the next write.
-  if (Target > (std::uint64_t(1) << 40) || (!F->WriteData && Target > F->Size)) return toff_t(-1);
-  F->Pos = std::size_t(Target);
-  return Target;
+  return F->SeekTo(Target) ? Target : toff_t(-1);
 }
 
 int CloseProc(thandle_t) { return 0; }

@@ -2,16 +2,23 @@
 // Pictures, files and ImageMagick round trips shared by the picture file tests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "image/Image.h"
 #include "support/TempDir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, std::size_t),
+                                                        void (*Free)(const volatile void*));
+#endif
 
 namespace imagetest {
 
@@ -44,10 +51,30 @@ inline Picture MakePattern(int W = 24, int H = 16) {
   return P;
 }
 
+// What a type can hold of a premultiplied pixel: JPEG drops alpha (the colour over black), GIF keeps one
+// transparent entry for alpha below half and makes the rest opaque.
+inline std::uint32_t Holdable(plat::image::Format Type, std::uint32_t P) {
+  switch (Type) {
+    case plat::image::Format::Jpeg: return P | 0xFF000000u;
+    case plat::image::Format::Gif: return (P >> 24) < 128 ? 0u : plat::image::UnpremultiplyPixel(P) | 0xFF000000u;
+    default: return P;
+  }
+}
+
 inline int ChannelDiff(std::uint32_t A, std::uint32_t B) {
   int Max = 0;
   for (int S = 0; S < 32; S += 8) Max = std::max(Max, std::abs(int((A >> S) & 255) - int((B >> S) & 255)));
   return Max;
+}
+
+// The PNG chunk checksum, for crafting headers.
+inline std::uint32_t Crc32(const std::uint8_t* Data, std::size_t Size) {
+  std::uint32_t Crc = 0xFFFFFFFFu;
+  for (std::size_t I = 0; I < Size; ++I) {
+    Crc ^= Data[I];
+    for (int K = 0; K < 8; ++K) Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+  }
+  return ~Crc;
 }
 
 inline std::string Hex(std::uint32_t V) {
@@ -73,6 +100,30 @@ template <class SkipFn>
 }
 inline ::testing::AssertionResult SamePixels(const Picture& Actual, const Picture& Expected, int Tolerance) {
   return SamePixels(Actual, Expected, Tolerance, [](int, int) { return false; });
+}
+
+// The bytes requested from the heap while Body runs, on any thread (freed ones included); -1 when the build cannot
+// watch allocations (only the sanitizer build can). Calls must not overlap.
+inline std::int64_t BytesAllocatedDuring(const std::function<void()>& Body) {
+#if defined(__SANITIZE_ADDRESS__)
+  static std::atomic<bool> Watching{false};
+  static std::atomic<std::int64_t> Total{0};
+  // The sanitizer offers no way to take hooks out again: install once and switch them on and off.
+  static const bool Installed = __sanitizer_install_malloc_and_free_hooks(
+      [](const volatile void*, std::size_t Bytes) {
+        if (Watching.load(std::memory_order_relaxed)) Total.fetch_add(std::int64_t(Bytes), std::memory_order_relaxed);
+      },
+      [](const volatile void*) {}) != 0;
+  if (!Installed) return -1;
+  Total = 0;
+  Watching = true;
+  Body();
+  Watching = false;
+  return Total.load();
+#else
+  Body();
+  return -1;
+#endif
 }
 
 inline Bytes ReadFile(const std::filesystem::path& Path) {

@@ -12,15 +12,6 @@ using plat::image::Format;
 
 namespace {
 
-// What a type can hold of a premultiplied pattern pixel.
-std::uint32_t Holdable(Format Type, std::uint32_t P) {
-  switch (Type) {
-    case Format::Jpeg: return P | 0xFF000000u;  // over black
-    case Format::Gif: return (P >> 24) < 128 ? 0u : plat::image::UnpremultiplyPixel(P) | 0xFF000000u;
-    default: return P;
-  }
-}
-
 struct WriteCase {
   const char* Name;
   Format Type;

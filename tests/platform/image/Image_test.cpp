@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "support/ImageTestUtil.h"
@@ -63,6 +68,26 @@ TEST(Decode, ATransparentPictureReplacesEveryPixel) {
   EXPECT_EQ(P.At(0, 31), 0u);
 }
 
+// A loader thread walking a folder must not stall on a pipe or read a device without end.
+TEST(DecodeFile, RefusesWhatIsNotAPlainFile) {
+  testsupport::TempDir Dir;
+  const std::string Pipe = (Dir / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(Pipe.c_str(), 0600), 0);
+  for (const std::string& Path : {Pipe, std::string("/dev/zero"), Dir.Path().string()}) {
+    auto Done = std::async(std::launch::async, [&] {
+      Picture P;
+      return plat::image::DecodeFile(Path, P) || plat::image::DecodeFileSize(Path) != Size{};
+    });
+    if (Done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << Path << " blocks";
+      // Writers that come and go let a blocked reader through to the end.
+      while (Done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        ::close(::open(Pipe.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_FALSE(Done.get()) << Path;
+  }
+}
+
 const Format Written[] = {Format::Png, Format::Jpeg, Format::Gif, Format::Tiff, Format::Bmp, Format::Jpeg2000};
 
 TEST(DecodeSize, ReadsTheHeaderOfEachType) {
@@ -102,15 +127,6 @@ TEST(Decode, TruncatedAndCorruptDataFailCleanly) {
   }
 }
 
-std::uint32_t Crc32(const std::uint8_t* D, std::size_t N) {
-  std::uint32_t C = 0xFFFFFFFFu;
-  for (std::size_t I = 0; I < N; ++I) {
-    C ^= D[I];
-    for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
-  }
-  return ~C;
-}
-
 void PutBe32(Bytes& D, std::size_t At, std::uint32_t V) {
   for (int I = 0; I < 4; ++I) D[At + std::size_t(I)] = std::uint8_t(V >> (24 - 8 * I));
 }
@@ -146,11 +162,16 @@ TEST_P(AbsurdSizes, AreRefusedBeforeAllocating) {
   C.Claim(Data);
   Picture P;
   std::string Reason;
-  EXPECT_FALSE(plat::image::Decode(Data, P, &Reason, C.FileName));
+  const std::int64_t Taken = BytesAllocatedDuring([&] {
+    EXPECT_FALSE(plat::image::Decode(Data, P, &Reason, C.FileName));
+    EXPECT_FALSE(plat::image::DecodeThumbnail(Data, 100, P, nullptr, C.FileName));
+  });
   EXPECT_FALSE(Reason.empty());
   EXPECT_EQ(plat::image::DecodeSize(Data, C.FileName), Size{});
-  EXPECT_FALSE(plat::image::DecodeThumbnail(Data, 100, P, nullptr, C.FileName));
   EXPECT_TRUE(P.Pixels.empty());
+  if (Taken >= 0) {
+    EXPECT_LT(Taken, 8 << 20);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,6 +202,22 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::size_t Desc = Find(D, {0x2C, 0, 0, 0, 0});
                      PutLe16(D, Desc + 5, 65535);
                      PutLe16(D, Desc + 7, 65535);
+                   }},
+        AbsurdCase{"GifScreenAroundASmallFrame", Format::Gif,
+                   [](Bytes& D) {
+                     PutLe16(D, 6, 65535);
+                     PutLe16(D, 8, 65535);
+                   }},
+        AbsurdCase{"IcnsWithAHugePngEntry", Format::Png,
+                   [](Bytes& D) {
+                     PutBe32(D, 16, 100000);
+                     PutBe32(D, 20, 100000);
+                     PutBe32(D, 29, Crc32(&D[12], 17));
+                     Bytes Icns{'i', 'c', 'n', 's', 0, 0, 0, 0, 'i', 'c', '1', '0', 0, 0, 0, 0};
+                     PutBe32(Icns, 12, std::uint32_t(D.size() + 8));
+                     Icns.insert(Icns.end(), D.begin(), D.end());
+                     PutBe32(Icns, 4, std::uint32_t(Icns.size()));
+                     D = Icns;
                    }},
         AbsurdCase{"Tiff", Format::Tiff,
                    [](Bytes& D) {
@@ -233,6 +270,95 @@ INSTANTIATE_TEST_SUITE_P(
                    "huge.tga"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Mode 1 is greyscale (one channel), 3 RGB (three).
+Bytes PsdHeader(std::uint32_t Width, std::uint32_t Height, std::uint16_t Compression, std::uint16_t Mode = 1) {
+  Bytes D(26 + 3 * 4 + 2, 0);
+  std::memcpy(D.data(), "8BPS", 4);
+  PutBe16(D, 4, 1);
+  PutBe16(D, 12, Mode);
+  PutBe32(D, 14, Height);
+  PutBe32(D, 18, Width);
+  PutBe16(D, 22, 8);
+  PutBe16(D, 24, Mode);
+  PutBe16(D, 38, Compression);
+  return D;
+}
+
+// A little-endian TIFF of one grey page whose single PackBits tile is far larger than the picture.
+Bytes TiffWithHugeTile() {
+  const std::uint16_t Entries[][4] = {{256, 3, 1, 16},  {257, 3, 1, 16}, {258, 3, 1, 8}, {259, 3, 1, 32773},
+                                      {262, 3, 1, 1},   {277, 3, 1, 1},  {322, 4, 1, 0}, {323, 4, 1, 0},
+                                      {324, 4, 1, 200}, {325, 4, 1, 16}};
+  Bytes D(216, 0);
+  D[0] = D[1] = 'I';
+  D[2] = 42;
+  D[4] = 8;
+  PutLe16(D, 8, 10);
+  for (std::size_t I = 0; I < 10; ++I) {
+    const std::size_t E = 10 + I * 12;
+    PutLe16(D, E, Entries[I][0]);
+    PutLe16(D, E + 2, Entries[I][1]);
+    PutLe32(D, E + 4, Entries[I][2]);
+    PutLe32(D, E + 8, Entries[I][3] ? Entries[I][3] : 16384);
+  }
+  return D;
+}
+
+// A TGA of 32-bit pixels (Type 2 raw, 10 run-length) with the footer that names it, holding only Body.
+Bytes TgaWith(std::uint8_t Type, std::uint16_t Side, const Bytes& Body) {
+  Bytes D(18, 0);
+  D[2] = Type;
+  PutLe16(D, 12, Side);
+  PutLe16(D, 14, Side);
+  D[16] = 32;
+  D[17] = 0x28;
+  D.insert(D.end(), Body.begin(), Body.end());
+  D.insert(D.end(), 8, 0);
+  const char Footer[] = "TRUEVISION-XFILE.";
+  D.insert(D.end(), Footer, Footer + sizeof Footer);
+  return D;
+}
+
+struct GreedyCase {
+  const char* Name;
+  std::function<Bytes()> Make;
+};
+void PrintTo(const GreedyCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class SmallFilesClaimingLargePictures : public ::testing::TestWithParam<GreedyCase> {};
+
+// Within the pixel limit, yet the file cannot hold the picture it claims: refused before large memory is taken.
+TEST_P(SmallFilesClaimingLargePictures, FailWithoutTakingMemory) {
+  const Bytes Data = GetParam().Make();
+  Picture P;
+  bool Ok = true;
+  const std::int64_t Taken = BytesAllocatedDuring([&] { Ok = plat::image::Decode(Data, P); });
+  EXPECT_FALSE(Ok);
+  if (Taken < 0) GTEST_SKIP() << "allocations are only watched in the sanitizer build";
+  EXPECT_LT(Taken, 8 << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, SmallFilesClaimingLargePictures,
+    ::testing::Values(GreedyCase{"PsdRaw", [] { return PsdHeader(16384, 16384, 0); }},
+                      GreedyCase{"PsdRgbRaw", [] { return PsdHeader(4096, 4096, 0, 3); }},
+                      GreedyCase{"PsdPackBits",
+                                 [] {
+                                   Bytes D = PsdHeader(16384, 16384, 1);
+                                   for (int Row = 0; Row < 16384; ++Row) D.insert(D.end(), {1, 0});  // 256 each
+                                   return D;
+                                 }},
+                      GreedyCase{"TgaRaw", [] { return TgaWith(2, 4096, Bytes(64, 0x80)); }},
+                      GreedyCase{"TgaRunLength", [] { return TgaWith(10, 4096, {0xFF, 1, 2, 3, 255}); }},
+                      GreedyCase{"TiffTile", TiffWithHugeTile},
+                      // Twelve full-size components of nothing: openjpeg would hold every one of them.
+                      GreedyCase{"Jpeg2000Components",
+                                 [] {
+                                   return ReadFile(testsupport::SourceDir() /
+                                                   "tests/platform/image/fixtures/twelve-components.j2k");
+                                 }}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 struct ThumbCase {
   Size Source;
   int Fit;
@@ -262,9 +388,7 @@ TEST(Thumbnail, EachTypeGivesTheFittedSizeAndColours) {
     ASSERT_TRUE(plat::image::DecodeThumbnail(Encoded(Type, Source), 100, Thumb, &Reason)) << Reason;
     ASSERT_EQ((Size{Thumb.Width, Thumb.Height}), (Size{100, 75})) << int(Type);
     Picture Expected = MakePattern(100, 75);
-    for (std::uint32_t& P : Expected.Pixels)
-      if (Type == Format::Jpeg) P |= 0xFF000000u;
-      else if (Type == Format::Gif) P = (P >> 24) < 128 ? 0u : plat::image::UnpremultiplyPixel(P) | 0xFF000000u;
+    for (std::uint32_t& P : Expected.Pixels) P = Holdable(Type, P);
     // Block edges blend; their interiors keep the pure colours.
     const auto NearEdge = [](int X, int Y) {
       const int Bx = X * 3 % 100, By = Y * 2 % 75;
@@ -320,6 +444,26 @@ TEST(EncodeFile, ReplacesTheFileOnlyWhenTheEncodingSucceeded) {
   int Files = 0;
   for ([[maybe_unused]] const auto& E : std::filesystem::directory_iterator(Dir.Path())) ++Files;
   EXPECT_EQ(Files, 1);  // no temporary left behind
+}
+
+TEST(EncodeFile, ReplacesTheFileBehindALinkAndKeepsItsPermissions) {
+  testsupport::TempDir Dir;
+  const auto Real = Dir / "private.png", Link = Dir / "link.png";
+  WriteFile(Real, Bytes{1, 2, 3});
+  std::filesystem::permissions(Real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink(Real, Link);
+  ASSERT_TRUE(plat::image::EncodeFile(MakePattern(6, 4), Format::Png, std::nullopt, Link.string()));
+  EXPECT_TRUE(std::filesystem::is_symlink(Link));
+  EXPECT_EQ(plat::image::Sniff(ReadFile(Real)), Format::Png);
+  EXPECT_EQ(std::filesystem::status(Real).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(EncodeFile, SavesUnderTheLongestFileName) {
+  testsupport::TempDir Dir;
+  const std::string Path = (Dir / (std::string(251, 'a') + ".png")).string();
+  ASSERT_TRUE(plat::image::EncodeFile(MakePattern(6, 4), Format::Png, std::nullopt, Path));
+  EXPECT_EQ(plat::image::Sniff(ReadFile(Path)), Format::Png);
 }
 
 TEST(Encode, RefusesWhatItCannotWriteOrPicturesWithoutPixels) {

@@ -68,30 +68,9 @@ class FilterQuartz : public ::testing::Test {
   const TClassInfo* FOld = nullptr;
 };
 
-// What a type can hold of a premultiplied pattern pixel.
-std::uint32_t Holdable(Format Type, std::uint32_t P) {
-  switch (Type) {
-    case Format::Jpeg:
-      return P | 0xFF000000u;  // over black
-    case Format::Gif:
-      return (P >> 24) < 128 ? 0u : plat::image::UnpremultiplyPixel(P) | 0xFF000000u;
-    default:
-      return P;
-  }
-}
-
 Picture Opaque(Picture P) {
   for (std::uint32_t& Pixel : P.Pixels) Pixel |= 0xFF000000u;
   return P;
-}
-
-std::uint32_t Crc32(const std::uint8_t* Data, std::size_t Size) {
-  std::uint32_t Crc = 0xFFFFFFFFu;
-  for (std::size_t I = 0; I < Size; ++I) {
-    Crc ^= Data[I];
-    for (int K = 0; K < 8; ++K) Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
-  }
-  return ~Crc;
 }
 
 // A PNG whose header claims Width x Height RGBA pixels, with valid checksums and no pixel data.
