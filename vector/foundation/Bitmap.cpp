@@ -72,7 +72,6 @@ uint32_t* TvxBitmap::GetScanline(int32_t Y) const {
 void TvxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth == FWidth && AHeight == FHeight) return;
   CheckSize(AWidth, AHeight);
-  FBits.reset();
   FWidth = AWidth;
   FHeight = AHeight;
   Recreate();
@@ -91,6 +90,7 @@ void TvxBitmap::DropCaches() {
 
 void TvxBitmap::Recreate() {
   CheckSize(FWidth, FHeight);
+  // The handle and the canvas go first: a drawing surface flushes into the old pixels when released.
   DropCaches();
   FBits.reset();
   FWidth = std::max(FWidth, 1);
