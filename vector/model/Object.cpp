@@ -82,7 +82,7 @@ void TvxObject::SetParent(TvxObject* Value) {
   if (FParent)
     FParent->RemoveObject(this);
   else if (FScene)
-    FScene->RemoveObject(this);
+    LeaveScene();
   FParent = Value;
   if (Value) {
     Value->AddObject(this);
@@ -97,7 +97,7 @@ void TvxObject::AddObject(TvxObject* AObject) {
   if (AObject->FParent && AObject->FParent != this)
     AObject->FParent->RemoveObject(AObject);
   else if (!AObject->FParent && AObject->FScene)
-    AObject->FScene->RemoveObject(AObject);
+    AObject->LeaveScene();
   if (!FChildren) FChildren = new TvxObjectList();
   FChildren->Add(AObject);
   AObject->FParent = this;
@@ -126,6 +126,12 @@ void TvxObject::FillSceneDown() {
     if (!c->FScene) c->FScene = FScene;
     c->FillSceneDown();
   }
+}
+
+void TvxObject::LeaveScene() {
+  FScene->RemoveObject(this);
+  // A host clears the reference on the root only; descendants that kept it would call a host that may die.
+  ClearSceneDown();
 }
 
 void TvxObject::ClearSceneDown() {

@@ -157,6 +157,8 @@ class TvxObject : public TComponent, public IvxFreeNotify {
 
  private:
   bool IsAncestorOf(const TvxObject* AObject) const;
+  // Leaves the host this object is a root of.
+  void LeaveScene();
   void ClearSceneDown();
   void FillSceneDown();
 

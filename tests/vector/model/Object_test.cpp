@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "model/Object.h"
 #include "model/Registry.h"
 #include "support/TestScene.h"
@@ -163,6 +166,27 @@ TEST_F(ObjectTest, HostReference_IsCopiedDown_ClearedOnDetach_AndNeverCounts) {
   EXPECT_EQ(scene->Removed.back(), other);
   child->Free();
   scene->Free();  // frees its root
+}
+
+TEST_F(ObjectTest, ARootMovedUnderAnotherObject_TakesItsWholeSubtreeOutOfTheOldHost) {
+  const std::vector<std::pair<const char*, std::function<void(TvxObject*, TvxObject*)>>> moves{
+      {"AddObject", [](TvxObject* Root, TvxObject* Other) { Other->AddObject(Root); }},
+      {"SetParent", [](TvxObject* Root, TvxObject* Other) { Root->SetParent(Other); }},
+  };
+  for (const auto& [name, move] : moves) {
+    auto* scene = new TTestScene(nullptr);
+    auto* otherScene = new TTestScene(nullptr);
+    TLogObject* root = Make(nullptr, "root");
+    TLogObject* grand = Make(Make(root, "child"), "grand");
+    scene->AddObject(root);
+    TLogObject* other = Make(nullptr, "other");
+    otherScene->AddObject(other);
+    move(root, other);
+    EXPECT_TRUE(scene->Roots.empty()) << name;
+    EXPECT_EQ(grand->Scene(), otherScene) << name;
+    scene->Free();
+    otherScene->Free();  // frees the moved tree, which must not call the old host
+  }
 }
 
 TEST_F(ObjectTest, WalksSurviveChildrenRemovedDuringTheWalk) {
