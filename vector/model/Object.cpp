@@ -67,7 +67,10 @@ void TvxObject::RemoveFreeNotify(IvxFreeNotify* AObject) {
   }
 }
 
-TvxVisualObject* TvxObject::GetVisual() { return FIsVisual ? reinterpret_cast<TvxVisualObject*>(this) : nullptr; }
+void TvxObject::SetVisualSelf(TvxVisualObject* ASelf) {
+  FVisual = ASelf;
+  AddVisualToObjectList(this);
+}
 
 bool TvxObject::IsAncestorOf(const TvxObject* AObject) const {
   for (const TvxObject* p = AObject; p; p = p->FParent)
@@ -106,16 +109,16 @@ void TvxObject::AddObject(TvxObject* AObject) {
   AObject->ChangeParent();
   FHasEffectDirty = true;
   bool loading = IsLoading();
-  if (FIsVisual && !loading) {
+  if (IsVisual() && !loading) {
     InvalidateUpdateRect();
     if (HasEffect()) {
       SetEffectsDirty();
       Repaint();
     }
-    if (AObject->FIsVisual && AObject->IsAligned()) Realign();
+    if (AObject->IsVisual() && AObject->IsAligned()) Realign();
   }
-  if (AObject->FIsVisual && !loading) AObject->RecalcOpacity();
-  if (FIsVisual && AObject->FIsVisual) AddToTabList(AObject);
+  if (AObject->IsVisual() && !loading) AObject->RecalcOpacity();
+  if (IsVisual() && AObject->IsVisual()) AddToTabList(AObject);
 }
 
 void TvxObject::FillSceneDown() {
@@ -145,7 +148,7 @@ void TvxObject::RemoveObject(TvxObject* AObject) {
   int index = FChildren ? FChildren->IndexOf(AObject) : -1;
   FHasEffectDirty = true;
   if (index < 0) return;  // not a child: its real parent keeps it
-  if (FIsVisual && AObject->FIsVisual) RemoveFromTabList(AObject);
+  if (IsVisual() && AObject->IsVisual()) RemoveFromTabList(AObject);
   AObject->FParent = nullptr;
   // The detached subtree forgets the host, so it can never reach a host that dies meanwhile.
   AObject->ClearSceneDown();
@@ -182,14 +185,14 @@ void TvxObject::BringToFront() {
     FParent->FChildren->Remove(this);
     FParent->FChildren->Add(this);
   }
-  if (FParent && FIsVisual) Repaint();
+  if (FParent && IsVisual()) Repaint();
 }
 
 void TvxObject::SendToBack() {
   if (FParent && FParent->FChildren) {
     FParent->FChildren->Remove(this);
     FParent->FChildren->Insert(0, this);
-    if (FParent->FIsVisual) FParent->Realign();
+    if (FParent->IsVisual()) FParent->Realign();
   }
 }
 
