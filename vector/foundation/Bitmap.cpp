@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "foundation/Values_p.h"
 #include "model/Registry.h"
 #include "model/Routines.h"
 
@@ -270,10 +271,8 @@ void TvxBitmap::Assign(const TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  // Value objects report an assignment once, at its end.
-  TNotifyEvent saved = OnChange;
-  OnChange.Clear();
-  try {
+  {
+    TMutedEvent muted(OnChange);
     // Resolving a resource name is lazy: asking the source may bind it to its resource.
     if (const_cast<TvxBitmap*>(s)->GetResourceBitmap()) {
       SetResource(s->FResource);
@@ -284,11 +283,7 @@ void TvxBitmap::Assign(const TPersistent* Source) {
       if (s->FBits && FBits && s != this)
         MoveLongword(s->FBits.get(), FBits.get(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
     }
-  } catch (...) {
-    OnChange = saved;
-    throw;
   }
-  OnChange = saved;
   OnChange(this);
 }
 

@@ -1,8 +1,10 @@
 #include "foundation/Brush.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "foundation/Values_p.h"
 #include "model/Registry.h"
 
 template <>
@@ -117,9 +119,8 @@ void TvxGradient::Assign(const TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  TNotifyEvent saved = OnChanged;
-  OnChanged.Clear();
-  try {
+  {
+    TMutedEvent muted(OnChanged);
     FPoints->Assign(s->FPoints.get());
     FStyle = s->FStyle;
     if (FStyle == vgRadialGradient) {
@@ -128,11 +129,7 @@ void TvxGradient::Assign(const TPersistent* Source) {
       FStopPosition->Assign(s->FStopPosition.get());
       FStartPosition->Assign(s->FStartPosition.get());
     }
-  } catch (...) {
-    OnChanged = saved;
-    throw;
   }
-  OnChanged = saved;
   OnChanged(this);
 }
 
@@ -275,9 +272,8 @@ void TvxBrush::Assign(const TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  TNotifyEvent saved = OnChanged;
-  OnChanged.Clear();
-  try {
+  {
+    TMutedEvent muted(OnChanged);
     FDefStyle = s->FDefStyle;
     FDefColor = s->FDefColor;
     FColor = s->GetColorValue();
@@ -299,10 +295,6 @@ void TvxBrush::Assign(const TPersistent* Source) {
       case vgBrushSolid:
         break;
     }
-  } catch (...) {
-    OnChanged = saved;
-    throw;
   }
-  OnChanged = saved;
   OnChanged(this);
 }

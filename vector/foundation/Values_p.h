@@ -2,7 +2,22 @@
 // Shared by the value classes' setters.
 #include <cmath>
 
+#include "classlib/Method.h"
+
 // A setter stores only a different value; a NaN never counts as a change, so it is never stored.
 inline bool SameSingle(float Old, float New) { return Old == New || std::isnan(New); }
 // What a setter of several values stores for one of them: a NaN keeps the old value.
 inline float KeepIfNaN(float Old, float New) { return std::isnan(New) ? Old : New; }
+
+// Silences an event for a scope: a value object reports an assignment once, after it has ended well.
+class TMutedEvent {
+ public:
+  explicit TMutedEvent(TNotifyEvent& AEvent) : FEvent(AEvent), FSaved(AEvent) { FEvent.Clear(); }
+  ~TMutedEvent() { FEvent = FSaved; }
+  TMutedEvent(const TMutedEvent&) = delete;
+  TMutedEvent& operator=(const TMutedEvent&) = delete;
+
+ private:
+  TNotifyEvent& FEvent;
+  TNotifyEvent FSaved;
+};
