@@ -281,16 +281,19 @@ void TvxObject::StopAnimation(const std::u16string& AName) {
 
 void TvxObject::StopTriggerAnimation(TvxObject* AInstance) {
   ForEachChild([&](TvxObject* c) {
+    // An animation may free itself when it stops (a finished self-freeing one does).
+    TWeak<TvxObject> child(c);
     if (auto* a = dynamic_cast<IvxAnimationNode*>(c); a && !a->Trigger().empty()) a->Stop();
-    if (c->EnteredByTriggerWalks()) c->StopTriggerAnimation(AInstance);
+    if (child && c->EnteredByTriggerWalks()) c->StopTriggerAnimation(AInstance);
   });
 }
 
 void TvxObject::StartTriggerAnimation(TvxObject* AInstance, const std::string& ATrigger) {
   StopTriggerAnimation(AInstance);
   ForEachChild([&](TvxObject* c) {
+    TWeak<TvxObject> child(c);
     if (auto* a = dynamic_cast<IvxAnimationNode*>(c)) a->StartTrigger(AInstance, ATrigger);
-    if (c->EnteredByTriggerWalks()) c->StartTriggerAnimation(AInstance, ATrigger);
+    if (child && c->EnteredByTriggerWalks()) c->StartTriggerAnimation(AInstance, ATrigger);
   });
 }
 
@@ -315,8 +318,9 @@ void TvxObject::StartTriggerAnimationWait(TvxObject* AInstance, const std::strin
 
 void TvxObject::ApplyTriggerEffect(TvxObject* AInstance, const std::string& ATrigger) {
   ForEachChild([&](TvxObject* c) {
+    TWeak<TvxObject> child(c);
     if (auto* e = dynamic_cast<IvxEffectNode*>(c)) e->ApplyTrigger(AInstance, ATrigger);
-    if (c->EnteredByTriggerWalks()) c->ApplyTriggerEffect(AInstance, ATrigger);
+    if (child && c->EnteredByTriggerWalks()) c->ApplyTriggerEffect(AInstance, ATrigger);
   });
 }
 

@@ -73,6 +73,17 @@ class TFreeingAnimation : public TTestAnimation {
   }
 };
 
+// Frees itself when it stops or hears its trigger, as a self-freeing animation does when it finishes.
+class TSelfFreeingAnimation : public TTestAnimation {
+ public:
+  explicit TSelfFreeingAnimation(TComponent* AOwner) : TTestAnimation(AOwner) { FTrigger = "IsMouseOver=true"; }
+  bool FreeOnStop = true;
+  void Stop() override {
+    if (FreeOnStop) Free();
+  }
+  void StartTrigger(TvxObject*, const std::string&) override { Free(); }
+};
+
 struct ObjectTest : ::testing::Test {
   ObjectTest() {
     GLog.clear();
@@ -201,6 +212,20 @@ TEST_F(ObjectTest, WalksSurviveChildrenRemovedDuringTheWalk) {
   EXPECT_EQ(root->GetChildrenCount(), 2);
   EXPECT_EQ(last->Triggers, (std::vector<std::string>{"IsMouseOver=true"}));
   root->Free();
+}
+
+TEST_F(ObjectTest, TriggerWalks_SurviveAChildThatFreesItselfWhenCalled) {
+  for (bool freeOnStop : {true, false}) {
+    TLogObject* root = Make(nullptr, "root");
+    auto* a = new TSelfFreeingAnimation(nullptr);
+    a->FreeOnStop = freeOnStop;
+    a->SetParent(root);
+    auto* last = new TTestAnimation(nullptr);
+    last->SetParent(root);
+    root->StartTriggerAnimation(root, "IsMouseOver=true");
+    EXPECT_EQ(root->GetChildrenCount(), 1) << freeOnStop;
+    root->Free();
+  }
 }
 
 TEST_F(ObjectTest, NamedAnimations_StartAmongDirectChildrenOnly_IgnoringCase) {
