@@ -46,10 +46,6 @@ void TvxObject::Teardown() {
 
 void TvxObject::FreeNotify(TvxObject* AObject) { Notification(AObject, opRemove); }
 
-void TvxObject::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-}
-
 void TvxObject::AddFreeNotify(IvxFreeNotify* AObject) {
   if (!AObject || std::find(FFreeNotifyList.begin(), FFreeNotifyList.end(), AObject) != FFreeNotifyList.end()) return;
   FFreeNotifyList.push_back(AObject);

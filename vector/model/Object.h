@@ -132,7 +132,6 @@ class TvxObject : public TComponent, public IvxFreeNotify {
 
  protected:
   void Teardown() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // Called after AObject was attached under a new parent; empty here.
   virtual void ChangeParent() {}

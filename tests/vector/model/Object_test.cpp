@@ -138,7 +138,7 @@ TEST_F(ObjectTest, AttachRules_OneListingOneParentNoCycles) {
   int before = c->ParentChanges;
   c->SetParent(p2);  // the current parent: nothing at all
   EXPECT_EQ(c->ParentChanges, before);
-  c->SetParent(p1);  // a move calls ChangeParent twice, as the design does
+  c->SetParent(p1);  // a move calls ChangeParent twice: from AddObject and from SetParent
   EXPECT_EQ(c->ParentChanges, before + 2);
   p1->Free();
   p2->Free();
