@@ -257,12 +257,9 @@ void TvxBitmap::SetResourceName(const std::string& Value) {
 }
 
 TvxBitmap* TvxBitmap::GetResourceBitmap() {
-  if (FResource) return BitmapOf(FResource);
-  if (FResourceName.empty()) return nullptr;
-  TvxObject* found = FindResourceObject(FResourceName);
-  if (!dynamic_cast<IvxBitmapObject*>(found)) return nullptr;
-  SetResource(found);
-  return BitmapOf(found);
+  if (!FResource)
+    if (TvxObject* found = FindResourceOffering<IvxBitmapObject>(FResourceName)) SetResource(found);
+  return BitmapOf(FResource);
 }
 
 void TvxBitmap::Assign(const TPersistent* Source) {

@@ -188,12 +188,9 @@ TvxBrush* BrushOf(TvxObject* AObject) {
 }  // namespace
 
 TvxBrush* TvxBrushResource::GetBrush() {
-  if (FResource) return BrushOf(FResource);
-  if (FResourceName.empty()) return nullptr;
-  TvxObject* found = FindResourceObject(FResourceName);
-  if (!dynamic_cast<IvxBrushObject*>(found)) return nullptr;
-  SetResource(found);
-  return BrushOf(found);
+  if (!FResource)
+    if (TvxObject* found = FindResourceOffering<IvxBrushObject>(FResourceName)) SetResource(found);
+  return BrushOf(FResource);
 }
 
 void TvxBrushResource::Assign(const TPersistent* Source) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "Values_p.h"
 #include "model/Registry.h"
 
 namespace {
@@ -60,9 +61,8 @@ void TvxPathData::SetResourceName(const std::string& Value) {
 }
 
 TvxPathData* TvxPathData::GetResourcePath() {
-  if (!FResource && !FResourceName.empty()) {
-    TvxObject* found = FindResourceObject(FResourceName);
-    if (found && dynamic_cast<IvxPathResource*>(found)) {
+  if (!FResource) {
+    if (TvxObject* found = FindResourceOffering<IvxPathResource>(FResourceName)) {
       // Resolving is a lookup, not a change of the value: nothing fires.
       FResource = found;
       FResource->AddFreeNotify(this);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "classlib/Method.h"
+#include "model/Object.h"
+#include "model/Registry.h"
 
 // A setter stores only a different value; a NaN never counts as a change, so it is never stored.
 inline bool SameSingle(float Old, float New) { return Old == New || std::isnan(New); }
@@ -21,3 +23,10 @@ class TMutedEvent {
   TNotifyEvent& FEvent;
   TNotifyEvent FSaved;
 };
+
+// The newest stored object named AName whose class offers I (a resource interface); nil when there is none.
+template <class I>
+TvxObject* FindResourceOffering(std::string_view AName) {
+  TvxObject* found = FindResourceObject(AName);
+  return dynamic_cast<I*>(found) ? found : nullptr;
+}
