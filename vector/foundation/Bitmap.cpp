@@ -55,7 +55,7 @@ TvxBitmap::TvxBitmap(int32_t AWidth, int32_t AHeight) {
 TvxBitmap::TvxBitmap(TStream& AStream) { LoadFromStream(AStream); }
 
 TvxBitmap::~TvxBitmap() {
-  if (FResource) FResource->RemoveFreeNotify(this);
+  RelinkResource(this, FResource, nullptr);
   DropCaches();
 }
 
@@ -239,14 +239,8 @@ TvxCanvas* TvxBitmap::Canvas() {
 
 void TvxBitmap::SetResource(TvxObject* Obj) {
   if (Obj == FResource) return;
-  if (FResource) FResource->RemoveFreeNotify(this);
-  FResource = Obj;
-  if (FResource) {
-    FResourceName = FResource->ResourceName();
-    FResource->AddFreeNotify(this);
-  } else {
-    FResourceName.clear();
-  }
+  RelinkResource(this, FResource, Obj);
+  FResourceName = Obj ? Obj->ResourceName() : std::string();
   OnChange(this);
 }
 

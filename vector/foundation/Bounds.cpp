@@ -174,9 +174,7 @@ void TvxVisual::DescribeClass(TClassBuilder<TvxVisual>& c) {
   c.Property("VisualObject", &TvxVisual::VisualComponent, &TvxVisual::SetVisualComponent);
 }
 
-TvxVisual::~TvxVisual() {
-  if (FObject) FObject->RemoveFreeNotify(this);
-}
+TvxVisual::~TvxVisual() { RelinkResource(this, FObject, nullptr); }
 
 TvxVisualObject* TvxVisual::VisualObject() const { return FObject ? FObject->GetVisual() : nullptr; }
 
@@ -184,10 +182,8 @@ void TvxVisual::SetVisualObject(TvxVisualObject* Value) { SetObject(ObjectOfVisu
 
 void TvxVisual::SetObject(TvxObject* Value) {
   if (Value == FObject) return;
-  if (FObject) FObject->RemoveFreeNotify(this);
-  FObject = Value;
+  RelinkResource(this, FObject, Value);
   OnChanged(this);
-  if (FObject) FObject->AddFreeNotify(this);
 }
 
 void TvxVisual::SetVisualComponent(TvxObject* Value) {

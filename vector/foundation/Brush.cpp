@@ -164,18 +164,12 @@ void TvxBrushResource::DescribeClass(TClassBuilder<TvxBrushResource>& c) {
   c.Property("ResourceName", &TvxBrushResource::ResourceName, &TvxBrushResource::SetResourceName);
 }
 
-TvxBrushResource::~TvxBrushResource() {
-  if (FResource) FResource->RemoveFreeNotify(this);
-}
+TvxBrushResource::~TvxBrushResource() { RelinkResource(this, FResource, nullptr); }
 
 void TvxBrushResource::SetResource(TvxObject* Obj) {
   if (Obj == FResource) return;
-  if (FResource) FResource->RemoveFreeNotify(this);
-  FResource = Obj;
-  if (FResource) {
-    FResourceName = FResource->ResourceName();
-    FResource->AddFreeNotify(this);
-  }
+  RelinkResource(this, FResource, Obj);
+  if (Obj) FResourceName = Obj->ResourceName();
 }
 
 void TvxBrushResource::SetResourceName(const std::string& Value) { FResourceName = Value; }

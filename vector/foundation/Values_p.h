@@ -30,3 +30,11 @@ TvxObject* FindResourceOffering(std::string_view AName) {
   TvxObject* found = FindResourceObject(AName);
   return dynamic_cast<I*>(found) ? found : nullptr;
 }
+
+// Moves Holder's free-notification registration from the object in Field to Value and stores Value. Callers fire
+// their change event only afterwards, so a handler that frees Value clears Field instead of leaving it dangling.
+inline void RelinkResource(IvxFreeNotify* Holder, TvxObject*& Field, TvxObject* Value) {
+  if (Field) Field->RemoveFreeNotify(Holder);
+  Field = Value;
+  if (Field) Field->AddFreeNotify(Holder);
+}

@@ -293,6 +293,14 @@ TEST(Visual, AnythingButALiveVisualObjectNamesNothing) {
   }
 }
 
+TEST(Visual, AChangeHandlerThatFreesTheNewObjectLeavesTheReferenceNil) {
+  TTestVisualObject* obj = new TTestVisualObject(nullptr);
+  TvxVisual v;
+  v.OnChanged = [&](TPersistent*) { FreeAndNil(obj); };
+  v.SetVisualObject(obj->GetVisual());
+  EXPECT_EQ(v.VisualObject(), nullptr);
+}
+
 TEST(Visual, PublishesTheObjectAsAReferenceToAVisualObjectOnly) {
   TFreeLater<TTestVisualObject> visual(new TTestVisualObject(nullptr));
   TFreeLater<TvxObject> plain(new TvxObject(nullptr));
