@@ -16,6 +16,8 @@ void TvxObject::DescribeClass(TClassBuilder<TvxObject>& c) {
 
 TvxObject::TvxObject(TComponent* AOwner) : TComponent(AOwner) { AddToObjectList(this); }
 
+TvxObject::~TvxObject() { RemoveFromObjectList(this); }
+
 void TvxObject::Teardown() {
   if (FScene) FScene->Notification(this, opRemove);
   // Registrants are told in registration order; each is unlinked before it hears, so it may unregister others.

@@ -131,6 +131,8 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   bool HasParent() const override { return true; }
 
  protected:
+  // Only reached without a teardown when a constructor failed: the object must not stay listed as live.
+  ~TvxObject() override;
   void Teardown() override;
 
   // Called after AObject was attached under a new parent; empty here.

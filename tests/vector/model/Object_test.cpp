@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 #include "model/Object.h"
@@ -82,6 +83,15 @@ class TSelfFreeingAnimation : public TTestAnimation {
     if (FreeOnStop) Free();
   }
   void StartTrigger(TvxObject*, const std::string&) override { Free(); }
+};
+
+// Fails halfway through its construction, after the object part joined the live objects.
+class TFailingObject : public TvxObject {
+ public:
+  explicit TFailingObject(TComponent* AOwner) : TvxObject(AOwner) {
+    SetResourceName("Half");
+    throw std::runtime_error("constructor failed");
+  }
 };
 
 struct ObjectTest : ::testing::Test {
@@ -306,6 +316,11 @@ TEST_F(ObjectTest, ResourceSearch_NewestStoredFirst_IgnoringCase_AndRegistrantsH
   EXPECT_EQ(holder.Resource, nullptr);
   EXPECT_EQ(FindResourceObject("btn"), nullptr);
   newer->Free();
+}
+
+TEST_F(ObjectTest, AnObjectWhoseConstructionFailed_IsNoLiveObject) {
+  EXPECT_THROW(new TFailingObject(nullptr), std::runtime_error);
+  EXPECT_EQ(FindResourceObject("Half"), nullptr);
 }
 
 TEST_F(ObjectTest, ObjectRegistrantThatDiesFirst_IsNeverCalled) {
