@@ -66,6 +66,7 @@ void TvxObject::RemoveFreeNotify(IvxFreeNotify* AObject) {
 }
 
 void TvxObject::SetVisualSelf(TvxVisualObject* ASelf) {
+  if (FVisual) return;  // an object is visual from its construction on, and under one identity
   FVisual = ASelf;
   AddVisualToObjectList(this);
 }
