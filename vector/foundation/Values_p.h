@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the value classes' setters.
+// Shared by the value classes: setters, assignments and the references to named resource objects.
 #include <cmath>
+#include <string_view>
 
 #include "classlib/Method.h"
 #include "model/Object.h"

@@ -80,8 +80,9 @@ bool IsLiveObject(const TvxObject* AObject) { return GObjects && GObjects->Where
 
 TvxObject* FindResourceObject(std::string_view AName) {
   if (!GObjects || AName.empty()) return nullptr;
+  // An object being freed is no resource any more, though it is listed until its holders have been told.
   for (auto it = GObjects->Order.rbegin(); it != GObjects->Order.rend(); ++it)
-    if ((*it)->Stored() && SameText((*it)->ResourceName(), AName)) return *it;
+    if ((*it)->Stored() && !(*it)->IsDestroying() && SameText((*it)->ResourceName(), AName)) return *it;
   return nullptr;
 }
 

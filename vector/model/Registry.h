@@ -27,7 +27,8 @@ bool IsLiveObject(const TvxObject* AObject);
 void AddVisualToObjectList(TvxObject* AObject);
 // The live object that AVisual is; nil for anything else.
 TvxObject* ObjectOfVisual(const TvxVisualObject* AVisual);
-// The newest stored object whose ResourceName matches (ASCII case ignored); nil for an empty name.
+// The newest stored object, not being freed, whose ResourceName matches (ASCII case ignored); nil for an empty
+// name.
 TvxObject* FindResourceObject(std::string_view AName);
 
 // Every live host.

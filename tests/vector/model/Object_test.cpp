@@ -323,6 +323,26 @@ TEST_F(ObjectTest, AnObjectWhoseConstructionFailed_IsNoLiveObject) {
   EXPECT_EQ(FindResourceObject("Half"), nullptr);
 }
 
+TEST_F(ObjectTest, AnObjectBeingFreed_IsNoLongerFoundAsAResource) {
+  // Looks its resource up again by name as soon as it hears of a free, as a holder repainting would.
+  struct TRelookingHolder : IvxFreeNotify {
+    TvxObject* Resource = nullptr;
+    int Told = 0;
+    void FreeNotify(TvxObject* O) override {
+      if (O != Resource || ++Told > 3) return;
+      Resource = FindResourceObject("Accent");
+      if (Resource) Resource->AddFreeNotify(this);
+    }
+  } holder;
+  TLogObject* res = Make(nullptr, "res");
+  res->SetResourceName("Accent");
+  holder.Resource = res;
+  res->AddFreeNotify(&holder);
+  res->Free();
+  EXPECT_EQ(holder.Resource, nullptr);
+  EXPECT_EQ(holder.Told, 1);
+}
+
 TEST_F(ObjectTest, ObjectRegistrantThatDiesFirst_IsNeverCalled) {
   TLogObject* res = Make(nullptr, "res");
   TLogObject* watcher = Make(nullptr, "watcher");
