@@ -64,8 +64,10 @@ void TTestScene::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == opRemove) {
     Removed.push_back(AComponent);
-    if (reinterpret_cast<void*>(Captured) == static_cast<void*>(AComponent)) Captured = nullptr;
-    if (reinterpret_cast<void*>(Focused) == static_cast<void*>(AComponent)) Focused = nullptr;
+    if (auto* o = dynamic_cast<TvxObject*>(AComponent); o && o->GetVisual()) {
+      if (Captured == o->GetVisual()) Captured = nullptr;
+      if (Focused == o->GetVisual()) Focused = nullptr;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "foundation/Values_p.h"
 #include "model/Registry.h"
 #include "model/Routines.h"
 
@@ -54,7 +55,7 @@ TvxBitmap::TvxBitmap(int32_t AWidth, int32_t AHeight) {
 TvxBitmap::TvxBitmap(TStream& AStream) { LoadFromStream(AStream); }
 
 TvxBitmap::~TvxBitmap() {
-  if (FResource) FResource->RemoveFreeNotify(this);
+  RelinkResource(this, FResource, nullptr);
   DropCaches();
 }
 
@@ -72,7 +73,6 @@ uint32_t* TvxBitmap::GetScanline(int32_t Y) const {
 void TvxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth == FWidth && AHeight == FHeight) return;
   CheckSize(AWidth, AHeight);
-  FBits.reset();
   FWidth = AWidth;
   FHeight = AHeight;
   Recreate();
@@ -91,6 +91,7 @@ void TvxBitmap::DropCaches() {
 
 void TvxBitmap::Recreate() {
   CheckSize(FWidth, FHeight);
+  // The handle and the canvas go first: a drawing surface flushes into the old pixels when released.
   DropCaches();
   FBits.reset();
   FWidth = std::max(FWidth, 1);
@@ -238,14 +239,8 @@ TvxCanvas* TvxBitmap::Canvas() {
 
 void TvxBitmap::SetResource(TvxObject* Obj) {
   if (Obj == FResource) return;
-  if (FResource) FResource->RemoveFreeNotify(this);
-  FResource = Obj;
-  if (FResource) {
-    FResourceName = FResource->ResourceName();
-    FResource->AddFreeNotify(this);
-  } else {
-    FResourceName.clear();
-  }
+  RelinkResource(this, FResource, Obj);
+  FResourceName = Obj ? Obj->ResourceName() : std::string();
   OnChange(this);
 }
 
@@ -256,12 +251,9 @@ void TvxBitmap::SetResourceName(const std::string& Value) {
 }
 
 TvxBitmap* TvxBitmap::GetResourceBitmap() {
-  if (FResource) return BitmapOf(FResource);
-  if (FResourceName.empty()) return nullptr;
-  TvxObject* found = FindResourceObject(FResourceName);
-  if (!dynamic_cast<IvxBitmapObject*>(found)) return nullptr;
-  SetResource(found);
-  return BitmapOf(found);
+  if (!FResource)
+    if (TvxObject* found = FindResourceOffering<IvxBitmapObject>(FResourceName)) SetResource(found);
+  return BitmapOf(FResource);
 }
 
 void TvxBitmap::Assign(const TPersistent* Source) {
@@ -270,10 +262,8 @@ void TvxBitmap::Assign(const TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  // Value objects report an assignment once, at its end.
-  TNotifyEvent saved = OnChange;
-  OnChange.Clear();
-  try {
+  {
+    TMutedEvent muted(OnChange);
     // Resolving a resource name is lazy: asking the source may bind it to its resource.
     if (const_cast<TvxBitmap*>(s)->GetResourceBitmap()) {
       SetResource(s->FResource);
@@ -284,11 +274,7 @@ void TvxBitmap::Assign(const TPersistent* Source) {
       if (s->FBits && FBits && s != this)
         MoveLongword(s->FBits.get(), FBits.get(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
     }
-  } catch (...) {
-    OnChange = saved;
-    throw;
   }
-  OnChange = saved;
   OnChange(this);
 }
 

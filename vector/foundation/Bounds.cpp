@@ -1,6 +1,7 @@
 #include "foundation/Bounds.h"
 
 #include "foundation/Values_p.h"
+#include "model/Registry.h"
 
 const TClassInfo& TvxBounds::StaticClassInfo() { return ClassInfoOf<TvxBounds>("TvxBounds"); }
 const TClassInfo& TvxPosition::StaticClassInfo() { return ClassInfoOf<TvxPosition>("TvxPosition"); }
@@ -173,34 +174,26 @@ void TvxVisual::DescribeClass(TClassBuilder<TvxVisual>& c) {
   c.Property("VisualObject", &TvxVisual::VisualComponent, &TvxVisual::SetVisualComponent);
 }
 
-namespace {
-// TvxVisualObject derives from TvxObject alone and first, the layout TvxObject::GetVisual relies on.
-TvxObject* AsObject(TvxVisualObject* AVisual) { return reinterpret_cast<TvxObject*>(AVisual); }
-}  // namespace
-
-TvxVisual::~TvxVisual() {
-  if (FObject) FObject->RemoveFreeNotify(this);
-}
+TvxVisual::~TvxVisual() { RelinkResource(this, FObject, nullptr); }
 
 TvxVisualObject* TvxVisual::VisualObject() const { return FObject ? FObject->GetVisual() : nullptr; }
 
-void TvxVisual::SetVisualObject(TvxVisualObject* Value) {
-  TvxObject* o = AsObject(Value);
-  if (o == FObject) return;
-  if (FObject) FObject->RemoveFreeNotify(this);
-  FObject = o;
+void TvxVisual::SetVisualObject(TvxVisualObject* Value) { SetObject(ObjectOfVisual(Value)); }
+
+void TvxVisual::SetObject(TvxObject* Value) {
+  if (Value == FObject) return;
+  RelinkResource(this, FObject, Value);
   OnChanged(this);
-  if (FObject) FObject->AddFreeNotify(this);
 }
 
 void TvxVisual::SetVisualComponent(TvxObject* Value) {
   if (Value && !Value->IsVisual()) throw EPropertyError("Invalid property value for VisualObject");
-  SetVisualObject(Value ? Value->GetVisual() : nullptr);
+  SetObject(Value);
 }
 
 void TvxVisual::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TvxVisual*>(Source)) {
-    SetVisualObject(s->VisualObject());
+    SetObject(s->FObject);
     return;
   }
   inherited::Assign(Source);

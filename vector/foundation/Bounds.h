@@ -116,6 +116,7 @@ class TvxVisual : public TPersistent, public IvxFreeNotify {
   ~TvxVisual() override;
 
   TvxVisualObject* VisualObject() const;
+  // Anything that is not a live visual object names nothing.
   void SetVisualObject(TvxVisualObject* Value);
 
   void Assign(const TPersistent* Source) override;
@@ -128,6 +129,8 @@ class TvxVisual : public TPersistent, public IvxFreeNotify {
   // The streamed form: a component reference that must name a visual object.
   TvxObject* VisualComponent() const { return FObject; }
   void SetVisualComponent(TvxObject* Value);
+  // A visual object, or nil.
+  void SetObject(TvxObject* Value);
 
   TvxObject* FObject = nullptr;
 };

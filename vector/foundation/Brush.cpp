@@ -1,8 +1,10 @@
 #include "foundation/Brush.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "foundation/Values_p.h"
 #include "model/Registry.h"
 
 template <>
@@ -117,9 +119,8 @@ void TvxGradient::Assign(const TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  TNotifyEvent saved = OnChanged;
-  OnChanged.Clear();
-  try {
+  {
+    TMutedEvent muted(OnChanged);
     FPoints->Assign(s->FPoints.get());
     FStyle = s->FStyle;
     if (FStyle == vgRadialGradient) {
@@ -128,11 +129,7 @@ void TvxGradient::Assign(const TPersistent* Source) {
       FStopPosition->Assign(s->FStopPosition.get());
       FStartPosition->Assign(s->FStartPosition.get());
     }
-  } catch (...) {
-    OnChanged = saved;
-    throw;
   }
-  OnChanged = saved;
   OnChanged(this);
 }
 
@@ -167,18 +164,12 @@ void TvxBrushResource::DescribeClass(TClassBuilder<TvxBrushResource>& c) {
   c.Property("ResourceName", &TvxBrushResource::ResourceName, &TvxBrushResource::SetResourceName);
 }
 
-TvxBrushResource::~TvxBrushResource() {
-  if (FResource) FResource->RemoveFreeNotify(this);
-}
+TvxBrushResource::~TvxBrushResource() { RelinkResource(this, FResource, nullptr); }
 
 void TvxBrushResource::SetResource(TvxObject* Obj) {
   if (Obj == FResource) return;
-  if (FResource) FResource->RemoveFreeNotify(this);
-  FResource = Obj;
-  if (FResource) {
-    FResourceName = FResource->ResourceName();
-    FResource->AddFreeNotify(this);
-  }
+  RelinkResource(this, FResource, Obj);
+  if (Obj) FResourceName = Obj->ResourceName();
 }
 
 void TvxBrushResource::SetResourceName(const std::string& Value) { FResourceName = Value; }
@@ -191,12 +182,9 @@ TvxBrush* BrushOf(TvxObject* AObject) {
 }  // namespace
 
 TvxBrush* TvxBrushResource::GetBrush() {
-  if (FResource) return BrushOf(FResource);
-  if (FResourceName.empty()) return nullptr;
-  TvxObject* found = FindResourceObject(FResourceName);
-  if (!dynamic_cast<IvxBrushObject*>(found)) return nullptr;
-  SetResource(found);
-  return BrushOf(found);
+  if (!FResource)
+    if (TvxObject* found = FindResourceOffering<IvxBrushObject>(FResourceName)) SetResource(found);
+  return BrushOf(FResource);
 }
 
 void TvxBrushResource::Assign(const TPersistent* Source) {
@@ -275,9 +263,8 @@ void TvxBrush::Assign(const TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  TNotifyEvent saved = OnChanged;
-  OnChanged.Clear();
-  try {
+  {
+    TMutedEvent muted(OnChanged);
     FDefStyle = s->FDefStyle;
     FDefColor = s->FDefColor;
     FColor = s->GetColorValue();
@@ -299,10 +286,6 @@ void TvxBrush::Assign(const TPersistent* Source) {
       case vgBrushSolid:
         break;
     }
-  } catch (...) {
-    OnChanged = saved;
-    throw;
   }
-  OnChanged = saved;
   OnChanged(this);
 }

@@ -19,7 +19,7 @@ extern const std::array<TvxColorIdent, ColorIdentCount> ColorIdentTable;
 TvxColor MakeColor(uint8_t R, uint8_t G, uint8_t B, uint8_t A);
 TvxColor SwapRedBlue(TvxColor AColor);
 
-// Where the design moves a colour into pixel byte order. Pixels hold 0xAARRGGBB like TvxColor, so nothing moves.
+// Every store of a colour into a pixel goes through here. Pixels hold 0xAARRGGBB like TvxColor, so nothing moves.
 constexpr TvxColor ColorToPixelOrder(TvxColor AColor) { return AColor; }
 
 TvxColor PremultiplyAlpha(TvxColor AColor);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "Values_p.h"
 #include "model/Registry.h"
 
 namespace {
@@ -32,9 +33,7 @@ void TvxPathData::DescribeClass(TClassBuilder<TvxPathData>& c) {
   c.Property("Data", &TvxPathData::GetData, &TvxPathData::SetData).Stored(false);
 }
 
-TvxPathData::~TvxPathData() {
-  if (FResource) FResource->RemoveFreeNotify(this);
-}
+TvxPathData::~TvxPathData() { RelinkResource(this, FResource, nullptr); }
 
 void TvxPathData::Changed() {
   if (FChangeLock == 0) OnChanged(this);
@@ -42,14 +41,8 @@ void TvxPathData::Changed() {
 
 void TvxPathData::SetResource(TvxObject* Value) {
   if (Value == FResource) return;
-  if (FResource) FResource->RemoveFreeNotify(this);
-  FResource = Value;
-  if (FResource) {
-    FResourceName = FResource->ResourceName();
-    FResource->AddFreeNotify(this);
-  } else {
-    FResourceName.clear();
-  }
+  RelinkResource(this, FResource, Value);
+  FResourceName = Value ? Value->ResourceName() : std::string();
   Changed();
 }
 
@@ -60,12 +53,10 @@ void TvxPathData::SetResourceName(const std::string& Value) {
 }
 
 TvxPathData* TvxPathData::GetResourcePath() {
-  if (!FResource && !FResourceName.empty()) {
-    TvxObject* found = FindResourceObject(FResourceName);
-    if (found && dynamic_cast<IvxPathResource*>(found)) {
+  if (!FResource) {
+    if (TvxObject* found = FindResourceOffering<IvxPathResource>(FResourceName)) {
       // Resolving is a lookup, not a change of the value: nothing fires.
-      FResource = found;
-      FResource->AddFreeNotify(this);
+      RelinkResource(this, FResource, found);
     }
   }
   auto* holder = dynamic_cast<IvxPathResource*>(FResource);

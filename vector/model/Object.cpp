@@ -16,6 +16,8 @@ void TvxObject::DescribeClass(TClassBuilder<TvxObject>& c) {
 
 TvxObject::TvxObject(TComponent* AOwner) : TComponent(AOwner) { AddToObjectList(this); }
 
+TvxObject::~TvxObject() { RemoveFromObjectList(this); }
+
 void TvxObject::Teardown() {
   if (FScene) FScene->Notification(this, opRemove);
   // Registrants are told in registration order; each is unlinked before it hears, so it may unregister others.
@@ -46,10 +48,6 @@ void TvxObject::Teardown() {
 
 void TvxObject::FreeNotify(TvxObject* AObject) { Notification(AObject, opRemove); }
 
-void TvxObject::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-}
-
 void TvxObject::AddFreeNotify(IvxFreeNotify* AObject) {
   if (!AObject || std::find(FFreeNotifyList.begin(), FFreeNotifyList.end(), AObject) != FFreeNotifyList.end()) return;
   FFreeNotifyList.push_back(AObject);
@@ -67,7 +65,11 @@ void TvxObject::RemoveFreeNotify(IvxFreeNotify* AObject) {
   }
 }
 
-TvxVisualObject* TvxObject::GetVisual() { return FIsVisual ? reinterpret_cast<TvxVisualObject*>(this) : nullptr; }
+void TvxObject::SetVisualSelf(TvxVisualObject* ASelf) {
+  if (FVisual) return;  // an object is visual from its construction on, and under one identity
+  FVisual = ASelf;
+  AddVisualToObjectList(this);
+}
 
 bool TvxObject::IsAncestorOf(const TvxObject* AObject) const {
   for (const TvxObject* p = AObject; p; p = p->FParent)
@@ -82,7 +84,7 @@ void TvxObject::SetParent(TvxObject* Value) {
   if (FParent)
     FParent->RemoveObject(this);
   else if (FScene)
-    FScene->RemoveObject(this);
+    LeaveScene();
   FParent = Value;
   if (Value) {
     Value->AddObject(this);
@@ -97,7 +99,7 @@ void TvxObject::AddObject(TvxObject* AObject) {
   if (AObject->FParent && AObject->FParent != this)
     AObject->FParent->RemoveObject(AObject);
   else if (!AObject->FParent && AObject->FScene)
-    AObject->FScene->RemoveObject(AObject);
+    AObject->LeaveScene();
   if (!FChildren) FChildren = new TvxObjectList();
   FChildren->Add(AObject);
   AObject->FParent = this;
@@ -106,16 +108,16 @@ void TvxObject::AddObject(TvxObject* AObject) {
   AObject->ChangeParent();
   FHasEffectDirty = true;
   bool loading = IsLoading();
-  if (FIsVisual && !loading) {
+  if (IsVisual() && !loading) {
     InvalidateUpdateRect();
     if (HasEffect()) {
       SetEffectsDirty();
       Repaint();
     }
-    if (AObject->FIsVisual && AObject->IsAligned()) Realign();
+    if (AObject->IsVisual() && AObject->IsAligned()) Realign();
   }
-  if (AObject->FIsVisual && !loading) AObject->RecalcOpacity();
-  if (FIsVisual && AObject->FIsVisual) AddToTabList(AObject);
+  if (AObject->IsVisual() && !loading) AObject->RecalcOpacity();
+  if (IsVisual() && AObject->IsVisual()) AddToTabList(AObject);
 }
 
 void TvxObject::FillSceneDown() {
@@ -126,6 +128,12 @@ void TvxObject::FillSceneDown() {
     if (!c->FScene) c->FScene = FScene;
     c->FillSceneDown();
   }
+}
+
+void TvxObject::LeaveScene() {
+  FScene->RemoveObject(this);
+  // A host clears the reference on the root only; descendants that kept it would call a host that may die.
+  ClearSceneDown();
 }
 
 void TvxObject::ClearSceneDown() {
@@ -139,7 +147,7 @@ void TvxObject::RemoveObject(TvxObject* AObject) {
   int index = FChildren ? FChildren->IndexOf(AObject) : -1;
   FHasEffectDirty = true;
   if (index < 0) return;  // not a child: its real parent keeps it
-  if (FIsVisual && AObject->FIsVisual) RemoveFromTabList(AObject);
+  if (IsVisual() && AObject->IsVisual()) RemoveFromTabList(AObject);
   AObject->FParent = nullptr;
   // The detached subtree forgets the host, so it can never reach a host that dies meanwhile.
   AObject->ClearSceneDown();
@@ -176,14 +184,14 @@ void TvxObject::BringToFront() {
     FParent->FChildren->Remove(this);
     FParent->FChildren->Add(this);
   }
-  if (FParent && FIsVisual) Repaint();
+  if (FParent && IsVisual()) Repaint();
 }
 
 void TvxObject::SendToBack() {
   if (FParent && FParent->FChildren) {
     FParent->FChildren->Remove(this);
     FParent->FChildren->Insert(0, this);
-    if (FParent->FIsVisual) FParent->Realign();
+    if (FParent->IsVisual()) FParent->Realign();
   }
 }
 
@@ -272,16 +280,19 @@ void TvxObject::StopAnimation(const std::u16string& AName) {
 
 void TvxObject::StopTriggerAnimation(TvxObject* AInstance) {
   ForEachChild([&](TvxObject* c) {
+    // An animation may free itself when it stops (a finished self-freeing one does).
+    TWeak<TvxObject> child(c);
     if (auto* a = dynamic_cast<IvxAnimationNode*>(c); a && !a->Trigger().empty()) a->Stop();
-    if (c->EnteredByTriggerWalks()) c->StopTriggerAnimation(AInstance);
+    if (child && c->EnteredByTriggerWalks()) c->StopTriggerAnimation(AInstance);
   });
 }
 
 void TvxObject::StartTriggerAnimation(TvxObject* AInstance, const std::string& ATrigger) {
   StopTriggerAnimation(AInstance);
   ForEachChild([&](TvxObject* c) {
+    TWeak<TvxObject> child(c);
     if (auto* a = dynamic_cast<IvxAnimationNode*>(c)) a->StartTrigger(AInstance, ATrigger);
-    if (c->EnteredByTriggerWalks()) c->StartTriggerAnimation(AInstance, ATrigger);
+    if (child && c->EnteredByTriggerWalks()) c->StartTriggerAnimation(AInstance, ATrigger);
   });
 }
 
@@ -306,8 +317,9 @@ void TvxObject::StartTriggerAnimationWait(TvxObject* AInstance, const std::strin
 
 void TvxObject::ApplyTriggerEffect(TvxObject* AInstance, const std::string& ATrigger) {
   ForEachChild([&](TvxObject* c) {
+    TWeak<TvxObject> child(c);
     if (auto* e = dynamic_cast<IvxEffectNode*>(c)) e->ApplyTrigger(AInstance, ATrigger);
-    if (c->EnteredByTriggerWalks()) c->ApplyTriggerEffect(AInstance, ATrigger);
+    if (child && c->EnteredByTriggerWalks()) c->ApplyTriggerEffect(AInstance, ATrigger);
   });
 }
 

@@ -71,8 +71,9 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   void SetScene(IvxScene* Value) { FScene = Value; }
   void SetSceneRecursive(IvxScene* AScene);
 
-  bool IsVisual() const { return FIsVisual; }
-  TvxVisualObject* GetVisual();
+  bool IsVisual() const { return FVisual != nullptr; }
+  // The object as a visual object; nil unless it is one.
+  TvxVisualObject* GetVisual() const { return FVisual; }
 
   // Names.
   const std::string& ResourceName() const { return FResourceName; }
@@ -130,8 +131,9 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   bool HasParent() const override { return true; }
 
  protected:
+  // Only reached without a teardown when a constructor failed: the object must not stay listed as live.
+  ~TvxObject() override;
   void Teardown() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // Called after AObject was attached under a new parent; empty here.
   virtual void ChangeParent() {}
@@ -152,11 +154,14 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   virtual bool IsContent() const { return false; }
   // Parents a child skips when asked for its stream parent (content objects and combo lists).
   virtual bool IsSkippedStreamParent() const { return IsContent(); }
-
-  bool FIsVisual = false;
+  // A visual class names itself once, in its constructor (with its own this), so that nothing has to know where
+  // the object lies inside a visual object.
+  void SetVisualSelf(TvxVisualObject* ASelf);
 
  private:
   bool IsAncestorOf(const TvxObject* AObject) const;
+  // Leaves the host this object is a root of.
+  void LeaveScene();
   void ClearSceneDown();
   void FillSceneDown();
 
@@ -172,6 +177,7 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   TvxObjectList* FChildren = nullptr;
   TvxObject* FParent = nullptr;
   IvxScene* FScene = nullptr;
+  TvxVisualObject* FVisual = nullptr;
   bool FDisableEffect = false;
 };
 

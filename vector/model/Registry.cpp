@@ -14,6 +14,7 @@ struct TObjectRegistry {
   // Creation order with constant-time removal: freeing a style tree of thousands of objects stays linear.
   std::list<TvxObject*> Order;
   std::unordered_map<const TvxObject*, std::list<TvxObject*>::iterator> Where;
+  std::unordered_map<const TvxVisualObject*, TvxObject*> Visuals;
 };
 
 std::unique_ptr<std::vector<std::pair<std::string, const TClassInfo*>>> GClassList;
@@ -60,6 +61,17 @@ void RemoveFromObjectList(TvxObject* AObject) {
   if (it == GObjects->Where.end()) return;
   GObjects->Order.erase(it->second);
   GObjects->Where.erase(it);
+  if (const TvxVisualObject* v = AObject->GetVisual()) GObjects->Visuals.erase(v);
+}
+
+void AddVisualToObjectList(TvxObject* AObject) {
+  if (IsLiveObject(AObject) && AObject->GetVisual()) GObjects->Visuals[AObject->GetVisual()] = AObject;
+}
+
+TvxObject* ObjectOfVisual(const TvxVisualObject* AVisual) {
+  if (!GObjects || !AVisual) return nullptr;
+  auto it = GObjects->Visuals.find(AVisual);
+  return it == GObjects->Visuals.end() ? nullptr : it->second;
 }
 
 int ObjectListCount() { return GObjects ? static_cast<int>(GObjects->Order.size()) : 0; }
@@ -68,8 +80,9 @@ bool IsLiveObject(const TvxObject* AObject) { return GObjects && GObjects->Where
 
 TvxObject* FindResourceObject(std::string_view AName) {
   if (!GObjects || AName.empty()) return nullptr;
+  // An object being freed is no resource any more, though it is listed until its holders have been told.
   for (auto it = GObjects->Order.rbegin(); it != GObjects->Order.rend(); ++it)
-    if ((*it)->Stored() && SameText((*it)->ResourceName(), AName)) return *it;
+    if ((*it)->Stored() && !(*it)->IsDestroying() && SameText((*it)->ResourceName(), AName)) return *it;
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "classlib/classlib.h"
 
 class TvxObject;
+class TvxVisualObject;
 class IvxScene;
 
 // Registers each class under ACategory (kept sorted by category, ignoring case) and with the class registry,
@@ -22,7 +23,12 @@ void AddToObjectList(TvxObject* AObject);
 void RemoveFromObjectList(TvxObject* AObject);
 int ObjectListCount();
 bool IsLiveObject(const TvxObject* AObject);
-// The newest stored object whose ResourceName matches (ASCII case ignored); nil for an empty name.
+// Lists a visual object under its visual identity too (TvxObject::SetVisualSelf does).
+void AddVisualToObjectList(TvxObject* AObject);
+// The live object that AVisual is; nil for anything else.
+TvxObject* ObjectOfVisual(const TvxVisualObject* AVisual);
+// The newest stored object, not being freed, whose ResourceName matches (ASCII case ignored); nil for an empty
+// name.
 TvxObject* FindResourceObject(std::string_view AName);
 
 // Every live host.

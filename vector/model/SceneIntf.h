@@ -16,7 +16,7 @@ class TvxResources;
 class TvxCanvas;
 
 // {16DB110E-DA7D-4E75-BC2D-999FA12E45F5}; the stream reader asks a component whether it is a host through
-// AsScene().
+// SceneOf().
 class IvxScene {
  public:
   virtual void AddObject(TvxObject* AObject) = 0;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "ValueFixtures.h"
@@ -409,6 +412,38 @@ TEST(Bitmap, CanvasAndHandleAreCachesDroppedWithThePixels) {
   }
   EXPECT_EQ(TFakeCanvas::Freed, 2);
   SetDefaultCanvasClass(nullptr);
+}
+
+// A drawing surface over the pixels flushes into them when it is released, so the pixels must still be there.
+TEST(Bitmap, TheHandleIsReleasedWhileItsPixelsStillLive) {
+  TTestFilterScope codec;
+  TvxBitmap picture(2, 2);
+  picture.Clear(Green);
+  TMemoryStream pictureFile;
+  picture.SaveToStream(pictureFile);
+  const std::vector<std::pair<const char*, std::function<void(std::unique_ptr<TvxBitmap>&)>>> reallocations{
+      {"SetSize", [](std::unique_ptr<TvxBitmap>& B) { B->SetSize(5, 5); }},
+      {"Recreate", [](std::unique_ptr<TvxBitmap>& B) { B->Recreate(); }},
+      {"LoadFromStream",
+       [&](std::unique_ptr<TvxBitmap>& B) {
+         pictureFile.SetPosition(0);
+         B->LoadFromStream(pictureFile);
+       }},
+      {"destruction", [](std::unique_ptr<TvxBitmap>& B) { B.reset(); }},
+  };
+  for (const auto& [name, reallocate] : reallocations) {
+    auto b = std::make_unique<TvxBitmap>(3, 3);
+    b->Clear(Red);
+    uint32_t* surfacePixels = b->Bits();
+    uint32_t flushed = 0;
+    bool released = false;
+    b->OnFreeHandle = [&](TPersistent*) {
+      if (!released) flushed = surfacePixels[8];
+      released = true;
+    };
+    reallocate(b);
+    EXPECT_EQ(flushed, Red) << name;
+  }
 }
 
 }  // namespace

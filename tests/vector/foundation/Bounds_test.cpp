@@ -281,6 +281,26 @@ TEST(Visual, DyingFirstOrSwitchingObjectsUnregisters) {
   b->Free();  // both references are gone: nothing may be told
 }
 
+TEST(Visual, AnythingButALiveVisualObjectNamesNothing) {
+  auto* gone = new TTestVisualObject(nullptr);
+  TvxVisualObject* stale = gone->GetVisual();
+  gone->Free();
+  int notAnObject = 0;
+  TvxVisual v;
+  for (TvxVisualObject* handle : {stale, reinterpret_cast<TvxVisualObject*>(&notAnObject)}) {
+    v.SetVisualObject(handle);  // never registered with, so nothing is reached through it
+    EXPECT_EQ(v.VisualObject(), nullptr);
+  }
+}
+
+TEST(Visual, AChangeHandlerThatFreesTheNewObjectLeavesTheReferenceNil) {
+  TTestVisualObject* obj = new TTestVisualObject(nullptr);
+  TvxVisual v;
+  v.OnChanged = [&](TPersistent*) { FreeAndNil(obj); };
+  v.SetVisualObject(obj->GetVisual());
+  EXPECT_EQ(v.VisualObject(), nullptr);
+}
+
 TEST(Visual, PublishesTheObjectAsAReferenceToAVisualObjectOnly) {
   TFreeLater<TTestVisualObject> visual(new TTestVisualObject(nullptr));
   TFreeLater<TvxObject> plain(new TvxObject(nullptr));

@@ -349,6 +349,24 @@ TEST(ValueClasses, PublishTheirPropertiesInStreamOrder) {
   for (const Case& c : cases) EXPECT_EQ(PublishedNames(c.Class), c.Names) << c.Class.Name();
 }
 
+TEST(ValueClasses, AHolderFreedBeforeItsResourceLeavesNoRegistrationBehind) {
+  auto* brushObject = new TTestBrushObject(nullptr);
+  auto* bitmapObject = new TTestBitmapObject(nullptr);
+  auto* visualObject = new TTestVisualObject(nullptr);
+  {
+    TvxBrushResource brush;
+    brush.SetResource(brushObject);
+    TvxBitmap bitmap;
+    bitmap.SetResource(bitmapObject);
+    TvxVisual visual;
+    visual.SetVisualObject(visualObject->GetVisual());
+  }
+  // Told nothing: ASan would see a call into a freed holder.
+  brushObject->Free();
+  bitmapObject->Free();
+  visualObject->Free();
+}
+
 TEST(ValueClasses, ReachNestedPropertiesByDottedPaths) {
   TvxBrush fill(vgBrushSolid, 0xFFFFFFFF);
   SetPropValue(fill, "Gradient.StopPosition.X", TVariant(0.25));

@@ -9,11 +9,18 @@
 #include "foundation/Font.h"
 #include "model/Object.h"
 
+// Stands in for the visual class, which is only declared yet. It names itself by a handle that is deliberately
+// not its own address, so a test fails wherever code gets by on how a visual object is laid out.
 class TTestVisualObject : public TvxObject {
   DECLARE_CLASS(TTestVisualObject, TvxObject)
 
  public:
-  explicit TTestVisualObject(TComponent* AOwner) : TvxObject(AOwner) { FIsVisual = true; }
+  explicit TTestVisualObject(TComponent* AOwner) : TvxObject(AOwner) {
+    SetVisualSelf(reinterpret_cast<TvxVisualObject*>(&FHandle));
+  }
+
+ private:
+  char FHandle = 0;
 };
 
 class TTestBrushObject : public TvxObject, public IvxBrushObject {

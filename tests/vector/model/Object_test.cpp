@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <utility>
+
 #include "model/Object.h"
 #include "model/Registry.h"
 #include "support/TestScene.h"
@@ -70,6 +74,26 @@ class TFreeingAnimation : public TTestAnimation {
   }
 };
 
+// Frees itself when it stops or hears its trigger, as a self-freeing animation does when it finishes.
+class TSelfFreeingAnimation : public TTestAnimation {
+ public:
+  explicit TSelfFreeingAnimation(TComponent* AOwner) : TTestAnimation(AOwner) { FTrigger = "IsMouseOver=true"; }
+  bool FreeOnStop = true;
+  void Stop() override {
+    if (FreeOnStop) Free();
+  }
+  void StartTrigger(TvxObject*, const std::string&) override { Free(); }
+};
+
+// Fails halfway through its construction, after the object part joined the live objects.
+class TFailingObject : public TvxObject {
+ public:
+  explicit TFailingObject(TComponent* AOwner) : TvxObject(AOwner) {
+    SetResourceName("Half");
+    throw std::runtime_error("constructor failed");
+  }
+};
+
 struct ObjectTest : ::testing::Test {
   ObjectTest() {
     GLog.clear();
@@ -124,7 +148,7 @@ TEST_F(ObjectTest, AttachRules_OneListingOneParentNoCycles) {
   int before = c->ParentChanges;
   c->SetParent(p2);  // the current parent: nothing at all
   EXPECT_EQ(c->ParentChanges, before);
-  c->SetParent(p1);  // a move calls ChangeParent twice, as the design does
+  c->SetParent(p1);  // a move calls ChangeParent twice: from AddObject and from SetParent
   EXPECT_EQ(c->ParentChanges, before + 2);
   p1->Free();
   p2->Free();
@@ -165,6 +189,27 @@ TEST_F(ObjectTest, HostReference_IsCopiedDown_ClearedOnDetach_AndNeverCounts) {
   scene->Free();  // frees its root
 }
 
+TEST_F(ObjectTest, ARootMovedUnderAnotherObject_TakesItsWholeSubtreeOutOfTheOldHost) {
+  const std::vector<std::pair<const char*, std::function<void(TvxObject*, TvxObject*)>>> moves{
+      {"AddObject", [](TvxObject* Root, TvxObject* Other) { Other->AddObject(Root); }},
+      {"SetParent", [](TvxObject* Root, TvxObject* Other) { Root->SetParent(Other); }},
+  };
+  for (const auto& [name, move] : moves) {
+    auto* scene = new TTestScene(nullptr);
+    auto* otherScene = new TTestScene(nullptr);
+    TLogObject* root = Make(nullptr, "root");
+    TLogObject* grand = Make(Make(root, "child"), "grand");
+    scene->AddObject(root);
+    TLogObject* other = Make(nullptr, "other");
+    otherScene->AddObject(other);
+    move(root, other);
+    EXPECT_TRUE(scene->Roots.empty()) << name;
+    EXPECT_EQ(grand->Scene(), otherScene) << name;
+    scene->Free();
+    otherScene->Free();  // frees the moved tree, which must not call the old host
+  }
+}
+
 TEST_F(ObjectTest, WalksSurviveChildrenRemovedDuringTheWalk) {
   TLogObject* root = Make(nullptr, "root");
   auto* killer = new TFreeingAnimation(nullptr);
@@ -177,6 +222,20 @@ TEST_F(ObjectTest, WalksSurviveChildrenRemovedDuringTheWalk) {
   EXPECT_EQ(root->GetChildrenCount(), 2);
   EXPECT_EQ(last->Triggers, (std::vector<std::string>{"IsMouseOver=true"}));
   root->Free();
+}
+
+TEST_F(ObjectTest, TriggerWalks_SurviveAChildThatFreesItselfWhenCalled) {
+  for (bool freeOnStop : {true, false}) {
+    TLogObject* root = Make(nullptr, "root");
+    auto* a = new TSelfFreeingAnimation(nullptr);
+    a->FreeOnStop = freeOnStop;
+    a->SetParent(root);
+    auto* last = new TTestAnimation(nullptr);
+    last->SetParent(root);
+    root->StartTriggerAnimation(root, "IsMouseOver=true");
+    EXPECT_EQ(root->GetChildrenCount(), 1) << freeOnStop;
+    root->Free();
+  }
 }
 
 TEST_F(ObjectTest, NamedAnimations_StartAmongDirectChildrenOnly_IgnoringCase) {
@@ -257,6 +316,31 @@ TEST_F(ObjectTest, ResourceSearch_NewestStoredFirst_IgnoringCase_AndRegistrantsH
   EXPECT_EQ(holder.Resource, nullptr);
   EXPECT_EQ(FindResourceObject("btn"), nullptr);
   newer->Free();
+}
+
+TEST_F(ObjectTest, AnObjectWhoseConstructionFailed_IsNoLiveObject) {
+  EXPECT_THROW(new TFailingObject(nullptr), std::runtime_error);
+  EXPECT_EQ(FindResourceObject("Half"), nullptr);
+}
+
+TEST_F(ObjectTest, AnObjectBeingFreed_IsNoLongerFoundAsAResource) {
+  // Looks its resource up again by name as soon as it hears of a free, as a holder repainting would.
+  struct TRelookingHolder : IvxFreeNotify {
+    TvxObject* Resource = nullptr;
+    int Told = 0;
+    void FreeNotify(TvxObject* O) override {
+      if (O != Resource || ++Told > 3) return;
+      Resource = FindResourceObject("Accent");
+      if (Resource) Resource->AddFreeNotify(this);
+    }
+  } holder;
+  TLogObject* res = Make(nullptr, "res");
+  res->SetResourceName("Accent");
+  holder.Resource = res;
+  res->AddFreeNotify(&holder);
+  res->Free();
+  EXPECT_EQ(holder.Resource, nullptr);
+  EXPECT_EQ(holder.Told, 1);
 }
 
 TEST_F(ObjectTest, ObjectRegistrantThatDiesFirst_IsNeverCalled) {
