@@ -487,17 +487,6 @@ TEST_F(FilterQuartz, ThumbnailFitsTheLongerSideAndNeverEnlarges) {
   }
 }
 
-std::vector<uint8_t> BinaryValueOf(const std::vector<uint8_t>& Stream, const std::string& Name) {
-  std::vector<uint8_t> key{static_cast<uint8_t>(Name.size())};
-  key.insert(key.end(), Name.begin(), Name.end());
-  auto at = std::search(Stream.begin(), Stream.end(), key.begin(), key.end());
-  if (at == Stream.end()) return {};
-  at += static_cast<std::ptrdiff_t>(key.size());
-  if (at == Stream.end() || *at != 0x0A) return {};
-  const uint32_t n = uint32_t(at[1]) | uint32_t(at[2]) << 8 | uint32_t(at[3]) << 16 | uint32_t(at[4]) << 24;
-  return std::vector<uint8_t>(at + 5, at + 5 + n);
-}
-
 TEST_F(FilterQuartz, BitmapPropertyTravelsThroughComponentStreamsAsARealPicture) {
   RegisterClass(TTestValueShape::StaticClassInfo());
   struct Case {

@@ -2,6 +2,7 @@
 // Objects the value-class tests name: a visual object, and resource objects that hold a brush or a bitmap.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
@@ -92,3 +93,7 @@ struct TFreeLater {
   }
   T* operator->() const { return Obj; }
 };
+
+// The bytes of the binary property Name (e.g. "Bitmap.PNG") of a binary component stream's root object; empty
+// when the root has none.
+std::vector<uint8_t> BinaryValueOf(const std::vector<uint8_t>& Stream, const std::string& Name);
