@@ -17,7 +17,10 @@ TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }
 
-TComponent::~TComponent() = default;
+TComponent::~TComponent() {
+  // Only a subclass constructor that threw gets here without Free(): its owner must not keep the pointer.
+  if (!FTornDown && FOwner) FOwner->RemoveComponent(this);
+}
 
 void TComponent::Free() {
   if (FTornDown) return;  // a Free from inside its own teardown: the outer one deletes

@@ -157,3 +157,13 @@ TEST(Component, EventOfWrongSignature_IsRefused) {
   EXPECT_THROW(shape->OnClick.Bind(TMethod{shape, &fake}), EPropertyError);
   shape->Free();
 }
+
+TEST(Component, ConstructorThatThrows_LeavesNothingInItsOwner) {
+  struct TFailing : TComponent {
+    explicit TFailing(TComponent* AOwner) : TComponent(AOwner) { throw EConvertError("no"); }
+  };
+  auto* owner = new TTestShape(nullptr);
+  EXPECT_THROW(new TFailing(owner), EConvertError);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  owner->Free();  // ASan would see the stale entry here
+}
