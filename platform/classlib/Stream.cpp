@@ -47,7 +47,8 @@ int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
 }
 
 size_t TMemoryStream::Read(void* Buffer, size_t Count) {
-  if (FPos >= FBytes.size()) return 0;
+  // An empty read may come with no buffer at all (an empty vector's data()).
+  if (Count == 0 || FPos >= FBytes.size()) return 0;
   size_t n = std::min(Count, FBytes.size() - FPos);
   std::memcpy(Buffer, FBytes.data() + FPos, n);
   FPos += n;

@@ -84,3 +84,12 @@ TEST(TickCount, IsMonotonicMilliseconds) {
   uint64_t b = TickCount();
   EXPECT_LE(a, b);
 }
+
+TEST(MemoryStream, EmptyReadsAndWritesNeedNoBuffer) {
+  TMemoryStream m(std::vector<uint8_t>{1, 2, 3});
+  EXPECT_EQ(m.Read(nullptr, 0), 0u);
+  EXPECT_EQ(m.Write(nullptr, 0), 0u);
+  EXPECT_EQ(m.Position(), 0);
+  uint8_t b[4];
+  EXPECT_EQ(m.Read(b, 4), 3u);
+}
