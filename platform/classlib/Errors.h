@@ -1,5 +1,5 @@
 #pragma once
-// The error types of the class library. Engines throw these where the design raises its errors.
+// The error types of the class library; the engines raise these for conversion, list, stream and property faults.
 #include <stdexcept>
 #include <string>
 
@@ -54,5 +54,5 @@ class EComponentError : public Exception {
   using Exception::Exception;
 };
 
-// Formats a message with %s placeholders filled in order, as the design's error texts are written.
+// Formats a message with %s placeholders filled in order, the form every error text here takes.
 std::string FormatMessage(const std::string& Fmt, std::initializer_list<std::string> Args);
