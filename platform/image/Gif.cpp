@@ -10,18 +10,8 @@ namespace plat::image::detail {
 
 namespace {
 
-struct MemoryReader {
-  const std::uint8_t* Data;
-  std::size_t Size;
-  std::size_t Pos;
-};
-
 int ReadFn(GifFileType* Gif, GifByteType* Out, int Count) {
-  auto* R = static_cast<MemoryReader*>(Gif->UserData);
-  const std::size_t N = std::min<std::size_t>(std::size_t(std::max(Count, 0)), R->Size - R->Pos);
-  std::memcpy(Out, R->Data + R->Pos, N);
-  R->Pos += N;
-  return int(N);
+  return int(static_cast<MemoryFile*>(Gif->UserData)->Read(Out, std::size_t(std::max(Count, 0))));
 }
 
 struct GifCloser {
@@ -32,7 +22,7 @@ struct GifCloser {
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 
-GifHandle Open(MemoryReader& Reader) {
+GifHandle Open(MemoryFile& Reader) {
   int Error = 0;
   return GifHandle(DGifOpen(&Reader, ReadFn, &Error));
 }
@@ -40,7 +30,7 @@ GifHandle Open(MemoryReader& Reader) {
 }  // namespace
 
 bool GifSize(ByteSpan Bytes, Size& Out) {
-  MemoryReader Reader{Bytes.data(), Bytes.size(), 0};
+  MemoryFile Reader{Bytes.data(), nullptr, Bytes.size(), 0};
   GifHandle Gif = Open(Reader);
   if (!Gif || Gif->SWidth <= 0 || Gif->SHeight <= 0) return false;
   Out = {Gif->SWidth, Gif->SHeight};
@@ -49,7 +39,7 @@ bool GifSize(ByteSpan Bytes, Size& Out) {
 
 // The first frame on the logical screen, transparent where the frame does not cover it.
 bool GifDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
-  MemoryReader Reader{Bytes.data(), Bytes.size(), 0};
+  MemoryFile Reader{Bytes.data(), nullptr, Bytes.size(), 0};
   GifHandle Gif = Open(Reader);
   if (!Gif) return Fail(Reason, "no GIF picture");
   int Transparent = -1;

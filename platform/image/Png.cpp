@@ -8,18 +8,11 @@ namespace plat::image::detail {
 
 namespace {
 
-struct MemoryReader {
-  const std::uint8_t* Data;
-  std::size_t Size;
-  std::size_t Pos;
-};
-
 // libpng reports through longjmp: no C++ object may live in the frames it unwinds.
 void ReadFn(png_structp Png, png_bytep Out, png_size_t Count) {
-  auto* R = static_cast<MemoryReader*>(png_get_io_ptr(Png));
+  auto* R = static_cast<MemoryFile*>(png_get_io_ptr(Png));
   if (Count > R->Size - R->Pos) png_error(Png, "truncated");
-  std::memcpy(Out, R->Data + R->Pos, Count);
-  R->Pos += Count;
+  R->Read(Out, Count);
 }
 
 void ErrorFn(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
@@ -41,7 +34,7 @@ struct DecodeState {
 };
 
 bool Run(ByteSpan Bytes, DecodeState& S) {
-  MemoryReader Reader{Bytes.data(), Bytes.size(), 0};
+  MemoryFile Reader{Bytes.data(), nullptr, Bytes.size(), 0};
   ReadGuard G;
   G.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
   if (!G.Png) return Fail(S.Reason, "out of memory");
@@ -131,8 +124,8 @@ bool PngEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* 
   if (setjmp(png_jmpbuf(G.Png))) return Fail(Reason, "cannot write the PNG data");
   png_set_write_fn(G.Png, S.Out, WriteFn, FlushFn);
   png_set_IHDR(G.Png, G.Info, png_uint_32(Pic.Width), png_uint_32(Pic.Height), 8,
-               Opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               Opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(G.Png, G.Info);
   for (int Y = 0; Y < Pic.Height; ++Y) {
     std::uint8_t* D = S.Row.data();
