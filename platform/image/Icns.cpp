@@ -1,9 +1,4 @@
-extern "C" {
-#include <icns.h>
-}
-
-#include <cstdlib>
-#include <mutex>
+#include <algorithm>
 
 #include "image/Image_p.h"
 
@@ -16,7 +11,7 @@ constexpr std::uint32_t FourCc(const char (&T)[5]) {
          (std::uint32_t(std::uint8_t(T[2])) << 8) | std::uint32_t(std::uint8_t(T[3]));
 }
 
-// The older run-length entries libicns expands, with their side; each needs its 8-bit mask entry.
+// The older run-length colour entries, with the 8-bit mask entry each needs and their side.
 struct Legacy {
   std::uint32_t Type;
   std::uint32_t Mask;
@@ -30,17 +25,19 @@ constexpr Legacy LegacyTypes[] = {{FourCc("is32"), FourCc("s8mk"), 16},
 struct Entry {
   enum Kind { None, Png, Jp2, Rle } What = None;
   ByteSpan Data;
+  ByteSpan Mask;  // run-length entries: their mask, at least Side x Side bytes
   std::uint32_t Type = 0;
   Size Dim;
 };
 
-// The largest picture among the entries: embedded PNG or JPEG 2000 data, or a legacy entry with its mask.
+// The largest picture among the entries: embedded PNG or JPEG 2000 data, or a legacy entry with a whole mask.
+// A mask shorter than its picture counts as missing, so such an entry is never chosen.
 bool Choose(ByteSpan Bytes, Entry& Best) {
   if (Bytes.size() < 8 || Be32(Bytes.data()) != FourCc("icns")) return false;
   const std::size_t Total = Be32(Bytes.data() + 4);
   if (Total < 8 || Total > Bytes.size()) return false;
-  std::vector<std::uint32_t> Types;
   std::vector<Entry> Found;
+  std::vector<std::pair<std::uint32_t, ByteSpan>> Masks;
   for (std::size_t Pos = 8; Pos + 8 <= Total;) {
     const std::uint32_t Type = Be32(&Bytes[Pos]);
     const std::size_t Length = Be32(&Bytes[Pos + 4]);
@@ -48,7 +45,7 @@ bool Choose(ByteSpan Bytes, Entry& Best) {
     Entry E;
     E.Type = Type;
     E.Data = Bytes.subspan(Pos + 8, Length - 8);
-    Types.push_back(Type);
+    Masks.emplace_back(Type, E.Data);
     const Format Inner = Sniff(E.Data);
     if (Inner == Format::Png && PngSize(E.Data, E.Dim))
       E.What = Entry::Png;
@@ -63,13 +60,14 @@ bool Choose(ByteSpan Bytes, Entry& Best) {
     Pos += Length;
   }
   bool Any = false;
-  for (const Entry& E : Found) {
+  for (Entry& E : Found) {
     if (E.What == Entry::Rle) {
-      bool HasMask = false;
+      const std::size_t Need = std::size_t(E.Dim.Width) * std::size_t(E.Dim.Height);
       for (const Legacy& L : LegacyTypes)
         if (L.Type == E.Type)
-          for (std::uint32_t T : Types) HasMask = HasMask || T == L.Mask;
-      if (!HasMask) continue;
+          for (const auto& [Type, Data] : Masks)
+            if (Type == L.Mask && Data.size() >= Need) E.Mask = Data;
+      if (E.Mask.empty()) continue;
     }
     if (!Any || std::int64_t(E.Dim.Width) * E.Dim.Height > std::int64_t(Best.Dim.Width) * Best.Dim.Height) {
       Best = E;
@@ -79,31 +77,46 @@ bool Choose(ByteSpan Bytes, Entry& Best) {
   return Any;
 }
 
-bool DecodeLegacy(ByteSpan Bytes, std::uint32_t Type, Picture& Out, std::string* Reason) {
-  static std::once_flag Quiet;
-  std::call_once(Quiet, [] { icns_set_print_errors(0); });
-  std::vector<icns_byte_t> Copy(Bytes.begin(), Bytes.begin() + std::ptrdiff_t(Be32(Bytes.data() + 4)));
-  icns_family_t* Family = nullptr;
-  if (icns_import_family_data(icns_size_t(Copy.size()), Copy.data(), &Family) != ICNS_STATUS_OK || !Family)
-    return Fail(Reason, "the icon data is damaged");
-  icns_image_t Image{};
-  const int Status = icns_get_image32_with_mask_from_family(Family, icns_type_t(Type), &Image);
-  std::free(Family);
-  if (Status != ICNS_STATUS_OK || !Image.imageData || Image.imageChannels != 4 || Image.imagePixelDepth != 8) {
-    icns_free_image(&Image);
-    return Fail(Reason, "the icon data is damaged");
-  }
-  bool Ok = Allocate(Out, Image.imageWidth, Image.imageHeight, Reason) &&
-            Image.imageDataSize >= std::uint64_t(Image.imageWidth) * Image.imageHeight * 4;
-  if (Ok) {
-    const icns_byte_t* P = Image.imageData;
-    for (std::uint32_t& Pixel : Out.Pixels) {
-      Pixel = PackStraight(P[0], P[1], P[2], P[3]);
-      P += 4;
+// Red, green and blue planes one after the other, each Side x Side bytes, in one run-length stream: a control byte
+// below 0x80 copies that many plus one bytes, one above repeats the next byte (control - 125) times. Runs past the
+// last plane are cut off; a stream that ends before the planes are full is damaged.
+bool ExpandPlanes(ByteSpan Rle, std::vector<std::uint8_t>& Planes) {
+  std::size_t Pos = 0, Done = 0;
+  const std::size_t Want = Planes.size();
+  while (Done < Want) {
+    if (Pos >= Rle.size()) return false;
+    const unsigned Control = Rle[Pos++];
+    if (Control < 0x80) {
+      const std::size_t Count = Control + 1;
+      if (Count > Rle.size() - Pos) return false;
+      const std::size_t Take = std::min(Count, Want - Done);
+      std::memcpy(&Planes[Done], &Rle[Pos], Take);
+      Pos += Count;
+      Done += Take;
+    } else {
+      if (Pos >= Rle.size()) return false;
+      const std::size_t Take = std::min<std::size_t>(Control - 125, Want - Done);
+      std::memset(&Planes[Done], Rle[Pos++], Take);
+      Done += Take;
     }
   }
-  icns_free_image(&Image);
-  return Ok || Fail(Reason, "the icon data is damaged");
+  return true;
+}
+
+bool DecodeLegacy(const Entry& E, Picture& Out, std::string* Reason) {
+  ByteSpan Rle = E.Data;
+  // The largest entry's data begins with four zero bytes before the run-length stream.
+  if (E.Type == FourCc("it32")) {
+    if (Rle.size() < 4) return Fail(Reason, "the icon data is damaged");
+    Rle = Rle.subspan(4);
+  }
+  const std::size_t Count = std::size_t(E.Dim.Width) * std::size_t(E.Dim.Height);
+  std::vector<std::uint8_t> Planes(Count * 3);
+  if (!ExpandPlanes(Rle, Planes)) return Fail(Reason, "the icon data is damaged");
+  if (!Allocate(Out, E.Dim.Width, E.Dim.Height, Reason)) return false;
+  for (std::size_t I = 0; I < Count; ++I)
+    Out.Pixels[I] = PackStraight(Planes[I], Planes[Count + I], Planes[2 * Count + I], E.Mask[I]);
+  return true;
 }
 
 }  // namespace
@@ -121,7 +134,7 @@ bool IcnsDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   switch (Best.What) {
     case Entry::Png: return PngDecode(Best.Data, Out, Reason);
     case Entry::Jp2: return Jp2Decode(Best.Data, Out, Reason);
-    case Entry::Rle: return DecodeLegacy(Bytes, Best.Type, Out, Reason);
+    case Entry::Rle: return DecodeLegacy(Best, Out, Reason);
     case Entry::None: break;
   }
   return Fail(Reason, "no usable icon picture");
