@@ -91,7 +91,7 @@ bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
     case Format::Gif: return GifSize(Bytes, Out);
     case Format::Tiff: return TiffSize(Bytes, Out);
     case Format::Jpeg2000: return Jp2Size(Bytes, Out);
-    case Format::Bmp:
+    case Format::Bmp: return BmpSize(Bytes, Out);
     case Format::Tga: return StbSize(Bytes, Out);
     case Format::Psd: return PsdSize(Bytes, Out);
     case Format::Icns: return IcnsSize(Bytes, Out);
@@ -109,7 +109,7 @@ bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, in
       case Format::Gif: return GifDecode(Bytes, Out, Reason);
       case Format::Tiff: return TiffDecode(Bytes, Out, Reason);
       case Format::Jpeg2000: return Jp2Decode(Bytes, Out, Reason);
-      case Format::Bmp:
+      case Format::Bmp: return BmpDecode(Bytes, Out, Reason);
       case Format::Tga: return StbDecode(Bytes, Out, Reason);
       case Format::Psd: return PsdDecode(Bytes, Out, Reason);
       case Format::Icns: return IcnsDecode(Bytes, Out, Reason);

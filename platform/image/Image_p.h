@@ -79,11 +79,16 @@ bool Jp2Decode(ByteSpan Bytes, Picture& Out, std::string* Reason);
 bool Jp2Encode(const Picture& Pic, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
                std::string* Reason);
 
+// BMP: run-length files by our own reader, the others through stb_image once their header and length are checked.
+bool BmpSize(ByteSpan Bytes, Size& Out);
+bool BmpDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
 bool BmpEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 
-// stb_image serves BMP, TGA and RGB PSD reading.
+// stb_image serves TGA and RGB PSD reading.
 bool StbSize(ByteSpan Bytes, Size& Out);
 bool StbDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+// Only stb_image's own checks: for callers that have checked the header and the length already.
+bool StbLoad(ByteSpan Bytes, Picture& Out, std::string* Reason);
 
 // PSD: RGB through stb_image; greyscale and CMYK merged images by our own reader.
 bool PsdSize(ByteSpan Bytes, Size& Out);

@@ -9,28 +9,6 @@ namespace plat::image::detail {
 
 namespace {
 
-// stb_image fills missing BMP pixel rows with zeros; a truncated file must fail instead.
-bool BmpComplete(ByteSpan B) {
-  if (B.size() < 26) return false;
-  const std::uint64_t Offset = Le32(&B[10]), Info = Le32(&B[14]);
-  std::int64_t W = 0, H = 0;
-  unsigned Bits = 0, Compression = 0;
-  if (Info == 12) {
-    W = Le16(&B[18]);
-    H = Le16(&B[20]);
-    Bits = Le16(&B[24]);
-  } else {
-    if (B.size() < 34) return false;
-    W = std::int32_t(Le32(&B[18]));
-    H = std::int32_t(Le32(&B[22]));
-    Bits = Le16(&B[28]);
-    Compression = Le32(&B[30]);
-  }
-  if (Compression != 0 && Compression != 3 && Compression != 6) return true;  // run-length: stb checks as it goes
-  const std::uint64_t RowBytes = (std::uint64_t(W < 0 ? -W : W) * Bits + 31) / 32 * 4;
-  return Offset + RowBytes * std::uint64_t(H < 0 ? -H : H) <= B.size();
-}
-
 // stb_image reads a short TGA as if the missing bytes were zeros (or leaves them unset); a truncated file must fail.
 bool TgaComplete(ByteSpan B) {
   if (B.size() < 18) return false;
@@ -65,10 +43,13 @@ bool StbDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   Size Header;
   if (!StbSize(Bytes, Header)) return Fail(Reason, "the picture data is damaged or of an unsupported kind");
   if (!SizeAllowed(Header.Width, Header.Height)) return Fail(Reason, "the picture is too large");
-  // Photoshop files come here checked by their own reader; BMP and TGA are checked here.
-  const Format Type = Sniff(Bytes);
-  if (Type == Format::Bmp ? !BmpComplete(Bytes) : Type != Format::Psd && !TgaComplete(Bytes))
-    return Fail(Reason, "the picture data is truncated");
+  // Photoshop files come here checked by their own reader; TGA is checked here.
+  if (Sniff(Bytes) != Format::Psd && !TgaComplete(Bytes)) return Fail(Reason, "the picture data is truncated");
+  return StbLoad(Bytes, Out, Reason);
+}
+
+bool StbLoad(ByteSpan Bytes, Picture& Out, std::string* Reason) {
+  if (Bytes.size() > std::size_t(INT_MAX)) return Fail(Reason, "the picture data is too large");
   int W = 0, H = 0, Comp = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> Data(
       stbi_load_from_memory(Bytes.data(), int(Bytes.size()), &W, &H, &Comp, 4), stbi_image_free);
