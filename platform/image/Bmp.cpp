@@ -65,6 +65,9 @@ bool DecodeRle(ByteSpan B, const Header& H, Picture& Out, std::string* Reason) {
   const bool Four = H.Compression == BiRle4;
   if (H.Bits != (Four ? 4u : 8u)) return Fail(Reason, "the picture data is damaged or of an unsupported kind");
   if (H.Offset > B.size()) return Fail(Reason, "the picture data is truncated");
+  // Escapes let a few bytes claim a huge picture; allow no more than deflate could expand to, beyond small ones.
+  const std::uint64_t Pixels = std::uint64_t(H.Width) * std::uint64_t(H.Height);
+  if (Pixels > 65536 && Pixels / 1024 > B.size() - H.Offset) return Fail(Reason, "the picture data is truncated");
   std::uint32_t Palette[256];
   std::fill(std::begin(Palette), std::end(Palette), 0xFF000000u);  // indexes past the palette read as black
   const std::size_t PaletteAt = 14 + H.InfoSize;

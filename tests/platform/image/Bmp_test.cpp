@@ -178,6 +178,18 @@ TEST(RunLengthBmp, StreamsThatEndTooSoonFail) {
     Picture Got;
     EXPECT_FALSE(plat::image::Decode(RleBmp(C.W, C.H, C.Bits, C.Stream), Got)) << C.Name;
   }
+  // A picture near the size limit claimed by a stream that only ends the bitmap: refused before taking memory.
+  const Bytes Bomb = RleBmp(65535, 4000, 8, {0, 1});
+  EXPECT_EQ(plat::image::DecodeSize(Bomb), (plat::image::Size{65535, 4000}));
+  Picture Big;
+  const std::int64_t Taken = BytesAllocatedDuring([&] { EXPECT_FALSE(plat::image::Decode(Bomb, Big)); });
+  EXPECT_LT(Taken, 1 << 20);
+  // A large one-colour picture codes short rows too, and still reads.
+  Bytes Rows;
+  for (int Y = 0; Y < 1024; ++Y) Rows.insert(Rows.end(), {255, 2, 255, 2, 255, 2, 255, 2, 4, 2, 0, 0});
+  ASSERT_TRUE(plat::image::Decode(RleBmp(1024, 1024, 8, Rows), Big));
+  EXPECT_EQ(Big.At(1023, 1023), RlePalette[2]);
+
   // Index bits that do not match the coding, and pixel data said to start past the end.
   Bytes Data = RleBmp(4, 1, 8, {4, 1, 0, 1});
   Data[28] = 24;
