@@ -1,5 +1,6 @@
 #include "values/Text3D.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 
@@ -32,10 +33,10 @@ std::string ToChars(double Value, std::chars_format Format, int Precision) {
 }  // namespace
 
 std::string FloatToText3D(float Value) {
-  // Not finite values are never stored by the engine; these spellings do not read back.
-  if (std::isnan(Value)) return "NAN";
-  if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
-  const double value = Value;
+  // Written text must always read back (a project document stops loading at a bad number): NaN becomes 0 and
+  // infinities the largest finite single, as in the vector engine.
+  if (std::isnan(Value)) return "0";
+  const double value = std::isinf(Value) ? std::copysign(double(FLT_MAX), Value) : Value;
   // Exactly, also beyond 64-bit integers (every single from 2^24 on is integral).
   if (std::trunc(value) == value) return value == 0 ? "0" : ToChars(value, std::chars_format::fixed, 0);
   const double magnitude = std::fabs(value);

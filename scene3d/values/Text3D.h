@@ -8,7 +8,7 @@
 #include "values/Math3D.h"
 
 // An integral value as an integer, any other with six significant digits (exponent form below 0.00001 or beyond
-// six integral digits): "2", "0.33333", "1.5E-6", "1.23457E6".
+// six integral digits): "2", "0.33333", "1.5E-6", "1.23457E6". NaN writes 0, infinities the largest single.
 std::string FloatToText3D(float Value);
 // Raises EConvertError ("\"<text>\" is an invalid float") on anything but a plain decimal number.
 float TextToFloat3D(std::string_view Text);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <clocale>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "classlib/Errors.h"
@@ -37,6 +38,9 @@ const TNumberCase NumberCases[] = {
     // Integral singles beyond 64-bit integers are written exactly.
     {1e20f, "100000002004087734272"},
     {-3.4028235e38f, "-340282346638528859811704183484516925440"},
+    // What is not a number still writes text that reads.
+    {std::numeric_limits<float>::quiet_NaN(), "0"},
+    {-std::numeric_limits<float>::infinity(), "-340282346638528859811704183484516925440"},
 };
 
 // The nearest single of a number text, read without the locale.
