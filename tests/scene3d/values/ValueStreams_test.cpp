@@ -124,6 +124,20 @@ TEST_F(ValueStreams3D, EveryNamedPropertyTravelsBinaryToTextAndBackByteForByte) 
   EXPECT_EQ(Binary(*back), binary);
 }
 
+TEST_F(ValueStreams3D, AnimationsReachSingleValuesByDottedNamesThroughTheirSetters) {
+  TSolidPtr solid(new TTestSolid(nullptr));
+  int xChanges = 0;
+  solid->Position().OnXChange = [&xChanges](TPersistent*) { ++xChanges; };
+  SetPropValue(*solid, "Position.X", TVariant(2.5));
+  SetPropValue(*solid, "Margins.zfar", TVariant(-1.0));
+  SetPropValue(*solid, "Data.Points", TVariant(std::string("1 2 3  ")));
+  EXPECT_EQ(xChanges, 1);
+  EXPECT_EQ(solid->Position().X(), 2.5f);
+  EXPECT_EQ(solid->Margins().ZFar(), -1);
+  EXPECT_EQ(GetPropValue(*solid, "Data.Points").AsString(), "1 2 3  ");
+  EXPECT_EQ(ToText(Binary(*solid)).find("Points"), std::string::npos);
+}
+
 TEST_F(ValueStreams3D, LayoutTextsThatDoNotParseFallBackAsTheirReadersSay) {
   const std::string layout =
       "object TTestSolid\n"
