@@ -1,0 +1,174 @@
+#include "bitmaps/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "canvas/Canvas.h"
+#include "foundation/Bitmap.h"
+#include "model/Routines.h"
+
+const TClassInfo& TdxFilter::StaticClassInfo() { return ClassInfoOf<TdxFilter>("TdxFilter"); }
+const TClassInfo& TdxBitmap::StaticClassInfo() { return ClassInfoOf<TdxBitmap>("TdxBitmap"); }
+
+namespace {
+
+const TClassInfo* FilterClass = nullptr;
+
+size_t PixelCount(int32_t AWidth, int32_t AHeight) {
+  return static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight);
+}
+
+}  // namespace
+
+void SetDefault3DFilterClass(const TClassInfo* AClass) { FilterClass = AClass; }
+const TClassInfo* Default3DFilterClass() { return FilterClass; }
+
+std::unique_ptr<TdxFilter> CreateDefault3DFilter() {
+  if (!FilterClass) return nullptr;
+  std::unique_ptr<TPersistent> instance(FilterClass->Create(nullptr));
+  if (auto* filter = dynamic_cast<TdxFilter*>(instance.get())) {
+    instance.release();
+    return std::unique_ptr<TdxFilter>(filter);
+  }
+  return nullptr;
+}
+
+TdxBitmap::TdxBitmap(int32_t AWidth, int32_t AHeight) : FHeight(AHeight), FWidth(AWidth) { Recreate(); }
+
+TdxBitmap::TdxBitmap(TStream& AStream) { LoadFromStream(AStream); }
+
+TdxBitmap::~TdxBitmap() {
+  DropTextures();
+  FCanvas.reset();
+}
+
+void TdxBitmap::DropTextures() {
+  // Each canvas leaves the list as it drops its texture; a copy keeps the walk valid.
+  const std::vector<TdxCanvas*> canvases = FCanvasList;
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) (*it)->DestroyBitmapHandle(*this);
+  FCanvasList.clear();
+}
+
+void TdxBitmap::Recreate() {
+  DropTextures();
+  FCanvas.reset();
+  FBits.reset();
+  // Both sides or neither: a row length without a pixel block would let row copies run off it.
+  const bool fits = FWidth >= 1 && FHeight >= 1 && FWidth <= MaxBitmapSide && FHeight <= MaxBitmapSide &&
+                    static_cast<int64_t>(FWidth) * FHeight <= MaxBitmapPixels;
+  if (fits) {
+    FBits.reset(new (std::nothrow) uint32_t[PixelCount(FWidth, FHeight)]());
+  }
+  if (!FBits) FWidth = FHeight = 0;
+  FTextureDirty = true;
+}
+
+void TdxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  Recreate();
+}
+
+bool TdxBitmap::MapBits(uint32_t*& ABits, bool AWrite) {
+  ABits = FBits.get();
+  if (!ABits) return false;
+  if (AWrite) FMappedForWrite = true;
+  return true;
+}
+
+void TdxBitmap::UnmapBits() {
+  if (FMappedForWrite) {
+    FTextureDirty = true;
+    FMappedForWrite = false;
+    OnChange(this);
+  }
+}
+
+const uint32_t* TdxBitmap::Scanline(int32_t Y) const {
+  if (!FBits || Y < 0 || Y >= FHeight) return nullptr;
+  return FBits.get() + PixelCount(FWidth, Y);
+}
+
+TdxCanvas* TdxBitmap::GetCanvas() {
+  if (!FCanvas)
+    if (const TdxCanvasClass* c = Default3DCanvasClass(); c && c->CreateFromBitmap) FCanvas.reset(c->CreateFromBitmap(*this));
+  return FCanvas.get();
+}
+
+void TdxBitmap::AddCanvas(TdxCanvas* ACanvas) {
+  if (ACanvas && std::find(FCanvasList.begin(), FCanvasList.end(), ACanvas) == FCanvasList.end())
+    FCanvasList.push_back(ACanvas);
+}
+
+void TdxBitmap::RemoveCanvas(TdxCanvas* ACanvas) { std::erase(FCanvasList, ACanvas); }
+
+void TdxBitmap::LoadFromStream(TStream& AStream) {
+  std::unique_ptr<TdxFilter> filter = CreateDefault3DFilter();
+  if (filter && filter->LoadFromStream(AStream, *this)) OnChange(this);
+}
+
+void TdxBitmap::SaveToStream(TStream& AStream) {
+  std::unique_ptr<TdxFilter> filter = CreateDefault3DFilter();
+  if (!filter) return;
+  const uint32_t* bits = FBits.get();
+  const uint32_t* end = bits ? bits + PixelCount(FWidth, FHeight) : bits;
+  const bool transparent = std::any_of(bits, end, [](uint32_t p) { return (p >> 24) < 255; });
+  if (transparent)
+    filter->SaveToStream(AStream, *this, "png", "");
+  else
+    filter->SaveToStream(AStream, *this, "jpg", "quality=100");
+}
+
+void TdxBitmap::Changed() {
+  FTextureDirty = true;
+  OnChange(this);
+}
+
+void TdxBitmap::Assign(const TPersistent* Source) {
+  if (auto* canvas = dynamic_cast<TdxCanvas*>(const_cast<TPersistent*>(Source))) {
+    SetSize(canvas->Width(), canvas->Height());
+    // A canvas whose size this bitmap cannot take has nothing copied.
+    if (FBits && FWidth == canvas->Width() && FHeight == canvas->Height()) canvas->CopyBits(FBits.get());
+    Changed();
+    return;
+  }
+  if (auto* bitmap = dynamic_cast<const TdxBitmap*>(Source)) {
+    if (bitmap != this) {
+      SetSize(bitmap->FWidth, bitmap->FHeight);
+      if (FBits && bitmap->FBits) MoveLongword(bitmap->FBits.get(), FBits.get(), PixelCount(FWidth, FHeight));
+    }
+    Changed();
+    return;
+  }
+  if (auto* vector = dynamic_cast<const TvxBitmap*>(Source)) {
+    SetSize(vector->Width(), vector->Height());
+    if (FBits && vector->Bits() && FWidth == vector->Width() && FHeight == vector->Height())
+      MoveLongword(vector->Bits(), FBits.get(), PixelCount(FWidth, FHeight));
+    Changed();
+    return;
+  }
+  inherited::Assign(Source);
+}
+
+void TdxBitmap::AssignTo(TPersistent* Dest) const {
+  auto* vector = dynamic_cast<TvxBitmap*>(Dest);
+  if (!vector) {
+    inherited::AssignTo(Dest);
+    return;
+  }
+  vector->SetSize(FWidth, FHeight);
+  // An empty bitmap leaves the vector bitmap's smallest size (1 x 1) as it was.
+  if (FBits && vector->Bits())
+    for (int32_t i = 0; i < FHeight; ++i)
+      MoveLongword(FBits.get() + PixelCount(FWidth, i), vector->GetScanline(FHeight - 1 - i), PixelCount(FWidth, 1));
+  vector->OnChange(vector);
+}
+
+void TdxBitmap::DefineProperties(TFiler& Filer) {
+  inherited::DefineProperties(Filer);
+  Filer.DefineBinaryProperty(
+      "PNG", [this](TStream& S) { LoadFromStream(S); }, [this](TStream& S) { SaveToStream(S); },
+      FBits != nullptr && PixelCount(FWidth, FHeight) > 0);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Stand-ins for what the renderer module installs: a 3D codec over the vector engine's picture codec, and a
+// canvas that records what bitmaps ask of it.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitmaps/Bitmap.h"
+#include "canvas/Canvas.h"
+#include "foundation/Bitmap.h"
+#include "foundation/FilterQuartz.h"
+
+class TTestFilter3D : public TdxFilter {
+  DECLARE_CLASS(TTestFilter3D, TdxFilter)
+
+ public:
+  // Whether LoadFromStream reports success, as some codecs do and others do not.
+  static inline bool ReportSuccess = false;
+
+  bool LoadFromFile(const std::string&, float, TdxBitmap&) override { return false; }
+  bool LoadThumbnailFromFile(const std::string&, float, float, bool, TdxBitmap&) override { return false; }
+  bool SaveToFile(const std::string&, TdxBitmap&, const std::string&) override { return false; }
+
+  bool LoadFromStream(TStream& AStream, TdxBitmap& ABitmap) override {
+    TvxBitmap picture(1, 1);
+    if (!TvxFilterQuartz().LoadFromStream(AStream, picture)) return false;
+    ABitmap.SetSize(picture.Width(), picture.Height());
+    uint32_t* bits = nullptr;
+    if (ABitmap.MapBits(bits, true)) {
+      std::memcpy(bits, picture.Bits(), size_t(picture.Width()) * picture.Height() * 4);
+      ABitmap.UnmapBits();
+    }
+    return ReportSuccess;
+  }
+
+  bool SaveToStream(TStream& AStream, TdxBitmap& ABitmap, const std::string& AFormat,
+                    const std::string& AParams) override {
+    TvxBitmap picture(ABitmap.Width(), ABitmap.Height());
+    for (int32_t y = 0; y < ABitmap.Height(); ++y)
+      std::memcpy(picture.GetScanline(y), ABitmap.Scanline(y), size_t(ABitmap.Width()) * 4);
+    return TvxFilterQuartz().SaveToStream(AStream, picture, AFormat, AParams);
+  }
+};
+
+// Installs the test codec for a scope.
+class TTestFilter3DScope {
+ public:
+  TTestFilter3DScope() {
+    TTestFilter3D::ReportSuccess = false;
+    SetDefault3DFilterClass(&TTestFilter3D::StaticClassInfo());
+  }
+  ~TTestFilter3DScope() { SetDefault3DFilterClass(nullptr); }
+};
+
+class TTestCanvas3D : public TdxCanvas {
+  DECLARE_CLASS(TTestCanvas3D, TdxCanvas)
+
+ public:
+  TTestCanvas3D(std::string AName, std::vector<std::string>& ALog, int32_t AWidth = 1, int32_t AHeight = 1)
+      : FName(std::move(AName)), FLog(ALog), FWidth(AWidth), FHeight(AHeight) {}
+  ~TTestCanvas3D() override {
+    FLog.push_back(FName + " freed");
+    for (TdxBitmap* b : FTextures) b->RemoveCanvas(this);
+  }
+
+  int32_t Width() const override { return FWidth; }
+  int32_t Height() const override { return FHeight; }
+  // Pixel i of the picture is 0xFF000000 + i.
+  void CopyBits(uint32_t* ABits) override {
+    for (int32_t i = 0; i < FWidth * FHeight; ++i) ABits[i] = 0xFF000000u + static_cast<uint32_t>(i);
+  }
+  void DestroyBitmapHandle(TdxBitmap& ABitmap) override {
+    FLog.push_back(FName + " drops");
+    std::erase(FTextures, &ABitmap);
+    ABitmap.RemoveCanvas(this);
+  }
+  // What a renderer does when it uploads a bitmap.
+  void MakeTexture(TdxBitmap& ABitmap) {
+    FTextures.push_back(&ABitmap);
+    ABitmap.AddCanvas(this);
+    ABitmap.SetTextureDirty(false);
+  }
+
+ private:
+  std::string FName;
+  std::vector<std::string>& FLog;
+  int32_t FWidth, FHeight;
+  std::vector<TdxBitmap*> FTextures;
+};
