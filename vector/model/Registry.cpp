@@ -1,8 +1,8 @@
 #include "model/Registry.h"
 
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <list>
 #include <map>
 #include <memory>

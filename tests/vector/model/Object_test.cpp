@@ -196,9 +196,9 @@ class TWalkProbe : public TvxObject, public IvxAnimationNode, public IvxEffectNo
 struct ObjectTest : ::testing::Test {
   ObjectTest() {
     GLog.clear();
-    RegisterObjectClasses("test", {&TvxObject::StaticClassInfo(), &TLogObject::StaticClassInfo(),
-                                   &TTestAnimation::StaticClassInfo(), &TSelfFreeingRoot::StaticClassInfo(),
-                                   &TParentFreeingChild::StaticClassInfo()});
+    RegisterObjectClasses(
+        "test", {&TvxObject::StaticClassInfo(), &TLogObject::StaticClassInfo(), &TTestAnimation::StaticClassInfo(),
+                 &TSelfFreeingRoot::StaticClassInfo(), &TParentFreeingChild::StaticClassInfo()});
   }
   ~ObjectTest() override { EXPECT_EQ(ObjectListCount(), 0) << "a test left live objects"; }
 
@@ -718,7 +718,7 @@ TEST_F(ObjectTest, OrderOperations_MoveWithinTheParentSortAndDeleteAll) {
   EXPECT_EQ(TagsOf(root), (std::vector<std::string>{"b", "c", "a"}));
   c->SendToBack();
   EXPECT_EQ(TagsOf(root), (std::vector<std::string>{"c", "b", "a"}));
-  c->SendToBack();  // already there
+  c->SendToBack();       // already there
   root->BringToFront();  // no parent: nothing to move within
   EXPECT_EQ(TagsOf(root), (std::vector<std::string>{"c", "b", "a"}));
   root->SortChildren([](TvxObject* X, TvxObject* Y) { return CompareText(X->TagString(), Y->TagString()); });
@@ -779,8 +779,9 @@ TEST_F(ObjectTest, UpdateStyle_ReachesEveryDescendantOnce_PassingLoadingSubtrees
 }
 
 TEST_F(ObjectTest, LoadFromBinStream_ReadsPropertiesAndAppendsChildrenAfterTheOnesThere) {
-  const char* text = "object TLogObject\n  Value = 9\n  object First: TLogObject\n    Value = 1\n  end\n"
-                     "  object Second: TLogObject\n    Value = 2\n    Bad = 'skipped'\n  end\nend\n";
+  const char* text =
+      "object TLogObject\n  Value = 9\n  object First: TLogObject\n    Value = 1\n  end\n"
+      "  object Second: TLogObject\n    Value = 2\n    Bad = 'skipped'\n  end\nend\n";
   TMemoryStream in(std::vector<uint8_t>(text, text + strlen(text)));
   TMemoryStream bin;
   ObjectTextToBinary(in, bin);
