@@ -47,6 +47,7 @@ const TvxCanvasClass QuartzCanvasClass{
       return TvxCanvasQuartz::CreateFromHandle(AHandle, AWidth, AHeight);
     },
     &TvxCanvasQuartz::GetBitmapScanline,
+    [](TvxCanvas* ACanvas) { static_cast<TvxCanvasQuartz*>(ACanvas)->FollowBitmap(); },
 };
 
 }  // namespace
@@ -86,6 +87,18 @@ TvxCanvasQuartz* TvxCanvasQuartz::CreateFromBitmap(TvxBitmap& ABitmap) {
     canvas->FContext = canvas->FBitmapContext.get();
   }
   return canvas;
+}
+
+void TvxCanvasQuartz::FollowBitmap() {
+  if (!FBitmap) return;
+  const bool drawsIntoBitmap = !FContext || FContext == FBitmapContext.get();
+  FWidth = FBitmap->Width();
+  FHeight = FBitmap->Height();
+  FBitmapContext.reset();
+  if (plat::draw::Surface* surface = PrepareBitmapContext(FBitmap))
+    FBitmapContext = std::make_unique<plat::draw::Context>(*surface);
+  if (drawsIntoBitmap) FContext = FBitmapContext.get();
+  SetMatrix(FMatrix);
 }
 
 TvxCanvasQuartz* TvxCanvasQuartz::CreateFromHandle(void* AHandle, int32_t AWidth, int32_t AHeight) {

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <vector>
 
 #include "CanvasTestUtil.h"
 #include "ValueFixtures.h"
+#include "support/TestFilter.h"
 
 namespace {
 
@@ -529,6 +531,43 @@ TEST(CanvasQuartz, BitmapCanvasesSurviveTheBitmapsPixelsChanging) {
   EXPECT_EQ(bitmap->GetScanline(15)[15], 0xFFFFFFFFu);
   bitmap.reset();  // the bitmap goes first
   own->FillRect(MakeRect(0, 0, 8, 8), 0, 0, AllCorners, 1);
+}
+
+// Callers keep a bitmap's canvas across anything that remakes its pixels, its own canvas's resize included.
+TEST(CanvasQuartz, ABitmapsOwnCanvasFollowsItsPixelsForTheBitmapsLife) {
+  InstallQuartzCanvas();
+  testsupport::TTestFilterScope codec;
+  TvxBitmap picture(7, 3);
+  TMemoryStream pictureFile;
+  picture.SaveToStream(pictureFile);
+  const TvxBitmap source(9, 4);
+  const std::vector<std::pair<const char*, std::function<void(TvxBitmap&)>>> remakes{
+      {"SetSize", [](TvxBitmap& B) { B.SetSize(12, 5); }},
+      {"Recreate", [](TvxBitmap& B) { B.Recreate(); }},
+      {"Assign of another size", [&](TvxBitmap& B) { B.Assign(&source); }},
+      {"LoadFromStream",
+       [&](TvxBitmap& B) {
+         pictureFile.SetPosition(0);
+         B.LoadFromStream(pictureFile);
+       }},
+      {"its canvas resized, then assigned",
+       [](TvxBitmap& B) {
+         B.Canvas()->ResizeBuffer(6, 10);
+         B.Assign(B.Canvas());
+       }},
+  };
+  for (const auto& [name, remake] : remakes) {
+    TvxBitmap b(4, 4);
+    TvxCanvas* c = b.Canvas();
+    ASSERT_NE(c, nullptr);
+    c->Fill().SetColorValue(0xFF0000FF);
+    remake(b);
+    ASSERT_EQ(b.Canvas(), c) << name;
+    EXPECT_EQ(c->Width(), b.Width()) << name;
+    EXPECT_EQ(c->Height(), b.Height()) << name;
+    c->FillRect(MakeRect(0, 0, static_cast<float>(b.Width()), static_cast<float>(b.Height())), 0, 0, AllCorners, 1);
+    EXPECT_EQ(b.GetScanline(b.Height() - 1)[b.Width() - 1], 0xFF0000FFu) << name;
+  }
 }
 
 }  // namespace
