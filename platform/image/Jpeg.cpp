@@ -166,7 +166,8 @@ bool Compress(const Picture& Pic, int Quality, CompressState& S) {
     Info.comp_info[0].h_samp_factor = 1;
     Info.comp_info[0].v_samp_factor = 1;
   }
-  Info.optimize_coding = TRUE;
+  // Standard Huffman tables: optimised ones save about 4% of the file but need a second pass over the picture.
+  Info.optimize_coding = FALSE;
   jpeg_start_compress(&Info, TRUE);
   while (Info.next_scanline < Info.image_height) {
     // libjpeg takes rows as non-const even though it only reads them.

@@ -74,29 +74,6 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   return true;
 }
 
-struct WriteGuard {
-  png_structp Png = nullptr;
-  png_infop Info = nullptr;
-  ~WriteGuard() { png_destroy_write_struct(&Png, Info ? &Info : nullptr); }
-};
-
-struct EncodeState {
-  std::vector<std::uint8_t>* Out;
-  std::vector<std::uint8_t> Row;
-};
-
-void WriteFn(png_structp Png, png_bytep Data, png_size_t Count) {
-  auto* Out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(Png));
-  bool Ok = true;
-  try {
-    Out->insert(Out->end(), Data, Data + Count);
-  } catch (...) {
-    Ok = false;
-  }
-  if (!Ok) png_error(Png, "out of memory");
-}
-void FlushFn(png_structp) {}
-
 }  // namespace
 
 bool PngSize(ByteSpan Bytes, Size& Out) {
@@ -109,38 +86,6 @@ bool PngSize(ByteSpan Bytes, Size& Out) {
 bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   DecodeState S{&Out, Reason, {}, false, {}};
   return Run(Bytes, S);
-}
-
-bool PngEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
-  EncodeState S{&Out, {}};
-  const bool Opaque = IsOpaque(Pic);
-  const int Channels = Opaque ? 3 : 4;
-  S.Row.resize(std::size_t(Pic.Width) * 4);
-  WriteGuard G;
-  G.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
-  if (!G.Png) return Fail(Reason, "out of memory");
-  G.Info = png_create_info_struct(G.Png);
-  if (!G.Info) return Fail(Reason, "out of memory");
-  if (setjmp(png_jmpbuf(G.Png))) return Fail(Reason, "cannot write the PNG data");
-  png_set_write_fn(G.Png, S.Out, WriteFn, FlushFn);
-  png_set_IHDR(G.Png, G.Info, png_uint_32(Pic.Width), png_uint_32(Pic.Height), 8,
-               Opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(G.Png, G.Info);
-  for (int Y = 0; Y < Pic.Height; ++Y) {
-    std::uint8_t* D = S.Row.data();
-    const std::uint32_t* Src = Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width);
-    for (int X = 0; X < Pic.Width; ++X) {
-      const std::uint32_t P = UnpremultiplyPixel(Src[X]);
-      *D++ = std::uint8_t(P >> 16);
-      *D++ = std::uint8_t(P >> 8);
-      *D++ = std::uint8_t(P);
-      if (Channels == 4) *D++ = std::uint8_t(P >> 24);
-    }
-    png_write_row(G.Png, S.Row.data());
-  }
-  png_write_end(G.Png, nullptr);
-  return true;
 }
 
 }  // namespace plat::image::detail
