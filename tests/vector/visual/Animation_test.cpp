@@ -5,7 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include <chrono>
+
 #include "support/TestScene.h"
+#include "ui/EventLoop.h"
 #include "visual/Animation.h"
 
 using testsupport::TTestScene;
@@ -262,6 +265,39 @@ TEST_F(AnimationTest, NaNDurationsAndDelaysChangeNothing) {
   A->SetDelay(std::nanf(""));
   EXPECT_EQ(A->Duration(), 1.f);
   EXPECT_EQ(A->Delay(), 0.5f);
+}
+
+TEST_F(AnimationTest, AWaitingAnimationStartedInsideAClockTickFinishes) {
+  // The wait runs the main loop from inside the clock's own tick: the clock's timer must still fire there.
+  SetProcessMessagesProc([] { plat::ui::IterateMainLoop(true); });
+  double WaitedFor = -1;
+  auto* Waited = new TFlagObject(nullptr);
+  Scene->AddObject(Waited);
+  Waited->SetIsMouseOver(true);
+  auto* Fade = new TProbeAnimation(Waited);
+  Fade->SetParent(Waited);
+  Fade->SetDuration(0.15f);
+  Fade->SetTrigger("IsMouseOver=true");
+  bool Kicked = false, Returned = false;
+  TProbeAnimation* Kicker = Make(10);
+  Kicker->OnProcess = [&](TProbeAnimation* Self) {
+    if (Self->Time() == 0 || Kicked) return;  // not at Start: inside a tick, once
+    Kicked = true;
+    const auto Started = std::chrono::steady_clock::now();
+    Waited->StartTriggerAnimationWait(Waited, "IsMouseOver");
+    WaitedFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+    Returned = true;
+  };
+  Kicker->Start();
+  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!Returned && std::chrono::steady_clock::now() < End) plat::ui::IterateMainLoop(false);
+  SetProcessMessagesProc(nullptr);
+  EXPECT_TRUE(Returned);
+  EXPECT_FALSE(Fade->Running());
+  EXPECT_EQ(Fade->Applied.back(), 1.f) << "the waited run reached its end";
+  EXPECT_GE(WaitedFor, 0.1) << "the wait lasted the run";
+  EXPECT_LT(WaitedFor, 2.0);
+  Waited->Free();
 }
 
 }  // namespace
