@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <cmath>
 #include <csetjmp>
 
 #include "image/Image_p.h"
@@ -53,6 +54,10 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     return true;
   }
   if (!SizeAllowed(W, H)) return Fail(S.Reason, "the picture is too large");
+  // Deflate packs at most 1032 bytes into one; each row also carries a filter byte.
+  const double RawBytes = double(H) * (std::ceil(double(W) * Depth * png_get_channels(G.Png, G.Info) / 8.0) + 1.0);
+  if (!DataCanHold(std::int64_t(W) * H, RawBytes / 1032.0, Bytes.size()))
+    return Fail(S.Reason, "the PNG data is too short for the picture it claims");
 
   png_set_expand(G.Png);
   png_set_scale_16(G.Png);
@@ -64,11 +69,20 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   png_read_update_info(G.Png, G.Info);
   if (png_get_rowbytes(G.Png, G.Info) != std::size_t(W) * 4) return Fail(S.Reason, "unexpected PNG layout");
 
-  if (!Allocate(*S.Out, W, H, S.Reason)) return false;
-  S.Rows.resize(H);
-  for (png_uint_32 Y = 0; Y < H; ++Y)
-    S.Rows[Y] = reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W);
-  png_read_image(G.Png, S.Rows.data());
+  if (Interlace == PNG_INTERLACE_NONE) {
+    if (!Reserve(*S.Out, W, H, S.Reason)) return false;
+    for (png_uint_32 Y = 0; Y < H; ++Y) {
+      S.Out->Pixels.resize(std::size_t(Y + 1) * W);
+      png_read_row(G.Png, reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W), nullptr);
+    }
+  } else {
+    // Interlaced passes visit every row many times: the whole picture is needed at once.
+    if (!Allocate(*S.Out, W, H, S.Reason)) return false;
+    S.Rows.resize(H);
+    for (png_uint_32 Y = 0; Y < H; ++Y)
+      S.Rows[Y] = reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W);
+    png_read_image(G.Png, S.Rows.data());
+  }
   png_read_end(G.Png, nullptr);
   for (std::uint32_t& P : S.Out->Pixels) P = PremultiplyPixel(P);
   return true;
