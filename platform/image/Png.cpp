@@ -1,7 +1,9 @@
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 
 #include "image/Image_p.h"
 
@@ -15,6 +17,14 @@ void ReadFn(png_structp Png, png_bytep Out, png_size_t Count) {
   if (Count > R->Size - R->Pos) png_error(Png, "truncated");
   R->Read(Out, Count);
 }
+
+// A block libpng asks for never needs to be larger than a few rows or a chunk of the file; a chunk length
+// beyond that is a claim the data cannot back.
+png_voidp MallocFn(png_structp Png, png_alloc_size_t Size) {
+  const std::size_t Limit = *static_cast<const std::size_t*>(png_get_mem_ptr(Png));
+  return Size <= Limit ? std::malloc(Size) : nullptr;
+}
+void FreeFn(png_structp, png_voidp P) { std::free(P); }
 
 void ErrorFn(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
 void WarningFn(png_structp, png_const_charp) {}
@@ -36,8 +46,10 @@ struct DecodeState {
 
 bool Run(ByteSpan Bytes, DecodeState& S) {
   MemoryFile Reader{Bytes.data(), nullptr, Bytes.size(), 0};
+  const std::size_t BlockLimit = std::max<std::size_t>(Bytes.size() + 1, 4u << 20);
   ReadGuard G;
-  G.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
+  G.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn,
+                                   const_cast<std::size_t*>(&BlockLimit), MallocFn, FreeFn);
   if (!G.Png) return Fail(S.Reason, "out of memory");
   G.Info = png_create_info_struct(G.Png);
   if (!G.Info) return Fail(S.Reason, "out of memory");

@@ -63,8 +63,9 @@ struct RgbaImage {
   }
 };
 
-// The fewest bytes that can hold the first page: raw samples as they are; fax codes at best a bit a row; the
-// general coders at best as LZW does (4096 bytes per 12-bit code).
+// The fewest bytes that can hold the first page: raw samples as they are; compressed ones at best as LZW packs
+// them (4096 bytes per 12-bit code). Fax codes can spend a single bit on a blank row, but no real page is that
+// empty, and a few hundred bytes must not claim a gigabyte.
 double LeastBytesFor(TIFF* Tif) {
   std::uint32_t W = 0, H = 0;
   std::uint16_t Bits = 1, Samples = 1, Compression = COMPRESSION_NONE;
@@ -74,14 +75,7 @@ double LeastBytesFor(TIFF* Tif) {
   TIFFGetFieldDefaulted(Tif, TIFFTAG_SAMPLESPERPIXEL, &Samples);
   TIFFGetFieldDefaulted(Tif, TIFFTAG_COMPRESSION, &Compression);
   const double Raw = double(W) * H * Bits * Samples / 8.0;
-  switch (Compression) {
-    case COMPRESSION_NONE: return Raw;
-    case COMPRESSION_CCITTRLE:
-    case COMPRESSION_CCITTFAX3:
-    case COMPRESSION_CCITTFAX4:
-    case COMPRESSION_CCITTRLEW: return double(H) / 8.0;
-    default: return Raw * 1.5 / 4096.0;
-  }
+  return Compression == COMPRESSION_NONE ? Raw : Raw * 1.5 / 4096.0;
 }
 
 // libtiff's client callbacks over an open file, reading only what it asks for.

@@ -381,6 +381,17 @@ Bytes PngBomb(bool Interlaced) {
   return D;
 }
 
+// A small picture with a text chunk claiming 1.6 GB ahead of its data.
+Bytes PngHugeChunk() {
+  Bytes D = PngBomb(false);
+  PutBe32(D, 16, 3);
+  PutBe32(D, 20, 2);
+  PutBe32(D, 29, Crc32(&D[12], 17));
+  const Bytes Text{0x64, 0x61, 0x74, 0x65, 't', 'E', 'X', 't', 'd', 'a', 't', 'e', 0, '2', '0'};
+  D.insert(D.begin() + 33, Text.begin(), Text.end());
+  return D;
+}
+
 Bytes GifBomb(std::uint16_t ScreenSide) {
   Bytes D{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
   PutLe16(D, 6, ScreenSide);
@@ -510,6 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
     Claims, PictureBombs,
     ::testing::Values(BombCase{"Png", [] { return PngBomb(false); }, {16000, 16000}},
                       BombCase{"PngInterlaced", [] { return PngBomb(true); }, {16000, 16000}},
+                      BombCase{"PngHugeChunk", PngHugeChunk, {}},
                       BombCase{"Gif", [] { return GifBomb(16000); }, {16000, 16000}},
                       BombCase{"GifWithoutScreenSize", [] { return GifBomb(0); }, {16000, 16000}},
                       BombCase{"JpegBaseline", [] { return JpegBomb(false); }, {16000, 16000}},
