@@ -1,6 +1,9 @@
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 
 #include "image/Image_p.h"
 
@@ -14,6 +17,14 @@ void ReadFn(png_structp Png, png_bytep Out, png_size_t Count) {
   if (Count > R->Size - R->Pos) png_error(Png, "truncated");
   R->Read(Out, Count);
 }
+
+// A block libpng asks for never needs to be larger than a few rows or a chunk of the file; a chunk length
+// beyond that is a claim the data cannot back.
+png_voidp MallocFn(png_structp Png, png_alloc_size_t Size) {
+  const std::size_t Limit = *static_cast<const std::size_t*>(png_get_mem_ptr(Png));
+  return Size <= Limit ? std::malloc(Size) : nullptr;
+}
+void FreeFn(png_structp, png_voidp P) { std::free(P); }
 
 void ErrorFn(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
 void WarningFn(png_structp, png_const_charp) {}
@@ -35,8 +46,10 @@ struct DecodeState {
 
 bool Run(ByteSpan Bytes, DecodeState& S) {
   MemoryFile Reader{Bytes.data(), nullptr, Bytes.size(), 0};
+  const std::size_t BlockLimit = std::max<std::size_t>(Bytes.size() + 1, 4u << 20);
   ReadGuard G;
-  G.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
+  G.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn,
+                                   const_cast<std::size_t*>(&BlockLimit), MallocFn, FreeFn);
   if (!G.Png) return Fail(S.Reason, "out of memory");
   G.Info = png_create_info_struct(G.Png);
   if (!G.Info) return Fail(S.Reason, "out of memory");
@@ -53,6 +66,10 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     return true;
   }
   if (!SizeAllowed(W, H)) return Fail(S.Reason, "the picture is too large");
+  // Deflate packs at most 1032 bytes into one; each row also carries a filter byte.
+  const double RawBytes = double(H) * (std::ceil(double(W) * Depth * png_get_channels(G.Png, G.Info) / 8.0) + 1.0);
+  if (!DataCanHold(std::int64_t(W) * H, RawBytes / 1032.0, Bytes.size()))
+    return Fail(S.Reason, "the PNG data is too short for the picture it claims");
 
   png_set_expand(G.Png);
   png_set_scale_16(G.Png);
@@ -64,11 +81,20 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   png_read_update_info(G.Png, G.Info);
   if (png_get_rowbytes(G.Png, G.Info) != std::size_t(W) * 4) return Fail(S.Reason, "unexpected PNG layout");
 
-  if (!Allocate(*S.Out, W, H, S.Reason)) return false;
-  S.Rows.resize(H);
-  for (png_uint_32 Y = 0; Y < H; ++Y)
-    S.Rows[Y] = reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W);
-  png_read_image(G.Png, S.Rows.data());
+  if (Interlace == PNG_INTERLACE_NONE) {
+    if (!Reserve(*S.Out, W, H, S.Reason)) return false;
+    for (png_uint_32 Y = 0; Y < H; ++Y) {
+      S.Out->Pixels.resize(std::size_t(Y + 1) * W);
+      png_read_row(G.Png, reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W), nullptr);
+    }
+  } else {
+    // Interlaced passes visit every row many times: the whole picture is needed at once.
+    if (!Allocate(*S.Out, W, H, S.Reason)) return false;
+    S.Rows.resize(H);
+    for (png_uint_32 Y = 0; Y < H; ++Y)
+      S.Rows[Y] = reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W);
+    png_read_image(G.Png, S.Rows.data());
+  }
   png_read_end(G.Png, nullptr);
   for (std::uint32_t& P : S.Out->Pixels) P = PremultiplyPixel(P);
   return true;
