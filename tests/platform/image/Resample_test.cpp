@@ -6,6 +6,7 @@
 #include "support/ImageTestUtil.h"
 
 using namespace imagetest;
+using plat::image::Format;
 using plat::image::Size;
 
 namespace {
@@ -44,6 +45,31 @@ TEST(Shrink, AveragesAreasInPremultipliedColour) {
   ASSERT_TRUE(plat::image::Shrink(Pair, {1, 1}, Small));
   EXPECT_EQ(Small.Pixels[0], 0x80800000u);  // half-covered red, not a darkened opaque one
   EXPECT_FALSE(plat::image::Shrink(Pair, {3, 1}, Small));  // never enlarges
+}
+
+// Panoramas run past the 32767 pixels a side that cairo draws in one piece; their thumbnails come out whole.
+TEST(Shrink, APanoramaBeyondTheDrawingLimitKeepsItsBandsInPlace) {
+  constexpr int Long = 40000, Bands = 8, Fit = 400;
+  const std::uint32_t Colours[Bands] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u,
+                                        0xFF00FFFFu, 0xFFFF00FFu, 0xFF808080u, 0xFF000000u};
+  Picture Wide;
+  Wide.Width = Long;
+  Wide.Height = 16;
+  Wide.Pixels.resize(std::size_t(Long) * 16);
+  for (int Y = 0; Y < Wide.Height; ++Y)
+    for (int X = 0; X < Long; ++X) Wide.At(X, Y) = Colours[X / (Long / Bands)];
+  for (Format Type : {Format::Png, Format::Jpeg}) {
+    Bytes Data;
+    ASSERT_TRUE(plat::image::Encode(Wide, Type, 1.0, Data)) << int(Type);
+    Picture Thumb;
+    std::string Reason;
+    ASSERT_TRUE(plat::image::DecodeThumbnail(Data, Fit, Thumb, &Reason)) << Reason;
+    ASSERT_EQ((Size{Thumb.Width, Thumb.Height}), (Size{Fit, 1}));
+    const int Shown = Fit / Bands;
+    for (int B = 0; B < Bands; ++B)
+      for (int X = B * Shown + 2; X < (B + 1) * Shown - 2; ++X)
+        EXPECT_LE(ChannelDiff(Thumb.At(X, 0), Colours[B]), Type == Format::Jpeg ? 8 : 0) << int(Type) << " at " << X;
+  }
 }
 
 struct SizeCase {
