@@ -120,7 +120,8 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   // A complete PNG when any pixel is not opaque, else a complete JPEG at quality 100.
   void SaveToStream(TStream& AStream);
 
-  // The canvas drawing into the pixels, made on first use; nil while no canvas class is installed.
+  // The canvas drawing into the pixels, made on first use; nil while no canvas class is installed. A bitmap wider
+  // or taller than the drawing layer takes (plat::draw::MaxTargetSide) has none: the canvas class raises.
   TvxCanvas* Canvas();
   // The platform drawing handle over the pixels, kept by the canvas that made it; OnFreeHandle releases it.
   void* Handle() const { return FHandle; }
