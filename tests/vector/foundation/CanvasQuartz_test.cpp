@@ -465,6 +465,13 @@ TEST(CanvasQuartz, PicturesBeyondTheDrawingLimitDrawScaledWithoutSeams) {
           const uint32_t got = k.Wide ? paper.At(along, across) : paper.At(across, along);
           ASSERT_EQ(got, colours[b]) << (k.Wide ? "wide" : "tall") << " shift " << k.Shift << " at " << along;
         }
+    // A part small enough for one piece still comes from its own place far along the picture.
+    const TvxRect lastBands =
+        k.Wide ? MakeRect(Long - 2 * Band, 0, Long, Short) : MakeRect(0, Long - 2 * Band, Short, Long);
+    paper.Canvas->DrawBitmap(&picture, lastBands, dst, 1, k.HighSpeed);
+    const int32_t nearEnd = Shown - 2, nearMiddle = Shown / 2 - 2;
+    EXPECT_EQ(k.Wide ? paper.At(nearEnd, 1) : paper.At(1, nearEnd), colours[Bands - 1]);
+    EXPECT_EQ(k.Wide ? paper.At(nearMiddle, 1) : paper.At(1, nearMiddle), colours[Bands - 2]);
   }
 }
 
