@@ -132,7 +132,8 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   void SaveToStream(TStream& AStream);
 
   // The canvas drawing into the pixels, made on first use; nil while no canvas class is installed. It stays the
-  // same object for the bitmap's life, following the pixels whenever they are made anew.
+  // same object for the bitmap's life, following the pixels whenever they are made anew. A bitmap wider or taller
+  // than the drawing layer takes (plat::draw::MaxTargetSide) gets none: the canvas class raises.
   TvxCanvas* Canvas();
   // The platform drawing handle over the pixels, kept by the canvas that made it; OnFreeHandle releases it.
   void* Handle() const { return FHandle; }

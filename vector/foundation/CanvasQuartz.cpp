@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -72,12 +73,14 @@ void InstallQuartzCanvas() { SetDefaultCanvasClass(&QuartzCanvasClass); }
 const TClassInfo& TvxCanvasQuartz::StaticClassInfo() { return ClassInfoOf<TvxCanvasQuartz>("TvxCanvasQuartz"); }
 
 TvxCanvasQuartz* TvxCanvasQuartz::CreateFromWindow(int32_t AWidth, int32_t AHeight) {
-  auto* canvas = new TvxCanvasQuartz();
+  std::unique_ptr<TvxCanvasQuartz> canvas(new TvxCanvasQuartz());
   canvas->InitFromWindow(AWidth, AHeight);
-  return canvas;
+  return canvas.release();
 }
 
 TvxCanvasQuartz* TvxCanvasQuartz::CreateFromBitmap(TvxBitmap& ABitmap) {
+  // Such a bitmap can still be drawn from; a canvas into it would silently draw nothing.
+  CheckCanvasSize(ABitmap.Width(), ABitmap.Height());
   auto* canvas = new TvxCanvasQuartz();
   canvas->InitFromBitmap(ABitmap);
   canvas->FBitmap = &ABitmap;
