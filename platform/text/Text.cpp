@@ -79,6 +79,8 @@ constexpr std::size_t WholeTextBytes = 2048;
 constexpr std::size_t FirstWindowBytes = 512;
 constexpr std::size_t WindowLines = 4;
 constexpr std::size_t MinWindowBytes = 128;
+// Words of at least this many bytes are measured to see whether they need breaking between characters.
+constexpr std::size_t LongWordBytes = 128;
 // Lines ending this close to a window's cut are laid out again from their start: breaks there can depend on text
 // beyond the cut.
 constexpr std::size_t CutMargin = 64;
@@ -122,7 +124,13 @@ class LaidText {
   double FirstBaseline(double Top, double Bottom) const;
 
  private:
-  PangoLayout* NewLayout(std::string_view AText);
+  // A layout of AText kept for drawing, or with AMeasure one on a single unbounded line, owned by the caller.
+  PangoLayout* NewLayout(std::string_view AText, bool AMeasure = false);
+  // Breaks the over-long word at the front of AWord between characters, as the engine would, but from one shaping
+  // of the word; returns the bytes laid out, leaving a tail that fits on a line. AAttrs are the word's break
+  // opportunities.
+  std::size_t BreakLongWord(std::string_view AWord, const PangoLogAttr* AAttrs);
+  double LineWidth() const;
   // Takes ALayout's lines, laid out from a line start: all of them when it holds the rest of the text, or else
   // those ending by AKeepEnd save the last. Returns the byte offset of the first line not taken.
   std::size_t TakeLines(PangoLayout* ALayout, std::size_t AKeepEnd, bool AWhole);
@@ -141,9 +149,9 @@ double ClampedSize(float Size) {
   return std::min(static_cast<double>(Size), MaxFontSize);
 }
 
-PangoLayout* LaidText::NewLayout(std::string_view AText) {
+PangoLayout* LaidText::NewLayout(std::string_view AText, bool AMeasure) {
   PangoLayout* layout = pango_layout_new(CurrentContext());
-  FLayouts.push_back(layout);
+  if (!AMeasure) FLayouts.push_back(layout);
 
   PangoFontDescription* desc = pango_font_description_new();
   if (!FFont.Family.empty()) pango_font_description_set_family(desc, FFont.Family.c_str());
@@ -158,7 +166,7 @@ PangoLayout* LaidText::NewLayout(std::string_view AText) {
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   if (FBox.WordWrap) {
     // A zero or inverted width still lays out: one character per line at worst.
-    pango_layout_set_width(layout, std::max(1, SaturatingInt(std::min(FBoxWidth, MaxLineWidth) * PANGO_SCALE)));
+    pango_layout_set_width(layout, SaturatingInt(LineWidth() * PANGO_SCALE));
     PangoAlignment flush = PANGO_ALIGN_LEFT;
     if (FBox.HorzAlign == Align::Center) flush = PANGO_ALIGN_CENTER;
     if (FBox.HorzAlign == Align::Far) flush = PANGO_ALIGN_RIGHT;
@@ -174,8 +182,72 @@ PangoLayout* LaidText::NewLayout(std::string_view AText) {
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
 
+  if (AMeasure) pango_layout_set_width(layout, -1);
   pango_layout_set_text(layout, AText.data(), SaturatingInt(static_cast<double>(AText.size())));
   return layout;
+}
+
+double LaidText::LineWidth() const {
+  if (!FBox.WordWrap) return NoWrapWidth;
+  // A zero or inverted width still lays out: one character per line at worst.
+  return std::max(1.0, SaturatingInt(std::min(FBoxWidth, MaxLineWidth) * PANGO_SCALE) * 1.0) / PANGO_SCALE;
+}
+
+std::size_t LaidText::BreakLongWord(std::string_view AWord, const PangoLogAttr* AAttrs) {
+  // Each character's advance, and its byte offset in the word.
+  std::vector<double> advances;
+  std::vector<std::size_t> offsets;
+  PangoLayout* measure = NewLayout(AWord, true);
+  for (GSList* r = pango_layout_get_line_readonly(measure, 0)->runs; r != nullptr; r = r->next) {
+    auto* run = static_cast<PangoGlyphItem*>(r->data);
+    std::vector<int> widths(static_cast<std::size_t>(run->item->num_chars));
+    pango_glyph_item_get_logical_widths(run, pango_layout_get_text(measure), widths.data());
+    const char* p = pango_layout_get_text(measure) + run->item->offset;
+    for (int w : widths) {
+      offsets.push_back(static_cast<std::size_t>(p - pango_layout_get_text(measure)));
+      advances.push_back(FromPango(w));
+      p = g_utf8_next_char(p);
+    }
+  }
+  g_object_unref(measure);
+  const std::size_t n = advances.size();
+  if (n != static_cast<std::size_t>(g_utf8_strlen(AWord.data(), static_cast<gssize>(AWord.size())))) return 0;
+  offsets.push_back(AWord.size());
+
+  // What is left of the word from each character on, without the spaces that close it and may overhang the line.
+  std::vector<double> rest(n + 1, 0);
+  std::size_t inked = n;
+  while (inked > 0 && AAttrs[inked - 1].is_white) --inked;
+  for (std::size_t i = inked; i-- > 0;) rest[i] = rest[i + 1] + advances[i];
+
+  const double width = LineWidth();
+  std::size_t c = 0;
+  while (c < inked && rest[c] > width) {
+    // The most whole characters that fit, and never none.
+    std::size_t end = 0;
+    double sum = 0;
+    for (std::size_t i = c; i < n; ++i) {
+      sum += advances[i];
+      if (sum > width) break;
+      if (AAttrs[i + 1].is_char_break) end = i + 1;
+    }
+    if (end == 0) {
+      end = c + 1;
+      while (end < n && !AAttrs[end].is_char_break) ++end;
+    }
+    // The piece is laid out on its own; where the engine measures it wider than the line, its own break stands.
+    const std::string_view piece = AWord.substr(offsets[c], offsets[end] - offsets[c]);
+    PangoLayout* layout = NewLayout(piece);
+    if (pango_layout_get_line_count(layout) == 1) {
+      TakeLines(layout, piece.size(), true);
+      c = end;
+    } else {
+      const std::size_t taken = TakeLines(layout, piece.size(), false);
+      if (taken == 0) break;
+      c += static_cast<std::size_t>(g_utf8_strlen(piece.data(), static_cast<gssize>(taken)));
+    }
+  }
+  return offsets[c];
 }
 
 std::size_t LaidText::TakeLines(PangoLayout* ALayout, std::size_t AKeepEnd, bool AWhole) {
@@ -220,9 +292,34 @@ LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view A
     // A window holds at most this many characters, and so bytes, that could all stand on one line.
     const std::size_t budget = static_cast<std::size_t>(
         std::max(16.0, MaxLineWidth / std::max(1.0, FSize * MaxAdvanceInSizes)));
+    // Break opportunities of the whole text, by character.
+    const std::size_t chars = static_cast<std::size_t>(g_utf8_strlen(all.data(), static_cast<gssize>(all.size())));
+    std::vector<PangoLogAttr> attrs(chars + 1);
+    pango_get_log_attrs(all.data(), SaturatingInt(static_cast<double>(all.size())), 0,
+                        pango_context_get_language(CurrentContext()), attrs.data(), static_cast<int>(chars + 1));
     std::size_t window = std::min(FirstWindowBytes, budget);
     std::size_t pos = 0;
+    std::size_t posChar = 0;
+    auto advance = [&](std::size_t Bytes) {
+      posChar += static_cast<std::size_t>(g_utf8_strlen(all.data() + pos, static_cast<gssize>(Bytes)));
+      pos += Bytes;
+    };
     while (pos < all.size()) {
+      // A word too long for a line is broken here rather than by the engine, which measures every way to break it.
+      std::size_t wordEnd = pos;
+      std::size_t wordChars = 0;
+      do {
+        wordEnd = static_cast<std::size_t>(g_utf8_next_char(all.data() + wordEnd) - all.data());
+        ++wordChars;
+      } while (wordEnd < all.size() && !attrs[posChar + wordChars].is_line_break);
+      if (wordEnd - pos >= LongWordBytes) {
+        const std::size_t broken = BreakLongWord(all.substr(pos, wordEnd - pos), attrs.data() + posChar);
+        if (broken > 0) {
+          advance(broken);
+          continue;
+        }
+      }
+
       std::size_t cut = std::min(all.size(), pos + window);
       while (cut < all.size() && cut > pos + 1 && (static_cast<unsigned char>(all[cut]) & 0xC0) == 0x80) --cut;
       const bool whole = cut == all.size();
@@ -238,7 +335,7 @@ LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view A
         window += std::min(window, budget);
         continue;
       }
-      pos += taken;
+      advance(taken);
       // Windows of a few lines: the engine's breaking of a long word costs time in the square of its window.
       const std::size_t lineBytes = taken / std::max<std::size_t>(1, FLines.size() - linesBefore);
       window = std::clamp(WindowLines * lineBytes + CutMargin, MinWindowBytes, std::max(MinWindowBytes, budget));

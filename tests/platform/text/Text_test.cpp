@@ -693,7 +693,13 @@ INSTANTIATE_TEST_SUITE_P(
         KnownLayout{"long_paragraphs", Repeated(Paragraph + u"\n", 9000), 11, 420, true, Align::Far, {187, 409.067f, 2735.810f, 7367126.65}},
         KnownLayout{"long_word", Letters(3000), 20, 600, true, Align::Near, {58, 598.535f, 1542.800f, 981921.05}},
         KnownLayout{"long_word_in_words", Repeated(u"word ", 1000) + Letters(2500) + Repeated(u" word", 1000), 16,
-                    500, true, Align::Near, {83, 500.000f, 1766.240f, 1682209.80}}),
+                    500, true, Align::Near, {83, 500.000f, 1766.240f, 1682209.80}},
+        KnownLayout{"long_cyrillic_word", Repeated(u"\u043f\u0440\u0438\u0432\u0435\u0442", 1500), 18, 333, true,
+                    Align::Far, {52, 324.817f, 1244.880f, 457333.24}},
+        KnownLayout{"long_accented_word", Repeated(u"e\u0301o\u0308", 1600), 16, 250, true, Align::Center,
+                    {32, 245.438f, 680.960f, 130336.19}},
+        KnownLayout{"long_arabic_word", u"word " + Repeated(u"\u0645\u0631\u062d\u0628\u0627", 1200) + u" word",
+                    16, 300, true, Align::Near, {32, 295.938f, 680.960f, 147108.59}}),
     [](const testing::TestParamInfo<KnownLayout>& I) { return std::string(I.param.Name); });
 
 // Far past the range of the engine's fixed-point line coordinates, lines still fill the box and their count follows
