@@ -735,3 +735,21 @@ TEST(Text, ManyCombiningMarks_StayOneCluster) {
   const PathBounds b = BoundsOf(path);
   EXPECT_LT(b.Right, 20);
 }
+
+// Long texts go through windows and words broken between characters; each thread's layout is its own.
+TEST(Text, Threads_LayOutLongTextsIndependently) {
+  const Font font = MakeFont(14);
+  const TextBox box = MakeBox({0, 0, 300, 100}, true, Align::Center);
+  const std::u16string text = Repeated(Paragraph, 6000) + Letters(3000) + Repeated(u" words", 3000);
+  const Rect here = MeasureText(font, box, text);
+  std::vector<Rect> there(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < there.size(); ++i)
+    threads.emplace_back([&, i] { there[i] = MeasureText(font, box, text); });
+  for (std::thread& t : threads) t.join();
+  for (const Rect& r : there) {
+    EXPECT_EQ(r.Right - r.Left, here.Right - here.Left);
+    EXPECT_EQ(r.Bottom - r.Top, here.Bottom - here.Top);
+  }
+  EXPECT_GT(here.Bottom - here.Top, 100 * 1.33 * 14);
+}
