@@ -190,29 +190,32 @@ PangoLayout* LaidText::NewLayout(std::string_view AText, bool AMeasure) {
 double LaidText::LineWidth() const {
   if (!FBox.WordWrap) return NoWrapWidth;
   // A zero or inverted width still lays out: one character per line at worst.
-  return std::max(1.0, SaturatingInt(std::min(FBoxWidth, MaxLineWidth) * PANGO_SCALE) * 1.0) / PANGO_SCALE;
+  return std::max(1.0, static_cast<double>(SaturatingInt(std::min(FBoxWidth, MaxLineWidth) * PANGO_SCALE))) / PANGO_SCALE;
 }
 
 std::size_t LaidText::BreakLongWord(std::string_view AWord, const PangoLogAttr* AAttrs) {
-  // Each character's advance, and its byte offset in the word.
-  std::vector<double> advances;
+  // Each character's byte offset in the word, and its advance; runs come in visual order.
   std::vector<std::size_t> offsets;
+  for (const char* p = AWord.data(); p < AWord.data() + AWord.size(); p = g_utf8_next_char(p))
+    offsets.push_back(static_cast<std::size_t>(p - AWord.data()));
+  const std::size_t n = offsets.size();
+  offsets.push_back(AWord.size());
+  std::vector<double> advances(n, 0);
   PangoLayout* measure = NewLayout(AWord, true);
-  for (GSList* r = pango_layout_get_line_readonly(measure, 0)->runs; r != nullptr; r = r->next) {
+  bool complete = pango_layout_get_line_count(measure) == 1;
+  for (GSList* r = pango_layout_get_line_readonly(measure, 0)->runs; complete && r != nullptr; r = r->next) {
     auto* run = static_cast<PangoGlyphItem*>(r->data);
-    std::vector<int> widths(static_cast<std::size_t>(run->item->num_chars));
+    const auto first = std::lower_bound(offsets.begin(), offsets.end(), static_cast<std::size_t>(run->item->offset));
+    const std::size_t start = static_cast<std::size_t>(first - offsets.begin());
+    const std::size_t count = static_cast<std::size_t>(run->item->num_chars);
+    complete = start + count <= n;
+    if (!complete) break;
+    std::vector<int> widths(count);
     pango_glyph_item_get_logical_widths(run, pango_layout_get_text(measure), widths.data());
-    const char* p = pango_layout_get_text(measure) + run->item->offset;
-    for (int w : widths) {
-      offsets.push_back(static_cast<std::size_t>(p - pango_layout_get_text(measure)));
-      advances.push_back(FromPango(w));
-      p = g_utf8_next_char(p);
-    }
+    for (std::size_t i = 0; i < count; ++i) advances[start + i] = FromPango(widths[i]);
   }
   g_object_unref(measure);
-  const std::size_t n = advances.size();
-  if (n != static_cast<std::size_t>(g_utf8_strlen(AWord.data(), static_cast<gssize>(AWord.size())))) return 0;
-  offsets.push_back(AWord.size());
+  if (!complete) return 0;
 
   // What is left of the word from each character on, without the spaces that close it and may overhang the line.
   std::vector<double> rest(n + 1, 0);

@@ -699,7 +699,9 @@ INSTANTIATE_TEST_SUITE_P(
         KnownLayout{"long_accented_word", Repeated(u"e\u0301o\u0308", 1600), 16, 250, true, Align::Center,
                     {32, 245.438f, 680.960f, 130336.19}},
         KnownLayout{"long_arabic_word", u"word " + Repeated(u"\u0645\u0631\u062d\u0628\u0627", 1200) + u" word",
-                    16, 300, true, Align::Near, {32, 295.938f, 680.960f, 147108.59}}),
+                    16, 300, true, Align::Near, {32, 295.938f, 680.960f, 147108.59}},
+        KnownLayout{"long_words_on_lines", Letters(2500) + u"\n" + Letters(2500) + u"\r\nend", 15, 400, true,
+                    Align::Center, {109, 399.861f, 2174.550f, 2341134.49}}),
     [](const testing::TestParamInfo<KnownLayout>& I) { return std::string(I.param.Name); });
 
 // Far past the range of the engine's fixed-point line coordinates, lines still fill the box and their count follows
