@@ -15,6 +15,10 @@ status=0
 if (cd "$build" && ctest -N -L display | grep -q 'Total Tests: [1-9]'); then
   (cd "$build" && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -L display) || status=1
 fi
+# The tests that run threads again, under ThreadSanitizer.
+if [ -x scripts/tsan.sh ]; then
+  scripts/tsan.sh || status=1
+fi
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh 30 || status=1
 fi

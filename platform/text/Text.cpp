@@ -71,11 +71,51 @@ struct LaidLine {
   double Descent;
 };
 
+// Texts up to this many bytes are laid out in one piece. Longer ones are laid out in windows starting at line
+// starts, because the engine's breaking of a word between characters costs time in the square of the word's length
+// and its line coordinates overflow past about two million pixels.
+constexpr std::size_t WholeTextBytes = 2048;
+// The window a long text is laid out in at first, in bytes, and then as many lines as were last seen, but no less.
+constexpr std::size_t FirstWindowBytes = 512;
+constexpr std::size_t WindowLines = 4;
+constexpr std::size_t MinWindowBytes = 128;
+// Words of at least this many bytes are measured to see whether they need breaking between characters.
+constexpr std::size_t LongWordBytes = 128;
+// Lines ending this close to a window's cut are laid out again from their start: breaks there can depend on text
+// beyond the cut.
+constexpr std::size_t CutMargin = 64;
+// Lines are never wider than this, nor windows more than this wide, so that a window's coordinates stay in range.
+constexpr double MaxLineWidth = 1 << 19;
+// No character advances further than this many font sizes (a tab to its stop included).
+constexpr double MaxAdvanceInSizes = 8;
+// The shaper places each mark by looking back over its whole cluster; beyond this many marks in a row the rest are
+// dropped, as they pile up out of any box anyway.
+constexpr int MaxMarksInARow = 64;
+
+// The text as laid out: UTF-8, marks beyond MaxMarksInARow in a row left out.
+std::string LayoutText(std::u16string_view AText) {
+  std::string utf8 = Utf16ToUtf8(AText);
+  std::string out;
+  out.reserve(utf8.size());
+  int marks = 0;
+  const char* p = utf8.data();
+  const char* end = p + utf8.size();
+  while (p < end) {
+    const char* next = g_utf8_next_char(p);
+    marks = g_unichar_ismark(g_utf8_get_char(p)) ? marks + 1 : 0;
+    if (marks <= MaxMarksInARow) out.append(p, next);
+    p = next;
+  }
+  return out;
+}
+
 // The text laid out in a box: pango breaks the lines, the lines are then placed at our own baselines and step.
 class LaidText {
  public:
   LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText);
-  ~LaidText() { g_object_unref(FLayout); }
+  ~LaidText() {
+    for (PangoLayout* layout : FLayouts) g_object_unref(layout);
+  }
   LaidText(const LaidText&) = delete;
   LaidText& operator=(const LaidText&) = delete;
 
@@ -84,10 +124,24 @@ class LaidText {
   double FirstBaseline(double Top, double Bottom) const;
 
  private:
-  PangoLayout* FLayout;
+  // A layout of AText kept for drawing, or with AMeasure one on a single unbounded line, owned by the caller.
+  PangoLayout* NewLayout(std::string_view AText, bool AMeasure = false);
+  // Breaks the over-long word at the front of AWord between characters, as the engine would, but from one shaping
+  // of the word; returns the bytes laid out, leaving a tail that fits on a line. AAttrs are the word's break
+  // opportunities.
+  std::size_t BreakLongWord(std::string_view AWord, const PangoLogAttr* AAttrs);
+  double LineWidth() const;
+  // Takes ALayout's lines, laid out from a line start: all of them when it holds the rest of the text, or else
+  // those ending by AKeepEnd save the last. Returns the byte offset of the first line not taken.
+  std::size_t TakeLines(PangoLayout* ALayout, std::size_t AKeepEnd, bool AWhole);
+
+  Font FFont;
+  TextBox FBox;
+  double FSize = 0;
+  double FBoxWidth = 0;
+  std::vector<PangoLayout*> FLayouts;
   std::vector<LaidLine> FLines;
   double FStep = 0;
-  Align FVertAlign;
 };
 
 double ClampedSize(float Size) {
@@ -95,63 +149,201 @@ double ClampedSize(float Size) {
   return std::min(static_cast<double>(Size), MaxFontSize);
 }
 
-LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText)
-    : FLayout(pango_layout_new(CurrentContext())), FVertAlign(ABox.VertAlign) {
-  const double size = ClampedSize(AFont.Size);
-  FStep = LineStepFactor * size;
+PangoLayout* LaidText::NewLayout(std::string_view AText, bool AMeasure) {
+  PangoLayout* layout = pango_layout_new(CurrentContext());
+  if (!AMeasure) FLayouts.push_back(layout);
 
   PangoFontDescription* desc = pango_font_description_new();
-  if (!AFont.Family.empty()) pango_font_description_set_family(desc, AFont.Family.c_str());
-  pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
-  pango_font_description_set_weight(desc, AFont.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(desc, AFont.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  pango_layout_set_font_description(FLayout, desc);
+  if (!FFont.Family.empty()) pango_font_description_set_family(desc, FFont.Family.c_str());
+  pango_font_description_set_absolute_size(desc, FSize * PANGO_SCALE);
+  pango_font_description_set_weight(desc, FFont.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(desc, FFont.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
 
-  const double boxWidth = static_cast<double>(ABox.Bounds.Right) - ABox.Bounds.Left;
   // Alignment means left, centre and right whatever the script's direction, as unwrapped lines are placed.
-  pango_layout_set_auto_dir(FLayout, FALSE);
-  pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD_CHAR);
-  if (ABox.WordWrap) {
+  pango_layout_set_auto_dir(layout, FALSE);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  if (FBox.WordWrap) {
     // A zero or inverted width still lays out: one character per line at worst.
-    pango_layout_set_width(FLayout, std::max(1, SaturatingInt(boxWidth * PANGO_SCALE)));
+    pango_layout_set_width(layout, SaturatingInt(LineWidth() * PANGO_SCALE));
     PangoAlignment flush = PANGO_ALIGN_LEFT;
-    if (ABox.HorzAlign == Align::Center) flush = PANGO_ALIGN_CENTER;
-    if (ABox.HorzAlign == Align::Far) flush = PANGO_ALIGN_RIGHT;
-    pango_layout_set_alignment(FLayout, flush);
+    if (FBox.HorzAlign == Align::Center) flush = PANGO_ALIGN_CENTER;
+    if (FBox.HorzAlign == Align::Far) flush = PANGO_ALIGN_RIGHT;
+    pango_layout_set_alignment(layout, flush);
   } else {
-    pango_layout_set_width(FLayout, SaturatingInt(NoWrapWidth * PANGO_SCALE));
-    pango_layout_set_alignment(FLayout, PANGO_ALIGN_LEFT);
+    pango_layout_set_width(layout, SaturatingInt(NoWrapWidth * PANGO_SCALE));
+    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
   }
 
   // A word broken between characters shows exactly its characters: no hyphen is added at the break.
   PangoAttrList* attrs = pango_attr_list_new();
   pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
-  pango_layout_set_attributes(FLayout, attrs);
+  pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
 
-  const std::string utf8 = Utf16ToUtf8(AText);
-  pango_layout_set_text(FLayout, utf8.data(), SaturatingInt(static_cast<double>(utf8.size())));
+  if (AMeasure) pango_layout_set_width(layout, -1);
+  pango_layout_set_text(layout, AText.data(), SaturatingInt(static_cast<double>(AText.size())));
+  return layout;
+}
 
-  PangoLayoutIter* iter = pango_layout_get_iter(FLayout);
+double LaidText::LineWidth() const {
+  if (!FBox.WordWrap) return NoWrapWidth;
+  // A zero or inverted width still lays out: one character per line at worst.
+  return std::max(1.0, static_cast<double>(SaturatingInt(std::min(FBoxWidth, MaxLineWidth) * PANGO_SCALE))) / PANGO_SCALE;
+}
+
+std::size_t LaidText::BreakLongWord(std::string_view AWord, const PangoLogAttr* AAttrs) {
+  // Each character's byte offset in the word, and its advance; runs come in visual order.
+  std::vector<std::size_t> offsets;
+  for (const char* p = AWord.data(); p < AWord.data() + AWord.size(); p = g_utf8_next_char(p))
+    offsets.push_back(static_cast<std::size_t>(p - AWord.data()));
+  const std::size_t n = offsets.size();
+  offsets.push_back(AWord.size());
+  std::vector<double> advances(n, 0);
+  PangoLayout* measure = NewLayout(AWord, true);
+  bool complete = pango_layout_get_line_count(measure) == 1;
+  for (GSList* r = pango_layout_get_line_readonly(measure, 0)->runs; complete && r != nullptr; r = r->next) {
+    auto* run = static_cast<PangoGlyphItem*>(r->data);
+    const auto first = std::lower_bound(offsets.begin(), offsets.end(), static_cast<std::size_t>(run->item->offset));
+    const std::size_t start = static_cast<std::size_t>(first - offsets.begin());
+    const std::size_t count = static_cast<std::size_t>(run->item->num_chars);
+    complete = start + count <= n;
+    if (!complete) break;
+    std::vector<int> widths(count);
+    pango_glyph_item_get_logical_widths(run, pango_layout_get_text(measure), widths.data());
+    for (std::size_t i = 0; i < count; ++i) advances[start + i] = FromPango(widths[i]);
+  }
+  g_object_unref(measure);
+  if (!complete) return 0;
+
+  // What is left of the word from each character on, without the spaces that close it and may overhang the line.
+  std::vector<double> rest(n + 1, 0);
+  std::size_t inked = n;
+  while (inked > 0 && AAttrs[inked - 1].is_white) --inked;
+  for (std::size_t i = inked; i-- > 0;) rest[i] = rest[i + 1] + advances[i];
+
+  const double width = LineWidth();
+  std::size_t c = 0;
+  while (c < inked && rest[c] > width) {
+    // The most whole characters that fit, and never none.
+    std::size_t end = 0;
+    double sum = 0;
+    for (std::size_t i = c; i < n; ++i) {
+      sum += advances[i];
+      if (sum > width) break;
+      if (AAttrs[i + 1].is_char_break) end = i + 1;
+    }
+    if (end == 0) {
+      end = c + 1;
+      while (end < n && !AAttrs[end].is_char_break) ++end;
+    }
+    // The piece is laid out on its own; where the engine measures it wider than the line, its own break stands.
+    const std::string_view piece = AWord.substr(offsets[c], offsets[end] - offsets[c]);
+    PangoLayout* layout = NewLayout(piece);
+    if (pango_layout_get_line_count(layout) == 1) {
+      TakeLines(layout, piece.size(), true);
+      c = end;
+    } else {
+      const std::size_t taken = TakeLines(layout, piece.size(), false);
+      if (taken == 0) break;
+      c += static_cast<std::size_t>(g_utf8_strlen(piece.data(), static_cast<gssize>(taken)));
+    }
+  }
+  return offsets[c];
+}
+
+std::size_t LaidText::TakeLines(PangoLayout* ALayout, std::size_t AKeepEnd, bool AWhole) {
+  std::size_t next = 0;
+  PangoLayoutIter* iter = pango_layout_get_iter(ALayout);
   do {
     PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+    const std::size_t start = static_cast<std::size_t>(line->start_index);
+    if (!AWhole && (pango_layout_iter_at_last_line(iter) || start + static_cast<std::size_t>(line->length) > AKeepEnd)) {
+      next = start;
+      break;
+    }
     PangoRectangle lineRect;
     PangoRectangle placedRect;
     pango_layout_line_get_extents(line, nullptr, &lineRect);
     pango_layout_iter_get_line_extents(iter, nullptr, &placedRect);
     LaidLine laid{line, 0, FromPango(lineRect.x), FromPango(lineRect.x + lineRect.width),
                   FromPango(lineRect.y + lineRect.height)};
-    if (ABox.WordWrap) {
+    if (FBox.WordWrap) {
       laid.X = FromPango(placedRect.x - lineRect.x);
     } else {
       const double width = laid.After - laid.Before;
-      if (ABox.HorzAlign == Align::Center) laid.X = (boxWidth - width) / 2;
-      if (ABox.HorzAlign == Align::Far) laid.X = boxWidth - width;
+      if (FBox.HorzAlign == Align::Center) laid.X = (FBoxWidth - width) / 2;
+      if (FBox.HorzAlign == Align::Far) laid.X = FBoxWidth - width;
     }
     FLines.push_back(laid);
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
+  return next;
+}
+
+LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText)
+    : FFont(AFont), FBox(ABox), FSize(ClampedSize(AFont.Size)),
+      FBoxWidth(static_cast<double>(ABox.Bounds.Right) - ABox.Bounds.Left) {
+  FStep = LineStepFactor * FSize;
+  const std::string text = LayoutText(AText);
+  const std::string_view all(text);
+
+  if (all.size() <= WholeTextBytes) {
+    TakeLines(NewLayout(all), all.size(), true);
+  } else {
+    // A window holds at most this many characters, and so bytes, that could all stand on one line.
+    const std::size_t budget = static_cast<std::size_t>(
+        std::max(16.0, MaxLineWidth / std::max(1.0, FSize * MaxAdvanceInSizes)));
+    // Break opportunities of the whole text, by character.
+    const std::size_t chars = static_cast<std::size_t>(g_utf8_strlen(all.data(), static_cast<gssize>(all.size())));
+    std::vector<PangoLogAttr> attrs(chars + 1);
+    pango_get_log_attrs(all.data(), SaturatingInt(static_cast<double>(all.size())), 0,
+                        pango_context_get_language(CurrentContext()), attrs.data(), static_cast<int>(chars + 1));
+    std::size_t window = std::min(FirstWindowBytes, budget);
+    std::size_t pos = 0;
+    std::size_t posChar = 0;
+    auto advance = [&](std::size_t Bytes) {
+      posChar += static_cast<std::size_t>(g_utf8_strlen(all.data() + pos, static_cast<gssize>(Bytes)));
+      pos += Bytes;
+    };
+    while (pos < all.size()) {
+      // A word too long for a line is broken here rather than by the engine, which measures every way to break it.
+      std::size_t wordEnd = pos;
+      std::size_t wordChars = 0;
+      do {
+        wordEnd = static_cast<std::size_t>(g_utf8_next_char(all.data() + wordEnd) - all.data());
+        ++wordChars;
+      } while (wordEnd < all.size() && !attrs[posChar + wordChars].is_line_break);
+      if (wordEnd - pos >= LongWordBytes) {
+        const std::size_t broken = BreakLongWord(all.substr(pos, wordEnd - pos), attrs.data() + posChar);
+        if (broken > 0) {
+          advance(broken);
+          continue;
+        }
+      }
+
+      std::size_t cut = std::min(all.size(), pos + window);
+      while (cut < all.size() && cut > pos + 1 && (static_cast<unsigned char>(all[cut]) & 0xC0) == 0x80) --cut;
+      const bool whole = cut == all.size();
+      const std::size_t length = cut - pos;
+      const std::size_t linesBefore = FLines.size();
+      PangoLayout* layout = NewLayout(all.substr(pos, length));
+      const std::size_t taken = TakeLines(layout, length - std::min(CutMargin, length / 4), whole);
+      if (whole) break;
+      if (taken == 0) {
+        // The line goes on past the cut: lay it out again in a larger window.
+        g_object_unref(layout);
+        FLayouts.pop_back();
+        window += std::min(window, budget);
+        continue;
+      }
+      advance(taken);
+      // Windows of a few lines: the engine's breaking of a long word costs time in the square of its window.
+      const std::size_t lineBytes = taken / std::max<std::size_t>(1, FLines.size() - linesBefore);
+      window = std::clamp(WindowLines * lineBytes + CutMargin, MinWindowBytes, std::max(MinWindowBytes, budget));
+    }
+  }
 
   // A closing line break ends the last line; it does not open an empty one.
   if (FLines.size() > 1 && FLines.back().Line->length == 0) FLines.pop_back();
@@ -159,7 +351,7 @@ LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view A
 
 double LaidText::FirstBaseline(double Top, double Bottom) const {
   const double n = static_cast<double>(FLines.size() - 1);
-  switch (FVertAlign) {
+  switch (FBox.VertAlign) {
     case Align::Center:
       return (Top + Bottom) / 2 + (0.5 - n) * FStep / 2;
     case Align::Far:

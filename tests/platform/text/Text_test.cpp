@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -601,4 +602,156 @@ TEST(Text, Utf16ToUtf8_ReplacesUnpairedSurrogates) {
              "a\xEF\xBF\xBD"
              "b"}})
     EXPECT_EQ(Utf16ToUtf8(c.In), c.Out);
+}
+
+namespace {
+
+// What a layout comes to, compactly: its line count, measured size, and where each line's ink ends, weighted by the
+// line's number so that a word moving to another line changes the sum.
+struct LayoutPrint {
+  int Lines;
+  float Width;
+  float Height;
+  double LineEnds;
+};
+
+LayoutPrint PrintOf(const Font& F, const TextBox& Box, const std::u16string& Text) {
+  const Rect r = MeasureText(F, Box, Text);
+  const double step = 1.33 * F.Size;
+  const int lines = static_cast<int>(std::lround((r.Bottom - r.Top) / step));
+  std::vector<PathPoint> path;
+  TextToPath(F, Box, Text, path);
+  std::vector<double> ends(std::max(lines, 1), 0);
+  for (const PathPoint& p : path) {
+    if (p.Kind == PathPointKind::Close) continue;
+    const int band = std::clamp(static_cast<int>(std::floor(p.Y / step)), 0, std::max(lines, 1) - 1);
+    ends[band] = std::max(ends[band], static_cast<double>(p.X));
+  }
+  double sum = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) sum += static_cast<double>(i + 1) * ends[i];
+  return LayoutPrint{lines, r.Right - r.Left, r.Bottom - r.Top, sum};
+}
+
+std::u16string Repeated(std::u16string_view Unit, std::size_t Length) {
+  std::u16string text;
+  while (text.size() < Length) text += Unit;
+  text.resize(Length);
+  return text;
+}
+
+std::u16string Letters(std::size_t Length) {
+  std::u16string word;
+  for (std::size_t i = 0; i < Length; ++i) word += static_cast<char16_t>(u'a' + i % 26);
+  return word;
+}
+
+}  // namespace
+
+struct KnownLayout {
+  const char* Name;
+  std::u16string Text;
+  float Size;
+  float Width;
+  bool WordWrap;
+  Align Horz;
+  LayoutPrint Expected;
+};
+
+void PrintTo(const KnownLayout& K, std::ostream* Out) { *Out << K.Name; }
+
+class KnownLayouts : public testing::TestWithParam<KnownLayout> {};
+
+// Line breaks and widths of everyday and long texts stay as they were when lines were broken in one piece.
+TEST_P(KnownLayouts, KeepTheirLinesAndWidths) {
+  const KnownLayout& c = GetParam();
+  const LayoutPrint got = PrintOf(MakeFont(c.Size), MakeBox({0, 0, c.Width, 100}, c.WordWrap, c.Horz), c.Text);
+  EXPECT_EQ(got.Lines, c.Expected.Lines);
+  EXPECT_NEAR(got.Width, c.Expected.Width, 0.01);
+  EXPECT_NEAR(got.Height, c.Expected.Height, 0.01);
+  EXPECT_NEAR(got.LineEnds, c.Expected.LineEnds, 0.05 * got.Lines);
+}
+
+const std::u16string Mixed =
+    u"\u00c9t\u00e9 \u2014 \u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440 \u2014 "
+    u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 and back to Latin text. ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, KnownLayouts,
+    testing::Values(
+        KnownLayout{"paragraph", Paragraph, 16, 200, true, Align::Near, {5, 193.562f, 106.400f, 2012.05}},
+        KnownLayout{"paragraph_centred", Paragraph, 12, 120, true, Align::Center, {6, 114.146f, 95.760f, 2191.65}},
+        KnownLayout{"paragraph_far", Paragraph, 12, 150, true, Align::Far, {5, 145.172f, 79.800f, 2238.73}},
+        KnownLayout{"word_broken", u"Supercalifragilisticexpialidocious", 20, 100, true, Align::Near, {4, 99.561f, 106.400f, 708.34}},
+        KnownLayout{"word_after_words", u"A few words then Supercalifragilisticexpialidocious and more", 20, 150,
+                    true, Align::Near, {5, 149.404f, 133.000f, 1892.32}},
+        KnownLayout{"paragraphs", u"One\ntwo\r\n\nthree four five\rsix\u2029seven", 14, 300, false, Align::Far,
+                    {6, 99.777f, 111.720f, 5385.36}},
+        KnownLayout{"mixed_scripts", Repeated(Mixed, 300), 18, 260, true, Align::Near, {11, 256.702f, 263.340f, 15366.91}},
+        KnownLayout{"unwrapped_past_the_line_limit", Repeated(Paragraph, 1200), 12, 300, false, Align::Near,
+                    {2, 4985.871f, 31.920f, 9398.50}},
+        KnownLayout{"long_paragraph", Repeated(Paragraph, 4000), 14, 300, true, Align::Center, {98, 298.970f, 1824.760f, 1404620.29}},
+        KnownLayout{"long_paragraphs", Repeated(Paragraph + u"\n", 9000), 11, 420, true, Align::Far, {187, 409.067f, 2735.810f, 7367126.65}},
+        KnownLayout{"long_word", Letters(3000), 20, 600, true, Align::Near, {58, 598.535f, 1542.800f, 981921.05}},
+        KnownLayout{"long_word_in_words", Repeated(u"word ", 1000) + Letters(2500) + Repeated(u" word", 1000), 16,
+                    500, true, Align::Near, {83, 500.000f, 1766.240f, 1682209.80}},
+        KnownLayout{"long_cyrillic_word", Repeated(u"\u043f\u0440\u0438\u0432\u0435\u0442", 1500), 18, 333, true,
+                    Align::Far, {52, 324.817f, 1244.880f, 457333.24}},
+        KnownLayout{"long_accented_word", Repeated(u"e\u0301o\u0308", 1600), 16, 250, true, Align::Center,
+                    {32, 245.438f, 680.960f, 130336.19}},
+        KnownLayout{"long_arabic_word", u"word " + Repeated(u"\u0645\u0631\u062d\u0628\u0627", 1200) + u" word",
+                    16, 300, true, Align::Near, {32, 295.938f, 680.960f, 147108.59}},
+        KnownLayout{"long_words_on_lines", Letters(2500) + u"\n" + Letters(2500) + u"\r\nend", 15, 400, true,
+                    Align::Center, {109, 399.861f, 2174.550f, 2341134.49}}),
+    [](const testing::TestParamInfo<KnownLayout>& I) { return std::string(I.param.Name); });
+
+// Far past the range of the engine's fixed-point line coordinates, lines still fill the box and their count follows
+// the text's natural width.
+TEST(Text, LongText_MeasuresItsLines) {
+  const Font font = MakeFont(20);
+  const std::u16string unit = u"lorem ipsum dolor ";
+  const std::u16string text = Repeated(unit, 500000);
+  const double natural = static_cast<double>(TextWidth(font, unit)) * (500000.0 / unit.size());
+  ASSERT_GT(natural, 3e6);
+
+  const Rect wrapped = MeasureText(font, MakeBox({0, 0, 600, 100}, true), text);
+  const double wrappedLines = (wrapped.Bottom - wrapped.Top) / (1.33 * 20);
+  EXPECT_GT(wrapped.Right - wrapped.Left, 500);
+  EXPECT_LE(wrapped.Right - wrapped.Left, 600);
+  EXPECT_GE(wrappedLines, natural / 600);
+  EXPECT_LE(wrappedLines, natural / 500);
+
+  const float width = TextWidth(font, text);
+  EXPECT_GT(width, 4800);
+  EXPECT_LE(width, 5000);
+}
+
+// A base letter under a hundred thousand accents is still one cluster: one line, the width of the accented letter.
+TEST(Text, ManyCombiningMarks_StayOneCluster) {
+  const Font font = MakeFont(20);
+  const std::u16string text = u"a" + std::u16string(100000, u'\u0301');
+  const Rect r = MeasureText(font, MakeBox({0, 0, 600, 100}, true), text);
+  EXPECT_NEAR(r.Bottom - r.Top, 1.33 * 20, 0.01);
+  EXPECT_NEAR(r.Right - r.Left, TextWidth(font, u"a\u0301"), 0.01);
+  std::vector<PathPoint> path;
+  ASSERT_TRUE(TextToPath(font, MakeBox({0, 0, 600, 100}), text, path));
+  const PathBounds b = BoundsOf(path);
+  EXPECT_LT(b.Right, 20);
+}
+
+// Long texts go through windows and words broken between characters; each thread's layout is its own.
+TEST(Text, Threads_LayOutLongTextsIndependently) {
+  const Font font = MakeFont(14);
+  const TextBox box = MakeBox({0, 0, 300, 100}, true, Align::Center);
+  const std::u16string text = Repeated(Paragraph, 6000) + Letters(3000) + Repeated(u" words", 3000);
+  const Rect here = MeasureText(font, box, text);
+  std::vector<Rect> there(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < there.size(); ++i)
+    threads.emplace_back([&, i] { there[i] = MeasureText(font, box, text); });
+  for (std::thread& t : threads) t.join();
+  for (const Rect& r : there) {
+    EXPECT_EQ(r.Right - r.Left, here.Right - here.Left);
+    EXPECT_EQ(r.Bottom - r.Top, here.Bottom - here.Top);
+  }
+  EXPECT_GT(here.Bottom - here.Top, 100 * 1.33 * 14);
 }
