@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,13 @@ class BigUint {
     if (FLimbs.empty()) return 0;
     return int(FLimbs.size() - 1) * 32 + (32 - std::countl_zero(FLimbs.back()));
   }
+  // log2 of the value, close enough to pick a decimal exponent.
+  double Log2() const {
+    double top = 0;
+    const size_t n = std::min<size_t>(FLimbs.size(), 3);
+    for (size_t i = 0; i < n; ++i) top = top * 4294967296.0 + FLimbs[FLimbs.size() - 1 - i];
+    return std::log2(top) + 32.0 * double(FLimbs.size() - n);
+  }
   void MulSmall(uint32_t M) {
     uint64_t carry = 0;
     for (auto& l : FLimbs) {
@@ -151,6 +159,12 @@ class BigUint {
     if (carry) r.push_back(carry);
     FLimbs.swap(r);
   }
+  void ShiftRightOne() {
+    for (size_t i = 0; i < FLimbs.size(); ++i) {
+      FLimbs[i] = (FLimbs[i] >> 1) | (i + 1 < FLimbs.size() ? FLimbs[i + 1] << 31 : 0);
+    }
+    Trim();
+  }
   // Requires *this >= B.
   void Sub(const BigUint& B) {
     int64_t borrow = 0;
@@ -189,13 +203,14 @@ Quotient DivideScaled(BigUint N, BigUint D, int Scale, int Bits = 64) {
   if (Scale > 0) D.ShiftLeft(Scale);
   else N.ShiftLeft(-Scale);
   Quotient r;
+  BigUint t = D;
+  t.ShiftLeft(Bits - 1);
   for (int bit = Bits - 1; bit >= 0; --bit) {
-    BigUint t = D;
-    t.ShiftLeft(bit);
     if (Compare(N, t) >= 0) {
       N.Sub(t);
       r.Q |= Wide(1) << bit;
     }
+    if (bit > 0) t.ShiftRightOne();
   }
   N.ShiftLeft(1);
   r.HalfCompare = Compare(N, D);
@@ -209,7 +224,7 @@ std::string FormatRational(bool Negative, const BigUint& N, const BigUint& D, in
   Wide low = 1;
   for (int i = 1; i < Digits; ++i) low *= 10;
   const Wide high = low * 10;
-  int x = int((N.BitLength() - D.BitLength()) * 0.30102999566398120);
+  int x = int(std::floor((N.Log2() - D.Log2()) * 0.30102999566398120));
   Quotient q;
   for (int tries = 0; tries < 4; ++tries) {
     BigUint n = N, d = D;
