@@ -270,10 +270,15 @@ TEST(StreamText, Writer_LaysOutNestedValuesAsThePlatform) {
 }
 
 TEST(StreamText, TextAndBinary_AreStableAfterTheFirstConversions) {
-  for (const char* name : {"fpc_syntax.txt", "fpc_objects.txt", "worked_example.out.txt"}) {
-    // Floats given with more than 17 digits settle on their 17-digit value in the first text written.
-    const std::string text = ObjectBinaryToText(ObjectTextToBinary(FixtureText(name)));
+  for (const char* name : {"fpc_syntax.txt", "fpc_objects.txt", "worked_example.out.txt", "fpc_floats.txt"}) {
+    const Bytes first = ObjectTextToBinary(FixtureText(name));
+    const std::string text = ObjectBinaryToText(first);
     const Bytes bin = ObjectTextToBinary(text);
+    // The first text written reads back to the bytes it was written from, floats included; only a raw UTF-8 byte
+    // string, which text escapes per byte, comes back wide.
+    if (std::string_view(name) != "fpc_syntax.txt") {
+      EXPECT_EQ(bin, first) << name;
+    }
     EXPECT_EQ(ObjectBinaryToText(bin), text) << name;
     EXPECT_EQ(ObjectTextToBinary(ObjectBinaryToText(bin)), bin) << name;
   }
