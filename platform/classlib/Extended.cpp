@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,13 @@ class BigUint {
     if (FLimbs.empty()) return 0;
     return int(FLimbs.size() - 1) * 32 + (32 - std::countl_zero(FLimbs.back()));
   }
+  // log2 of the value, close enough to pick a decimal exponent.
+  double Log2() const {
+    double top = 0;
+    const size_t n = std::min<size_t>(FLimbs.size(), 3);
+    for (size_t i = 0; i < n; ++i) top = top * 4294967296.0 + FLimbs[FLimbs.size() - 1 - i];
+    return std::log2(top) + 32.0 * double(FLimbs.size() - n);
+  }
   void MulSmall(uint32_t M) {
     uint64_t carry = 0;
     for (auto& l : FLimbs) {
@@ -151,6 +159,12 @@ class BigUint {
     if (carry) r.push_back(carry);
     FLimbs.swap(r);
   }
+  void ShiftRightOne() {
+    for (size_t i = 0; i < FLimbs.size(); ++i) {
+      FLimbs[i] = (FLimbs[i] >> 1) | (i + 1 < FLimbs.size() ? FLimbs[i + 1] << 31 : 0);
+    }
+    Trim();
+  }
   // Requires *this >= B.
   void Sub(const BigUint& B) {
     int64_t borrow = 0;
@@ -177,23 +191,26 @@ class BigUint {
   std::vector<uint32_t> FLimbs;
 };
 
+using Wide = unsigned __int128;
+
 struct Quotient {
-  uint64_t Q = 0;
+  Wide Q = 0;
   int HalfCompare = 0;  // twice the remainder compared with the divisor: below, at or above one half
 };
 
-// floor(N * 2^-Scale / D), which the caller keeps below 2^64.
-Quotient DivideScaled(BigUint N, BigUint D, int Scale) {
+// floor(N * 2^-Scale / D), which the caller keeps below 2^Bits (at most 128).
+Quotient DivideScaled(BigUint N, BigUint D, int Scale, int Bits = 64) {
   if (Scale > 0) D.ShiftLeft(Scale);
   else N.ShiftLeft(-Scale);
   Quotient r;
-  for (int bit = 63; bit >= 0; --bit) {
-    BigUint t = D;
-    t.ShiftLeft(bit);
+  BigUint t = D;
+  t.ShiftLeft(Bits - 1);
+  for (int bit = Bits - 1; bit >= 0; --bit) {
     if (Compare(N, t) >= 0) {
       N.Sub(t);
-      r.Q |= uint64_t(1) << bit;
+      r.Q |= Wide(1) << bit;
     }
+    if (bit > 0) t.ShiftRightOne();
   }
   N.ShiftLeft(1);
   r.HalfCompare = Compare(N, D);
@@ -202,32 +219,33 @@ Quotient DivideScaled(BigUint N, BigUint D, int Scale) {
 
 bool RoundUp(const Quotient& Q) { return Q.HalfCompare > 0 || (Q.HalfCompare == 0 && (Q.Q & 1)); }
 
-// N / D (non-zero) in the stream's 17-digit float form.
-std::string FormatRational(bool Negative, const BigUint& N, const BigUint& D) {
-  constexpr uint64_t Low = 10000000000000000ull;  // 10^16
-  constexpr uint64_t High = Low * 10;
-  int x = int((N.BitLength() - D.BitLength()) * 0.30102999566398120);
+// N / D (non-zero) in the stream's float form with Digits (at most 21) significant digits, correctly rounded.
+std::string FormatRational(bool Negative, const BigUint& N, const BigUint& D, int Digits) {
+  Wide low = 1;
+  for (int i = 1; i < Digits; ++i) low *= 10;
+  const Wide high = low * 10;
+  int x = int(std::floor((N.Log2() - D.Log2()) * 0.30102999566398120));
   Quotient q;
   for (int tries = 0; tries < 4; ++tries) {
     BigUint n = N, d = D;
-    if (16 - x >= 0) n.MulPow10(16 - x);
-    else d.MulPow10(x - 16);
-    q = DivideScaled(n, d, 0);
-    if (q.Q >= High) ++x;
-    else if (q.Q < Low) --x;
+    if (Digits - 1 - x >= 0) n.MulPow10(Digits - 1 - x);
+    else d.MulPow10(x - Digits + 1);
+    q = DivideScaled(n, d, 0, 80);  // room for an estimate one decade off
+    if (q.Q >= high) ++x;
+    else if (q.Q < low) --x;
     else break;
   }
-  uint64_t digits = q.Q + (RoundUp(q) ? 1 : 0);
-  if (digits == High) {
-    digits = Low;
+  Wide digits = q.Q + (RoundUp(q) ? 1 : 0);
+  if (digits == high) {
+    digits = low;
     ++x;
   }
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, digits);
+  std::string buf(size_t(Digits), '0');
+  for (size_t i = buf.size(); i-- > 0; digits /= 10) buf[i] = char('0' + int(digits % 10));
   std::string s(1, Negative ? '-' : ' ');
   s += buf[0];
   s += '.';
-  s.append(buf + 1, res.ptr);
+  s.append(buf, 1);
   s += 'E';
   s += x < 0 ? '-' : '+';
   char eb[8];
@@ -235,6 +253,13 @@ std::string FormatRational(bool Negative, const BigUint& N, const BigUint& D) {
   s.append(4 - std::min<size_t>(4, size_t(er.ptr - eb)), '0');
   s.append(eb, er.ptr);
   return s;
+}
+
+// 17 digits give back every single and double; 21 give back every extended.
+std::string ShortestThatReadsBack(bool Negative, const BigUint& N, const BigUint& D, const Extended80& Target) {
+  std::string s = FormatRational(Negative, N, D, 17);
+  if (ParseExtended(std::string_view(s).substr(Negative ? 0 : 1)) == Target) return s;
+  return FormatRational(Negative, N, D, 21);
 }
 
 std::string FormatZero(bool Negative) {
@@ -271,18 +296,23 @@ bool ExtendedIsFinite(const Extended80& Value) { return Unpack(Value).Field != E
 std::string FormatExtended(const Extended80& Value) {
   const Unpacked u = Unpack(Value);
   if (u.Field == ExtMaxField) return {};
+  // The integer bit must say whether the exponent field is zero; text reads back only such encodings.
+  if ((u.Field == 0) == ((u.Significand >> 63) != 0)) return {};
   if (u.Significand == 0) return FormatZero(u.Negative);
   const int scale = (u.Field == 0 ? 1 : u.Field) - ExtBias - 63;
   BigUint n(u.Significand), d(1);
   if (scale >= 0) n.ShiftLeft(scale);
   else d.ShiftLeft(-scale);
-  return FormatRational(u.Negative, n, d);
+  return ShortestThatReadsBack(u.Negative, n, d, Value);
 }
 
 std::string FormatCurrency(int64_t Raw) {
   if (Raw == 0) return FormatZero(false);
   const uint64_t magnitude = Raw < 0 ? uint64_t(0) - uint64_t(Raw) : uint64_t(Raw);
-  return FormatRational(Raw < 0, BigUint(magnitude), BigUint(10000));
+  // At most 19 significant digits, so the 21-digit text is exact; printed as the extended it reads back as, the
+  // text stays the same from then on.
+  const std::string exact = FormatRational(Raw < 0, BigUint(magnitude), BigUint(10000), 21);
+  return FormatExtended(*ParseExtended(std::string_view(exact).substr(Raw < 0 ? 0 : 1)));
 }
 
 std::optional<Extended80> ParseExtended(std::string_view Text) {
@@ -351,7 +381,7 @@ std::optional<Extended80> ParseExtended(std::string_view Text) {
     --scale;
     q = DivideScaled(n, d, scale);
   }
-  uint64_t sig = q.Q;
+  uint64_t sig = uint64_t(q.Q);
   if (RoundUp(q)) {
     ++sig;
     if (sig == 0) {

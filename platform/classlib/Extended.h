@@ -21,10 +21,13 @@ float ExtendedToSingle(const Extended80& Value);
 
 bool ExtendedIsFinite(const Extended80& Value);
 
-// The stream text form of a float: sign or blank, one digit, '.', 16 digits, 'E', sign, four exponent digits,
-// correctly rounded to 17 significant digits (" 5.0000000000000000E-0001"). Empty for an infinity or NaN.
+// The stream text form of a float: sign or blank, one digit, '.', 16 or 20 digits, 'E', sign, four exponent digits
+// (" 5.0000000000000000E-0001"), correctly rounded to 17 significant digits, or to 21 when 17 do not read back to
+// the same ten bytes. Empty when no text reads back to them: an infinity, a NaN, or an integer bit that disagrees
+// with the exponent (unnormals, pseudo-denormals).
 std::string FormatExtended(const Extended80& Value);
-// The same form for a currency value given as its integer count of ten-thousandths.
+// The same form for a currency value given as its integer count of ten-thousandths, reading back to the extended
+// nearest to it.
 std::string FormatCurrency(int64_t Raw);
 
 // Decimal text (digits, optional '.', optional exponent, optional leading '-') rounded correctly to an extended.

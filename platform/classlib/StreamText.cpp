@@ -84,10 +84,14 @@ class TextParser {
     Advance();
     return v;
   }
+  // One line holds the whole name, so that a stray '.' at a line's end never joins it to the next line's name.
   std::string DottedName(const char* What) {
+    const int line = FTok.Line;
     std::string s = ExpectSymbol(What);
     while (IsChar('.')) {
+      if (FTok.Line != line) Fail("A qualified name does not run on across a line end");
       Advance();
+      if (FTok.Line != line) Fail("A qualified name does not run on across a line end");
       s += '.';
       s += ExpectSymbol("Identifier");
     }
@@ -105,6 +109,7 @@ class TextParser {
     else if (IsWord("inline")) n.Flags = ffInline;
     else if (!IsWord("object")) Expected("'object'");
     Advance();
+    const int line = FTok.Line;
     std::string first = ExpectSymbol("Class name");
     if (IsChar(':')) {
       Advance();
@@ -114,12 +119,15 @@ class TextParser {
       n.ClassName = std::move(first);
     }
     if (IsChar('[')) {
+      // As the platform's reader: "[n]" only after "Name: Class", so the text writer never prints it unnamed.
+      if (n.Name.empty()) Fail("A child position needs a component name");
       Advance();
       n.Flags |= ffChildPos;
       n.ChildPos = StreamValue::Integer(ExpectInteger());
       ExpectChar(']');
     }
-    if (n.ClassName.size() > 255 || n.Name.size() > 255) Fail("A name is longer than 255 characters");
+    if (n.ClassName.size() > MaxClassNameLength) throw EParserError("A class name is longer than 239 characters", line);
+    if (n.Name.size() > 255) throw EParserError("A name is longer than 255 characters", line);
     while (FTok.Kind == TokKind::Symbol && !IsObjectKeyword() && !IsWord("end")) n.Properties.push_back(Property());
     while (IsObjectKeyword()) n.Children.push_back(Object());
     if (!IsWord("end")) Expected("'end'");
@@ -194,9 +202,10 @@ class TextParser {
         while (IsWord("item")) {
           Advance();
           CollectionItem item;
+          // An item's index is read and dropped: no collection reader accepts an order value in the binary.
           if (IsChar('[')) {
             Advance();
-            item.Order = StreamValue::Integer(ExpectInteger());
+            ExpectInteger();
             ExpectChar(']');
           }
           while (FTok.Kind == TokKind::Symbol && !IsWord("end")) item.Properties.push_back(Property());
@@ -375,6 +384,8 @@ class TextParser {
         ++FPos;
         for (;;) {
           if (FPos >= FS.size() || FS[FPos] == '\n' || FS[FPos] == '\r') Fail("Unterminated string");
+          // The platform's reader takes a NUL for the end of the text; #0 writes one.
+          if (FS[FPos] == '\0') Fail("A NUL character inside a quoted string");
           if (FS[FPos] == '\'') {
             if (FPos + 1 < FS.size() && FS[FPos + 1] == '\'') {
               p.Bytes += '\'';
@@ -417,6 +428,8 @@ bool IsSymbol(std::string_view S) {
   return true;
 }
 
+bool IsShortSymbol(std::string_view S) { return S.size() <= 255 && IsSymbol(S); }
+
 bool IsDottedSymbol(std::string_view S) {
   size_t start = 0;
   for (;;) {
@@ -433,8 +446,11 @@ class TextWriter {
 
   void Object(const StreamNode& N, int Indent) {
     Enter();
-    if (!IsSymbol(N.ClassName)) Refuse("class name", N.ClassName);
-    if (!N.Name.empty() && !IsSymbol(N.Name)) Refuse("component name", N.Name);
+    if (!IsSymbol(N.ClassName) || N.ClassName.size() > MaxClassNameLength) Refuse("class name", N.ClassName);
+    if (!N.Name.empty() && !IsShortSymbol(N.Name)) Refuse("component name", N.Name);
+    if ((N.Flags & ffChildPos) && N.Name.empty()) {
+      throw EWriteError("The child position of an unnamed component cannot be written as text");
+    }
     Pad(Indent);
     FOut += (N.Flags & ffInherited) ? "inherited " : (N.Flags & ffInline) ? "inline " : "object ";
     if (!N.Name.empty()) FOut += N.Name + ": ";
@@ -464,7 +480,7 @@ class TextWriter {
 
   // Inside a collection item only "end" ends the property list; in an object the object keywords do too.
   void Property(const StreamProperty& P, int Indent, bool InItem = false) {
-    if (!IsDottedSymbol(P.Name)) Refuse("property name", P.Name);
+    if (!IsDottedSymbol(P.Name) || P.Name.size() > 255) Refuse("property name", P.Name);
     const std::string_view head = std::string_view(P.Name).substr(0, P.Name.find('.'));
     if (SameText(head, "end") ||
         (!InItem && (SameText(head, "object") || SameText(head, "inherited") || SameText(head, "inline")))) {
@@ -542,7 +558,7 @@ class TextWriter {
         Quoted(V.Wide());
         break;
       case ValueType::Ident:
-        if (!IsDottedSymbol(V.Text())) Refuse("identifier", V.Text());
+        if (!IsDottedSymbol(V.Text()) || V.Text().size() > 255) Refuse("identifier", V.Text());
         FOut += V.Text();
         break;
       case ValueType::False: FOut += "False"; break;
@@ -553,7 +569,7 @@ class TextWriter {
         FOut += '[';
         bool first = true;
         for (const auto& n : V.SetNames()) {
-          if (!IsSymbol(n)) Refuse("set element", n);
+          if (!IsShortSymbol(n)) Refuse("set element", n);
           if (!first) FOut += ", ";
           first = false;
           FOut += n;
@@ -583,9 +599,7 @@ class TextWriter {
           Pad(Indent);
           FOut += '\n';
           Pad(Indent + 2);
-          FOut += "item";
-          if (item.Order) FOut += " [" + IntegerText(*item.Order, "collection item's order") + "]";
-          FOut += '\n';
+          FOut += "item\n";  // an order value is left out, as the text reader drops it
           for (const auto& p : item.Properties) Property(p, Indent + 4, true);
           Pad(Indent + 2);
           FOut += "end";

@@ -53,6 +53,7 @@ class TreeReader {
     const size_t at = FR.Position();
     n.ClassName = FR.ReadShortString();
     if (n.ClassName.empty()) Fail("Empty class name", at);
+    if (n.ClassName.size() > MaxClassNameLength) Fail("A class name's length byte reads as a prefix byte", at);
     n.Name = FR.ReadShortString();
     PropertyList(n.Properties);
     while (FR.PeekU8() != 0) n.Children.push_back(Component());
@@ -177,6 +178,10 @@ class TreeWriter {
       }
     }
     if (N.ClassName.empty()) throw EWriteError("A component needs a class name");
+    if (N.ClassName.size() > MaxClassNameLength) {
+      throw EWriteError(FormatMessage("A class name of %s bytes would read back as a prefix byte",
+                                      {std::to_string(N.ClassName.size())}));
+    }
     FW.WriteShortString(N.ClassName);
     FW.WriteShortString(N.Name);
     PropertyList(N.Properties);

@@ -51,6 +51,9 @@ enum FilerFlag : uint8_t {
   ffInline = 0x04,     // a nested root (frames)
 };
 
+// A class name's length byte comes where a prefix byte (0xF0..0xFF) may stand, so it must stay below 0xF0.
+constexpr size_t MaxClassNameLength = 239;
+
 // Nesting of components, lists and collections allowed in one stream; deeper input is refused, never recursed.
 constexpr int MaxStreamDepth = 200;
 
@@ -149,7 +152,8 @@ inline constexpr uint8_t StreamSignature[4] = {'T', 'P', 'F', '0'};
 // Consumed (if given) receives the number of bytes the stream took. Throws EReadError on any malformed input.
 StreamNode BinaryToTree(std::span<const uint8_t> Data, size_t* Consumed = nullptr);
 // Tree -> binary form with the signature. Throws EWriteError for a tree the format cannot hold (an empty class
-// or property name, a name over 255 bytes, an integer outside its width, a Null inside a list, ...).
+// or property name, a class name over MaxClassNameLength or another name over 255 bytes, an integer outside its width,
+// a Null inside a list, ...).
 Bytes TreeToBinary(const StreamNode& Root);
 
 // The pieces, for readers and writers that handle the signature or single values themselves.

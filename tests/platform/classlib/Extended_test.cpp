@@ -84,7 +84,7 @@ TEST(Extended, ExtendedToSingle_RoundsOnceFromTheFullSignificand) {
   EXPECT_EQ(ExtendedToSingle(SingleToExtended(-0.1f)), -0.1f);
 }
 
-TEST(Extended, FormatExtended_WritesSeventeenDigitsAndFourExponentDigits) {
+TEST(Extended, FormatExtended_WritesSeventeenDigitsOrTwentyOneWhenSeventeenDoNotReadBack) {
   struct Case {
     Extended80 Value;
     const char* Text;
@@ -93,20 +93,72 @@ TEST(Extended, FormatExtended_WritesSeventeenDigitsAndFourExponentDigits) {
       {DoubleToExtended(-1.5), "-1.5000000000000000E+0000"},
       {DoubleToExtended(0.0), " 0.0000000000000000E+0000"},
       {DoubleToExtended(-0.0), "-0.0000000000000000E+0000"},
-      {SingleToExtended(0.1f), " 1.0000000149011612E-0001"},
       {Ext({0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}), " 1.0000000000000000E-0001"},
-      {DoubleToExtended(1e300), " 1.0000000000000001E+0300"},
-      {DoubleToExtended(9.99999999999999999e22), " 9.9999999999999992E+0022"},
+      // Widened binary fractions sit between the 17-digit decimals' nearest extended values.
+      {SingleToExtended(0.1f), " 1.00000001490116119385E-0001"},
+      {DoubleToExtended(0.1), " 1.00000000000000005551E-0001"},
+      {DoubleToExtended(1e300), " 1.00000000000000005250E+0300"},
       // Rounding up carries into a new leading digit.
-      {Make(false, 0x3FFE, ~uint64_t(0)), " 1.0000000000000000E+0000"},
-      {Make(false, 0x7FFE, ~uint64_t(0)), " 1.1897314953572318E+4932"},
+      {Make(false, 0x3FFE, ~uint64_t(0)), " 9.99999999999999999946E-0001"},
+      {Make(false, 0x3FFF, uint64_t(1) << 63), " 1.0000000000000000E+0000"},
+      // The largest value: 17 digits round past it, out of range.
+      {Make(false, 0x7FFE, ~uint64_t(0)), " 1.18973149535723176502E+4932"},
+      {Make(true, 0x7FFE, ~uint64_t(0)), "-1.18973149535723176502E+4932"},
       {Make(false, 0, 1), " 3.6451995318824746E-4951"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatExtended(c.Value), c.Text);
-  EXPECT_EQ(FormatExtended(DoubleToExtended(std::numeric_limits<double>::infinity())), "");
   EXPECT_EQ(FormatCurrency(123456), " 1.2345600000000000E+0001");
   EXPECT_EQ(FormatCurrency(-75000), "-7.5000000000000000E+0000");
-  EXPECT_EQ(FormatCurrency(std::numeric_limits<int64_t>::min()), "-9.2233720368547758E+0014");
+  // Printed as the extended nearest to -922337203685477.5808, which 17 digits do not give back.
+  EXPECT_EQ(FormatCurrency(std::numeric_limits<int64_t>::min()), "-9.22337203685477580811E+0014");
+}
+
+// Text written for a float reads back to the very same ten bytes, or is not written at all.
+TEST(Extended, FloatText_ReadsBackToTheSameTenBytes) {
+  const uint64_t one = uint64_t(1) << 63;
+  const Extended80 patterns[] = {
+      Make(false, 0x7FFE, ~uint64_t(0)),  // largest
+      Make(true, 0x7FFE, ~uint64_t(0)),
+      Make(false, 0x7FFE, one),
+      Make(false, 1, one),  // smallest normal
+      Make(true, 1, one | 1),
+      Make(false, 0, one - 1),  // largest denormal
+      Make(false, 0, 1),        // smallest denormal
+      Make(true, 0, 0x123456789ABCull),
+      Make(false, 0, uint64_t(1) << 40),
+      Make(false, 0x3FFF, one | 1),                // 1 + one unit: needs 21 digits
+      Make(false, 0x3FFE, 0xAAAAAAAAAAAAAAABull),  // 2/3
+      Make(false, 0x4000, 0xC90FDAA22168C235ull),  // pi
+      Make(false, 0x403E, ~uint64_t(0)),           // 2^64 - 1
+      Ext({0xCE, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}),
+      DoubleToExtended(0.1),
+      DoubleToExtended(std::numeric_limits<double>::max()),
+      DoubleToExtended(std::numeric_limits<double>::denorm_min()),
+      SingleToExtended(0.1f),
+      DoubleToExtended(300),
+      DoubleToExtended(-0.0),
+  };
+  auto readBack = [](const Extended80& V) {
+    const std::string text = FormatExtended(V);
+    EXPECT_TRUE(text.size() == 25 || text.size() == 29) << text;
+    auto back = ParseExtended(std::string_view(text).substr(text[0] == ' ' ? 1 : 0));
+    EXPECT_TRUE(back) << text;
+    return back;
+  };
+  for (const auto& p : patterns) EXPECT_EQ(readBack(p), p) << FormatExtended(p);
+  std::mt19937_64 rng(777);
+  for (int i = 0; i < 3000; ++i) {
+    const int field = int(rng() % 0x7FFF);
+    uint64_t sig = rng();
+    sig = field == 0 ? sig & (one - 1) : sig | one;
+    const Extended80 v = Make(rng() & 1, field, sig);
+    ASSERT_EQ(readBack(v), v) << FormatExtended(v);
+  }
+  // No text gives back an infinity, a NaN or an integer bit that disagrees with the exponent.
+  for (const auto& p : {Make(false, 0x7FFF, one), Make(false, 0x7FFF, one | 1), Make(false, 0x4005, one >> 1),
+                        Make(false, 0, one), Make(false, 0x3FFF, 0), Make(false, 0x7FFF, 0)}) {
+    EXPECT_EQ(FormatExtended(p), "");
+  }
 }
 
 TEST(Extended, ParseExtended_RoundsCorrectlyToTheSignificand) {
@@ -140,7 +192,7 @@ TEST(Extended, ParseExtended_RoundsCorrectlyToTheSignificand) {
   }
 }
 
-TEST(Extended, SeventeenDigits_GiveEveryDoubleAndSingleBack) {
+TEST(Extended, FloatText_GivesEveryDoubleAndSingleBack) {
   std::mt19937_64 rng(12345);
   for (int i = 0; i < 20000; ++i) {
     double d = std::bit_cast<double>(rng());
@@ -149,6 +201,7 @@ TEST(Extended, SeventeenDigits_GiveEveryDoubleAndSingleBack) {
     auto back = ParseExtended(text.substr(text[0] == ' ' ? 1 : 0));
     ASSERT_TRUE(back) << text;
     ASSERT_EQ(std::bit_cast<uint64_t>(ExtendedToDouble(*back)), std::bit_cast<uint64_t>(d)) << text;
+    ASSERT_EQ(*back, DoubleToExtended(d)) << text;
     const float f = std::bit_cast<float>(uint32_t(rng()));
     if (!std::isfinite(f)) continue;
     text = FormatExtended(SingleToExtended(f));

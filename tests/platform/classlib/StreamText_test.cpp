@@ -10,6 +10,7 @@ using namespace plat::classlib;
 using streamtest::FixtureBytes;
 using streamtest::FixtureText;
 using streamtest::Hex;
+using namespace std::string_literals;
 
 namespace {
 
@@ -203,18 +204,27 @@ TEST(StreamText, Quirks_ReadAsThePlatformDoes) {
                           StreamValue::List({StreamValue::Integer(3)})})},
   };
   for (const auto& c : cases) EXPECT_EQ(ValueOf(c.Text), c.Expected) << c.Text;
-  // "item [n]" is kept as the item's order.
-  const StreamValue ordered = ValueOf("<\n item [2]\n A = 1\n end>");
-  ASSERT_EQ(ordered.Items().size(), 1u);
-  EXPECT_EQ(ordered.Items()[0].Order, StreamValue::Integer(2));
-  EXPECT_EQ(ordered.Items()[0].Properties.at(0).Name, "A");
+}
+
+// No collection reader accepts an order value before an item, so the index in text is read and dropped; an order
+// found in a binary stream is left out of its text.
+TEST(StreamText, CollectionItemIndex_IsReadAndLeftOutOfTheBinary) {
+  const Bytes plain = Hex("'TPF0' 01'T' 00 01'A' 0E 01 01'B' 02 01 00 01 00 00 00 00");
+  for (const char* text : {"object T\n  A = <\n    item [2]\n      B = 1\n    end\n    item[-3]\n    end>\nend\n",
+                           "object T\n  A = <\n    item\n      B = 1\n    end\n    item\n    end>\nend\n"}) {
+    EXPECT_EQ(ObjectTextToBinary(text), plain) << text;
+  }
+  const Bytes ordered = Hex("'TPF0' 01'T' 00 01'A' 0E 02 02 01 01'B' 02 01 00 03 0001 01 00 00 00 00");
+  const std::string text = ObjectBinaryToText(ordered);
+  EXPECT_EQ(text.find('['), std::string::npos) << text;
+  EXPECT_EQ(ObjectTextToBinary(text), plain) << text;
 }
 
 TEST(StreamText, Headers_BomAndLineEnds_AreRead) {
   const StreamNode bom = TextToTree(FixtureText("bom.txt"));
   EXPECT_EQ(bom.ClassName, "TBom");
   const StreamNode n = TextToTree(
-      "OBJECT Root: TRoot\r\n  A.B = 1\r\n  inherited Inh: TInh [2]\r\n  END\r\n  object TNoName [5]\r\n  end\r\n"
+      "OBJECT Root: TRoot\r\n  A.B = 1\r\n  inherited Inh: TInh [2]\r\n  END\r\n  object TNoName\r\n  end\r\n"
       "  inline Inl: TInl\r\n  end\r\nend\r\nanything after the end is not read {");
   EXPECT_EQ(n.Name, "Root");
   EXPECT_EQ(n.ClassName, "TRoot");
@@ -223,7 +233,7 @@ TEST(StreamText, Headers_BomAndLineEnds_AreRead) {
   EXPECT_EQ(n.Children[0].Flags, ffInherited | ffChildPos);
   EXPECT_EQ(n.Children[0].ChildPos, StreamValue::Integer(2));
   EXPECT_EQ(n.Children[1].Name, "");
-  EXPECT_EQ(n.Children[1].ChildPos, StreamValue::Integer(5));
+  EXPECT_EQ(n.Children[1].Flags, 0);
   EXPECT_EQ(n.Children[2].Flags, ffInline);
 }
 
@@ -242,7 +252,7 @@ TEST(StreamText, Writer_LaysOutNestedValuesAsThePlatform) {
       "      20\n"
       "    }\n"
       "    <    \n"
-      "      item [3]\n"
+      "      item\n"
       "        A = [a, b]\n"
       "      end>\n"
       "  )\n"
@@ -260,10 +270,15 @@ TEST(StreamText, Writer_LaysOutNestedValuesAsThePlatform) {
 }
 
 TEST(StreamText, TextAndBinary_AreStableAfterTheFirstConversions) {
-  for (const char* name : {"fpc_syntax.txt", "fpc_objects.txt", "worked_example.out.txt"}) {
-    // Floats given with more than 17 digits settle on their 17-digit value in the first text written.
-    const std::string text = ObjectBinaryToText(ObjectTextToBinary(FixtureText(name)));
+  for (const char* name : {"fpc_syntax.txt", "fpc_objects.txt", "worked_example.out.txt", "fpc_floats.txt"}) {
+    const Bytes first = ObjectTextToBinary(FixtureText(name));
+    const std::string text = ObjectBinaryToText(first);
     const Bytes bin = ObjectTextToBinary(text);
+    // The first text written reads back to the bytes it was written from, floats included; only a raw UTF-8 byte
+    // string, which text escapes per byte, comes back wide.
+    if (std::string_view(name) != "fpc_syntax.txt") {
+      EXPECT_EQ(bin, first) << name;
+    }
     EXPECT_EQ(ObjectBinaryToText(bin), text) << name;
     EXPECT_EQ(ObjectTextToBinary(ObjectBinaryToText(bin)), bin) << name;
   }
@@ -295,6 +310,20 @@ TEST(StreamText, MalformedText_GivesAParserErrorWithItsLine) {
       {"object T\n  A = (1\nend", 3},
       {"object :T\nend", 1},
       {"object T\n  " + std::string(256, 'P') + " = 1\nend", 2},
+      // A child position only after a name, as the platform's reader wants it.
+      {"object T\n  object TK [5]\n  end\nend", 2},
+      {"object T\n  inherited TK[5]\n  end\nend", 2},
+      {"object T\n  object : TK [5]\n  end\nend", 2},
+      {"object T\n  object [5]\n  end\nend", 2},
+      {"object " + std::string(240, 'C') + "\nend", 1},
+      {"object T\n  object N: " + std::string(240, 'C') + "\n  end\nend", 2},
+      {"object T\n  A = 'a\0b'\nend"s, 2},
+      {"object T\n  A = 'a'#0'\0'\nend"s, 2},
+      // A qualified name stays on one line.
+      {"object T\n  Font.\n  Name = 1\nend", 3},
+      {"object T\n  Font\n  .Name = 1\nend", 3},
+      {"object T\n  A = Form1.\n  Button1\nend", 3},
+      {"object T\n  A = (\n    Form1\n    .Button1)\nend", 4},
   };
   for (const auto& c : cases) {
     try {
@@ -351,8 +380,63 @@ TEST(StreamText, TreesTextCannotHold_AreRefused) {
       node("Object.X", StreamValue::Integer(1)),
       node("A..B", StreamValue::Integer(1)),
       node("A", StreamValue::Set({"1a"})),
+      node("A", StreamValue::Set({std::string(256, 's')})),
+      node("A", StreamValue::Ident(std::string(256, 'i'))),
+      node(std::string(256, 'P'), StreamValue::Integer(1)),
   };
   for (const auto& c : cases) EXPECT_THROW(TreeToText(c), EWriteError);
+}
+
+// Whatever header the writer prints reads back to the same bytes; what text cannot hold is refused instead.
+TEST(StreamText, Headers_WrittenAsText_ReadBackToTheSameBytes) {
+  struct Case {
+    const char* Name;
+    std::string ClassName;
+    uint8_t Flags;
+    bool Written;
+  } cases[] = {
+      {"", "TK", 0, true},
+      {"N", "TK", 0, true},
+      {"", "TK", ffInherited, true},
+      {"", "TK", ffInline, true},
+      {"N", "TK", ffChildPos, true},
+      {"N", "TK", ffInherited | ffChildPos, true},
+      {"N", "TK", ffInline | ffChildPos, true},
+      {"", std::string(239, 'C'), ffInherited, true},
+      // The platform's reader wants a name before "[n]", and no text gives a class name of 240 bytes.
+      {"", "TK", ffChildPos, false},
+      {"", "TK", ffInline | ffChildPos, false},
+      {"N", std::string(240, 'C'), 0, false},
+  };
+  for (const auto& c : cases) {
+    StreamNode root;
+    root.ClassName = "TRoot";
+    StreamNode child;
+    child.Name = c.Name;
+    child.ClassName = c.ClassName;
+    child.Flags = c.Flags;
+    if (c.Flags & ffChildPos) child.ChildPos = StreamValue::Integer(-7);
+    root.Children.push_back(child);
+    if (!c.Written) {
+      EXPECT_THROW(TreeToText(root), EWriteError) << c.Name << " " << int(c.Flags);
+      continue;
+    }
+    const std::string text = TreeToText(root);
+    EXPECT_EQ(ObjectTextToBinary(text), TreeToBinary(root)) << text;
+  }
+}
+
+// Every float writes text that reads back to its own ten bytes: the platform's 21-digit text of extreme values
+// reads back to its bytes, and so does ours, with 17 digits wherever they are enough.
+TEST(StreamText, FloatFixture_TextReadsBackToTheSameTenBytes) {
+  const Bytes bin = FixtureBytes("fpc_floats.bin");
+  const std::string theirs = FixtureText("fpc_floats.txt");
+  EXPECT_EQ(ObjectTextToBinary(theirs), bin);
+  const std::string ours = ObjectBinaryToText(bin);
+  EXPECT_EQ(ObjectTextToBinary(ours), bin) << ours;
+  EXPECT_NE(ours.find(" 5.0000000000000000E-0001\n"), std::string::npos) << ours;
+  EXPECT_NE(ours.find(" 1.18973149535723176502E+4932\n"), std::string::npos) << ours;
+  EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(ours)), ours);
 }
 
 // Inputs the fuzz targets once tripped on (and seeds for them): each must fail cleanly or convert consistently.
@@ -362,12 +446,27 @@ TEST(StreamText, FuzzRegressions_FailCleanlyOrConvertConsistently) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string data = streamtest::ReadFile(entry.path());
     ++seen;
+    StreamNode fromBinary;
+    bool binaryRead = true;
     try {
       const Bytes bin(data.begin(), data.end());
       size_t consumed = 0;
-      const StreamNode tree = BinaryToTree(bin, &consumed);
-      EXPECT_EQ(TreeToBinary(tree), Bytes(bin.begin(), bin.begin() + std::ptrdiff_t(consumed))) << entry.path();
+      fromBinary = BinaryToTree(bin, &consumed);
+      EXPECT_EQ(TreeToBinary(fromBinary), Bytes(bin.begin(), bin.begin() + std::ptrdiff_t(consumed))) << entry.path();
     } catch (const EReadError&) {
+      binaryRead = false;
+    }
+    if (binaryRead) {
+      // Text written for an accepted binary stream reads back, and is stable from then on.
+      try {
+        const std::string text = TreeToText(fromBinary);
+        std::string second;
+        EXPECT_NO_THROW(second = TreeToText(TextToTree(text))) << entry.path() << "\n" << text;
+        if (!second.empty()) {
+          EXPECT_EQ(TreeToText(TextToTree(second)), second) << entry.path();
+        }
+      } catch (const EWriteError&) {
+      }
     }
     try {
       const StreamNode tree = TextToTree(data);

@@ -187,6 +187,8 @@ TEST(StreamTree, MalformedStreams_GiveAReadError) {
       {"collection item without list", Stream("01'T' 00 01'C' 0E 06 00 00 00 00")},
       {"set without end", Stream("01'T' 00 01'S' 0B 01'a'")},
       {"missing child list end", Stream("01'T' 00 00")},
+      // After a prefix byte the class name's length byte cannot be 0xF0 or more: it would be a second prefix.
+      {"class name of 240 bytes", Stream("F0 F0 '" + std::string(240, 'x') + "' 00 00 00")},
   };
   for (const auto& c : cases) EXPECT_THROW(BinaryToTree(c.Data), EReadError) << c.Name;
 }
@@ -268,4 +270,24 @@ TEST(StreamTree, TreesTheFormatCannotHold_AreRefusedOnWriting) {
       node({{"A", StreamValue::Set({"a", ""})}}),
   };
   for (const auto& c : cases) EXPECT_THROW(TreeToBinary(c), EWriteError);
+}
+
+// A class name's length byte of 0xF0..0xFF reads back as a prefix byte, with or without a prefix before it.
+TEST(StreamTree, ClassNamesOf240BytesOrMore_AreRefusedAndShorterOnesReadBack) {
+  for (size_t length : {239u, 240u, 255u}) {
+    for (uint8_t flags : {0, int(ffInherited)}) {
+      StreamNode root;
+      root.ClassName = "T";
+      StreamNode child;
+      child.ClassName = std::string(length, 'C');
+      child.Flags = flags;
+      root.Children.push_back(child);
+      if (length > MaxClassNameLength) {
+        EXPECT_THROW(TreeToBinary(root), EWriteError) << length;
+        EXPECT_THROW(TreeToBinary(child), EWriteError) << length;
+      } else {
+        EXPECT_EQ(BinaryToTree(TreeToBinary(root)), root) << length;
+      }
+    }
+  }
 }
