@@ -17,3 +17,4 @@
 #include "model/Registry.h"
 #include "model/Routines.h"
 #include "model/SceneIntf.h"
+#include "visual/VisualObject.h"
