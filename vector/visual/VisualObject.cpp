@@ -7,11 +7,11 @@
 
 template <>
 const TEnumNames& EnumNames<TvxAlign>() {
-  static const TEnumNames names{"vaNone",       "vaTopLeft",   "vaTopRight",   "vaBottomLeft", "vaBottomRight",
-                                "vaTop",        "vaLeft",      "vaRight",      "vaBottom",     "vaMostTop",
-                                "vaMostBottom", "vaMostLeft",  "vaMostRight",  "vaClient",     "vaContents",
+  static const TEnumNames names{"vaNone",       "vaTopLeft",    "vaTopRight",   "vaBottomLeft", "vaBottomRight",
+                                "vaTop",        "vaLeft",       "vaRight",      "vaBottom",     "vaMostTop",
+                                "vaMostBottom", "vaMostLeft",   "vaMostRight",  "vaClient",     "vaContents",
                                 "vaCenter",     "vaVertCenter", "vaHorzCenter", "vaHorizontal", "vaVertical",
-                                "vaScale",      "vaFit",       "vaFitLeft",    "vaFitRight"};
+                                "vaScale",      "vaFit",        "vaFitLeft",    "vaFitRight"};
   return names;
 }
 
@@ -303,8 +303,8 @@ TvxRect TvxVisualObject::GetParentedRect() {
 }
 
 TvxRect TvxVisualObject::GetAbsoluteRect() {
-  const TvxPoint corners[] = {LocalToAbsolute({0, 0}), LocalToAbsolute({FWidth, 0}),
-                              LocalToAbsolute({FWidth, FHeight}), LocalToAbsolute({0, FHeight})};
+  const TvxPoint corners[] = {LocalToAbsolute({0, 0}), LocalToAbsolute({FWidth, 0}), LocalToAbsolute({FWidth, FHeight}),
+                              LocalToAbsolute({0, FHeight})};
   return BoundsOfPoints(corners);
 }
 

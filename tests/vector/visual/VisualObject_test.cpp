@@ -235,10 +235,18 @@ struct TUpdateCase {
 TEST_F(VisualObjectTest, ChangingAChildInATurnedScaledParent_RepaintsExactlyTheOldAndTheNewArea) {
   const TvxRect old{170, 130, 190, 190};
   const TUpdateCase cases[] = {
-      {"move", [](TvxVisualObject* c) { c->Position().SetPoint({40, 5}); }, {170, 220, 190, 280}},
+      {"move",
+       [](TvxVisualObject* c) {
+         c->Position().SetPoint({40, 5});
+       },
+       {170, 220, 190, 280}},
       {"move one axis", [](TvxVisualObject* c) { c->Position().SetY(25); }, {130, 130, 150, 190}},
       {"quarter turn about the middle", [](TvxVisualObject* c) { c->SetRotateAngle(90); }, {160, 145, 200, 175}},
-      {"scale", [](TvxVisualObject* c) { c->Scale().SetPoint({2, 0.5f}); }, {180, 130, 190, 250}},
+      {"scale",
+       [](TvxVisualObject* c) {
+         c->Scale().SetPoint({2, 0.5f});
+       },
+       {180, 130, 190, 250}},
       {"move and resize", [](TvxVisualObject* c) { c->SetBounds(0, 0, 40, 10); }, {180, 100, 200, 220}},
       {"grow wider", [](TvxVisualObject* c) { c->SetWidth(60); }, {170, 130, 190, 310}},
       {"grow taller", [](TvxVisualObject* c) { c->SetHeight(20); }, {150, 130, 190, 190}},
@@ -346,8 +354,7 @@ TEST_F(VisualObjectTest, Repaint_AsksTheHostOnlyForAVisibleObjectUnderVisibleAnc
       {"visible", [](TTestScene*, TvxVisualObject*, TvxVisualObject*) {}, true},
       {"hidden", [](TTestScene*, TvxVisualObject*, TvxVisualObject* o) { o->SetVisible(false); }, false},
       {"parent hidden", [](TTestScene*, TvxVisualObject* p, TvxVisualObject*) { p->SetVisible(false); }, false},
-      {"updates disabled", [](TTestScene* s, TvxVisualObject*, TvxVisualObject*) { s->SetDisableUpdate(true); },
-       false},
+      {"updates disabled", [](TTestScene* s, TvxVisualObject*, TvxVisualObject*) { s->SetDisableUpdate(true); }, false},
       {"no host", [](TTestScene*, TvxVisualObject* p, TvxVisualObject*) { p->SetParent(nullptr); }, false},
   };
   for (const TRepaintCase& c : cases) {
@@ -393,8 +400,8 @@ TEST_F(VisualObjectTest, Disabling_DimsEachLevelBelowTheRootsChildren) {
     bool Hosted;
     float Expected[4];
   } cases[] = {
-      {-1, true, {1, 1, 1, 1}},          {2, true, {1, 1, 0.8f, 0.64f}}, {1, true, {1, 1, 0.8f, 0.64f}},
-      {0, true, {1, 1, 0.8f, 0.64f}},    {2, false, {1, 1, 1, 1}},
+      {-1, true, {1, 1, 1, 1}},       {2, true, {1, 1, 0.8f, 0.64f}}, {1, true, {1, 1, 0.8f, 0.64f}},
+      {0, true, {1, 1, 0.8f, 0.64f}}, {2, false, {1, 1, 1, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.Disabled << " hosted " << c.Hosted);
@@ -430,7 +437,10 @@ TEST_F(VisualObjectTest, SettingANonNumber_ChangesNothingAndRepaintsNothing) {
       {"angle", [](TvxVisualObject* o) { o->SetRotateAngle(NaN); }},
       {"infinite angle", [](TvxVisualObject* o) { o->SetRotateAngle(std::numeric_limits<float>::infinity()); }},
       {"bounds", [](TvxVisualObject* o) { o->SetBounds(NaN, NaN, NaN, NaN); }},
-      {"bounds rect", [](TvxVisualObject* o) { o->SetBoundsRect({0, 0, NaN, 10}); }},
+      {"bounds rect",
+       [](TvxVisualObject* o) {
+         o->SetBoundsRect({0, 0, NaN, 10});
+       }},
   };
   for (const auto& [name, change] : cases) {
     SCOPED_TRACE(name);
@@ -600,4 +610,20 @@ TEST_F(VisualObjectTest, ReadOpacity_IsClampedLikeASetOne) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(static_cast<TvxVisualObject*>(made)->Opacity(), 1.0f);
   made->Free();
+}
+
+TEST_F(VisualObjectTest, TriggerWalks_EnterOnlyLockedChildrenThatTakeNoPointer) {
+  const struct {
+    bool Locked, HitTest, Entered;
+  } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    TvxVisualObject* parent = Alone();
+    TvxVisualObject* part = Child(parent);
+    part->SetLocked(c.Locked);
+    part->SetHitTest(c.HitTest);
+    auto* log = new TTriggerLog(nullptr);
+    log->SetParent(part);
+    parent->StartTriggerAnimation(parent, "IsMouseOver=true");
+    EXPECT_EQ(log->Triggers.size(), c.Entered ? 1u : 0u) << c.Locked << c.HitTest;
+  }
 }
