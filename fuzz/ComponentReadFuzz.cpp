@@ -65,7 +65,8 @@ const TClassInfo& TFuzzShape::StaticClassInfo() { return ClassInfoOf<TFuzzShape>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool ready = [] {
-    RegisterObjectClasses("fuzz", {&TvxObject::StaticClassInfo(), &TFuzzShape::StaticClassInfo()});
+    RegisterObjectClasses(
+        "fuzz", {&TvxObject::StaticClassInfo(), &TFuzzShape::StaticClassInfo(), &TvxVisualObject::StaticClassInfo()});
     InstallQuartzFilter();
     return true;
   }();

@@ -20,3 +20,4 @@
 #include "model/SceneIntf.h"
 #include "visual/Animation.h"
 #include "visual/Easing.h"
+#include "visual/VisualObject.h"

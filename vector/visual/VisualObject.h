@@ -1,0 +1,254 @@
+#pragma once
+// The base of every vector object that takes room on screen: its geometry (position, scale, rotation about a
+// centre given as a fraction of its size, width and height), the matrices to its parent's and the host's
+// coordinates, the rectangles a repaint covers, and its absolute opacity and enabled state. Derived values are
+// cached and recomputed on the next read after something marked them stale.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/Bounds.h"
+#include "foundation/Geometry.h"
+#include "model/Object.h"
+
+// How the parent places the object among its siblings.
+enum TvxAlign {
+  vaNone,
+  vaTopLeft,
+  vaTopRight,
+  vaBottomLeft,
+  vaBottomRight,
+  vaTop,
+  vaLeft,
+  vaRight,
+  vaBottom,
+  vaMostTop,
+  vaMostBottom,
+  vaMostLeft,
+  vaMostRight,
+  vaClient,
+  vaContents,
+  vaCenter,
+  vaVertCenter,
+  vaHorzCenter,
+  vaHorizontal,
+  vaVertical,
+  vaScale,
+  vaFit,
+  vaFitLeft,
+  vaFitRight
+};
+template <>
+const TEnumNames& EnumNames<TvxAlign>();
+
+enum TvxDragMode { vgDragManual, vgDragAutomatic };
+template <>
+const TEnumNames& EnumNames<TvxDragMode>();
+
+class TvxVisualObject : public TvxObject {
+  DECLARE_CLASS(TvxVisualObject, TvxObject)
+  static void DescribeClass(TClassBuilder<TvxVisualObject>& c);
+
+ public:
+  explicit TvxVisualObject(TComponent* AOwner);
+
+  // Geometry. Position, Scale and RotateCenter rebuild the local matrix whenever they change.
+  TvxPosition& Position() const { return *FPosition; }
+  void SetPosition(const TvxPosition& Value) { FPosition->Assign(&Value); }
+  TvxPosition& Scale() const { return *FScale; }
+  void SetScale(const TvxPosition& Value) { FScale->Assign(&Value); }
+  // A fraction of (Width, Height).
+  TvxPosition& RotateCenter() const { return *FRotateCenter; }
+  void SetRotateCenter(const TvxPosition& Value) { FRotateCenter->Assign(&Value); }
+  // Degrees, stored normalised; positive turns clockwise on screen.
+  float RotateAngle() const { return FRotateAngle; }
+  void SetRotateAngle(float Value);
+  float Width() const { return FWidth; }
+  virtual void SetWidth(float Value);
+  float Height() const { return FHeight; }
+  virtual void SetHeight(float Value);
+  // The size at the last alignment.
+  float LastWidth() const { return FLastWidth; }
+  float LastHeight() const { return FLastHeight; }
+  void SetBounds(float X, float Y, float AWidth, float AHeight);
+  // Editors' resize: R in the object's own coordinates becomes its new extent.
+  virtual void SetBoundsRect(const TvxRect& R);
+  // Stores the size and nothing else: no repaint, realign or matrix rebuild.
+  void SetSizeSilent(float AWidth, float AHeight);
+
+  // Inner spacing for aligned children; outer spacing the parent keeps around the object.
+  TvxBounds& Margins() const { return *FMargins; }
+  void SetMargins(const TvxBounds& Value) { FMargins->Assign(&Value); }
+  TvxBounds& Padding() const { return *FPadding; }
+  void SetPadding(const TvxBounds& Value) { FPadding->Assign(&Value); }
+  TvxAlign Align() const { return FAlign; }
+  virtual void SetAlign(TvxAlign Value);
+  bool DisableAlign() const { return FDisableAlign; }
+  void LockRealign() { FDisableAlign = true; }
+  void UnlockRealign() { FDisableAlign = false; }
+  // Placing children by their Align is not done here yet: this hook marks every place that asks for it and
+  // moves nothing.
+  void Realign() override {}
+
+  // Matrices and coordinates.
+  const TvxMatrix& LocalMatrix() const { return FLocalMatrix; }
+  // Rebuilds the local matrix and repaints the area before and after; the change event of the geometry values.
+  void MatrixChanged(TPersistent* Sender);
+  virtual TvxMatrix GetAbsoluteMatrix();
+  // Between this object and its children; the identity here.
+  virtual TvxMatrix GetChildrenMatrix();
+  // The identity when the absolute matrix is singular.
+  TvxMatrix GetInverseAbsoluteMatrix();
+  // The scales of the object and its visual ancestors multiplied; rotation is not taken into account.
+  virtual TvxPoint GetAbsoluteScale();
+  virtual void RecalcAbsolute();
+  // Brings the absolute matrices of the whole subtree up to date.
+  void UpdateAbsoluteMatrices();
+  virtual TvxPoint LocalToAbsolute(const TvxPoint& P);
+  virtual TvxPoint AbsoluteToLocal(const TvxPoint& P);
+  // Directions: the translation does not apply.
+  virtual TvxVector LocalToAbsoluteVector(const TvxVector& V);
+  virtual TvxVector AbsoluteToLocalVector(const TvxVector& V);
+
+  // Rectangles: own coordinates unless said otherwise.
+  virtual TvxRect GetLocalRect();
+  virtual TvxRect GetBoundsRect();
+  virtual TvxRect GetClipRect();
+  // The local rectangle offset by Position, in the parent's coordinates (neither scaled nor rotated).
+  virtual TvxRect GetParentedRect();
+  // The bounds of the four mapped corners, host coordinates.
+  virtual TvxRect GetAbsoluteRect();
+  // The local rectangle grown by the object's effects. No effect class exists yet, so no child grows it.
+  virtual TvxRect GetEffectsRect();
+  // Host coordinates: the absolute rectangle and, unless ClipChildren, those of the visible children.
+  TvxRect GetChildrenRect();
+  // The area a repaint of the object must cover, host coordinates.
+  virtual TvxRect GetUpdateRect();
+  void InvalidateUpdateRect() override;
+
+  // Opacity and enabled state.
+  float Opacity() const { return FOpacity; }
+  // Clamped to 0 .. 1.
+  void SetOpacity(float Value);
+  // The parent's times the own, dimmed by 0.8 at each level that is not absolutely enabled (the host's root
+  // and its direct children excepted).
+  virtual float GetAbsoluteOpacity();
+  void RecalcOpacity() override;
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  // False under a disabled visual ancestor. A focused object found disabled loses the focus.
+  virtual bool GetAbsoluteEnabled();
+  void RecalcEnabled();
+
+  // Repaint.
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  // False when the object or a visual ancestor is hidden.
+  bool IsVisibleWithParents() const;
+  // Asks the host to paint the update rectangle again.
+  void Repaint() override;
+  // The first child that is visual and clips its parent.
+  TvxVisualObject* FindClipParentChild() const;
+  bool EffectsDirty() const { return FEffectsDirty; }
+  void SetEffectsDirty() override { FEffectsDirty = true; }
+  // Set while the object is painted into another canvas: matrix changes then request no repaint.
+  bool PaintingToCanvas() const { return FPaintingToCanvas; }
+  void SetPaintingToCanvas(bool Value) { FPaintingToCanvas = Value; }
+
+  // Plain flags.
+  bool ClipChildren() const { return FClipChildren; }
+  void SetClipChildren(bool Value);
+  bool ClipParent() const { return FClipParent; }
+  void SetClipParent(bool Value) { FClipParent = Value; }
+  bool CanClipped() const { return FCanClipped; }
+  void SetCanClipped(bool Value) { FCanClipped = Value; }
+  bool HitTest() const { return FHitTest; }
+  void SetHitTest(bool Value) { FHitTest = Value; }
+  bool Locked() const { return FLocked; }
+  void SetLocked(bool Value) { FLocked = Value; }
+  void SetLockedRecursive();
+  // Kept with the layout; without effect while the system runs.
+  bool DesignHide() const { return FDesignHide; }
+  void SetDesignHide(bool Value) { FDesignHide = Value; }
+  void SetDesignHideRecursive(bool Value);
+  // A platform cursor identifier; 0 is the default cursor.
+  int32_t Cursor() const { return FCursor; }
+  void SetCursor(int32_t Value);
+  TvxDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TvxDragMode Value) { FDragMode = Value; }
+  bool DragDisableHighlight() const { return FDragDisableHighlight; }
+  void SetDragDisableHighlight(bool Value) { FDragDisableHighlight = Value; }
+  const std::u16string& Hint() const { return FHint; }
+  void SetHint(const std::u16string& Value) { FHint = Value; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+  bool CanFocused() const { return FCanFocused; }
+  void SetCanFocused(bool Value) { FCanFocused = Value; }
+  bool AutoCapture() const { return FAutoCapture; }
+  void SetAutoCapture(bool Value) { FAutoCapture = Value; }
+  bool IsMouseOver() const { return FIsMouseOver; }
+  bool IsFocused() const { return FIsFocused; }
+  bool IsDragOver() const { return FIsDragOver; }
+
+  void Loaded() override;
+  // A child that leaves keeps no absolute value computed under this object.
+  void RemoveObject(TvxObject* AObject) override;
+
+ protected:
+  ~TvxVisualObject() override = default;
+  bool IsAligned() const override { return FAlign != vaNone; }
+  bool EnteredByTriggerWalks() const override { return FLocked && !FHitTest; }
+  // A new parent, or none, changes every absolute value of the subtree.
+  void ChangeParent() override;
+
+  // Set by the input handling as the pointer, the focus and a drag move.
+  bool FIsMouseOver = false;
+  bool FIsFocused = false;
+  bool FIsDragOver = false;
+
+ private:
+  // The host takes repaint requests now.
+  bool MayRepaint() const;
+  void MarkAbsoluteStale();
+  void SizeChanged();
+
+  bool FHitTest = true;
+  bool FClipChildren = false;
+  bool FAutoCapture = false;
+  std::unique_ptr<TvxBounds> FMargins;
+  TvxAlign FAlign = vaNone;
+  std::unique_ptr<TvxBounds> FPadding;
+  float FRotateAngle = 0;
+  std::unique_ptr<TvxPosition> FPosition;
+  std::unique_ptr<TvxPosition> FScale;
+  std::unique_ptr<TvxPosition> FRotateCenter;
+  bool FCanFocused = false;
+  bool FClipParent = false;
+  bool FDesignHide = false;
+  bool FCanClipped = true;
+  int32_t FCursor = 0;
+  TvxDragMode FDragMode = vgDragManual;
+  bool FDragDisableHighlight = false;
+  std::u16string FHint;
+  bool FShowHint = false;
+  bool FAbsoluteEnabledDirty = true;
+  bool FEnabled = true;
+  bool FAbsoluteEnabledCached = true;
+  float FHeight = 50;
+  float FLastHeight = 50;
+  float FWidth = 50;
+  float FLastWidth = 50;
+  bool FVisible = true;
+  TvxMatrix FLocalMatrix = IdentityMatrix;
+  TvxMatrix FAbsoluteMatrix = IdentityMatrix;
+  bool FAbsoluteMatrixDirty = true;
+  bool FDisableAlign = false;
+  bool FEffectsDirty = true;
+  bool FLocked = false;
+  float FOpacity = 1;
+  float FAbsoluteOpacity = 1;
+  bool FAbsoluteOpacityDirty = true;
+  bool FPaintingToCanvas = false;
+  TvxRect FUpdateRect;
+  bool FUpdateRectDirty = true;
+};
