@@ -1,5 +1,6 @@
 #pragma once
 // The persistent base: class information, assignment between objects, and named stream properties.
+#include <memory>
 #include <string>
 
 #include "ClassInfo.h"
@@ -18,10 +19,17 @@ class TClassBuilder;
   static const TClassInfo& StaticClassInfo(); \
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
+// Shared by weak references and bound events. Alive turns false when the object starts to go (a component's
+// teardown, any other object's destructor); Exists only once its memory is released.
+struct TAliveToken {
+  bool Alive = true;
+  bool Exists = true;
+};
+
 class TPersistent {
  public:
   TPersistent() = default;
-  virtual ~TPersistent() = default;
+  virtual ~TPersistent();
   TPersistent(const TPersistent&) = delete;
   TPersistent& operator=(const TPersistent&) = delete;
 
@@ -29,6 +37,7 @@ class TPersistent {
   virtual const TClassInfo& ClassInfo() const { return StaticClassInfo(); }
   const std::string& ClassName() const { return ClassInfo().Name(); }
   bool InheritsFrom(const TClassInfo& Class) const { return ClassInfo().InheritsFrom(Class); }
+  const std::shared_ptr<TAliveToken>& AliveToken();
 
   // Copies Source's state; the base asks Source to assign itself, which raises
   // "Cannot assign a <source> to a <target>." when neither side knows the other.
@@ -39,4 +48,10 @@ class TPersistent {
  protected:
   virtual void AssignTo(TPersistent* Dest) const;
   [[noreturn]] void AssignError(const TPersistent* Source) const;
+  // Marks the token not alive while the object is still whole (components do so when their teardown starts).
+  void MarkGoing();
+
+ private:
+  std::shared_ptr<TAliveToken> FAlive;
+  bool FGoing = false;
 };

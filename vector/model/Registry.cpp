@@ -153,8 +153,7 @@ TVariant EventToString(const TMethod& AEvent) {
   for (size_t i = 0; i < GEvents->size(); ++i)
     if ((*GEvents)[i].Method == AEvent) index = i;
   if (index == GEvents->size()) {
-    auto* c = dynamic_cast<TComponent*>(AEvent.Data);
-    GEvents->push_back({AEvent, c ? c->AliveToken() : nullptr});
+    GEvents->push_back({AEvent, AEvent.Data ? AEvent.Data->AliveToken() : nullptr});
   }
   // A handle into this process's table, in the 21-character layout: 8 digits of table index + 8 of a check.
   uint32_t id = static_cast<uint32_t>(index + 1);

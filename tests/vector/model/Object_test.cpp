@@ -449,3 +449,12 @@ TEST_F(ObjectTest, ReferenceTexts_ResolveOnlyLiveObjectsAndWrittenMethods) {
   o->Free();
   EXPECT_EQ(StringToObject(ref), nullptr);
 }
+
+TEST_F(ObjectTest, MethodTextOfAValueObject_ResolvesToNothingOnceTheObjectIsDeleted) {
+  auto* list = new TStringList;
+  TMethod m{list, nullptr};
+  TVariant ev = EventToString(m);
+  EXPECT_EQ(StringToEvent(ev), m);
+  delete list;
+  EXPECT_EQ(StringToEvent(ev), TMethod{});
+}
