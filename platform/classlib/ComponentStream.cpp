@@ -66,14 +66,16 @@ class TObjectWriter {
  public:
   explicit TObjectWriter(TComponent& Root) : FRoot(Root) {}
 
-  StreamNode WriteComponent(TComponent& C) {
+  StreamNode WriteComponent(TComponent& C, int Depth = 1) {
+    // What no reader would take is refused here, before a deep tree can exhaust the stack.
+    if (Depth > MaxStreamDepth) throw EWriteError("The components nest too deeply for a stream");
     StreamNode node;
     node.ClassName = C.ClassName();
     node.Name = C.Name();
     C.SetComponentState(csWriting, true);
     try {
       WriteProperties(C, "", node.Properties);
-      C.GetChildren([&](TComponent* Child) { node.Children.push_back(WriteComponent(*Child)); }, &FRoot);
+      C.GetChildren([&](TComponent* Child) { node.Children.push_back(WriteComponent(*Child, Depth + 1)); }, &FRoot);
     } catch (...) {
       C.SetComponentState(csWriting, false);
       throw;

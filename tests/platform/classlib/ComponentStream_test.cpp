@@ -371,3 +371,53 @@ TEST_F(StreamTest, AFailingLoaded_IsRaised_AfterEveryOtherComponentIsLoaded) {
   EXPECT_FALSE(w->Kids[1]->IsLoading());
   w->Free();
 }
+
+namespace {
+// A chain of nodes, each the only child of the one before; owned by nobody, so freeing them stays flat.
+std::vector<TTestNode*> MakeChain(int Levels) {
+  std::vector<TTestNode*> chain{new TTestWindow(nullptr)};
+  for (int i = 1; i < Levels; ++i) {
+    chain.push_back(new TTestNode(nullptr));
+    chain.back()->SetParentComponent(chain[chain.size() - 2]);
+  }
+  return chain;
+}
+
+void FreeChain(std::vector<TTestNode*>& Chain) {
+  while (!Chain.empty()) {
+    Chain.back()->Free();
+    Chain.pop_back();
+  }
+}
+}  // namespace
+
+TEST_F(StreamTest, ATreeDeeperThanReadersTake_FailsToWrite_AndLeavesTheStreamAsItWas) {
+  std::vector<TTestNode*> deep = MakeChain(20000);
+  TMemoryStream out;
+  out.WriteBuffer("kept", 4);
+  EXPECT_THROW(WriteComponentBinary(out, *deep[0]), EWriteError);
+  EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+  EXPECT_EQ(out.Position(), 4);
+  EXPECT_FALSE(deep[0]->ComponentState().Contains(csWriting));
+  FreeChain(deep);
+}
+
+TEST_F(StreamTest, ATreeJustShallowEnough_WritesAndReadsBack_InBothForms) {
+  // Every node writes a collection value, one level below the node itself.
+  std::vector<TTestNode*> chain = MakeChain(plat::classlib::MaxStreamDepth - 1);
+  chain.back()->SetCount(7);
+  std::vector<uint8_t> bytes = ToBinary(*chain[0]);
+  std::string text = plat::classlib::ObjectBinaryToText(bytes);
+  EXPECT_EQ(plat::classlib::ObjectTextToBinary(text), bytes);
+
+  auto* back = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  ReadComponentBinary(in, *back);
+  int levels = 1;
+  TTestNode* n = back;
+  for (; !n->Kids.empty(); n = n->Kids[0]) ++levels;
+  EXPECT_EQ(levels, plat::classlib::MaxStreamDepth - 1);
+  EXPECT_EQ(n->Count(), 7);
+  back->Free();
+  FreeChain(chain);
+}
