@@ -160,7 +160,8 @@ void Describe(TPropInfo& P) {
 
 }  // namespace classlib_detail
 
-template <class C>
+// V: the property's value type (void for events).
+template <class C, class V = void>
 class TPropBuilder {
  public:
   explicit TPropBuilder(TPropInfo& P) : FProp(P) {}
@@ -192,6 +193,12 @@ class TPropBuilder {
     FProp.StoredFn = [Pred](const TPersistent& O) { return (static_cast<const C&>(O).*Pred)(); };
     return *this;
   }
+  // Names for some of an integer property's values (a static table, such as CursorIdents).
+  TPropBuilder& Idents(TIdentTable Table) {
+    static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>, "only an integer property takes identifiers");
+    FProp.Idents = Table;
+    return *this;
+  }
 
  private:
   TPropInfo& FProp;
@@ -204,7 +211,7 @@ class TClassBuilder {
   const TClassInfo& Info() const { return FInfo; }
 
   template <class G, class S>
-  TPropBuilder<C> Property(const char* Name, G Get, S Set) {
+  auto Property(const char* Name, G Get, S Set) {
     using namespace classlib_detail;
     using SV = TValueOf<typename TSetterTraits<S>::Arg>;
     static_assert(std::is_base_of_v<typename TSetterTraits<S>::Class, C>);
@@ -220,12 +227,13 @@ class TClassBuilder {
         (static_cast<C&>(O).*Set)(value);
       }
     };
-    return TPropBuilder<C>(p);
+    return TPropBuilder<C, TValueOf<typename TGetterTraits<G>::Result>>(p);
   }
 
   template <class G>
-  TPropBuilder<C> Property(const char* Name, G Get) {
-    return TPropBuilder<C>(ReadOnlyProp(Name, Get));
+  auto Property(const char* Name, G Get) {
+    using namespace classlib_detail;
+    return TPropBuilder<C, TValueOf<typename TGetterTraits<G>::Result>>(ReadOnlyProp(Name, Get));
   }
 
   template <class B, class... A>

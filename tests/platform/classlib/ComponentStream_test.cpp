@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StreamFixtures.h"
+#include "classlib/Cursors.h"
 #include "classlib/StreamText.h"
 
 namespace {
@@ -420,4 +421,72 @@ TEST_F(StreamTest, ATreeJustShallowEnough_WritesAndReadsBack_InBothForms) {
   EXPECT_EQ(n->Count(), 7);
   back->Free();
   FreeChain(chain);
+}
+
+namespace {
+class TTestPointer : public TComponent {
+  DECLARE_CLASS(TTestPointer, TComponent)
+  static void DescribeClass(TClassBuilder<TTestPointer>& c) {
+    c.Property("Cursor", &TTestPointer::Cursor, &TTestPointer::SetCursor).Default(crDefault).Idents(CursorIdents);
+  }
+
+ public:
+  using TComponent::TComponent;
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor V) { FCursor = V; }
+
+ private:
+  TCursor FCursor = crDefault;
+};
+
+const TClassInfo& TTestPointer::StaticClassInfo() { return ClassInfoOf<TTestPointer>("TTestPointer"); }
+}  // namespace
+
+TEST_F(StreamTest, IntegerWithIdentifiers_WritesTheName_AndReadsNamesAndNumbers) {
+  auto* p = new TTestPointer(nullptr);
+  p->SetCursor(crHandPoint);
+  std::vector<uint8_t> bytes = ToBinary(*p);
+  EXPECT_EQ(plat::classlib::ObjectBinaryToText(bytes), "object TTestPointer\n  Cursor = crHandPoint\nend\n");
+  p->SetCursor(-5);  // no name: a number
+  EXPECT_EQ(plat::classlib::TreeToText(ComponentToTree(*p)), "object TTestPointer\n  Cursor = -5\nend\n");
+  p->Free();
+
+  struct TCase {
+    const char* Value;
+    TCursor Expected;
+  };
+  for (const TCase& c : {TCase{"crHandPoint", crHandPoint}, TCase{"CRSIZEALL", crSizeAll}, TCase{"-21", crHandPoint},
+                         TCase{"crDefault", crDefault}, TCase{"7", 7}}) {
+    SCOPED_TRACE(c.Value);
+    auto* back = new TTestPointer(nullptr);
+    back->SetCursor(1);
+    TMemoryStream in(FromText(std::string("object TTestPointer\n  Cursor = ") + c.Value + "\nend\n"));
+    ReadComponentBinary(in, *back);
+    EXPECT_EQ(back->Cursor(), c.Expected);
+    // The binary form carries the name and gives the same value back.
+    TTestPointer* again = new TTestPointer(nullptr);
+    TMemoryStream bin(ToBinary(*back));
+    ReadComponentBinary(bin, *again);
+    EXPECT_EQ(again->Cursor(), c.Expected);
+    again->Free();
+    back->Free();
+  }
+}
+
+TEST_F(StreamTest, UnknownIdentifierForAnInteger_GoesToTheErrorHook_AndTheValueStays) {
+  std::vector<std::string> errors;
+  TReadHooks hooks;
+  hooks.OnError = [&](const std::exception& E, bool& Handled) {
+    errors.push_back(E.what());
+    Handled = true;
+  };
+  auto* p = new TTestPointer(nullptr);
+  p->SetCursor(crCross);
+  TMemoryStream in(FromText("object TTestPointer\n  Cursor = crPointyFinger\n  Tag = 3\nend\n"));
+  ReadComponentBinary(in, *p, hooks);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("crPointyFinger"), std::string::npos);
+  EXPECT_EQ(p->Cursor(), crCross);
+  EXPECT_EQ(p->Tag(), 3);
+  p->Free();
 }
