@@ -112,8 +112,3 @@ void FreeAndNil(T*& Obj) {
   Obj = nullptr;
   if (o) o->Free();
 }
-
-// The class information of T, built once on first use. T::DescribeClass, when T declares one, lists its
-// published properties and methods.
-template <class T>
-const TClassInfo& ClassInfoOf(const char* Name);
