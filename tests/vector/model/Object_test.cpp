@@ -450,6 +450,20 @@ TEST_F(ObjectTest, ReferenceTexts_ResolveOnlyLiveObjectsAndWrittenMethods) {
   EXPECT_EQ(StringToObject(ref), nullptr);
 }
 
+TEST_F(ObjectTest, CloneOrSaveOfATreeDeeperThanReadersTake_FailsToWrite_AndLeavesNothingBehind) {
+  std::vector<TvxObject*> chain{new TvxObject(nullptr)};
+  for (int i = 1; i < 20000; ++i) chain.push_back(Make(chain.back(), ""));
+  auto* owner = new TvxObject(nullptr);
+  EXPECT_THROW(chain[0]->Clone(owner), EWriteError);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  TMemoryStream text;
+  EXPECT_THROW(chain[0]->SaveToStream(text), EWriteError);
+  EXPECT_EQ(text.Size(), 0);
+  owner->Free();
+  // Leaves first: freeing stays flat.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Free();
+}
+
 TEST_F(ObjectTest, MethodTextOfAValueObject_ResolvesToNothingOnceTheObjectIsDeleted) {
   auto* list = new TStringList;
   TMethod m{list, nullptr};
