@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 
+#include "Collection.h"
 #include "Component.h"
 #include "Errors.h"
 #include "Method.h"
@@ -160,7 +161,8 @@ void Describe(TPropInfo& P) {
 
 }  // namespace classlib_detail
 
-template <class C>
+// V: the property's value type (void for events).
+template <class C, class V = void>
 class TPropBuilder {
  public:
   explicit TPropBuilder(TPropInfo& P) : FProp(P) {}
@@ -192,6 +194,12 @@ class TPropBuilder {
     FProp.StoredFn = [Pred](const TPersistent& O) { return (static_cast<const C&>(O).*Pred)(); };
     return *this;
   }
+  // Names for some of an integer property's values (a static table, such as CursorIdents).
+  TPropBuilder& Idents(TIdentTable Table) {
+    static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>, "only an integer property takes identifiers");
+    FProp.Idents = Table;
+    return *this;
+  }
 
  private:
   TPropInfo& FProp;
@@ -204,7 +212,7 @@ class TClassBuilder {
   const TClassInfo& Info() const { return FInfo; }
 
   template <class G, class S>
-  TPropBuilder<C> Property(const char* Name, G Get, S Set) {
+  auto Property(const char* Name, G Get, S Set) {
     using namespace classlib_detail;
     using SV = TValueOf<typename TSetterTraits<S>::Arg>;
     static_assert(std::is_base_of_v<typename TSetterTraits<S>::Class, C>);
@@ -220,12 +228,13 @@ class TClassBuilder {
         (static_cast<C&>(O).*Set)(value);
       }
     };
-    return TPropBuilder<C>(p);
+    return TPropBuilder<C, TValueOf<typename TGetterTraits<G>::Result>>(p);
   }
 
   template <class G>
-  TPropBuilder<C> Property(const char* Name, G Get) {
-    return TPropBuilder<C>(ReadOnlyProp(Name, Get));
+  auto Property(const char* Name, G Get) {
+    using namespace classlib_detail;
+    return TPropBuilder<C, TValueOf<typename TGetterTraits<G>::Result>>(ReadOnlyProp(Name, Get));
   }
 
   template <class B, class... A>
@@ -269,25 +278,71 @@ class TClassBuilder {
   TClassInfo& FInfo;
 };
 
-template <class T>
-const TClassInfo& ClassInfoOf(const char* Name) {
-  static const TClassInfo* info = [Name] {
-    TClassInfo::TFactory factory;
-    if constexpr (!std::is_abstract_v<T>) {
-      if constexpr (std::is_base_of_v<TComponent, T>) {
-        if constexpr (requires(TComponent * o) { new T(o); })
-          factory = [](TComponent* Owner) -> TPersistent* { return new T(Owner); };
-      } else if constexpr (requires { new T(); }) {
-        factory = [](TComponent*) -> TPersistent* { return new T(); };
+namespace classlib_detail {
+
+struct TClassAccess {
+  // Whether T itself declares a DescribeClass, of whatever shape, rather than inheriting its base's.
+  template <class T>
+  static constexpr bool DeclaresDescribeClass() {
+    if constexpr (!requires { &T::DescribeClass; })
+      return false;
+    else if constexpr (!requires { &T::inherited::DescribeClass; })
+      return true;
+    else if constexpr (!std::is_same_v<decltype(&T::DescribeClass), decltype(&T::inherited::DescribeClass)>)
+      return true;
+    else
+      return &T::DescribeClass != &T::inherited::DescribeClass;
+  }
+
+  template <class T>
+  static TClassInfo::TFactory Factory() {
+    if constexpr (std::is_abstract_v<T>) {
+      return nullptr;
+    } else if constexpr (std::is_base_of_v<TComponent, T>) {
+      // Streams create components by class name, with their owner.
+      static_assert(
+          requires(TComponent * o) { new T(o); },
+          "a component class needs a constructor taking its owner: explicit T(TComponent* AOwner)");
+      return [](TComponent* Owner) -> TPersistent* { return new T(Owner); };
+    } else if constexpr (std::is_base_of_v<TCollectionItem, T>) {
+      static_assert(
+          requires { new T(); }, "a collection item class needs a constructor without arguments");
+      return [](TComponent*) -> TPersistent* { return new T(); };
+    } else if constexpr (requires { new T(); }) {
+      return [](TComponent*) -> TPersistent* { return new T(); };
+    } else {
+      return nullptr;
+    }
+  }
+
+  template <class T>
+  static const TClassInfo& Info() {
+    static_assert(std::is_same_v<typename T::TDeclaredClass, T>, "the class needs a DECLARE_CLASS of its own");
+    static const TClassInfo* info = [] {
+      auto* i = new TClassInfo(std::string(T::DeclaredClassName), &T::inherited::StaticClassInfo(), Factory<T>(),
+                               std::is_base_of_v<TComponent, T>);
+      if constexpr (requires(TClassBuilder<T> & b) { T::DescribeClass(b); }) {
+        TClassBuilder<T> b(*i);
+        T::DescribeClass(b);
+      } else {
+        static_assert(!DeclaresDescribeClass<T>(),
+                      "DescribeClass must be declared as static void DescribeClass(TClassBuilder<ThisClass>& c)");
       }
-    }
-    auto* i = new TClassInfo(Name, &T::inherited::StaticClassInfo(), factory, std::is_base_of_v<TComponent, T>);
-    if constexpr (requires(TClassBuilder<T> & b) { T::DescribeClass(b); }) {
-      TClassBuilder<T> b(*i);
-      T::DescribeClass(b);
-    }
-    i->Seal();
-    return i;
-  }();
-  return *info;
+      i->Seal();
+      return i;
+    }();
+    return *info;
+  }
+};
+
+}  // namespace classlib_detail
+
+template <class T>
+const TClassInfo& ClassInfoOf() {
+  return classlib_detail::TClassAccess::Info<T>();
+}
+
+template <class T>
+const TClassInfo& ClassInfoOf(classlib_detail::TCheckedClassName<T>) {
+  return classlib_detail::TClassAccess::Info<T>();
 }

@@ -53,6 +53,24 @@ std::string TPropInfo::NameOfValue(int64_t Ordinal) const {
   return (*Names)[static_cast<size_t>(Ordinal)];
 }
 
+bool TPropInfo::IdentToInt(std::string_view Ident, int64_t& Value) const {
+  for (const TIdentEntry& e : Idents)
+    if (SameText(e.Name, Ident)) {
+      Value = e.Value;
+      return true;
+    }
+  return false;
+}
+
+bool TPropInfo::IntToIdent(int64_t Value, std::string& Ident) const {
+  for (const TIdentEntry& e : Idents)
+    if (e.Value == Value) {
+      Ident = e.Name;
+      return true;
+    }
+  return false;
+}
+
 TClassInfo::TClassInfo(std::string Name, const TClassInfo* Parent, TFactory Factory, bool IsComponent)
     : FName(std::move(Name)), FParent(Parent), FFactory(std::move(Factory)), FIsComponent(IsComponent) {}
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,14 @@ enum class TPropKind {
 using TEnumNames = std::vector<std::string>;
 template <class E>
 const TEnumNames& EnumNames();
+
+// Names for particular values of an integer property (cursor identifiers): a stream writes a value that has a
+// name as that identifier and reads the identifier back; plain numbers still read.
+struct TIdentEntry {
+  int64_t Value;
+  const char* Name;
+};
+using TIdentTable = std::span<const TIdentEntry>;
 
 // A set of up to 32 members of an enumeration with ordinals 0..31.
 template <class E>
@@ -84,6 +93,7 @@ class TPropInfo {
   std::string Name;
   TPropKind Kind = TPropKind::Integer;
   const TEnumNames* Names = nullptr;  // enumeration and set element names
+  TIdentTable Idents;                 // integer kinds: named values
   int64_t MinValue = 0;
   int64_t MaxValue = 0;
   bool HasDefault = false;
@@ -104,6 +114,9 @@ class TPropInfo {
   // Enumeration and set element names; -1 when the name is not one of them (compared ignoring ASCII case).
   int64_t ValueOfName(std::string_view Name) const;
   std::string NameOfValue(int64_t Ordinal) const;
+  // An integer kind's named values, through Idents (names compared ignoring ASCII case); false when none fits.
+  bool IdentToInt(std::string_view Ident, int64_t& Value) const;
+  bool IntToIdent(int64_t Value, std::string& Ident) const;
 };
 
 class TClassInfo {

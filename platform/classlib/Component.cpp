@@ -25,7 +25,7 @@ TComponent::~TComponent() {
 void TComponent::Free() {
   if (FTornDown) return;  // a Free from inside its own teardown: the outer one deletes
   FTornDown = true;
-  if (FAlive) FAlive->Alive = false;
+  MarkGoing();
   Destroying();
   Teardown();
   // Partners that asked while the owned components were being freed are told too.
@@ -55,14 +55,6 @@ void TComponent::NotifyFreePartners() {
   }
 }
 
-const std::shared_ptr<TComponent::TAliveToken>& TComponent::AliveToken() {
-  if (!FAlive) {
-    FAlive = std::make_shared<TAliveToken>();
-    FAlive->Alive = !FTornDown;
-  }
-  return FAlive;
-}
-
 TComponent* TComponent::Components(int Index) const {
   if (Index < 0 || Index >= ComponentCount()) throw EListError("List index error");
   return FComponents[static_cast<size_t>(Index)];
@@ -88,18 +80,20 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 void TComponent::RemoveComponent(TComponent* AComponent) {
   auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
   if (it == FComponents.end()) return;
+  // A notification may free the component (its own teardown then unlists it) or move it to another owner.
+  std::shared_ptr<TAliveToken> token = AComponent->AliveToken();
   Notification(AComponent, opRemove);
-  // The notification may have changed the list.
   it = std::find(FComponents.begin(), FComponents.end(), AComponent);
   if (it != FComponents.end()) FComponents.erase(it);
-  AComponent->FOwner = nullptr;
+  if (token->Exists && AComponent->FOwner == this) AComponent->FOwner = nullptr;
 }
 
 void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
+    std::shared_ptr<TAliveToken> token = c->AliveToken();
     RemoveComponent(c);
-    c->Free();
+    if (token->Exists) c->Free();
   }
 }
 

@@ -19,10 +19,7 @@ class TComponent : public TPersistent {
   static void DescribeClass(TClassBuilder<TComponent>& c);
 
  public:
-  // Shared by weak references; turns false when teardown starts.
-  struct TAliveToken {
-    bool Alive = true;
-  };
+  using TAliveToken = ::TAliveToken;
 
   explicit TComponent(TComponent* AOwner);
 
@@ -64,7 +61,6 @@ class TComponent : public TPersistent {
   virtual void SetParentComponent(TComponent* /*Value*/) {}
   virtual bool HasParent() const { return false; }
 
-  const std::shared_ptr<TAliveToken>& AliveToken();
   // Design-time position of a non-visual component: read and kept, no effect at run time.
   void DefineProperties(TFiler& Filer) override;
 
@@ -87,11 +83,10 @@ class TComponent : public TPersistent {
   int64_t FDesignLeft = 0;
   int64_t FDesignTop = 0;
   TComponentState FComponentState;
-  std::shared_ptr<TAliveToken> FAlive;
   bool FTornDown = false;
 };
 
-// A reference that turns null when its component is freed.
+// A reference that turns null when its object is freed (a component as soon as its teardown starts).
 template <class T>
 class TWeak {
  public:
@@ -99,7 +94,7 @@ class TWeak {
   TWeak(T* Obj) { Reset(Obj); }
   void Reset(T* Obj = nullptr) {
     FObj = Obj;
-    FToken = Obj ? static_cast<TComponent*>(Obj)->AliveToken() : nullptr;
+    FToken = Obj ? static_cast<TPersistent*>(Obj)->AliveToken() : nullptr;
   }
   T* Get() const { return FToken && FToken->Alive ? FObj : nullptr; }
   T* operator->() const { return Get(); }
@@ -107,7 +102,7 @@ class TWeak {
 
  private:
   T* FObj = nullptr;
-  std::shared_ptr<TComponent::TAliveToken> FToken;
+  std::shared_ptr<TAliveToken> FToken;
 };
 
 // Frees a component held in a variable and clears the variable first.
@@ -117,8 +112,3 @@ void FreeAndNil(T*& Obj) {
   Obj = nullptr;
   if (o) o->Free();
 }
-
-// The class information of T, built once on first use. T::DescribeClass, when T declares one, lists its
-// published properties and methods.
-template <class T>
-const TClassInfo& ClassInfoOf(const char* Name);

@@ -66,14 +66,16 @@ class TObjectWriter {
  public:
   explicit TObjectWriter(TComponent& Root) : FRoot(Root) {}
 
-  StreamNode WriteComponent(TComponent& C) {
+  StreamNode WriteComponent(TComponent& C, int Depth = 1) {
+    // What no reader would take is refused here, before a deep tree can exhaust the stack.
+    if (Depth > MaxStreamDepth) throw EWriteError("The components nest too deeply for a stream");
     StreamNode node;
     node.ClassName = C.ClassName();
     node.Name = C.Name();
     C.SetComponentState(csWriting, true);
     try {
       WriteProperties(C, "", node.Properties);
-      C.GetChildren([&](TComponent* Child) { node.Children.push_back(WriteComponent(*Child)); }, &FRoot);
+      C.GetChildren([&](TComponent* Child) { node.Children.push_back(WriteComponent(*Child, Depth + 1)); }, &FRoot);
     } catch (...) {
       C.SetComponentState(csWriting, false);
       throw;
@@ -88,9 +90,15 @@ class TObjectWriter {
       std::string name = Prefix + p->Name;
       switch (p->Kind) {
         case TPropKind::Integer:
-        case TPropKind::Int64:
-          Props.push_back({name, StreamValue::Integer(p->Getter(Obj).AsInteger())});
+        case TPropKind::Int64: {
+          int64_t v = p->Getter(Obj).AsInteger();
+          std::string ident;
+          if (p->IntToIdent(v, ident))
+            Props.push_back({name, StreamValue::Ident(std::move(ident))});
+          else
+            Props.push_back({name, StreamValue::Integer(v)});
           break;
+        }
         case TPropKind::Enumeration:
           Props.push_back({name, StreamValue::Ident(p->NameOfValue(p->Getter(Obj).AsInteger()))});
           break;
@@ -422,9 +430,15 @@ class TObjectReader {
     if (P.IsReadOnly() && P.Kind != TPropKind::Object) throw EReadError("Property " + P.Name + " is read-only");
     switch (P.Kind) {
       case TPropKind::Integer:
-      case TPropKind::Int64:
-        P.Setter(Obj, TVariant(static_cast<long long>(IntegerOf(V))));
+      case TPropKind::Int64: {
+        int64_t v = 0;
+        if (V.Type != ValueType::Ident || P.Idents.empty())
+          v = IntegerOf(V);
+        else if (!P.IdentToInt(V.Text(), v))
+          throw EReadError("Invalid property value: unknown identifier '" + V.Text() + "' for " + P.Name);
+        P.Setter(Obj, TVariant(static_cast<long long>(v)));
         return;
+      }
       case TPropKind::Enumeration: {
         std::string name = IdentOf(V);
         if (P.ValueOfName(name) < 0) throw EReadError("Invalid enumeration value '" + name + "' for " + P.Name);

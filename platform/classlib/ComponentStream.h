@@ -25,7 +25,7 @@ plat::classlib::StreamNode ComponentToTree(TComponent& Root);
 void TreeToComponent(const plat::classlib::StreamNode& Tree, TComponent& Root, const TReadHooks& Hooks = {});
 
 // The binary form ("TPF0"), written at and read from the stream's position. A read leaves the position just
-// after the stream's end.
+// after the stream's end. A tree nested deeper than readers take raises EWriteError and writes nothing.
 void WriteComponentBinary(TStream& Stream, TComponent& Root);
 void ReadComponentBinary(TStream& Stream, TComponent& Root, const TReadHooks& Hooks = {});
 // The signature and the root's class name, read from the stream's position. Raises EReadError.

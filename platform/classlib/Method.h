@@ -66,14 +66,12 @@ class TEvent {
   }
 
  private:
-  static std::shared_ptr<TComponent::TAliveToken> WatchOf(TPersistent* P) {
-    auto* c = dynamic_cast<TComponent*>(P);
-    return c ? c->AliveToken() : nullptr;
-  }
+  // Every bound object is watched, component or not: a handler never runs on freed memory.
+  static std::shared_ptr<TAliveToken> WatchOf(TPersistent* P) { return P->AliveToken(); }
 
   TMethod FMethod;
   std::function<void(A...)> FFn;
-  std::shared_ptr<TComponent::TAliveToken> FTarget;
+  std::shared_ptr<TAliveToken> FTarget;
 };
 
 using TNotifyEvent = TEvent<TPersistent*>;

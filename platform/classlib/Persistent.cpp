@@ -12,6 +12,26 @@ const TClassInfo& TPersistent::StaticClassInfo() {
   return *info;
 }
 
+TPersistent::~TPersistent() {
+  if (FAlive) {
+    FAlive->Alive = false;
+    FAlive->Exists = false;
+  }
+}
+
+const std::shared_ptr<TAliveToken>& TPersistent::AliveToken() {
+  if (!FAlive) {
+    FAlive = std::make_shared<TAliveToken>();
+    FAlive->Alive = !FGoing;
+  }
+  return FAlive;
+}
+
+void TPersistent::MarkGoing() {
+  FGoing = true;
+  if (FAlive) FAlive->Alive = false;
+}
+
 void TPersistent::Assign(const TPersistent* Source) {
   if (Source)
     Source->AssignTo(this);

@@ -187,8 +187,8 @@ TVariant EventToString(const TMethod& AEvent) {
   if (!GEvents) GEvents = std::make_unique<TEventTable>();
   TEventTable& t = *GEvents;
   if (t.ById.size() >= t.SweepAt) t.Sweep();
-  auto* c = dynamic_cast<TComponent*>(AEvent.Data);
-  std::shared_ptr<TComponent::TAliveToken> alive = c ? c->AliveToken() : nullptr;
+  // Any object's liveness, not only a component's: a value object's method dies with it too.
+  std::shared_ptr<TComponent::TAliveToken> alive = AEvent.Data ? AEvent.Data->AliveToken() : nullptr;
   uint32_t id = 0;
   // The same method of the same living object keeps its handle; an object now at a dead one's address gets a new.
   if (auto found = t.ByMethod.find(TEventTable::KeyOf(AEvent)); found != t.ByMethod.end()) {

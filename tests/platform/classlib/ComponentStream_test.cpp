@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StreamFixtures.h"
+#include "classlib/Cursors.h"
 #include "classlib/StreamText.h"
 
 namespace {
@@ -370,4 +371,122 @@ TEST_F(StreamTest, AFailingLoaded_IsRaised_AfterEveryOtherComponentIsLoaded) {
   ASSERT_EQ(w->Kids.size(), 2u);
   EXPECT_FALSE(w->Kids[1]->IsLoading());
   w->Free();
+}
+
+namespace {
+// A chain of nodes, each the only child of the one before; owned by nobody, so freeing them stays flat.
+std::vector<TTestNode*> MakeChain(int Levels) {
+  std::vector<TTestNode*> chain{new TTestWindow(nullptr)};
+  for (int i = 1; i < Levels; ++i) {
+    chain.push_back(new TTestNode(nullptr));
+    chain.back()->SetParentComponent(chain[chain.size() - 2]);
+  }
+  return chain;
+}
+
+void FreeChain(std::vector<TTestNode*>& Chain) {
+  while (!Chain.empty()) {
+    Chain.back()->Free();
+    Chain.pop_back();
+  }
+}
+}  // namespace
+
+TEST_F(StreamTest, ATreeDeeperThanReadersTake_FailsToWrite_AndLeavesTheStreamAsItWas) {
+  std::vector<TTestNode*> deep = MakeChain(20000);
+  TMemoryStream out;
+  out.WriteBuffer("kept", 4);
+  EXPECT_THROW(WriteComponentBinary(out, *deep[0]), EWriteError);
+  EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+  EXPECT_EQ(out.Position(), 4);
+  EXPECT_FALSE(deep[0]->ComponentState().Contains(csWriting));
+  FreeChain(deep);
+}
+
+TEST_F(StreamTest, ATreeJustShallowEnough_WritesAndReadsBack_InBothForms) {
+  // Every node writes a collection value, one level below the node itself.
+  std::vector<TTestNode*> chain = MakeChain(plat::classlib::MaxStreamDepth - 1);
+  chain.back()->SetCount(7);
+  std::vector<uint8_t> bytes = ToBinary(*chain[0]);
+  std::string text = plat::classlib::ObjectBinaryToText(bytes);
+  EXPECT_EQ(plat::classlib::ObjectTextToBinary(text), bytes);
+
+  auto* back = new TTestWindow(nullptr);
+  TMemoryStream in(bytes);
+  ReadComponentBinary(in, *back);
+  int levels = 1;
+  TTestNode* n = back;
+  for (; !n->Kids.empty(); n = n->Kids[0]) ++levels;
+  EXPECT_EQ(levels, plat::classlib::MaxStreamDepth - 1);
+  EXPECT_EQ(n->Count(), 7);
+  back->Free();
+  FreeChain(chain);
+}
+
+namespace {
+class TTestPointer : public TComponent {
+  DECLARE_CLASS(TTestPointer, TComponent)
+  static void DescribeClass(TClassBuilder<TTestPointer>& c) {
+    c.Property("Cursor", &TTestPointer::Cursor, &TTestPointer::SetCursor).Default(crDefault).Idents(CursorIdents);
+  }
+
+ public:
+  using TComponent::TComponent;
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor V) { FCursor = V; }
+
+ private:
+  TCursor FCursor = crDefault;
+};
+
+const TClassInfo& TTestPointer::StaticClassInfo() { return ClassInfoOf<TTestPointer>("TTestPointer"); }
+}  // namespace
+
+TEST_F(StreamTest, IntegerWithIdentifiers_WritesTheName_AndReadsNamesAndNumbers) {
+  auto* p = new TTestPointer(nullptr);
+  p->SetCursor(crHandPoint);
+  std::vector<uint8_t> bytes = ToBinary(*p);
+  EXPECT_EQ(plat::classlib::ObjectBinaryToText(bytes), "object TTestPointer\n  Cursor = crHandPoint\nend\n");
+  p->SetCursor(-5);  // no name: a number
+  EXPECT_EQ(plat::classlib::TreeToText(ComponentToTree(*p)), "object TTestPointer\n  Cursor = -5\nend\n");
+  p->Free();
+
+  struct TCase {
+    const char* Value;
+    TCursor Expected;
+  };
+  for (const TCase& c : {TCase{"crHandPoint", crHandPoint}, TCase{"CRSIZEALL", crSizeAll}, TCase{"-21", crHandPoint},
+                         TCase{"crDefault", crDefault}, TCase{"7", 7}}) {
+    SCOPED_TRACE(c.Value);
+    auto* back = new TTestPointer(nullptr);
+    back->SetCursor(1);
+    TMemoryStream in(FromText(std::string("object TTestPointer\n  Cursor = ") + c.Value + "\nend\n"));
+    ReadComponentBinary(in, *back);
+    EXPECT_EQ(back->Cursor(), c.Expected);
+    // The binary form carries the name and gives the same value back.
+    TTestPointer* again = new TTestPointer(nullptr);
+    TMemoryStream bin(ToBinary(*back));
+    ReadComponentBinary(bin, *again);
+    EXPECT_EQ(again->Cursor(), c.Expected);
+    again->Free();
+    back->Free();
+  }
+}
+
+TEST_F(StreamTest, UnknownIdentifierForAnInteger_GoesToTheErrorHook_AndTheValueStays) {
+  std::vector<std::string> errors;
+  TReadHooks hooks;
+  hooks.OnError = [&](const std::exception& E, bool& Handled) {
+    errors.push_back(E.what());
+    Handled = true;
+  };
+  auto* p = new TTestPointer(nullptr);
+  p->SetCursor(crCross);
+  TMemoryStream in(FromText("object TTestPointer\n  Cursor = crPointyFinger\n  Tag = 3\nend\n"));
+  ReadComponentBinary(in, *p, hooks);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("crPointyFinger"), std::string::npos);
+  EXPECT_EQ(p->Cursor(), crCross);
+  EXPECT_EQ(p->Tag(), 3);
+  p->Free();
 }

@@ -167,3 +167,79 @@ TEST(Component, ConstructorThatThrows_LeavesNothingInItsOwner) {
   EXPECT_EQ(owner->ComponentCount(), 0);
   owner->Free();  // ASan would see the stale entry here
 }
+
+namespace {
+// Frees the component it is told is leaving, as an owner that drops its last use of a child might.
+class TFreeOnRemove : public TComponent {
+ public:
+  using TComponent::TComponent;
+  TComponent* Victim = nullptr;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Victim) {
+      Victim = nullptr;
+      AComponent->Free();
+    }
+  }
+};
+}  // namespace
+
+TEST(Component, RemoveNotificationThatFreesTheComponent_LeavesTheFreedComponentUntouched) {
+  // ASan reports any touch of the freed component after its owner's notification freed it.
+  struct TCase {
+    const char* Path;
+    void (*Remove)(TFreeOnRemove& Owner, TComponent* Victim);
+    int CountAfter;
+  };
+  const TCase cases[] = {
+      {"RemoveComponent", [](TFreeOnRemove& O, TComponent* V) { O.RemoveComponent(V); }, 1},
+      // The victim is the last owned component, so it is the first one removed.
+      {"DestroyComponents", [](TFreeOnRemove& O, TComponent*) { O.DestroyComponents(); }, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Path);
+    auto* owner = new TFreeOnRemove(nullptr);
+    new TTestShape(owner);
+    auto* victim = new TTestShape(owner);
+    owner->Victim = victim;
+    TWeak<TTestShape> watch(victim);
+    c.Remove(*owner, victim);
+    EXPECT_FALSE(watch);
+    EXPECT_EQ(owner->ComponentCount(), c.CountAfter);
+    owner->Free();
+  }
+}
+
+namespace {
+// A value object, not a component, that handles an event.
+class TTestListener : public TPersistent {
+  DECLARE_CLASS(TTestListener, TPersistent)
+  static void DescribeClass(TClassBuilder<TTestListener>& c) { c.Method("Heard", &TTestListener::Heard); }
+
+ public:
+  void Heard(TPersistent* Sender) { Senders.push_back(Sender); }
+  std::vector<TPersistent*> Senders;
+};
+
+const TClassInfo& TTestListener::StaticClassInfo() { return ClassInfoOf<TTestListener>("TTestListener"); }
+}  // namespace
+
+TEST(Component, EventBoundToAValueObject_CallsNothingOnceTheObjectIsDeleted) {
+  for (bool byName : {false, true}) {
+    SCOPED_TRACE(byName ? "bound by published name" : "bound to a member function");
+    auto* shape = new TTestShape(nullptr);
+    auto* listener = new TTestListener;
+    if (byName)
+      shape->OnClick.Bind(TMethod{listener, listener->ClassInfo().FindMethod("Heard")});
+    else
+      shape->OnClick.Bind(listener, &TTestListener::Heard);
+    shape->Click();
+    EXPECT_EQ(listener->Senders, (std::vector<TPersistent*>{shape}));
+    delete listener;
+    EXPECT_FALSE(shape->OnClick);
+    shape->Click();  // would append to the deleted listener's vector (ASan)
+    shape->Free();
+  }
+}

@@ -123,3 +123,35 @@ TEST(Persistent, AssigningUnrelatedClasses_RaisesTheExactText) {
     EXPECT_STREQ(e.what(), "Cannot assign a nil to a TStringList.");
   }
 }
+
+namespace {
+// Keeps its publishing and its constructor to itself; the class information reaches both all the same.
+class TTestPrivate : public TComponent {
+  DECLARE_CLASS(TTestPrivate, TComponent)
+
+ private:
+  static void DescribeClass(TClassBuilder<TTestPrivate>& c) {
+    c.Property("Tally", &TTestPrivate::Tally, &TTestPrivate::SetTally).Default(0);
+  }
+  explicit TTestPrivate(TComponent* AOwner) : TComponent(AOwner) {}
+
+ public:
+  int Tally() const { return FTally; }
+  void SetTally(int V) { FTally = V; }
+
+ private:
+  int FTally = 0;
+};
+
+const TClassInfo& TTestPrivate::StaticClassInfo() { return ClassInfoOf<TTestPrivate>(); }
+}  // namespace
+
+TEST(ClassInfo, PrivateDescribeClassAndConstructor_AreStillReached) {
+  const TClassInfo& info = TTestPrivate::StaticClassInfo();
+  EXPECT_EQ(info.Name(), "TTestPrivate");
+  ASSERT_FALSE(info.IsAbstract());
+  auto* made = static_cast<TComponent*>(info.Create(nullptr));
+  SetPropValue(*made, "Tally", 5);
+  EXPECT_EQ(GetPropValue(*made, "Tally").AsInteger(), 5);
+  made->Free();
+}

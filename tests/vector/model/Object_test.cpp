@@ -831,4 +831,26 @@ TEST_F(ObjectTest, ObjectClassList_IsSortedByCategoryIgnoringCase_AndKeepsEveryR
   EXPECT_EQ(count("shapes"), 2 * count("animations"));
   EXPECT_EQ(ours.front(), "animations");
   EXPECT_TRUE(SameText(ours.back(), "shapes"));
+
+TEST_F(ObjectTest, CloneOrSaveOfATreeDeeperThanReadersTake_FailsToWrite_AndLeavesNothingBehind) {
+  std::vector<TvxObject*> chain{new TvxObject(nullptr)};
+  for (int i = 1; i < 20000; ++i) chain.push_back(Make(chain.back(), ""));
+  auto* owner = new TvxObject(nullptr);
+  EXPECT_THROW(chain[0]->Clone(owner), EWriteError);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  TMemoryStream text;
+  EXPECT_THROW(chain[0]->SaveToStream(text), EWriteError);
+  EXPECT_EQ(text.Size(), 0);
+  owner->Free();
+  // Leaves first: freeing stays flat.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Free();
+}
+
+TEST_F(ObjectTest, MethodTextOfAValueObject_ResolvesToNothingOnceTheObjectIsDeleted) {
+  auto* list = new TStringList;
+  TMethod m{list, nullptr};
+  TVariant ev = EventToString(m);
+  EXPECT_EQ(StringToEvent(ev), m);
+  delete list;
+  EXPECT_EQ(StringToEvent(ev), TMethod{});
 }
