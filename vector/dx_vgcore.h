@@ -19,4 +19,6 @@
 #include "model/Routines.h"
 #include "model/SceneIntf.h"
 #include "visual/Animation.h"
+#include "visual/Blur.h"
 #include "visual/Easing.h"
+#include "visual/Effect.h"
