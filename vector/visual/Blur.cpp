@@ -17,15 +17,18 @@ constexpr int32_t LaneBytes = Lines * 4;
 // Up to this radius every sum stays below 2^30, so 32-bit sums and a multiply-shift quotient do.
 constexpr int32_t SmallRadius = 2047;
 
-// n div D for every n up to 255 D, exact: with 2^S > 255 D² the rounding error of M stays below 1 / D.
+// n div D for every n up to 255 D, exact: with 2^S > 255 D² the rounding error of M = 2^S / D, rounded up, stays
+// below 1 / D. S is at least 32 and M below 2^32, so the quotient is the high half of one 32 x 32-bit product.
 struct TSmallDivide {
   explicit TSmallDivide(uint64_t D) {
+    uint32_t S = 32;
     while ((uint64_t(1) << S) <= 255 * D * D) ++S;
-    M = ((uint64_t(1) << S) + D - 1) / D;
+    M = uint32_t(((uint64_t(1) << S) + D - 1) / D);
+    T = S - 32;
   }
-  uint32_t operator()(uint32_t N) const { return uint32_t((uint64_t(N) * M) >> S); }
-  uint64_t M = 0;
-  uint32_t S = 0;
+  uint32_t operator()(uint32_t N) const { return uint32_t((uint64_t(N) * M) >> 32) >> T; }
+  uint32_t M = 0;
+  uint32_t T = 0;
 };
 
 struct TLargeDivide {
@@ -105,7 +108,11 @@ void BlurColumns(const TJob& J, const TDivide& Divide, int32_t X, std::vector<ui
     for (int32_t L = 0; L < Lines; ++L) Buf[size_t(Y) * Lines + L] = P[std::min(L, N - 1)];
   }
   BlurLanes<TSum>(reinterpret_cast<const uint8_t*>(Buf), J.H, J.R, Divide, [&](int32_t Y, const uint8_t* Result) {
-    std::memcpy(J.Bits + size_t(Y) * J.W + X, Result, size_t(N) * 4);
+    uint32_t* P = J.Bits + size_t(Y) * J.W + X;
+    if (N == Lines)
+      std::memcpy(P, Result, LaneBytes);
+    else
+      for (int32_t L = 0; L < N; ++L) std::memcpy(P + L, Result + L * 4, 4);
   });
 }
 
