@@ -128,8 +128,9 @@ void BM_ImageMagickBlur(benchmark::State& State) {
   const int R = int(State.range(0));
   char S[32];
   std::snprintf(S, sizeof S, "%.2f", Sigma(R));
-  Peer(State, "convert", "imagemagick/" + std::to_string(R),
-       "convert " + Q(Dir() / "photo.pam") + " -blur 0x" + S + " null:", "convert " + Q(Dir() / "photo.pam") + " null:");
+  Peer(
+      State, "convert", "imagemagick/" + std::to_string(R),
+      "convert " + Q(Dir() / "photo.pam") + " -blur 0x" + S + " null:", "convert " + Q(Dir() / "photo.pam") + " null:");
 }
 void BM_VipsGaussBlur(benchmark::State& State) {
   const int R = int(State.range(0));

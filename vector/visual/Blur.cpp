@@ -38,9 +38,9 @@ struct TLargeDivide {
   uint32_t operator()(uint64_t N) const { return uint32_t(N / D); }
 };
 
-// Blurs Lines lines at once. Src holds Len positions Stride bytes apart, LaneBytes of them the lines' original bytes; the result
-// for each position goes to Store. The running sums are those of the stack, read from Src instead: the outgoing
-// byte lies R positions back, the incoming one R + 1 ahead, both clamped to the line.
+// Blurs Lines lines at once. Src holds Len positions Stride bytes apart, LaneBytes of them the lines' original bytes;
+// the result for each position goes to Store. The running sums are those of the stack, read from Src instead: the
+// outgoing byte lies R positions back, the incoming one R + 1 ahead, both clamped to the line.
 template <class TSum, class TDivide, class TStore>
 void BlurLanes(const uint8_t* Src, size_t Stride, int32_t Len, int32_t R, const TDivide& Divide, const TStore& Store) {
   TSum Sum[LaneBytes], In[LaneBytes], Out[LaneBytes];
@@ -95,9 +95,10 @@ void BlurRows(const TJob& J, const TDivide& Divide, int32_t Y, std::vector<uint3
   uint32_t* Buf = Buffer.data();
   for (int32_t X = 0; X < J.W; ++X)
     for (int32_t L = 0; L < Lines; ++L) Buf[size_t(X) * Lines + L] = Row[L][X];
-  BlurLanes<TSum>(reinterpret_cast<const uint8_t*>(Buf), LaneBytes, J.W, J.R, Divide, [&](int32_t X, const uint8_t* Result) {
-    for (int32_t L = 0; L < N; ++L) std::memcpy(Row[L] + X, Result + L * 4, 4);
-  });
+  BlurLanes<TSum>(reinterpret_cast<const uint8_t*>(Buf), LaneBytes, J.W, J.R, Divide,
+                  [&](int32_t X, const uint8_t* Result) {
+                    for (int32_t L = 0; L < N; ++L) std::memcpy(Row[L] + X, Result + L * 4, 4);
+                  });
 }
 
 // Columns X .. X + ColumnLines - 1 (those that exist), blurred Lines at a time.
@@ -168,8 +169,8 @@ void StackBlur(TvxBitmap& ABitmap, int32_t ARadius, unsigned AThreads) {
   // Threads pay off from about a quarter of a million pixels on.
   unsigned Workers = AThreads;
   if (!Workers)
-    Workers = unsigned(std::clamp<int64_t>((int64_t(J.W) * J.H) >> 18, 1,
-                                           std::max(1u, std::thread::hardware_concurrency())));
+    Workers =
+        unsigned(std::clamp<int64_t>((int64_t(J.W) * J.H) >> 18, 1, std::max(1u, std::thread::hardware_concurrency())));
   Workers = std::min(Workers, unsigned((std::max(J.W, J.H) + Lines - 1) / Lines));
   const uint64_t D = uint64_t(J.R + 1) * uint64_t(J.R + 1);
   if (J.R <= SmallRadius)

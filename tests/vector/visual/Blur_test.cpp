@@ -97,9 +97,9 @@ TEST(StackBlur, MatchesTheStackAlgorithmOnRandomPixels) {
   struct TCase {
     int W, H, R;
   } Cases[] = {
-      {1, 1, 1},    {3, 3, 1},     {1, 17, 2},   {23, 1, 3},   {5, 4, 9},    {31, 29, 1},  {31, 29, 2},
-      {40, 33, 3},  {64, 48, 7},   {17, 90, 20}, {90, 17, 33}, {50, 50, 64}, {7, 300, 135}, {300, 7, 135},
-      {37, 41, 135}, {12, 9, 2047}, {9, 12, 2048}, {6, 5, 3000},
+      {1, 1, 1},     {3, 3, 1},     {1, 17, 2},    {23, 1, 3},    {5, 4, 9},     {31, 29, 1},
+      {31, 29, 2},   {40, 33, 3},   {64, 48, 7},   {17, 90, 20},  {90, 17, 33},  {50, 50, 64},
+      {7, 300, 135}, {300, 7, 135}, {37, 41, 135}, {12, 9, 2047}, {9, 12, 2048}, {6, 5, 3000},
   };
   uint32_t Seed = 1;
   for (const TCase& C : Cases) {
@@ -168,7 +168,8 @@ TEST(StackBlur, ChannelsBlurApartFromEachOther) {
         Alone.Bits()[Y * W + X] = P & Mask;
       }
     StackBlur(Alone, 6);
-    for (int I = 0; I < W * H; ++I) ASSERT_EQ(Mixed.Bits()[I] & Mask, Alone.Bits()[I]) << "shift " << Shift << " at " << I;
+    for (int I = 0; I < W * H; ++I)
+      ASSERT_EQ(Mixed.Bits()[I] & Mask, Alone.Bits()[I]) << "shift " << Shift << " at " << I;
   }
   // Between red and green the two share the row: red falls off as green rises, and blue stays 0 there.
   const uint32_t Edge = Mixed.Bits()[10 * W + 20];

@@ -140,11 +140,11 @@ TEST_F(EffectTest, TheLastConditionNamingABooleanDecides) {
       {" ismouseover = TRUE ", "IsMouseOver", true, false, false, true},
       {"IsMouseOver=true;IsFocused=true", "IsMouseOver", true, false, true, false},
       {"IsFocused=true;IsMouseOver=true", "IsMouseOver", true, false, false, true},
-      {"IsMouseOver=true;Caption=false", "IsMouseOver", true, false, false, true},   // not a Boolean
-      {"IsMouseOver=true;Missing=false", "IsMouseOver", true, false, false, true},   // no such property
+      {"IsMouseOver=true;Caption=false", "IsMouseOver", true, false, false, true},  // not a Boolean
+      {"IsMouseOver=true;Missing=false", "IsMouseOver", true, false, false, true},  // no such property
       {"IsMouseOver=yes", "IsMouseOver", true, false, true, false},
       {"Caption=true", "Caption", false, false, true, false},  // nothing decides: false
-      {"", "", true, false, false, false},                      // no trigger: untouched
+      {"", "", true, false, false, false},                     // no trigger: untouched
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(testing::Message() << '"' << C.Trigger << "\" on " << C.Name);
