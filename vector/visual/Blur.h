@@ -4,7 +4,7 @@
 
 class TvxBitmap;
 
-// Larger radii blur as this one: the sums stay within 64 bits, and no bitmap side reaches it.
+// Larger radii blur as this one: the sums stay well within 64 bits, and no bitmap side is longer.
 inline constexpr int32_t MaxStackBlurRadius = 65535;
 
 // Blurs the pixels in place with a triangle of weights r + 1 - d over 2r + 1 pixels, once along the rows and once
