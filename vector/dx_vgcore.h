@@ -19,5 +19,7 @@
 #include "model/Routines.h"
 #include "model/SceneIntf.h"
 #include "visual/Animation.h"
+#include "visual/Blur.h"
 #include "visual/Easing.h"
 #include "visual/VisualObject.h"
+#include "visual/Effect.h"

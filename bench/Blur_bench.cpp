@@ -1,0 +1,178 @@
+// The stack blur of a 4000 x 3000 photo with alpha at radius 10 and 50, beside ImageMagick's -blur and vips'
+// gaussblur of the same picture in the same run; each peer is skipped with a line saying so where it is not
+// installed. The peers get the Gaussian of the same spread: one pass of the triangle of radius r has variance
+// r (r + 2) / 6, so sigma = sqrt(r (r + 2) / 6) (4.47 for 10, 20.8 for 50), narrower than r / 2 and so no
+// handicap to them. A peer's time is its whole command less the same command without the blur (ImageMagick reading
+// the input into nothing, vips copying it to its own format), so every side counts the blur alone.
+// At the end a table prints ns per pixel and each ratio (below 1: we are faster).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BenchPhoto.h"
+#include "foundation/Bitmap.h"
+#include "visual/Blur.h"
+
+namespace {
+
+constexpr int Width = 4000, Height = 3000;
+constexpr double PixelCount = double(Width) * Height;
+
+std::filesystem::path Dir() { return benchphoto::DataDir("blur"); }
+
+// The photo with a soft alpha ramp across it, premultiplied, so that all four bytes carry something.
+const std::vector<uint32_t>& ThePixels() {
+  static const std::vector<uint32_t> P = [] {
+    const plat::image::Picture Photo = benchphoto::Photo(Width, Height, 5);
+    std::vector<uint32_t> Out(Photo.Pixels.size());
+    for (int Y = 0; Y < Height; ++Y)
+      for (int X = 0; X < Width; ++X) {
+        const uint32_t S = Photo.At(X, Y), A = 128 + uint32_t(X * 127 / Width);
+        auto Mul = [&](int Shift) { return ((S >> Shift & 255) * A / 255) << Shift; };
+        Out[size_t(Y) * Width + X] = A << 24 | Mul(16) | Mul(8) | Mul(0);
+      }
+    return Out;
+  }();
+  return P;
+}
+
+double Sigma(int Radius) { return std::sqrt(Radius * (Radius + 2) / 6.0); }
+
+// The same picture, unpremultiplied as the peers expect, as PAM (ImageMagick) and vips' own format.
+void MakeInputs() {
+  static bool Made = false;
+  if (Made) return;
+  Made = true;
+  std::filesystem::create_directories(Dir());
+  const auto Pam = Dir() / "photo.pam";
+  if (!std::filesystem::exists(Pam)) {
+    std::FILE* F = std::fopen(Pam.c_str(), "wb");
+    std::fprintf(F, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", Width, Height);
+    std::vector<unsigned char> Row(size_t(Width) * 4);
+    for (int Y = 0; Y < Height; ++Y) {
+      for (int X = 0; X < Width; ++X) {
+        const uint32_t P = ThePixels()[size_t(Y) * Width + X], A = P >> 24;
+        for (int C = 0; C < 3; ++C) Row[size_t(X) * 4 + C] = (unsigned char)(((P >> (16 - 8 * C)) & 255) * 255 / A);
+        Row[size_t(X) * 4 + 3] = (unsigned char)A;
+      }
+      std::fwrite(Row.data(), 1, Row.size(), F);
+    }
+    std::fclose(F);
+  }
+  if (benchphoto::HaveCommand("vips") && !std::filesystem::exists(Dir() / "photo.v"))
+    std::system(("vips copy '" + Pam.string() + "' '" + (Dir() / "photo.v").string() + "'").c_str());
+}
+
+std::map<std::string, double> Seconds;  // best time of each benchmark, by name
+
+double TimeCommand(const std::string& Command) {
+  const auto Start = std::chrono::steady_clock::now();
+  if (std::system(Command.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+void Peer(benchmark::State& State, const std::string& Tool, const std::string& Key, const std::string& Command,
+          const std::string& Baseline) {
+  if (!benchphoto::HaveCommand(Tool)) {
+    State.SkipWithError((Tool + " is not installed: no comparison").c_str());
+    std::printf("%s: %s is not installed, skipped\n", Key.c_str(), Tool.c_str());
+    return;
+  }
+  MakeInputs();
+  double B = 1e30;
+  for (auto _ : State) {
+    const double Whole = TimeCommand(Command);
+    const double Base = TimeCommand(Baseline);
+    if (Whole < 0 || Base < 0) {
+      State.SkipWithError((Tool + " failed").c_str());
+      return;
+    }
+    const double T = std::max(1e-6, Whole - Base);
+    State.SetIterationTime(T);
+    B = std::min(B, T);
+  }
+  Seconds[Key] = B;
+}
+
+std::string Q(const std::filesystem::path& P) {
+  std::string S(1, '\'');
+  S.append(P.string()).push_back('\'');
+  return S;
+}
+
+void BM_OursStackBlur(benchmark::State& State) {
+  const int R = int(State.range(0));
+  TvxBitmap B(Width, Height);
+  double Best = 1e30;
+  for (auto _ : State) {
+    std::memcpy(B.Bits(), ThePixels().data(), ThePixels().size() * 4);
+    const auto Start = std::chrono::steady_clock::now();
+    StackBlur(B, R);
+    const double T = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    benchmark::DoNotOptimize(B.Bits());
+    State.SetIterationTime(T);
+    Best = std::min(Best, T);
+  }
+  Seconds["ours/" + std::to_string(R)] = Best;
+}
+void BM_ImageMagickBlur(benchmark::State& State) {
+  const int R = int(State.range(0));
+  char S[32];
+  std::snprintf(S, sizeof S, "%.2f", Sigma(R));
+  Peer(
+      State, "convert", "imagemagick/" + std::to_string(R),
+      "convert " + Q(Dir() / "photo.pam") + " -blur 0x" + S + " null:", "convert " + Q(Dir() / "photo.pam") + " null:");
+}
+void BM_VipsGaussBlur(benchmark::State& State) {
+  const int R = int(State.range(0));
+  char S[32];
+  std::snprintf(S, sizeof S, "%.2f", Sigma(R));
+  Peer(State, "vips", "vips/" + std::to_string(R),
+       "vips gaussblur " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips-out.v") + " " + S,
+       "vips copy " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips-out.v"));
+}
+
+#define LUMI_BLUR_BENCH(Name) \
+  BENCHMARK(Name)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)
+LUMI_BLUR_BENCH(BM_OursStackBlur);
+LUMI_BLUR_BENCH(BM_ImageMagickBlur);
+LUMI_BLUR_BENCH(BM_VipsGaussBlur);
+
+void PrintRatios() {
+  std::printf("\n%-7s %6s %10s %10s %12s %10s %10s %16s\n", "radius", "sigma", "ours ms", "ours ns/px", "peer",
+              "peer ms", "peer ns/px", "ratio ours/peer");
+  for (int R : {10, 50}) {
+    const auto Ours = Seconds.find("ours/" + std::to_string(R));
+    if (Ours == Seconds.end()) continue;
+    for (const char* PeerName : {"imagemagick", "vips"}) {
+      const auto P = Seconds.find(std::string(PeerName) + "/" + std::to_string(R));
+      if (P == Seconds.end()) {
+        std::printf("%-7d %6.2f %10.1f %10.2f %12s %10s %10s %16s\n", R, Sigma(R), Ours->second * 1e3,
+                    Ours->second * 1e9 / PixelCount, PeerName, "-", "-", "not installed");
+        continue;
+      }
+      std::printf("%-7d %6.2f %10.1f %10.2f %12s %10.1f %10.2f %16.2f\n", R, Sigma(R), Ours->second * 1e3,
+                  Ours->second * 1e9 / PixelCount, PeerName, P->second * 1e3, P->second * 1e9 / PixelCount,
+                  Ours->second / P->second);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatios();
+  return 0;
+}

@@ -1,0 +1,180 @@
+#include "visual/Blur.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "foundation/Bitmap.h"
+
+namespace {
+
+// Lines blurred side by side: four pixels, sixteen independent byte lanes, held in registers.
+constexpr int32_t Lines = 4;
+constexpr int32_t LaneBytes = Lines * 4;
+// Columns gathered together: one cache line of each row.
+constexpr int32_t ColumnLines = 16;
+
+// Up to this radius every sum stays below 2^30, so 32-bit sums and a multiply-shift quotient do.
+constexpr int32_t SmallRadius = 2047;
+
+// n div D for every n up to 255 D, exact: with 2^S > 255 D² the rounding error of M = 2^S / D, rounded up, stays
+// below 1 / D. S is at least 32 and M below 2^32, so the quotient is the high half of one 32 x 32-bit product.
+struct TSmallDivide {
+  explicit TSmallDivide(uint64_t D) {
+    uint32_t S = 32;
+    while ((uint64_t(1) << S) <= 255 * D * D) ++S;
+    M = uint32_t(((uint64_t(1) << S) + D - 1) / D);
+    T = S - 32;
+  }
+  uint32_t operator()(uint32_t N) const { return uint32_t((uint64_t(N) * M) >> 32) >> T; }
+  uint32_t M = 0;
+  uint32_t T = 0;
+};
+
+struct TLargeDivide {
+  uint64_t D;
+  uint32_t operator()(uint64_t N) const { return uint32_t(N / D); }
+};
+
+// Blurs Lines lines at once. Src holds Len positions Stride bytes apart, LaneBytes of them the lines' original bytes;
+// the result for each position goes to Store. The running sums are those of the stack, read from Src instead: the
+// outgoing byte lies R positions back, the incoming one R + 1 ahead, both clamped to the line.
+template <class TSum, class TDivide, class TStore>
+void BlurLanes(const uint8_t* Src, size_t Stride, int32_t Len, int32_t R, const TDivide& Divide, const TStore& Store) {
+  TSum Sum[LaneBytes], In[LaneBytes], Out[LaneBytes];
+  const uint8_t* First = Src;
+  const uint8_t* Last = Src + size_t(Len - 1) * Stride;
+  // The window around position 0: R + 1 copies of the first byte, then positions 1 .. R with those past the end
+  // repeating the last byte; summed in closed form so that a huge radius costs no more than the line.
+  const int32_t Direct = std::min(R, Len - 1);
+  const TSum FirstWeight = TSum(R + 1) * TSum(R + 2) / 2;
+  const TSum Tail = TSum(R - Direct);
+  const TSum TailWeight = Tail * (Tail + 1) / 2;
+  for (int32_t B = 0; B < LaneBytes; ++B) {
+    Sum[B] = First[B] * FirstWeight + Last[B] * TailWeight;
+    Out[B] = First[B] * TSum(R + 1);
+    In[B] = Last[B] * Tail;
+  }
+  for (int32_t I = 1; I <= Direct; ++I) {
+    const uint8_t* P = Src + size_t(I) * Stride;
+    const TSum W = TSum(R + 1 - I);
+    for (int32_t B = 0; B < LaneBytes; ++B) {
+      Sum[B] += P[B] * W;
+      In[B] += P[B];
+    }
+  }
+  for (int32_t X = 0; X < Len; ++X) {
+    uint8_t Result[LaneBytes];
+    for (int32_t B = 0; B < LaneBytes; ++B) Result[B] = uint8_t(Divide(Sum[B]));
+    Store(X, Result);
+    const uint8_t* Old = Src + size_t(std::max(X - R, 0)) * Stride;
+    const uint8_t* New = Src + size_t(std::min(X + R + 1, Len - 1)) * Stride;
+    const uint8_t* Mid = Src + size_t(std::min(X + 1, Len - 1)) * Stride;
+    // Unsigned wrap-around in the middle is harmless: every sum comes back to its true, non-negative value.
+    for (int32_t B = 0; B < LaneBytes; ++B) {
+      Sum[B] += In[B] + New[B] - Out[B];
+      Out[B] += TSum(Mid[B]) - TSum(Old[B]);
+      In[B] += TSum(New[B]) - TSum(Mid[B]);
+    }
+  }
+}
+
+struct TJob {
+  uint32_t* Bits;
+  int32_t W, H, R;
+};
+
+// Rows Y .. Y + Lines - 1 (those that exist): gathered side by side, blurred, written back.
+template <class TSum, class TDivide>
+void BlurRows(const TJob& J, const TDivide& Divide, int32_t Y, std::vector<uint32_t>& Buffer) {
+  const int32_t N = std::min(Lines, J.H - Y);
+  uint32_t* Row[Lines];
+  for (int32_t L = 0; L < Lines; ++L) Row[L] = J.Bits + size_t(Y + std::min(L, N - 1)) * J.W;
+  uint32_t* Buf = Buffer.data();
+  for (int32_t X = 0; X < J.W; ++X)
+    for (int32_t L = 0; L < Lines; ++L) Buf[size_t(X) * Lines + L] = Row[L][X];
+  BlurLanes<TSum>(reinterpret_cast<const uint8_t*>(Buf), LaneBytes, J.W, J.R, Divide,
+                  [&](int32_t X, const uint8_t* Result) {
+                    for (int32_t L = 0; L < N; ++L) std::memcpy(Row[L] + X, Result + L * 4, 4);
+                  });
+}
+
+// Columns X .. X + ColumnLines - 1 (those that exist), blurred Lines at a time.
+template <class TSum, class TDivide>
+void BlurColumns(const TJob& J, const TDivide& Divide, int32_t X, std::vector<uint32_t>& Buffer) {
+  const int32_t N = std::min(ColumnLines, J.W - X);
+  uint32_t* Buf = Buffer.data();
+  for (int32_t Y = 0; Y < J.H; ++Y) {
+    const uint32_t* P = J.Bits + size_t(Y) * J.W + X;
+    uint32_t* B = Buf + size_t(Y) * ColumnLines;
+    if (N == ColumnLines)
+      std::memcpy(B, P, ColumnLines * 4);
+    else
+      for (int32_t L = 0; L < ColumnLines; ++L) B[L] = P[std::min(L, N - 1)];
+  }
+  for (int32_t First = 0; First < N; First += Lines) {
+    const int32_t Count = std::min(Lines, N - First);
+    BlurLanes<TSum>(reinterpret_cast<const uint8_t*>(Buf + First), ColumnLines * 4, J.H, J.R, Divide,
+                    [&](int32_t Y, const uint8_t* Result) {
+                      uint32_t* P = J.Bits + size_t(Y) * J.W + X + First;
+                      if (Count == Lines)
+                        std::memcpy(P, Result, LaneBytes);
+                      else
+                        for (int32_t L = 0; L < Count; ++L) std::memcpy(P + L, Result + L * 4, 4);
+                    });
+  }
+}
+
+// Runs Task(first, buffer) over groups of Size lines on Workers threads; the caller's thread works too.
+template <class TTask>
+void RunGroups(int32_t Count, int32_t Size, unsigned Workers, std::vector<std::vector<uint32_t>>& Buffers,
+               const TTask& Task) {
+  const int32_t Groups = (Count + Size - 1) / Size;
+  // Blocks of groups keep the shared counter out of the inner loop.
+  const int32_t Block = std::max<int32_t>(1, Groups / int32_t(Workers * 8));
+  std::atomic<int32_t> Next{0};
+  auto Work = [&](std::vector<uint32_t>& Buffer) {
+    for (int32_t G; (G = Next.fetch_add(Block)) < Groups;)
+      for (int32_t I = G; I < std::min(Groups, G + Block); ++I) Task(I * Size, Buffer);
+  };
+  std::vector<std::thread> Threads;
+  try {
+    for (unsigned I = 1; I < Workers; ++I) Threads.emplace_back(Work, std::ref(Buffers[I]));
+  } catch (...) {
+    // A thread that does not start leaves its share to the others.
+  }
+  Work(Buffers[0]);
+  for (auto& T : Threads) T.join();
+}
+
+template <class TSum, class TDivide>
+void BlurBitmap(const TJob& J, const TDivide& Divide, unsigned Workers) {
+  std::vector<std::vector<uint32_t>> Buffers(Workers);
+  for (auto& B : Buffers) B.resize(std::max(size_t(J.W) * Lines, size_t(J.H) * ColumnLines));
+  RunGroups(J.H, Lines, Workers, Buffers,
+            [&](int32_t Y, std::vector<uint32_t>& Buffer) { BlurRows<TSum>(J, Divide, Y, Buffer); });
+  RunGroups(J.W, ColumnLines, Workers, Buffers,
+            [&](int32_t X, std::vector<uint32_t>& Buffer) { BlurColumns<TSum>(J, Divide, X, Buffer); });
+}
+
+}  // namespace
+
+void StackBlur(TvxBitmap& ABitmap, int32_t ARadius) { StackBlur(ABitmap, ARadius, 0); }
+
+void StackBlur(TvxBitmap& ABitmap, int32_t ARadius, unsigned AThreads) {
+  if (ARadius < 1 || !ABitmap.Bits() || ABitmap.Width() < 1 || ABitmap.Height() < 1) return;
+  const TJob J{ABitmap.Bits(), ABitmap.Width(), ABitmap.Height(), std::min(ARadius, MaxStackBlurRadius)};
+  // Threads pay off from about a quarter of a million pixels on.
+  unsigned Workers = AThreads;
+  if (!Workers)
+    Workers =
+        unsigned(std::clamp<int64_t>((int64_t(J.W) * J.H) >> 18, 1, std::max(1u, std::thread::hardware_concurrency())));
+  Workers = std::min(Workers, unsigned((std::max(J.W, J.H) + Lines - 1) / Lines));
+  const uint64_t D = uint64_t(J.R + 1) * uint64_t(J.R + 1);
+  if (J.R <= SmallRadius)
+    BlurBitmap<uint32_t>(J, TSmallDivide(D), Workers);
+  else
+    BlurBitmap<uint64_t>(J, TLargeDivide{D}, Workers);
+}
