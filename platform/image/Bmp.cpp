@@ -140,7 +140,7 @@ bool BmpDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
 }
 
 // Opaque pictures as 24-bit BI_RGB; others as 32-bit bit fields with straight alpha (a V4 header names the masks).
-bool BmpEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string*) {
+bool BmpEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string*) {
   const bool Alpha = !IsOpaque(Pic);
   const std::size_t InfoSize = Alpha ? 108 : 40;
   const std::size_t Offset = 14 + InfoSize;
@@ -169,7 +169,7 @@ bool BmpEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string*)
   }
   for (int Y = 0; Y < Pic.Height; ++Y) {
     std::uint8_t* Row = D.data() + Offset + std::size_t(Pic.Height - 1 - Y) * RowBytes;
-    const std::uint32_t* Src = Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width);
+    const std::uint32_t* Src = Pic.Pixels + std::size_t(Y) * std::size_t(Pic.Width);
     for (int X = 0; X < Pic.Width; ++X) {
       const std::uint32_t P = Alpha ? UnpremultiplyPixel(Src[X]) : Src[X];
       *Row++ = std::uint8_t(P);

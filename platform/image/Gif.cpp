@@ -145,8 +145,8 @@ int WriteFn(GifFileType* Gif, const GifByteType* Data, int Count) {
 }  // namespace
 
 // GIF keeps one transparent entry: alpha below half becomes it, the rest is opaque.
-bool GifEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
-  std::vector<std::uint8_t> Rgba(Pic.Pixels.size() * 4);
+bool GifEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
+  std::vector<std::uint8_t> Rgba(Pic.Count() * 4);
   UnpremultiplyToRgba(Pic, Rgba.data());
   bool HasTransparent = false;
   for (std::size_t I = 0; I < Rgba.size(); I += 4) {
@@ -167,7 +167,7 @@ bool GifEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* 
     return Fail(Reason, "the picture cannot be reduced to a palette");
   std::unique_ptr<liq_result, LiqDeleter> Result(RawResult);
   liq_set_dithering_level(Result.get(), 1.0f);
-  std::vector<std::uint8_t> Indices(Pic.Pixels.size());
+  std::vector<std::uint8_t> Indices(Pic.Count());
   if (liq_write_remapped_image(Result.get(), Image.get(), Indices.data(), Indices.size()) != LIQ_OK)
     return Fail(Reason, "the picture cannot be reduced to a palette");
   const liq_palette* Palette = liq_get_palette(Result.get());

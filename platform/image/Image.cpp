@@ -219,8 +219,8 @@ bool Reserve(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string*
   return true;
 }
 
-void UnpremultiplyToRgba(const Picture& Pic, std::uint8_t* Rgba) {
-  for (std::uint32_t P : Pic.Pixels) {
+void UnpremultiplyToRgba(const PictureView& Pic, std::uint8_t* Rgba) {
+  for (const std::uint32_t P : std::span(Pic.Pixels, Pic.Count())) {
     const std::uint32_t S = UnpremultiplyPixel(P);
     *Rgba++ = std::uint8_t(S >> 16);
     *Rgba++ = std::uint8_t(S >> 8);
@@ -229,8 +229,8 @@ void UnpremultiplyToRgba(const Picture& Pic, std::uint8_t* Rgba) {
   }
 }
 
-bool IsOpaque(const Picture& Pic) {
-  return std::all_of(Pic.Pixels.begin(), Pic.Pixels.end(), [](std::uint32_t P) { return (P >> 24) == 255; });
+bool IsOpaque(const PictureView& Pic) {
+  return std::all_of(Pic.Pixels, Pic.Pixels + Pic.Count(), [](std::uint32_t P) { return (P >> 24) == 255; });
 }
 
 }  // namespace detail
@@ -380,9 +380,9 @@ bool CanEncode(Format Type) {
   }
 }
 
-bool Encode(const Picture& Pic, Format Type, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
+bool Encode(PictureView Pic, Format Type, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
             std::string* Reason) {
-  if (!Whole(Pic) || !SizeAllowed(Pic.Width, Pic.Height))
+  if (!Pic.Whole() || !SizeAllowed(Pic.Width, Pic.Height))
     return Fail(Reason, "the picture has no valid pixels");
   if (Quality && !(*Quality >= 0.0 && *Quality <= 1.0)) Quality = std::clamp(std::isnan(*Quality) ? 0.0 : *Quality, 0.0, 1.0);
   std::vector<std::uint8_t> Result;
@@ -404,7 +404,7 @@ bool Encode(const Picture& Pic, Format Type, std::optional<double> Quality, std:
   return Ok;
 }
 
-bool EncodeFile(const Picture& Pic, Format Type, std::optional<double> Quality, const std::string& Path,
+bool EncodeFile(PictureView Pic, Format Type, std::optional<double> Quality, const std::string& Path,
                 std::string* Reason) {
   if (Path.empty()) return Fail(Reason, "no file name");
   std::vector<std::uint8_t> Data;

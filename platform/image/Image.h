@@ -22,6 +22,24 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
+struct Picture;
+
+// Pixels owned elsewhere (a picture's, a bitmap's), laid out as a Picture's: what the encoders read, so that a
+// bitmap is written without a copy. Pixels is null when the view holds no whole picture.
+struct PictureView {
+  int Width = 0;
+  int Height = 0;
+  const std::uint32_t* Pixels = nullptr;
+
+  PictureView() = default;
+  PictureView(int AWidth, int AHeight, const std::uint32_t* APixels) : Width(AWidth), Height(AHeight), Pixels(APixels) {}
+  PictureView(const Picture& Pic);  // NOLINT: every picture is readable as a view
+  bool Whole() const { return Width > 0 && Height > 0 && Pixels; }
+  std::size_t Count() const { return std::size_t(Width) * std::size_t(Height); }
+  std::uint32_t At(int X, int Y) const { return Pixels[std::size_t(Y) * std::size_t(Width) + std::size_t(X)]; }
+  const std::uint32_t* Row(int Y) const { return Pixels + std::size_t(Y) * std::size_t(Width); }
+};
+
 // Width x Height pixels 0xAARRGGBB, colour premultiplied by alpha (cairo ARGB32), rows top to bottom.
 struct Picture {
   int Width = 0;
@@ -32,6 +50,12 @@ struct Picture {
   std::uint32_t At(int X, int Y) const { return Pixels[std::size_t(Y) * std::size_t(Width) + std::size_t(X)]; }
   std::uint32_t& At(int X, int Y) { return Pixels[std::size_t(Y) * std::size_t(Width) + std::size_t(X)]; }
 };
+
+inline PictureView::PictureView(const Picture& Pic)
+    : Width(Pic.Width),
+      Height(Pic.Height),
+      Pixels(!Pic.Empty() && Pic.Pixels.size() == std::size_t(Pic.Width) * std::size_t(Pic.Height) ? Pic.Pixels.data()
+                                                                                                   : nullptr) {}
 
 enum class Format { Unknown, Png, Jpeg, Gif, Tiff, Bmp, Jpeg2000, Psd, Icns, Tga };
 
@@ -65,10 +89,10 @@ bool DecodeFileThumbnail(const std::string& Path, int Fit, Picture& Out, std::st
 // at 1); without it each type uses its default. PNG and BMP keep alpha unpremultiplied, TIFF associated, GIF one
 // transparent palette entry (alpha below 128), JPEG drops alpha (the colour over black).
 bool CanEncode(Format Type);
-bool Encode(const Picture& Pic, Format Type, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
+bool Encode(PictureView Pic, Format Type, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
             std::string* Reason = nullptr);
 // Encodes, then replaces Path through a temporary file beside it, so a failed save leaves an existing file intact.
-bool EncodeFile(const Picture& Pic, Format Type, std::optional<double> Quality, const std::string& Path,
+bool EncodeFile(PictureView Pic, Format Type, std::optional<double> Quality, const std::string& Path,
                 std::string* Reason = nullptr);
 
 // EXIF orientation (1 to 8, 1 when absent or unreadable) of a JPEG, or of a TIFF's first page when it is one of the

@@ -61,41 +61,41 @@ inline bool Whole(const Picture& Pic) {
 }
 
 // Fills straight-alpha bytes unpremultiplied: R, G, B, A per pixel.
-void UnpremultiplyToRgba(const Picture& Pic, std::uint8_t* Rgba);
-bool IsOpaque(const Picture& Pic);
+void UnpremultiplyToRgba(const PictureView& Pic, std::uint8_t* Rgba);
+bool IsOpaque(const PictureView& Pic);
 
 // Codecs. Decoders leave Out untouched on failure only through the public entry points, which decode into a fresh
 // picture; a codec may leave its argument half-filled.
 bool PngSize(ByteSpan Bytes, Size& Out);
 bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
-bool PngEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
+bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 
 bool JpegSize(ByteSpan Bytes, Size& Out);
 // MinLongSide > 0 lets the decoder reduce by 1/2, 1/4 or 1/8 while the longest side stays at least that long.
 bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0);
-bool JpegEncode(const Picture& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason);
+bool JpegEncode(const PictureView& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason);
 int JpegOrientation(ByteSpan Bytes);
 
 bool GifSize(ByteSpan Bytes, Size& Out);
 bool GifDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
-bool GifEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
+bool GifEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 
 bool TiffSize(ByteSpan Bytes, Size& Out);
 // Reads the header through the open file, wherever its directory is, without reading the rest.
 bool TiffFileSize(int Fd, std::uint64_t Length, Size& Out);
 bool TiffDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
-bool TiffEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
+bool TiffEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 int TiffOrientation(ByteSpan Bytes);
 
 bool Jp2Size(ByteSpan Bytes, Size& Out);
 bool Jp2Decode(ByteSpan Bytes, Picture& Out, std::string* Reason);
-bool Jp2Encode(const Picture& Pic, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
+bool Jp2Encode(const PictureView& Pic, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
                std::string* Reason);
 
 // BMP: run-length files by our own reader, the others through stb_image once their header and length are checked.
 bool BmpSize(ByteSpan Bytes, Size& Out);
 bool BmpDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
-bool BmpEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
+bool BmpEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 
 // stb_image serves TGA and RGB PSD reading.
 bool StbSize(ByteSpan Bytes, Size& Out);

@@ -217,7 +217,7 @@ bool Jp2Decode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   return true;
 }
 
-bool Jp2Encode(const Picture& Pic, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
+bool Jp2Encode(const PictureView& Pic, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
                std::string* Reason) {
   const bool Alpha = !IsOpaque(Pic);
   const std::uint32_t N = Alpha ? 4 : 3;
@@ -236,7 +236,7 @@ bool Jp2Encode(const Picture& Pic, std::optional<double> Quality, std::vector<st
   Image->x1 = W;
   Image->y1 = H;
   if (Alpha) Image->comps[3].alpha = 1;
-  for (std::size_t I = 0; I < Pic.Pixels.size(); ++I) {
+  for (std::size_t I = 0; I < Pic.Count(); ++I) {
     const std::uint32_t P = UnpremultiplyPixel(Pic.Pixels[I]);
     Image->comps[0].data[I] = OPJ_INT32((P >> 16) & 255);
     Image->comps[1].data[I] = OPJ_INT32((P >> 8) & 255);

@@ -158,7 +158,7 @@ struct CompressState {
   unsigned long Size;
 };
 
-bool Compress(const Picture& Pic, int Quality, CompressState& S) {
+bool Compress(const PictureView& Pic, int Quality, CompressState& S) {
   jpeg_compress_struct Info;
   ErrorManager Errors;
   Info.err = &InitErrors(Errors)->Base;
@@ -185,7 +185,7 @@ bool Compress(const Picture& Pic, int Quality, CompressState& S) {
   while (Info.next_scanline < Info.image_height) {
     // libjpeg takes rows as non-const even though it only reads them.
     JSAMPROW Row = reinterpret_cast<JSAMPROW>(
-        const_cast<std::uint32_t*>(Pic.Pixels.data() + std::size_t(Info.next_scanline) * std::size_t(Pic.Width)));
+        const_cast<std::uint32_t*>(Pic.Pixels + std::size_t(Info.next_scanline) * std::size_t(Pic.Width)));
     jpeg_write_scanlines(&Info, &Row, 1);
   }
   jpeg_finish_compress(&Info);
@@ -207,7 +207,7 @@ bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSi
   return Run(Bytes, S);
 }
 
-bool JpegEncode(const Picture& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason) {
+bool JpegEncode(const PictureView& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason) {
   CompressState S{Reason, nullptr, 0};
   const int Q = std::clamp(int(std::lround(Quality * 100.0)), 1, 100);
   const bool Ok = Compress(Pic, Q, S);

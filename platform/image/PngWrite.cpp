@@ -32,8 +32,8 @@ void PutChunk(std::vector<std::uint8_t>& Out, const char* Type, const std::uint8
 }
 
 // One row's bytes as written: R, G, B(, A), colour unpremultiplied.
-void RawRow(const Picture& Pic, int Y, int Channels, std::uint8_t* Out) {
-  const std::uint32_t* Src = Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width);
+void RawRow(const PictureView& Pic, int Y, int Channels, std::uint8_t* Out) {
+  const std::uint32_t* Src = Pic.Pixels + std::size_t(Y) * std::size_t(Pic.Width);
   if (Channels == 3) {
     for (int X = 0; X < Pic.Width; ++X, Out += 3) {
       const std::uint32_t P = Src[X];
@@ -103,7 +103,7 @@ struct Band {
 
 // Filters the band's rows (and, for its dictionary, the filtered rows before it that fill the window) and deflates
 // them as one piece of the stream.
-void DeflateBand(const Picture& Pic, int Channels, int PrimeRows, bool Last, Band& B) {
+void DeflateBand(const PictureView& Pic, int Channels, int PrimeRows, bool Last, Band& B) {
   const std::size_t Len = std::size_t(Pic.Width) * std::size_t(Channels);
   const std::size_t Line = Len + 1;
   const int First = std::max(0, B.FirstRow - PrimeRows);
@@ -143,8 +143,8 @@ void DeflateBand(const Picture& Pic, int Channels, int PrimeRows, bool Last, Ban
 
 }  // namespace
 
-bool PngEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
-  if (!Whole(Pic)) return Fail(Reason, "there is no picture to write");
+bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
+  if (!Pic.Whole()) return Fail(Reason, "there is no picture to write");
   const int Channels = IsOpaque(Pic) ? 3 : 4;
   const std::size_t Line = std::size_t(Pic.Width) * std::size_t(Channels) + 1;
   // Bands of about 1 MB of filtered data: small pictures stay on the calling thread.

@@ -173,7 +173,7 @@ bool TiffDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   return true;
 }
 
-bool TiffEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
+bool TiffEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
   std::vector<std::uint8_t> Data;
   MemoryFile File{nullptr, &Data, 0, 0};
   {
@@ -194,7 +194,7 @@ bool TiffEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string*
     TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(T, 0));
     std::vector<std::uint8_t> Row(std::size_t(Pic.Width) * 4);
     for (int Y = 0; Y < Pic.Height; ++Y) {
-      const std::uint32_t* Src = Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width);
+      const std::uint32_t* Src = Pic.Pixels + std::size_t(Y) * std::size_t(Pic.Width);
       for (int X = 0; X < Pic.Width; ++X) {
         const std::uint32_t P = Src[X];
         Row[std::size_t(X) * 4 + 0] = std::uint8_t(P >> 16);

@@ -1,6 +1,7 @@
 #include "foundation/Bitmap.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <atomic>
 #include <filesystem>
 #include <new>
@@ -80,8 +81,8 @@ void TvxBitmap::CheckSize(int64_t AWidth, int64_t AHeight) {
 }
 
 uint32_t* TvxBitmap::GetScanline(int32_t Y) const {
-  if (!FBits || Y < 0 || Y >= FHeight) return nullptr;
-  return FBits.get() + static_cast<size_t>(Y) * static_cast<size_t>(FWidth);
+  if (FBits.empty() || Y < 0 || Y >= FHeight) return nullptr;
+  return const_cast<uint32_t*>(FBits.data()) + static_cast<size_t>(Y) * static_cast<size_t>(FWidth);
 }
 
 void TvxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
@@ -105,30 +106,41 @@ void TvxBitmap::Recreate() {
   CheckSize(FWidth, FHeight);
   // The handle goes while the old pixels live: a drawing surface flushes into them when released.
   DropHandle();
-  FBits.reset();
+  std::vector<uint32_t>().swap(FBits);
   FWidth = std::max(FWidth, 1);
   FHeight = std::max(FHeight, 1);
-  FBits = std::make_unique<uint32_t[]>(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+  FBits.resize(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+  CanvasFollows();
+}
+
+void TvxBitmap::AdoptPixels(std::vector<uint32_t>&& APixels, int32_t AWidth, int32_t AHeight) {
+  CheckSize(AWidth, AHeight);
+  if (AWidth < 1 || AHeight < 1 || APixels.size() != static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight))
+    throw std::invalid_argument("the pixels do not fill the size given");
+  DropHandle();
+  FBits = std::move(APixels);
+  FWidth = AWidth;
+  FHeight = AHeight;
   CanvasFollows();
 }
 
 void TvxBitmap::TakePixels(TvxBitmap& Other) {
   DropHandle();
   FBits = std::move(Other.FBits);
-  FWidth = FBits ? Other.FWidth : 0;
-  FHeight = FBits ? Other.FHeight : 0;
+  FWidth = FBits.empty() ? 0 : Other.FWidth;
+  FHeight = FBits.empty() ? 0 : Other.FHeight;
   Other.FWidth = 0;
   Other.FHeight = 0;
   CanvasFollows();
 }
 
 void TvxBitmap::Clear(uint32_t Value) {
-  if (!FBits) return;
-  FillLongword(FBits.get(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), PremultiplyAlpha(Value));
+  if (FBits.empty()) return;
+  FillLongword(FBits.data(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), PremultiplyAlpha(Value));
 }
 
 void TvxBitmap::FlipVertical() {
-  if (!FBits) return;
+  if (FBits.empty()) return;
   std::vector<uint32_t> row(static_cast<size_t>(FWidth));
   for (int32_t i = 0; i < FHeight / 2; ++i) {
     uint32_t* top = GetScanline(i);
@@ -141,7 +153,7 @@ void TvxBitmap::FlipVertical() {
 }
 
 void TvxBitmap::InvertAlpha() {
-  const size_t count = FBits ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
+  const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
   for (size_t i = 0; i < count; ++i) {
     const TvxColor c = UnpremultiplyAlpha(FBits[i]);
     const uint32_t alpha = 255u - (c >> 24);
@@ -151,7 +163,7 @@ void TvxBitmap::InvertAlpha() {
 }
 
 void TvxBitmap::Colorize(uint32_t Value) {
-  const size_t count = FBits ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
+  const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t alpha = FBits[i] >> 24;
     if (alpha != 0) FBits[i] = PremultiplyAlpha(ColorWithOpacity(Value, static_cast<float>(alpha) / 255.0f));
@@ -160,14 +172,14 @@ void TvxBitmap::Colorize(uint32_t Value) {
 }
 
 std::vector<uint8_t> TvxBitmap::GetAlphaMask() const {
-  const size_t count = FBits ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
+  const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
   std::vector<uint8_t> mask(count);
   for (size_t i = 0; i < count; ++i) mask[i] = static_cast<uint8_t>(FBits[i] >> 24);
   return mask;
 }
 
 void TvxBitmap::ApplyAlphaMask(std::span<const uint8_t> Mask, int32_t DX, int32_t DY) {
-  if (!FBits || Mask.size() < static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)) return;
+  if (FBits.empty() || Mask.size() < static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)) return;
   for (int64_t y = 0; y < FHeight; ++y) {
     const int64_t my = y - DY;
     if (my < 0 || my >= FHeight) continue;
@@ -189,7 +201,7 @@ void TvxBitmap::LoadFromFile(const std::string& AFileName, float ARotate) {
   auto filter = CreateDefaultFilter();
   if (!filter) return;
   TvxBitmap decoded{TNoPixels{}};
-  if (!filter->LoadFromFile(AFileName, ARotate, decoded) || !decoded.FBits) return;
+  if (!filter->LoadFromFile(AFileName, ARotate, decoded) || decoded.FBits.empty()) return;
   TakePixels(decoded);
   OnChange(this);
 }
@@ -198,7 +210,7 @@ void TvxBitmap::LoadThumbnailFromFile(const std::string& AFileName, float AFitWi
   auto filter = CreateDefaultFilter();
   if (!filter) return;
   TvxBitmap decoded{TNoPixels{}};
-  if (!filter->LoadThumbnailFromFile(AFileName, AFitWidth, AFitHeight, AFlag, decoded) || !decoded.FBits) return;
+  if (!filter->LoadThumbnailFromFile(AFileName, AFitWidth, AFitHeight, AFlag, decoded) || decoded.FBits.empty()) return;
   TakePixels(decoded);
   OnChange(this);
 }
@@ -220,7 +232,7 @@ bool TvxBitmap::Decode(TStream& AStream) {
     TMemoryStream rest(AStream.ReadRest());
     ok = filter->LoadFromStream(rest, decoded);
   }
-  if (!ok || !decoded.FBits) return false;
+  if (!ok || decoded.FBits.empty()) return false;
   TakePixels(decoded);
   return true;
 }
@@ -230,11 +242,11 @@ void TvxBitmap::LoadFromStream(TStream& AStream) {
 }
 
 void TvxBitmap::SaveToStream(TStream& AStream) {
-  if (!FBits) return;
+  if (FBits.empty()) return;
   auto filter = CreateDefaultFilter();
   if (!filter) return;
   const size_t count = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
-  const bool translucent = std::any_of(FBits.get(), FBits.get() + count, [](uint32_t p) { return (p >> 24) != 255; });
+  const bool translucent = std::any_of(FBits.data(), FBits.data() + count, [](uint32_t p) { return (p >> 24) != 255; });
   if (translucent)
     filter->SaveToStream(AStream, *this, "png", "");
   else
@@ -285,8 +297,8 @@ void TvxBitmap::Assign(const TPersistent* Source) {
     } else {
       SetSize(s->FWidth, s->FHeight);
       // A source without pixels (a failed load) has nothing to copy; this bitmap keeps its zeros.
-      if (s->FBits && FBits && s != this)
-        MoveLongword(s->FBits.get(), FBits.get(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+      if (!s->FBits.empty() && !FBits.empty() && s != this)
+        MoveLongword(s->FBits.data(), FBits.data(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
     }
   }
   OnChange(this);
@@ -296,7 +308,7 @@ void TvxBitmap::DefineProperties(TFiler& Filer) {
   inherited::DefineProperties(Filer);
   Filer.DefineBinaryProperty(
       "PNG", [this](TStream& S) { LoadFromStream(S); }, [this](TStream& S) { SaveToStream(S); },
-      static_cast<int64_t>(FWidth) * FHeight > 0 && FBits);
+      static_cast<int64_t>(FWidth) * FHeight > 0 && !FBits.empty());
 }
 
 void TvxBitmap::FreeNotify(TvxObject* AObject) {

@@ -99,7 +99,7 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
   // Nil while the bitmap has no pixels. Fetch again after SetSize, Recreate, a load or an Assign.
-  uint32_t* Bits() const { return FBits.get(); }
+  uint32_t* Bits() const { return FBits.empty() ? nullptr : const_cast<uint32_t*>(FBits.data()); }
   // Nil outside 0 .. Height - 1 and without pixels.
   uint32_t* GetScanline(int32_t Y) const;
 
@@ -108,6 +108,10 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   void SetSize(int32_t AWidth, int32_t AHeight);
   // Drops Handle and makes new pixels, all 0, of at least 1 x 1; the canvas follows them.
   void Recreate();
+  // Takes APixels (AWidth x AHeight, our layout) as its own without copying them; the canvas follows. Fires
+  // nothing. Raises std::bad_alloc beyond the size limit and std::invalid_argument when the count is wrong; the
+  // bitmap is then unchanged.
+  void AdoptPixels(std::vector<uint32_t>&& APixels, int32_t AWidth, int32_t AHeight);
 
   // Value is a colour in pixel order (ColorToPixelOrder), not premultiplied. Fires nothing.
   void Clear(uint32_t Value);
@@ -167,7 +171,7 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   void TakePixels(TvxBitmap& Other);
   bool Decode(TStream& AStream);
 
-  std::unique_ptr<uint32_t[]> FBits;
+  std::vector<uint32_t> FBits;
   void* FHandle = nullptr;
   int32_t FHeight = 0;
   int32_t FWidth = 0;

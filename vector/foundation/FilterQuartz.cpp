@@ -50,23 +50,20 @@ std::optional<double> QualityOf(const std::string& AParams) {
 }
 
 // Replaces every pixel of ABitmap, so nothing of a previous picture shows through transparent parts.
-bool PutPicture(const plat::image::Picture& APicture, TvxBitmap& ABitmap) {
+// The decoded pixels become the bitmap's own: a full-size photo is never copied on its way in.
+bool PutPicture(plat::image::Picture& APicture, TvxBitmap& ABitmap) {
   if (APicture.Empty() || APicture.Pixels.size() != size_t(APicture.Width) * size_t(APicture.Height)) return false;
   try {
-    ABitmap.SetSize(APicture.Width, APicture.Height);
+    ABitmap.AdoptPixels(std::move(APicture.Pixels), APicture.Width, APicture.Height);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  MoveLongword(APicture.Pixels.data(), ABitmap.Bits(), APicture.Pixels.size());
   return true;
 }
 
-bool TakePicture(const TvxBitmap& ABitmap, plat::image::Picture& APicture) {
-  if (!ABitmap.Bits() || ABitmap.Width() <= 0 || ABitmap.Height() <= 0) return false;
-  APicture.Width = ABitmap.Width();
-  APicture.Height = ABitmap.Height();
-  APicture.Pixels.assign(ABitmap.Bits(), ABitmap.Bits() + size_t(APicture.Width) * size_t(APicture.Height));
-  return true;
+// Encoders read the bitmap's own pixels.
+plat::image::PictureView ViewOf(const TvxBitmap& ABitmap) {
+  return {ABitmap.Width(), ABitmap.Height(), ABitmap.Bits()};
 }
 
 }  // namespace
@@ -119,9 +116,8 @@ bool TvxFilterQuartz::SaveToFile(const std::string& AFileName, TvxBitmap& ABitma
   if (type == Format::Unknown) return false;
   // Parameters are read before anything is written, so a bad one leaves no file behind.
   const std::optional<double> quality = QualityOf(AParams);
-  plat::image::Picture picture;
-  if (!TakePicture(ABitmap, picture)) return false;
-  return plat::image::EncodeFile(picture, type, quality, AFileName);
+  const plat::image::PictureView view = ViewOf(ABitmap);
+  return view.Whole() && plat::image::EncodeFile(view, type, quality, AFileName);
 }
 
 bool TvxFilterQuartz::LoadFromStream(TStream& AStream, TvxBitmap& ABitmap) {
@@ -137,10 +133,9 @@ bool TvxFilterQuartz::SaveToStream(TStream& AStream, TvxBitmap& ABitmap, const s
   Format type = WrittenTypeOf(AType);
   if (type == Format::Unknown) type = Format::Png;
   const std::optional<double> quality = QualityOf(AParams);
-  plat::image::Picture picture;
-  if (!TakePicture(ABitmap, picture)) return false;
+  const plat::image::PictureView view = ViewOf(ABitmap);
   std::vector<uint8_t> bytes;
-  if (!plat::image::Encode(picture, type, quality, bytes)) return false;
+  if (!view.Whole() || !plat::image::Encode(view, type, quality, bytes)) return false;
   AStream.WriteBytes(bytes);
   return true;
 }

@@ -20,7 +20,7 @@ void FreeAniThread() {
   if (Clock) Clock->Free();
 }
 
-TvxAniThread::TvxAniThread() : TvxTimer(nullptr) {
+TvxAniThread::TvxAniThread(TComponent* AOwner) : TvxTimer(AOwner) {
   FStartTime = double(TickCount()) / 1000.0;
   SetInterval(33);
   SetOnTimer(this, &TvxAniThread::DoSyncTimer);

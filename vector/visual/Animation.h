@@ -15,7 +15,7 @@ class TvxAniThread : public TvxTimer {
   DECLARE_CLASS(TvxAniThread, TvxTimer)
 
  public:
-  TvxAniThread();
+  explicit TvxAniThread(TComponent* AOwner = nullptr);
 
   float StartTime() const { return float(FStartTime); }
   float LastTime() const { return FLastTime; }

@@ -131,7 +131,8 @@ TEST(WrittenByUs, PngDeflatedInBandsReadsBackExactly) {
     for (std::uint32_t& P : Expected.Pixels) P = Holdable(Format::Png, P);
     Picture Ours;
     ASSERT_TRUE(plat::image::Decode(Data, Ours, &Reason)) << Reason;
-    EXPECT_TRUE(SamePixels(Ours, Expected, 0)) << Translucent;
+    // Half-transparent colour loses a step in the unpremultiplied file, as in every PNG.
+    EXPECT_TRUE(SamePixels(Ours, Expected, Translucent ? 1 : 0)) << Translucent;
     testsupport::TempDir Dir;
     WriteFile(Dir / "bands.png", Data);
     Picture Theirs;

@@ -656,3 +656,32 @@ TEST_F(FilterQuartz, ADocumentWhosePicturesClaimTooManyPixels_FailsToReadBeforeD
 }
 
 }  // namespace
+
+namespace {
+
+// A full-size photo costs its pixel memory once on the way into a bitmap: the decoded pixels become the bitmap's.
+TEST_F(FilterQuartz, LoadingAFileTakesThePixelMemoryOnce) {
+  const int W = 1600, H = 1200;
+  Picture Photo;
+  Photo.Width = W;
+  Photo.Height = H;
+  Photo.Pixels.resize(std::size_t(W) * H);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) Photo.At(X, Y) = Argb(255, X & 255, Y & 255, (X ^ Y) & 255);
+  for (const char* Name : {"photo.jpg", "photo.png"}) {
+    const std::string Path = MakeFile(Name, Photo);
+    const auto FileBytes = std::int64_t(std::filesystem::file_size(Path));
+    TvxBitmap B;
+    const std::int64_t Taken = BytesAllocatedDuring([&] { B.LoadFromFile(Path); });
+    ASSERT_EQ(B.Width(), W) << Name;
+    if (std::string(Name) == "photo.png") {
+      EXPECT_TRUE(SamePixels(PictureOf(B), Photo, 0));
+    }
+    if (Taken < 0) GTEST_SKIP() << "allocations are only watched in the sanitizer build";
+    const std::int64_t PixelBytes = std::int64_t(W) * H * 4;
+    // The file's bytes, the pixels once, and the decoders' own working memory.
+    EXPECT_LT(Taken, FileBytes + PixelBytes + PixelBytes / 10) << Name;
+  }
+}
+
+}  // namespace
