@@ -9,35 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "BenchPhoto.h"
 #include "image/Image.h"
 
 namespace {
 
 constexpr int FileCount = 50, PhotoWidth = 4000, PhotoHeight = 3000, Fit = 160;
 
-std::filesystem::path DataDir() {
-  const char* Build = std::getenv("LUMI_BINARY_DIR");
-  return std::filesystem::path(Build ? Build : std::filesystem::temp_directory_path().string()) / "bench-data" / "thumbs";
-}
+std::filesystem::path DataDir() { return benchphoto::DataDir("thumbs"); }
 
-// Smooth gradients with grain, so the JPEGs are as large as a camera's.
-plat::image::Picture Photo(int Seed) {
-  plat::image::Picture P;
-  P.Width = PhotoWidth;
-  P.Height = PhotoHeight;
-  P.Pixels.resize(std::size_t(PhotoWidth) * PhotoHeight);
-  std::uint32_t Noise = std::uint32_t(Seed) * 2654435761u + 1;
-  for (int Y = 0; Y < PhotoHeight; ++Y)
-    for (int X = 0; X < PhotoWidth; ++X) {
-      Noise = Noise * 1664525u + 1013904223u;
-      const std::uint32_t G = (Noise >> 27) & 15;
-      const std::uint32_t R = (std::uint32_t(X * 255 / PhotoWidth + Seed * 5) + G) & 255;
-      const std::uint32_t Gr = (std::uint32_t(Y * 255 / PhotoHeight) + G) & 255;
-      const std::uint32_t B = (std::uint32_t((X + Y) / 30) + G) & 255;
-      P.Pixels[std::size_t(Y) * PhotoWidth + std::size_t(X)] = 0xFF000000u | (R << 16) | (Gr << 8) | B;
-    }
-  return P;
-}
+plat::image::Picture Photo(int Seed) { return benchphoto::Photo(PhotoWidth, PhotoHeight, Seed); }
 
 const std::vector<std::string>& Files() {
   static const std::vector<std::string> List = [] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "draw/Cairo.h"
 #include "draw/Draw_p.h"
@@ -146,7 +147,7 @@ void Context::Impl::CheckHealth() {
 }
 
 Context::Context(const Surface& Target) : FImpl(std::make_unique<Impl>()) {
-  if (!Target.Valid()) return;
+  if (!Target.IsTarget()) return;
   FImpl->Target = Target;
   FImpl->OverSurface = true;
   FImpl->Cr = cairo_create(Access::NativeOf(Target));
@@ -375,6 +376,68 @@ Source ImageSource(cairo_t* Cr, const Surface& Image, ImageFill Mode, const Rect
 
 bool Drawable(const Source& Src) { return Src.Pattern.Get() && (!Src.Image || Src.Image->Pixels); }
 
+// Beyond these a stroke gains nothing visible but costs cairo minutes (the pen of a round join or cap grows with
+// the width) or loses it in fixed-point overflow (from about 2^19 wide). Twice the largest target side already
+// covers a target from anywhere on it; a pattern of more periods is stretched until it fits, since that many
+// dashes are sub-pixel and show no pattern anyway.
+constexpr double MaxDeviceLineWidth = 2.0 * MaxTargetSide + 2;
+constexpr double MaxDashPeriods = 1 << 16;
+
+// The length of the path's control polygon in user units: never shorter than the path itself.
+double ControlLength(cairo_t* Cr) {
+  cairo_path_t* path = cairo_copy_path(Cr);
+  double length = 0, x = 0, y = 0, startX = 0, startY = 0;
+  auto to = [&](double X, double Y) {
+    length += std::hypot(X - x, Y - y);
+    x = X;
+    y = Y;
+  };
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    const cairo_path_data_t* d = &path->data[i];
+    switch (d->header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        x = startX = d[1].point.x;
+        y = startY = d[1].point.y;
+        break;
+      case CAIRO_PATH_LINE_TO:
+        to(d[1].point.x, d[1].point.y);
+        break;
+      case CAIRO_PATH_CURVE_TO:
+        for (int k = 1; k <= 3; ++k) to(d[k].point.x, d[k].point.y);
+        break;
+      case CAIRO_PATH_CLOSE_PATH:
+        to(startX, startY);
+        break;
+    }
+  }
+  cairo_path_destroy(path);
+  return length;
+}
+
+// Narrows the stroke settings of the current path to what cairo handles in bounded time. Call inside a save.
+void BoundStroke(cairo_t* Cr) {
+  double ax = 1, ay = 0, bx = 0, by = 1;
+  cairo_user_to_device_distance(Cr, &ax, &ay);
+  cairo_user_to_device_distance(Cr, &bx, &by);
+  const double scale = std::max(std::hypot(ax, ay), std::hypot(bx, by));
+  if (scale > 0 && cairo_get_line_width(Cr) * scale > MaxDeviceLineWidth)
+    cairo_set_line_width(Cr, MaxDeviceLineWidth / scale);
+
+  const int count = cairo_get_dash_count(Cr);
+  if (count <= 0) return;
+  std::vector<double> dashes(static_cast<size_t>(count));
+  double offset = 0;
+  cairo_get_dash(Cr, dashes.data(), &offset);
+  double period = 0;
+  for (double d : dashes) period += d;
+  if (count % 2 != 0) period *= 2;  // an odd pattern repeats with on and off swapped
+  const double periods = ControlLength(Cr) / period;
+  if (!(periods > MaxDashPeriods)) return;
+  const double stretch = periods / MaxDashPeriods;
+  for (double& d : dashes) d *= stretch;
+  cairo_set_dash(Cr, dashes.data(), count, offset * stretch);
+}
+
 // Fills or strokes the current path with Src, clipped to its area when it has one. The path is consumed; one that
 // must not reach cairo, or that nothing may be drawn with now, is dropped.
 void PaintPath(Context::Impl& C, const Source& Src, bool Stroke) {
@@ -390,11 +453,22 @@ void PaintPath(Context::Impl& C, const Source& Src, bool Stroke) {
     cairo_append_path(cr, path);
     cairo_path_destroy(path);
     cairo_set_source(cr, Src.Pattern.Get());
-    Stroke ? cairo_stroke(cr) : cairo_fill(cr);
+    if (Stroke) {
+      BoundStroke(cr);
+      cairo_stroke(cr);
+    } else {
+      cairo_fill(cr);
+    }
+    cairo_restore(cr);
+  } else if (Stroke) {
+    cairo_save(cr);
+    cairo_set_source(cr, Src.Pattern.Get());
+    BoundStroke(cr);
+    cairo_stroke(cr);
     cairo_restore(cr);
   } else {
     cairo_set_source(cr, Src.Pattern.Get());
-    Stroke ? cairo_stroke(cr) : cairo_fill(cr);
+    cairo_fill(cr);
   }
   C.PathBad = false;
   C.CheckHealth();
@@ -466,7 +540,13 @@ void Context::Stroke() {
 
 bool Context::PathContains(double X, double Y) {
   if (!Valid() || FImpl->PathBad || !FImpl->Usable || !Finite(X) || !Finite(Y)) return false;
-  return cairo_in_fill(FImpl->Cr, X, Y) || cairo_in_stroke(FImpl->Cr, X, Y);
+  cairo_t* cr = FImpl->Cr;
+  if (cairo_in_fill(cr, X, Y)) return true;
+  cairo_save(cr);
+  BoundStroke(cr);
+  const bool inside = cairo_in_stroke(cr, X, Y);
+  cairo_restore(cr);
+  return inside;
 }
 
 void Context::ClearRect(const Rect& R) {
@@ -483,13 +563,48 @@ void Context::ClearRect(const Rect& R) {
   FImpl->CheckHealth();
 }
 
+namespace {
+
+// A large image is drawn in pieces of at most MaxTargetSide a side: cores of TileStep pixels, each read with up to
+// TileMargin pixels of its neighbours, so that filtering near a core's edge sees what it would in one piece.
+constexpr int TileStep = 16384;
+constexpr int TileMargin = (MaxTargetSide - TileStep) / 2;
+
+// An image surface over a rectangle of Image's pixels, sharing its memory.
+cairo_surface_t* ImagePiece(const Surface& Image, int X, int Y, int W, int H) {
+  uint32_t* first = Image.Pixels() + static_cast<size_t>(Y) * static_cast<size_t>(Image.Width()) + X;
+  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(first), CAIRO_FORMAT_ARGB32, W, H,
+                                             Image.Width() * 4);
+}
+
+// Paints Piece, whose top-left is pixel (PX, PY) of the image, as its share of the image part Part stretched
+// over D. The caller has clipped to where it belongs. Consumes Piece.
+void PaintPiece(cairo_t* Cr, cairo_surface_t* Piece, int PX, int PY, const Rect& Part, const Rect& D, double Opacity,
+                ImageQuality Quality) {
+  PatternRef pattern(cairo_pattern_create_for_surface(Piece));
+  cairo_surface_destroy(Piece);
+  cairo_matrix_t m;
+  cairo_matrix_init_translate(&m, Part.Left - PX, Part.Top - PY);
+  cairo_matrix_scale(&m, Part.Width() / D.Width(), Part.Height() / D.Height());
+  cairo_matrix_translate(&m, -D.Left, -D.Top);
+  cairo_pattern_set_matrix(pattern.Get(), &m);
+  // Padding plus a clip to the destination keeps the edges crisp where plain sampling would fade them.
+  cairo_pattern_set_extend(pattern.Get(), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern.Get(), Quality == ImageQuality::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  if (cairo_pattern_status(pattern.Get()) != CAIRO_STATUS_SUCCESS) return;
+  cairo_set_source(Cr, pattern.Get());
+  cairo_paint_with_alpha(Cr, Unit(Opacity));
+}
+
+}  // namespace
+
 void Context::DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, double Opacity, ImageQuality Quality) {
   if (!Valid()) return;
   cairo_t* cr = FImpl->Cr;
   cairo_new_path(cr);
   FImpl->PathBad = false;
+  if (!Image.Valid() || !FImpl->Usable || !Finite(Src) || !Finite(Dst) || !(Opacity > 0)) return;
   cairo_surface_t* native = Access::NativeOf(Image);
-  if (!native || !FImpl->Usable || !Finite(Src) || !Finite(Dst) || !(Opacity > 0)) return;
   // The part is widened to whole pixels and cut to the image, so edges never sample outside it.
   const Rect s = Normalized(Src);
   const double left = std::max(std::floor(s.Left), 0.0), top = std::max(std::floor(s.Top), 0.0);
@@ -497,31 +612,58 @@ void Context::DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, 
   const double bottom = std::min(std::ceil(s.Bottom), static_cast<double>(Image.Height()));
   const Rect d = Normalized(Dst);
   if (left >= right || top >= bottom || d.Width() <= 0 || d.Height() <= 0) return;
+  const Rect part{left, top, right, bottom};
   const int x = static_cast<int>(left), y = static_cast<int>(top);
   const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+  cairo_surface_t* target = cairo_get_target(cr);
 
-  cairo_surface_t* part;
-  if (SharesPixels(native, cairo_get_target(cr)))
-    part = CopyOf(native, x, y, w, h);
-  else if (x == 0 && y == 0 && w == Image.Width() && h == Image.Height())
-    part = cairo_surface_reference(native);
-  else
-    part = cairo_surface_create_for_rectangle(native, x, y, w, h);
-  PatternRef pattern(cairo_pattern_create_for_surface(part));
-  cairo_surface_destroy(part);
-  cairo_matrix_t m;
-  cairo_matrix_init_scale(&m, w / d.Width(), h / d.Height());
-  cairo_matrix_translate(&m, -d.Left, -d.Top);
-  cairo_pattern_set_matrix(pattern.Get(), &m);
-  // Padding plus a clip to the destination keeps the edges crisp where plain sampling would fade them.
-  cairo_pattern_set_extend(pattern.Get(), CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(pattern.Get(), Quality == ImageQuality::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-  if (cairo_pattern_status(pattern.Get()) != CAIRO_STATUS_SUCCESS) return;
   cairo_save(cr);
   cairo_rectangle(cr, d.Left, d.Top, d.Width(), d.Height());
   cairo_clip(cr);
-  cairo_set_source(cr, pattern.Get());
-  cairo_paint_with_alpha(cr, Unit(Opacity));
+  if (w <= MaxTargetSide && h <= MaxTargetSide) {
+    cairo_surface_t* piece;
+    if (native && x == 0 && y == 0 && w == Image.Width() && h == Image.Height())
+      piece = cairo_surface_reference(native);
+    else if (native)
+      piece = cairo_surface_create_for_rectangle(native, x, y, w, h);
+    else
+      piece = ImagePiece(Image, x, y, w, h);
+    if (SharesPixels(piece, target) || (native && SharesPixels(native, target))) {
+      cairo_surface_t* copy = CopyOf(piece, 0, 0, w, h);
+      cairo_surface_destroy(piece);
+      piece = copy;
+    }
+    PaintPiece(cr, piece, x, y, part, d, Opacity, Quality);
+  } else {
+    // Neighbouring pieces meet on one line with the edge drawn aliased, so each pixel along it is painted by
+    // exactly one of them: no seam shows. The part's outer edges keep the anti-aliased clip above.
+    const double sx = d.Width() / w, sy = d.Height() / h;
+    for (int coreTop = y; coreTop < y + h; coreTop += TileStep) {
+      const int coreBottom = std::min(coreTop + TileStep, y + h);
+      const int pieceTop = std::max(coreTop - TileMargin, y), pieceBottom = std::min(coreBottom + TileMargin, y + h);
+      const double clipTop = coreTop == y ? d.Top - 1 : d.Top + (coreTop - y) * sy;
+      const double clipBottom = coreBottom == y + h ? d.Bottom + 1 : d.Top + (coreBottom - y) * sy;
+      for (int coreLeft = x; coreLeft < x + w; coreLeft += TileStep) {
+        const int coreRight = std::min(coreLeft + TileStep, x + w);
+        const int pieceLeft = std::max(coreLeft - TileMargin, x);
+        const int pieceRight = std::min(coreRight + TileMargin, x + w);
+        const double clipLeft = coreLeft == x ? d.Left - 1 : d.Left + (coreLeft - x) * sx;
+        const double clipRight = coreRight == x + w ? d.Right + 1 : d.Left + (coreRight - x) * sx;
+        cairo_save(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_rectangle(cr, clipLeft, clipTop, clipRight - clipLeft, clipBottom - clipTop);
+        cairo_clip(cr);
+        cairo_surface_t* piece = ImagePiece(Image, pieceLeft, pieceTop, pieceRight - pieceLeft, pieceBottom - pieceTop);
+        if (SharesPixels(piece, target)) {
+          cairo_surface_t* copy = CopyOf(piece, 0, 0, pieceRight - pieceLeft, pieceBottom - pieceTop);
+          cairo_surface_destroy(piece);
+          piece = copy;
+        }
+        PaintPiece(cr, piece, pieceLeft, pieceTop, part, d, Opacity, Quality);
+        cairo_restore(cr);
+      }
+    }
+  }
   cairo_restore(cr);
   FImpl->CheckHealth();
 }

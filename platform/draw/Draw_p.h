@@ -11,8 +11,8 @@
 namespace plat::draw {
 
 struct Surface::Impl {
-  cairo_surface_t* Native = nullptr;
-  uint32_t* Pixels = nullptr;  // null once detached
+  cairo_surface_t* Native = nullptr;  // null for an image beyond MaxTargetSide, drawn from in pieces
+  uint32_t* Pixels = nullptr;         // null once detached
   int Width = 0;
   int Height = 0;
   ~Impl();

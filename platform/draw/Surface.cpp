@@ -6,19 +6,18 @@
 
 namespace plat::draw {
 
-// cairo's image backend refuses larger sides.
-constexpr int MaxSide = 32767;
-
 Surface::Impl::~Impl() {
   if (Native) cairo_surface_destroy(Native);
 }
 
 Surface::Surface(uint32_t* Pixels, int Width, int Height) {
-  if (!Pixels || Width <= 0 || Height <= 0 || Width > MaxSide || Height > MaxSide) return;
+  if (!Pixels || Width <= 0 || Height <= 0 || Width > MaxImageSide || Height > MaxImageSide) return;
   auto impl = std::make_shared<Impl>();
-  impl->Native = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels), CAIRO_FORMAT_ARGB32,
-                                                     Width, Height, Width * 4);
-  if (cairo_surface_status(impl->Native) != CAIRO_STATUS_SUCCESS) return;
+  if (Width <= MaxTargetSide && Height <= MaxTargetSide) {
+    impl->Native = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels), CAIRO_FORMAT_ARGB32,
+                                                       Width, Height, Width * 4);
+    if (cairo_surface_status(impl->Native) != CAIRO_STATUS_SUCCESS) return;
+  }
   impl->Pixels = Pixels;
   impl->Width = Width;
   impl->Height = Height;
@@ -28,10 +27,11 @@ Surface::Surface(uint32_t* Pixels, int Width, int Height) {
 Surface::~Surface() = default;
 
 bool Surface::Valid() const { return FImpl && FImpl->Pixels; }
+bool Surface::IsTarget() const { return Valid() && FImpl->Native; }
 
 void Surface::Detach() const {
   if (!Valid()) return;
-  cairo_surface_flush(FImpl->Native);
+  if (FImpl->Native) cairo_surface_flush(FImpl->Native);
   FImpl->Pixels = nullptr;
   FImpl->Width = 0;
   FImpl->Height = 0;
@@ -42,11 +42,11 @@ int Surface::Height() const { return FImpl ? FImpl->Height : 0; }
 uint32_t* Surface::Pixels() const { return FImpl ? FImpl->Pixels : nullptr; }
 
 void Surface::Flush() const {
-  if (Valid()) cairo_surface_flush(FImpl->Native);
+  if (IsTarget()) cairo_surface_flush(FImpl->Native);
 }
 
 void Surface::MarkDirty() const {
-  if (Valid()) cairo_surface_mark_dirty(FImpl->Native);
+  if (IsTarget()) cairo_surface_mark_dirty(FImpl->Native);
 }
 
 void Surface::StorePixels(int Left, int Top, int Right, int Bottom, uint32_t Value) const {
@@ -56,12 +56,12 @@ void Surface::StorePixels(int Left, int Top, int Right, int Bottom, uint32_t Val
   Right = std::min(Right, FImpl->Width);
   Bottom = std::min(Bottom, FImpl->Height);
   if (Left >= Right || Top >= Bottom) return;
-  cairo_surface_flush(FImpl->Native);
+  if (FImpl->Native) cairo_surface_flush(FImpl->Native);
   for (int y = Top; y < Bottom; ++y) {
     uint32_t* row = FImpl->Pixels + static_cast<size_t>(y) * FImpl->Width;
     std::fill(row + Left, row + Right, Value);
   }
-  cairo_surface_mark_dirty_rectangle(FImpl->Native, Left, Top, Right - Left, Bottom - Top);
+  if (FImpl->Native) cairo_surface_mark_dirty_rectangle(FImpl->Native, Left, Top, Right - Left, Bottom - Top);
 }
 
 }  // namespace plat::draw

@@ -6,12 +6,17 @@
 
 namespace plat::draw {
 
+// The largest side cairo draws into or reads in one piece. Larger images (up to MaxImageSide) can still be drawn
+// from, in pieces; nothing draws into them.
+inline constexpr int MaxTargetSide = 32767;
+inline constexpr int MaxImageSide = 65535;
+
 class Surface {
  public:
   // An invalid surface: contexts over it draw nothing.
   Surface() = default;
-  // Pixels must stay alive and unmoved while any copy of this surface or a context over it exists. Sizes the
-  // backend cannot take (≤ 0, above 32767 a side) give an invalid surface.
+  // Pixels must stay alive and unmoved while any copy of this surface or a context over it exists. Sizes ≤ 0 or
+  // above MaxImageSide give an invalid surface; above MaxTargetSide a surface is only a source for DrawImage.
   Surface(uint32_t* Pixels, int Width, int Height);
 
   // Copies share one surface, so several contexts can draw into the same pixels.
@@ -22,6 +27,8 @@ class Surface {
   ~Surface();
 
   bool Valid() const;
+  // Whether a context can draw into it, or a fill take it as a pattern: valid and within MaxTargetSide.
+  bool IsTarget() const;
   int Width() const;
   int Height() const;
   uint32_t* Pixels() const;

@@ -27,14 +27,46 @@ GifHandle Open(MemoryFile& Reader) {
   return GifHandle(DGifOpen(&Reader, ReadFn, &Error));
 }
 
+// Reads up to the first frame's descriptor, noting the transparent index the extensions before it give.
+bool ReadToFirstFrame(GifFileType* Gif, int& Transparent, std::string* Reason) {
+  Transparent = -1;
+  for (;;) {
+    GifRecordType Record;
+    if (DGifGetRecordType(Gif, &Record) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
+    if (Record == TERMINATE_RECORD_TYPE) return Fail(Reason, "the GIF file holds no picture");
+    if (Record == EXTENSION_RECORD_TYPE) {
+      int Code = 0;
+      GifByteType* Ext = nullptr;
+      if (DGifGetExtension(Gif, &Code, &Ext) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
+      if (Code == GRAPHICS_EXT_FUNC_CODE && Ext && Ext[0] >= 4) Transparent = (Ext[1] & 1) ? Ext[4] : -1;
+      while (Ext) {
+        if (DGifGetExtensionNext(Gif, &Ext) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
+      }
+      continue;
+    }
+    if (Record != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(Gif) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
+    return true;
+  }
+}
+
+// The picture's size: the logical screen, or the first frame's extent when the screen claims none. Size queries and
+// decoding both take it from here, so both meet the same limits.
+Size Canvas(const GifFileType& Gif) {
+  if (Gif.SWidth > 0 && Gif.SHeight > 0) return {Gif.SWidth, Gif.SHeight};
+  return {Gif.Image.Left + Gif.Image.Width, Gif.Image.Top + Gif.Image.Height};
+}
+
 }  // namespace
 
 bool GifSize(ByteSpan Bytes, Size& Out) {
   MemoryFile Reader{Bytes.data(), nullptr, Bytes.size(), 0};
   GifHandle Gif = Open(Reader);
-  if (!Gif || Gif->SWidth <= 0 || Gif->SHeight <= 0) return false;
-  Out = {Gif->SWidth, Gif->SHeight};
-  return true;
+  if (!Gif) return false;
+  int Transparent = -1;
+  if ((Gif->SWidth <= 0 || Gif->SHeight <= 0) && !ReadToFirstFrame(Gif.get(), Transparent, nullptr)) return false;
+  Out = Canvas(*Gif);
+  return Out.Width > 0 && Out.Height > 0;
 }
 
 // The first frame on the logical screen, transparent where the frame does not cover it.
@@ -43,65 +75,53 @@ bool GifDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   GifHandle Gif = Open(Reader);
   if (!Gif) return Fail(Reason, "no GIF picture");
   int Transparent = -1;
-  for (;;) {
-    GifRecordType Record;
-    if (DGifGetRecordType(Gif.get(), &Record) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
-    if (Record == TERMINATE_RECORD_TYPE) return Fail(Reason, "the GIF file holds no picture");
-    if (Record == EXTENSION_RECORD_TYPE) {
-      int Code = 0;
-      GifByteType* Ext = nullptr;
-      if (DGifGetExtension(Gif.get(), &Code, &Ext) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
-      if (Code == GRAPHICS_EXT_FUNC_CODE && Ext && Ext[0] >= 4) Transparent = (Ext[1] & 1) ? Ext[4] : -1;
-      while (Ext) {
-        if (DGifGetExtensionNext(Gif.get(), &Ext) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
-      }
-      continue;
+  if (!ReadToFirstFrame(Gif.get(), Transparent, Reason)) return false;
+  const GifImageDesc& Desc = Gif->Image;
+  const Size Screen = Canvas(*Gif);
+  const int ScreenW = Screen.Width, ScreenH = Screen.Height;
+  const ColorMapObject* Map = Desc.ColorMap ? Desc.ColorMap : Gif->SColorMap;
+  if (!Map || Desc.Width <= 0 || Desc.Height <= 0) return Fail(Reason, "the GIF picture has no colours");
+  if (!SizeAllowed(Desc.Width, Desc.Height) || !SizeAllowed(ScreenW, ScreenH))
+    return Fail(Reason, "the picture is too large");
+  // An LZW code of w bits stands for at most 2^w pixels: no more than 4096 pixels per 12 bits.
+  const std::int64_t FramePixels = std::int64_t(Desc.Width) * Desc.Height;
+  const std::int64_t ScreenPixels = std::int64_t(ScreenW) * ScreenH;
+  if (!DataCanHold(FramePixels, double(FramePixels) * 12.0 / 8.0 / 4096.0, Bytes.size()) ||
+      !DataCanHold(ScreenPixels, double(ScreenPixels) * 12.0 / 8.0 / 4096.0, Bytes.size()))
+    return Fail(Reason, "the GIF data is too short for the picture it claims");
+  if (!Allocate(Out, ScreenW, ScreenH, Reason)) return false;
+  std::uint32_t Palette[256] = {};
+  for (int I = 0; I < std::min(Map->ColorCount, 256); ++I) {
+    const GifColorType& C = Map->Colors[I];
+    Palette[I] = 0xFF000000u | (std::uint32_t(C.Red) << 16) | (std::uint32_t(C.Green) << 8) | C.Blue;
+  }
+  if (Transparent >= 0) Palette[Transparent] = 0;
+  std::vector<GifPixelType> Line(std::size_t(Desc.Width));
+  auto PutRow = [&](int Y) {
+    const int ScreenY = Desc.Top + Y;
+    if (ScreenY < 0 || ScreenY >= ScreenH) return;
+    std::uint32_t* Row = Out.Pixels.data() + std::size_t(ScreenY) * std::size_t(ScreenW);
+    for (int X = 0; X < Desc.Width; ++X) {
+      const int ScreenX = Desc.Left + X;
+      if (ScreenX >= 0 && ScreenX < ScreenW) Row[ScreenX] = Palette[Line[std::size_t(X)]];
     }
-    if (Record != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(Gif.get()) == GIF_ERROR) return Fail(Reason, "the GIF data is damaged");
-    const GifImageDesc& Desc = Gif->Image;
-    int ScreenW = Gif->SWidth, ScreenH = Gif->SHeight;
-    if (ScreenW <= 0 || ScreenH <= 0) {
-      ScreenW = Desc.Left + Desc.Width;
-      ScreenH = Desc.Top + Desc.Height;
-    }
-    const ColorMapObject* Map = Desc.ColorMap ? Desc.ColorMap : Gif->SColorMap;
-    if (!Map || Desc.Width <= 0 || Desc.Height <= 0) return Fail(Reason, "the GIF picture has no colours");
-    if (!SizeAllowed(Desc.Width, Desc.Height)) return Fail(Reason, "the picture is too large");
-    if (!Allocate(Out, ScreenW, ScreenH, Reason)) return false;
-    std::uint32_t Palette[256] = {};
-    for (int I = 0; I < std::min(Map->ColorCount, 256); ++I) {
-      const GifColorType& C = Map->Colors[I];
-      Palette[I] = 0xFF000000u | (std::uint32_t(C.Red) << 16) | (std::uint32_t(C.Green) << 8) | C.Blue;
-    }
-    if (Transparent >= 0) Palette[Transparent] = 0;
-    std::vector<GifPixelType> Line(std::size_t(Desc.Width));
-    auto PutRow = [&](int Y) {
-      const int ScreenY = Desc.Top + Y;
-      if (ScreenY < 0 || ScreenY >= ScreenH) return;
-      std::uint32_t* Row = Out.Pixels.data() + std::size_t(ScreenY) * std::size_t(ScreenW);
-      for (int X = 0; X < Desc.Width; ++X) {
-        const int ScreenX = Desc.Left + X;
-        if (ScreenX >= 0 && ScreenX < ScreenW) Row[ScreenX] = Palette[Line[std::size_t(X)]];
-      }
-    };
-    if (Desc.Interlace) {
-      static constexpr int Start[] = {0, 4, 2, 1}, Step[] = {8, 8, 4, 2};
-      for (int Pass = 0; Pass < 4; ++Pass)
-        for (int Y = Start[Pass]; Y < Desc.Height; Y += Step[Pass]) {
-          if (DGifGetLine(Gif.get(), Line.data(), Desc.Width) == GIF_ERROR)
-            return Fail(Reason, "the GIF data is truncated");
-          PutRow(Y);
-        }
-    } else {
-      for (int Y = 0; Y < Desc.Height; ++Y) {
+  };
+  if (Desc.Interlace) {
+    static constexpr int Start[] = {0, 4, 2, 1}, Step[] = {8, 8, 4, 2};
+    for (int Pass = 0; Pass < 4; ++Pass)
+      for (int Y = Start[Pass]; Y < Desc.Height; Y += Step[Pass]) {
         if (DGifGetLine(Gif.get(), Line.data(), Desc.Width) == GIF_ERROR)
           return Fail(Reason, "the GIF data is truncated");
         PutRow(Y);
       }
+  } else {
+    for (int Y = 0; Y < Desc.Height; ++Y) {
+      if (DGifGetLine(Gif.get(), Line.data(), Desc.Width) == GIF_ERROR)
+        return Fail(Reason, "the GIF data is truncated");
+      PutRow(Y);
     }
-    return true;
   }
+  return true;
 }
 
 namespace {

@@ -46,17 +46,39 @@ bool PlausibleTgaHeader(ByteSpan Bytes) {
   return MapType <= 1 && TypeOk && DepthOk && Le16(&Bytes[12]) > 0 && Le16(&Bytes[14]) > 0;
 }
 
-bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out, std::string* Reason) {
-  if (Path.empty()) return Fail(Reason, "no file name");
+// The descriptor of a plain file opened for reading, or -1 with a reason.
+int OpenPlainFile(const std::string& Path, struct stat& Info, std::string* Reason) {
+  if (Path.empty()) return Fail(Reason, "no file name"), -1;
   // Not blocking: a pipe in a photo folder would otherwise stall the loader thread until someone writes to it.
   int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (Fd < 0) return Fail(Reason, "cannot open the file");
+  if (Fd < 0) return Fail(Reason, "cannot open the file"), -1;
   // Pipes and devices can be endless: only plain files are pictures.
-  struct stat Info;
   if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
     ::close(Fd);
-    return Fail(Reason, "not a plain file");
+    return Fail(Reason, "not a plain file"), -1;
   }
+  return Fd;
+}
+
+// Up to Count bytes from the start of the file.
+bool ReadPrefix(int Fd, std::size_t Count, std::vector<std::uint8_t>& Out) {
+  Out.resize(Count);
+  std::size_t Len = 0;
+  while (Len < Count) {
+    const ssize_t N = ::pread(Fd, Out.data() + Len, Count - Len, off_t(Len));
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return false;
+    if (N == 0) break;
+    Len += std::size_t(N);
+  }
+  Out.resize(Len);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out, std::string* Reason) {
+  struct stat Info;
+  const int Fd = OpenPlainFile(Path, Info, Reason);
+  if (Fd < 0) return false;
   std::vector<std::uint8_t> Data;
   bool Ok = true;
   try {
@@ -183,6 +205,20 @@ bool Allocate(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string
   return true;
 }
 
+bool Reserve(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string* Reason) {
+  if (Width <= 0 || Height <= 0) return Fail(Reason, "the picture has no pixels");
+  if (!SizeAllowed(Width, Height)) return Fail(Reason, "the picture is too large");
+  try {
+    Pic.Pixels.clear();
+    Pic.Pixels.reserve(std::size_t(Width) * std::size_t(Height));
+  } catch (const std::bad_alloc&) {
+    return Fail(Reason, "out of memory");
+  }
+  Pic.Width = int(Width);
+  Pic.Height = int(Height);
+  return true;
+}
+
 void UnpremultiplyToRgba(const Picture& Pic, std::uint8_t* Rgba) {
   for (std::uint32_t P : Pic.Pixels) {
     const std::uint32_t S = UnpremultiplyPixel(P);
@@ -262,9 +298,29 @@ Size DecodeSize(ByteSpan Bytes, std::string_view FileName) {
 }
 
 Size DecodeFileSize(const std::string& Path) {
+  struct stat Info;
+  const int Fd = OpenPlainFile(Path, Info, nullptr);
+  if (Fd < 0) return {};
+  // Headers sit near the start, after at most some metadata: read growing prefixes rather than the whole file.
+  // A TIFF's directory may be anywhere, so libtiff reads through the file for itself.
+  const std::uint64_t Length = std::uint64_t(std::max<off_t>(Info.st_size, 0));
+  Size Result;
   std::vector<std::uint8_t> Data;
-  if (!ReadWholeFile(Path, Data, nullptr)) return {};
-  return DecodeSize(Data, Path);
+  try {
+    for (std::size_t Count : {std::size_t(1) << 16, std::size_t(1) << 20, std::size_t(1) << 24}) {
+      if (!ReadPrefix(Fd, Count, Data)) break;
+      if (Sniff(Data, Path) == Format::Tiff) {
+        if (!TiffFileSize(Fd, Length, Result) || !SizeAllowed(Result.Width, Result.Height)) Result = {};
+        break;
+      }
+      Result = DecodeSize(Data, Path);
+      if (Result != Size{} || Data.size() < Count) break;
+    }
+  } catch (const std::bad_alloc&) {
+    Result = {};
+  }
+  ::close(Fd);
+  return Result;
 }
 
 Size ThumbnailSize(Size Source, int Fit) {

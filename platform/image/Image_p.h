@@ -15,6 +15,17 @@ inline bool Fail(std::string* Reason, std::string_view Why) {
 
 // Checks the size and takes the pixel memory (cleared); false with a reason when refused or out of memory.
 bool Allocate(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string* Reason);
+// Checks the size and reserves the pixel memory without touching it, Pixels left empty: a decoder that gets rows in
+// order grows Pixels row by row, so a file cut short costs only the rows it held.
+bool Reserve(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string* Reason);
+
+// Pictures up to this many pixels are cheap whatever their data.
+inline constexpr std::int64_t CheapPixels = std::int64_t(1) << 20;
+// A header's size is a claim: beyond cheap pictures, the data present must be able to hold it at the format's best
+// compression (BytesNeeded).
+inline bool DataCanHold(std::int64_t Pixels, double BytesNeeded, std::size_t BytesPresent) {
+  return Pixels <= CheapPixels || BytesNeeded <= double(BytesPresent);
+}
 
 inline std::uint32_t Be32(const std::uint8_t* P) {
   return (std::uint32_t(P[0]) << 24) | (std::uint32_t(P[1]) << 16) | (std::uint32_t(P[2]) << 8) | P[3];
@@ -70,6 +81,8 @@ bool GifDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
 bool GifEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 
 bool TiffSize(ByteSpan Bytes, Size& Out);
+// Reads the header through the open file, wherever its directory is, without reading the rest.
+bool TiffFileSize(int Fd, std::uint64_t Length, Size& Out);
 bool TiffDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
 bool TiffEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 int TiffOrientation(ByteSpan Bytes);

@@ -73,7 +73,48 @@ struct Reader {
   ImageHandle Image;
 };
 
+// The codestream's SIZ marker segment, found before openjpeg reads the header: null when there is none.
+const std::uint8_t* FindSiz(ByteSpan Bytes) {
+  std::size_t Pos = 0;
+  if (Bytes.size() >= 4 && Bytes[0] == 0 && Bytes[1] == 0 && Bytes[2] == 0 && Bytes[3] == 0x0C) {
+    // A JP2 file: the codestream is the content of the top-level jp2c box.
+    for (;;) {
+      if (Pos + 8 > Bytes.size()) return nullptr;
+      std::uint64_t Length = Be32(&Bytes[Pos]);
+      std::size_t Header = 8;
+      if (Length == 1) {
+        if (Pos + 16 > Bytes.size()) return nullptr;
+        Length = (std::uint64_t(Be32(&Bytes[Pos + 8])) << 32) | Be32(&Bytes[Pos + 12]);
+        Header = 16;
+      }
+      if (std::memcmp(&Bytes[Pos + 4], "jp2c", 4) == 0) {
+        Pos += Header;
+        break;
+      }
+      if (Length < Header || Length > Bytes.size() - Pos) return nullptr;
+      Pos += std::size_t(Length);
+    }
+  }
+  if (Pos + 2 + 40 > Bytes.size() || Be16(&Bytes[Pos]) != 0xFF4F || Be16(&Bytes[Pos + 2]) != 0xFF51) return nullptr;
+  return &Bytes[Pos + 2];
+}
+
+// openjpeg takes about a kilobyte for each component of each tile the header claims before it reads any. Each tile
+// needs at least its SOT and SOD markers (14 bytes) and a packet, at least a byte, for each component.
+bool PlausibleTiles(ByteSpan Bytes) {
+  const std::uint8_t* Siz = FindSiz(Bytes);
+  if (!Siz) return false;
+  const std::uint64_t X1 = Be32(Siz + 6), Y1 = Be32(Siz + 10), X0 = Be32(Siz + 14), Y0 = Be32(Siz + 18);
+  const std::uint64_t TileW = Be32(Siz + 22), TileH = Be32(Siz + 26), TileX0 = Be32(Siz + 30),
+                      TileY0 = Be32(Siz + 34);
+  if (X1 <= X0 || Y1 <= Y0 || TileW == 0 || TileH == 0 || TileX0 > X0 || TileY0 > Y0) return false;
+  const std::uint64_t Tiles = ((X1 - TileX0 + TileW - 1) / TileW) * ((Y1 - TileY0 + TileH - 1) / TileH);
+  const std::uint64_t Components = Be16(Siz + 38);
+  return Tiles <= std::max<std::uint64_t>(1, Bytes.size() / 14) && Tiles * Components <= Bytes.size();
+}
+
 bool OpenHeader(ByteSpan Bytes, Reader& R) {
+  if (!PlausibleTiles(Bytes)) return false;
   R.Source = MemoryFile{Bytes.data(), nullptr, Bytes.size(), 0};
   const bool Jp2 = Bytes.size() >= 4 && Bytes[0] == 0 && Bytes[1] == 0 && Bytes[2] == 0 && Bytes[3] == 0x0C;
   R.Stream = MakeStream(R.Source, true);
@@ -127,6 +168,10 @@ bool Jp2Decode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   for (std::uint32_t I = 0; I < R.Image->numcomps; ++I)
     Samples += std::uint64_t(R.Image->comps[I].w) * R.Image->comps[I].h;
   if (Samples > 4 * std::uint64_t(W) * H) return Fail(Reason, "the JPEG 2000 picture has too many components");
+  // A packet of nothing costs one bit, so the format has no useful bound of its own; real pictures, even flat ones,
+  // take more than a byte per 16384 samples, and openjpeg holds four bytes for each sample.
+  if (!DataCanHold(std::int64_t(W) * H, double(Samples) / 16384.0, Bytes.size()))
+    return Fail(Reason, "the JPEG 2000 data is too short for the picture it claims");
   if (!opj_decode(R.Codec.get(), R.Stream.get(), R.Image.get()) ||
       !opj_end_decompress(R.Codec.get(), R.Stream.get()))
     return Fail(Reason, "the JPEG 2000 data is damaged or truncated");

@@ -34,7 +34,8 @@ void OutputMessage(j_common_ptr) {}
 void EmitMessage(j_common_ptr Info, int Level) {
   auto* E = reinterpret_cast<ErrorManager*>(Info->err);
   if (Level < 0) {
-    if (E->Base.msg_code == JWRN_JPEG_EOF) E->Truncated = true;
+    // Data ending early, or a marker where scan data should be: the rest would be filler.
+    if (E->Base.msg_code == JWRN_JPEG_EOF || E->Base.msg_code == JWRN_HIT_MARKER) E->Truncated = true;
     E->Base.num_warnings++;
   }
 }
@@ -96,6 +97,16 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     jpeg_destroy_decompress(&Info);
     return Fail(S.Reason, "the picture is too large");
   }
+  // Every block of every component costs at least one bit of scan data; progressive and multi-scan files keep
+  // coefficients for all blocks at once, so the blocks claimed must fit the file.
+  std::uint64_t FewestBlocks = ~std::uint64_t(0);
+  for (int I = 0; I < Info.num_components; ++I)
+    FewestBlocks = std::min(FewestBlocks, std::uint64_t(Info.comp_info[I].width_in_blocks) *
+                                              Info.comp_info[I].height_in_blocks);
+  if (!DataCanHold(std::int64_t(Info.image_width) * Info.image_height, double(FewestBlocks) / 8.0, Bytes.size())) {
+    jpeg_destroy_decompress(&Info);
+    return Fail(S.Reason, "the JPEG data is too short for the picture it claims");
+  }
   const bool Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
   Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   if (S.MinLongSide > 0) {
@@ -108,7 +119,7 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     if (Denom > 1) Info.do_fancy_upsampling = FALSE;
   }
   jpeg_start_decompress(&Info);
-  if (!Allocate(*S.Out, Info.output_width, Info.output_height, S.Reason)) {
+  if (!Reserve(*S.Out, Info.output_width, Info.output_height, S.Reason)) {
     jpeg_destroy_decompress(&Info);
     return false;
   }
@@ -125,7 +136,9 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     }
   }
   const bool Inverted = Info.saw_Adobe_marker;
-  while (Info.output_scanline < Info.output_height) {
+  // Rows past the end of the data would only be filler: stop at the first sign of it.
+  while (Info.output_scanline < Info.output_height && !Errors.Truncated) {
+    S.Out->Pixels.resize(std::size_t(Info.output_scanline + 1) * Info.output_width);
     std::uint32_t* Row = S.Out->Pixels.data() + std::size_t(Info.output_scanline) * Info.output_width;
     JSAMPROW Target = Cmyk ? S.Cmyk.data() : reinterpret_cast<JSAMPROW>(Row);
     if (jpeg_read_scanlines(&Info, &Target, 1) != 1) break;
@@ -166,7 +179,8 @@ bool Compress(const Picture& Pic, int Quality, CompressState& S) {
     Info.comp_info[0].h_samp_factor = 1;
     Info.comp_info[0].v_samp_factor = 1;
   }
-  Info.optimize_coding = TRUE;
+  // Standard Huffman tables: optimised ones save about 4% of the file but need a second pass over the picture.
+  Info.optimize_coding = FALSE;
   jpeg_start_compress(&Info, TRUE);
   while (Info.next_scanline < Info.image_height) {
     // libjpeg takes rows as non-const even though it only reads them.

@@ -1,6 +1,9 @@
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 
 #include "image/Image_p.h"
 
@@ -14,6 +17,14 @@ void ReadFn(png_structp Png, png_bytep Out, png_size_t Count) {
   if (Count > R->Size - R->Pos) png_error(Png, "truncated");
   R->Read(Out, Count);
 }
+
+// A block libpng asks for never needs to be larger than a few rows or a chunk of the file; a chunk length
+// beyond that is a claim the data cannot back.
+png_voidp MallocFn(png_structp Png, png_alloc_size_t Size) {
+  const std::size_t Limit = *static_cast<const std::size_t*>(png_get_mem_ptr(Png));
+  return Size <= Limit ? std::malloc(Size) : nullptr;
+}
+void FreeFn(png_structp, png_voidp P) { std::free(P); }
 
 void ErrorFn(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
 void WarningFn(png_structp, png_const_charp) {}
@@ -35,8 +46,10 @@ struct DecodeState {
 
 bool Run(ByteSpan Bytes, DecodeState& S) {
   MemoryFile Reader{Bytes.data(), nullptr, Bytes.size(), 0};
+  const std::size_t BlockLimit = std::max<std::size_t>(Bytes.size() + 1, 4u << 20);
   ReadGuard G;
-  G.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
+  G.Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn,
+                                   const_cast<std::size_t*>(&BlockLimit), MallocFn, FreeFn);
   if (!G.Png) return Fail(S.Reason, "out of memory");
   G.Info = png_create_info_struct(G.Png);
   if (!G.Info) return Fail(S.Reason, "out of memory");
@@ -53,6 +66,10 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     return true;
   }
   if (!SizeAllowed(W, H)) return Fail(S.Reason, "the picture is too large");
+  // Deflate packs at most 1032 bytes into one; each row also carries a filter byte.
+  const double RawBytes = double(H) * (std::ceil(double(W) * Depth * png_get_channels(G.Png, G.Info) / 8.0) + 1.0);
+  if (!DataCanHold(std::int64_t(W) * H, RawBytes / 1032.0, Bytes.size()))
+    return Fail(S.Reason, "the PNG data is too short for the picture it claims");
 
   png_set_expand(G.Png);
   png_set_scale_16(G.Png);
@@ -64,38 +81,24 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   png_read_update_info(G.Png, G.Info);
   if (png_get_rowbytes(G.Png, G.Info) != std::size_t(W) * 4) return Fail(S.Reason, "unexpected PNG layout");
 
-  if (!Allocate(*S.Out, W, H, S.Reason)) return false;
-  S.Rows.resize(H);
-  for (png_uint_32 Y = 0; Y < H; ++Y)
-    S.Rows[Y] = reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W);
-  png_read_image(G.Png, S.Rows.data());
+  if (Interlace == PNG_INTERLACE_NONE) {
+    if (!Reserve(*S.Out, W, H, S.Reason)) return false;
+    for (png_uint_32 Y = 0; Y < H; ++Y) {
+      S.Out->Pixels.resize(std::size_t(Y + 1) * W);
+      png_read_row(G.Png, reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W), nullptr);
+    }
+  } else {
+    // Interlaced passes visit every row many times: the whole picture is needed at once.
+    if (!Allocate(*S.Out, W, H, S.Reason)) return false;
+    S.Rows.resize(H);
+    for (png_uint_32 Y = 0; Y < H; ++Y)
+      S.Rows[Y] = reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W);
+    png_read_image(G.Png, S.Rows.data());
+  }
   png_read_end(G.Png, nullptr);
   for (std::uint32_t& P : S.Out->Pixels) P = PremultiplyPixel(P);
   return true;
 }
-
-struct WriteGuard {
-  png_structp Png = nullptr;
-  png_infop Info = nullptr;
-  ~WriteGuard() { png_destroy_write_struct(&Png, Info ? &Info : nullptr); }
-};
-
-struct EncodeState {
-  std::vector<std::uint8_t>* Out;
-  std::vector<std::uint8_t> Row;
-};
-
-void WriteFn(png_structp Png, png_bytep Data, png_size_t Count) {
-  auto* Out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(Png));
-  bool Ok = true;
-  try {
-    Out->insert(Out->end(), Data, Data + Count);
-  } catch (...) {
-    Ok = false;
-  }
-  if (!Ok) png_error(Png, "out of memory");
-}
-void FlushFn(png_structp) {}
 
 }  // namespace
 
@@ -109,38 +112,6 @@ bool PngSize(ByteSpan Bytes, Size& Out) {
 bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   DecodeState S{&Out, Reason, {}, false, {}};
   return Run(Bytes, S);
-}
-
-bool PngEncode(const Picture& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
-  EncodeState S{&Out, {}};
-  const bool Opaque = IsOpaque(Pic);
-  const int Channels = Opaque ? 3 : 4;
-  S.Row.resize(std::size_t(Pic.Width) * 4);
-  WriteGuard G;
-  G.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
-  if (!G.Png) return Fail(Reason, "out of memory");
-  G.Info = png_create_info_struct(G.Png);
-  if (!G.Info) return Fail(Reason, "out of memory");
-  if (setjmp(png_jmpbuf(G.Png))) return Fail(Reason, "cannot write the PNG data");
-  png_set_write_fn(G.Png, S.Out, WriteFn, FlushFn);
-  png_set_IHDR(G.Png, G.Info, png_uint_32(Pic.Width), png_uint_32(Pic.Height), 8,
-               Opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(G.Png, G.Info);
-  for (int Y = 0; Y < Pic.Height; ++Y) {
-    std::uint8_t* D = S.Row.data();
-    const std::uint32_t* Src = Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width);
-    for (int X = 0; X < Pic.Width; ++X) {
-      const std::uint32_t P = UnpremultiplyPixel(Src[X]);
-      *D++ = std::uint8_t(P >> 16);
-      *D++ = std::uint8_t(P >> 8);
-      *D++ = std::uint8_t(P);
-      if (Channels == 4) *D++ = std::uint8_t(P >> 24);
-    }
-    png_write_row(G.Png, S.Row.data());
-  }
-  png_write_end(G.Png, nullptr);
-  return true;
 }
 
 }  // namespace plat::image::detail

@@ -46,11 +46,15 @@ AreaWeights MakeWeights(int Source, int Target) {
 
 inline std::uint32_t Channel(float V) { return std::uint32_t(std::clamp(V + 0.5f, 0.0f, 255.0f)); }
 
+// The pieces a turned picture is made in: their source part, turned back, stays within cairo's 32767 a side.
+constexpr int RotateStep = 16384;
+
+// W x H pixels within rows of Stride pixels.
 struct CairoImage {
   cairo_surface_t* Surface;
-  explicit CairoImage(std::uint32_t* Pixels, int W, int H)
-      : Surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels), CAIRO_FORMAT_ARGB32, W,
-                                                    H, W * 4)) {}
+  explicit CairoImage(std::uint32_t* Pixels, int W, int H, int Stride)
+      : Surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(Pixels), CAIRO_FORMAT_ARGB32, W, H,
+                                                    Stride * 4)) {}
   ~CairoImage() { cairo_surface_destroy(Surface); }
   bool Ok() const { return cairo_surface_status(Surface) == CAIRO_STATUS_SUCCESS; }
 };
@@ -167,26 +171,47 @@ bool Rotate(const Picture& Pic, float AngleDegrees, Picture& Out, std::string* R
   const Size Target = RotatedSize({Pic.Width, Pic.Height}, AngleDegrees);
   Picture Result;
   if (!Allocate(Result, Target.Width, Target.Height, Reason)) return false;
-  {
-    // cairo only reads the source surface.
-    CairoImage Source(const_cast<std::uint32_t*>(Pic.Pixels.data()), Pic.Width, Pic.Height);
-    CairoImage Dest(Result.Pixels.data(), Result.Width, Result.Height);
-    if (!Source.Ok() || !Dest.Ok()) return Fail(Reason, "the picture is too large to turn");
-    const double Rad = double(AngleDegrees) * std::numbers::pi / 180.0;
-    const double C = std::abs(std::cos(Rad)), S = std::abs(std::sin(Rad));
-    const double Bw = Pic.Width * C + Pic.Height * S, Bh = Pic.Width * S + Pic.Height * C;
-    cairo_t* Cr = cairo_create(Dest.Surface);
-    cairo_translate(Cr, Bw / 2, Bh / 2);
-    cairo_rotate(Cr, Rad);
-    cairo_translate(Cr, -Pic.Width / 2.0, -Pic.Height / 2.0);
-    cairo_set_source_surface(Cr, Source.Surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(Cr), CAIRO_FILTER_BILINEAR);
-    cairo_paint(Cr);
-    const bool Ok = cairo_status(Cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(Cr);
-    cairo_surface_flush(Dest.Surface);
-    if (!Ok) return Fail(Reason, "cannot turn the picture");
-  }
+  const double Rad = double(AngleDegrees) * std::numbers::pi / 180.0;
+  const double C = std::abs(std::cos(Rad)), S = std::abs(std::sin(Rad));
+  const double Bw = Pic.Width * C + Pic.Height * S, Bh = Pic.Width * S + Pic.Height * C;
+  // cairo takes at most 32767 pixels a side, so the result is made in pieces, each from the part of the source it
+  // shows (with a pixel around it for the filter): every result pixel sees the same source pixels as in one piece.
+  cairo_matrix_t ToSource;  // result pixels to source pixels
+  cairo_matrix_init_translate(&ToSource, Pic.Width / 2.0, Pic.Height / 2.0);
+  cairo_matrix_rotate(&ToSource, -Rad);
+  cairo_matrix_translate(&ToSource, -Bw / 2, -Bh / 2);
+  for (int Top = 0; Top < Result.Height; Top += RotateStep)
+    for (int Left = 0; Left < Result.Width; Left += RotateStep) {
+      const int Right = std::min(Left + RotateStep, Result.Width), Bottom = std::min(Top + RotateStep, Result.Height);
+      double MinX = Pic.Width, MinY = Pic.Height, MaxX = 0, MaxY = 0;
+      for (auto [X, Y] : {std::pair{Left, Top}, {Right, Top}, {Left, Bottom}, {Right, Bottom}}) {
+        double Sx = X, Sy = Y;
+        cairo_matrix_transform_point(&ToSource, &Sx, &Sy);
+        MinX = std::min(MinX, Sx), MinY = std::min(MinY, Sy), MaxX = std::max(MaxX, Sx), MaxY = std::max(MaxY, Sy);
+      }
+      const int SrcLeft = std::clamp(int(std::floor(MinX)) - 2, 0, Pic.Width);
+      const int SrcTop = std::clamp(int(std::floor(MinY)) - 2, 0, Pic.Height);
+      const int SrcRight = std::clamp(int(std::ceil(MaxX)) + 2, 0, Pic.Width);
+      const int SrcBottom = std::clamp(int(std::ceil(MaxY)) + 2, 0, Pic.Height);
+      if (SrcLeft >= SrcRight || SrcTop >= SrcBottom) continue;  // a corner of the result the picture misses
+      // cairo only reads the source surface.
+      const std::size_t SrcFirst = std::size_t(SrcTop) * std::size_t(Pic.Width) + std::size_t(SrcLeft);
+      CairoImage Source(const_cast<std::uint32_t*>(Pic.Pixels.data() + SrcFirst), SrcRight - SrcLeft,
+                        SrcBottom - SrcTop, Pic.Width);
+      CairoImage Dest(&Result.At(Left, Top), Right - Left, Bottom - Top, Result.Width);
+      if (!Source.Ok() || !Dest.Ok()) return Fail(Reason, "the picture is too large to turn");
+      cairo_t* Cr = cairo_create(Dest.Surface);
+      cairo_translate(Cr, Bw / 2 - Left, Bh / 2 - Top);
+      cairo_rotate(Cr, Rad);
+      cairo_translate(Cr, -Pic.Width / 2.0, -Pic.Height / 2.0);
+      cairo_set_source_surface(Cr, Source.Surface, SrcLeft, SrcTop);
+      cairo_pattern_set_filter(cairo_get_source(Cr), CAIRO_FILTER_BILINEAR);
+      cairo_paint(Cr);
+      const bool Ok = cairo_status(Cr) == CAIRO_STATUS_SUCCESS;
+      cairo_destroy(Cr);
+      cairo_surface_flush(Dest.Surface);
+      if (!Ok) return Fail(Reason, "cannot turn the picture");
+    }
   Out = std::move(Result);
   return true;
 }

@@ -1,5 +1,8 @@
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "image/Image_p.h"
@@ -35,12 +38,19 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffHandle Open(MemoryFile& File, const char* Mode) {
+std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> QuietOptions() {
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> Options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  if (Options) {
+    TIFFOpenOptionsSetErrorHandlerExtR(Options.get(), QuietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), QuietHandler, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(Options.get(), tmsize_t(1) << 30);
+  }
+  return Options;
+}
+
+TiffHandle Open(MemoryFile& File, const char* Mode) {
+  auto Options = QuietOptions();
   if (!Options) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(Options.get(), QuietHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), QuietHandler, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(Options.get(), tmsize_t(1) << 30);
   return TiffHandle(TIFFClientOpenExt("memory", Mode, &File, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
                                       MapProc, UnmapProc, Options.get()));
 }
@@ -53,18 +63,79 @@ struct RgbaImage {
   }
 };
 
+// The fewest bytes that can hold the first page: raw samples as they are; compressed ones at best as LZW packs
+// them (4096 bytes per 12-bit code). Fax codes can spend a single bit on a blank row, but no real page is that
+// empty, and a few hundred bytes must not claim a gigabyte.
+double LeastBytesFor(TIFF* Tif) {
+  std::uint32_t W = 0, H = 0;
+  std::uint16_t Bits = 1, Samples = 1, Compression = COMPRESSION_NONE;
+  TIFFGetField(Tif, TIFFTAG_IMAGEWIDTH, &W);
+  TIFFGetField(Tif, TIFFTAG_IMAGELENGTH, &H);
+  TIFFGetFieldDefaulted(Tif, TIFFTAG_BITSPERSAMPLE, &Bits);
+  TIFFGetFieldDefaulted(Tif, TIFFTAG_SAMPLESPERPIXEL, &Samples);
+  TIFFGetFieldDefaulted(Tif, TIFFTAG_COMPRESSION, &Compression);
+  const double Raw = double(W) * H * Bits * Samples / 8.0;
+  return Compression == COMPRESSION_NONE ? Raw : Raw * 1.5 / 4096.0;
+}
+
+// libtiff's client callbacks over an open file, reading only what it asks for.
+struct FileSource {
+  int Fd;
+  std::uint64_t Size;
+  std::uint64_t Pos;
+};
+
+tmsize_t FileReadProc(thandle_t H, void* Buf, tmsize_t Count) {
+  auto* F = static_cast<FileSource*>(H);
+  if (Count <= 0 || F->Pos >= F->Size) return 0;
+  std::size_t Done = 0;
+  const std::size_t Want = std::size_t(std::min<std::uint64_t>(std::uint64_t(Count), F->Size - F->Pos));
+  while (Done < Want) {
+    const ssize_t N = ::pread(F->Fd, static_cast<char*>(Buf) + Done, Want - Done, off_t(F->Pos + Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += std::size_t(N);
+  }
+  F->Pos += Done;
+  return tmsize_t(Done);
+}
+
+tmsize_t FileWriteProc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t FileSeekProc(thandle_t H, toff_t Offset, int Whence) {
+  auto* F = static_cast<FileSource*>(H);
+  const std::uint64_t Base = Whence == SEEK_CUR ? F->Pos : Whence == SEEK_END ? F->Size : 0;
+  const std::uint64_t Target = Base + Offset;
+  if (Target > F->Size) return toff_t(-1);
+  F->Pos = Target;
+  return Target;
+}
+
+toff_t FileSizeProc(thandle_t H) { return static_cast<FileSource*>(H)->Size; }
+
+bool HeaderSize(TIFF* Tif, Size& Out) {
+  std::uint32_t W = 0, H = 0;
+  if (!TIFFGetField(Tif, TIFFTAG_IMAGEWIDTH, &W) || !TIFFGetField(Tif, TIFFTAG_IMAGELENGTH, &H)) return false;
+  if (W > std::uint32_t(MaxSide) || H > std::uint32_t(MaxSide)) return false;
+  Out = {int(W), int(H)};
+  return true;
+}
+
 }  // namespace
+
+bool TiffFileSize(int Fd, std::uint64_t Length, Size& Out) {
+  FileSource Source{Fd, Length, 0};
+  auto Options = QuietOptions();
+  if (!Options) return false;
+  TiffHandle Tif(TIFFClientOpenExt("file", "rm", &Source, FileReadProc, FileWriteProc, FileSeekProc, CloseProc,
+                                   FileSizeProc, MapProc, UnmapProc, Options.get()));
+  return Tif && HeaderSize(Tif.get(), Out);
+}
 
 bool TiffSize(ByteSpan Bytes, Size& Out) {
   MemoryFile File{Bytes.data(), nullptr, Bytes.size(), 0};
   TiffHandle Tif = Open(File, "rm");
-  if (!Tif) return false;
-  std::uint32_t W = 0, H = 0;
-  if (!TIFFGetField(Tif.get(), TIFFTAG_IMAGEWIDTH, &W) || !TIFFGetField(Tif.get(), TIFFTAG_IMAGELENGTH, &H))
-    return false;
-  if (W > std::uint32_t(MaxSide) || H > std::uint32_t(MaxSide)) return false;
-  Out = {int(W), int(H)};
-  return true;
+  return Tif && HeaderSize(Tif.get(), Out);
 }
 
 int TiffOrientation(ByteSpan Bytes) {
@@ -85,6 +156,8 @@ bool TiffDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   if (!TIFFRGBAImageBegin(&Rgba.Img, Tif.get(), 1, Message)) return Fail(Reason, "this kind of TIFF cannot be read");
   Rgba.Begun = true;
   if (!SizeAllowed(Rgba.Img.width, Rgba.Img.height)) return Fail(Reason, "the picture is too large");
+  if (!DataCanHold(std::int64_t(Rgba.Img.width) * Rgba.Img.height, LeastBytesFor(Tif.get()), Bytes.size()))
+    return Fail(Reason, "the TIFF data is too short for the picture it claims");
   // The flips 1 to 4 are applied here; the transposing 5 to 8 stay as stored and ReadOrientation reports them.
   const std::uint16_t Orientation = Rgba.Img.orientation;
   Rgba.Img.req_orientation = Orientation >= 5 && Orientation <= 8 ? Orientation : ORIENTATION_TOPLEFT;

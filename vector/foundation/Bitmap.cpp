@@ -38,6 +38,14 @@ std::unique_ptr<TvxFilter> CreateDefaultFilter() {
   return std::unique_ptr<TvxFilter>(filter);
 }
 
+int64_t DeclaredPicturePixels(std::span<const uint8_t> ABytes) {
+  auto filter = CreateDefaultFilter();
+  if (!filter || ABytes.empty()) return 0;
+  const TvxPoint size = filter->GetDeclaredImageSize(ABytes);
+  if (!(size.X > 0 && size.Y > 0)) return 0;
+  return static_cast<int64_t>(size.X) * static_cast<int64_t>(size.Y);
+}
+
 const TClassInfo& TvxBitmap::StaticClassInfo() { return ClassInfoOf<TvxBitmap>("TvxBitmap"); }
 
 void TvxBitmap::DescribeClass(TClassBuilder<TvxBitmap>& c) {
@@ -56,7 +64,13 @@ TvxBitmap::TvxBitmap(TStream& AStream) { LoadFromStream(AStream); }
 
 TvxBitmap::~TvxBitmap() {
   RelinkResource(this, FResource, nullptr);
-  DropCaches();
+  // The canvas goes first: a drawing surface flushes into the pixels when released.
+  if (FCanvas) {
+    TvxCanvas* canvas = FCanvas;
+    FCanvas = nullptr;
+    if (FCanvasClass && FCanvasClass->FreeCanvas) FCanvasClass->FreeCanvas(canvas);
+  }
+  DropHandle();
 }
 
 void TvxBitmap::CheckSize(int64_t AWidth, int64_t AHeight) {
@@ -78,34 +92,34 @@ void TvxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   Recreate();
 }
 
-void TvxBitmap::DropCaches() {
+void TvxBitmap::DropHandle() {
   OnFreeHandle(this);
   FHandle = nullptr;
-  if (FCanvas) {
-    TvxCanvas* canvas = FCanvas;
-    FCanvas = nullptr;
-    if (FCanvasClass && FCanvasClass->FreeCanvas) FCanvasClass->FreeCanvas(canvas);
-  }
-  FCanvasClass = nullptr;
+}
+
+void TvxBitmap::CanvasFollows() {
+  if (FCanvas && FCanvasClass && FCanvasClass->FollowBitmap) FCanvasClass->FollowBitmap(FCanvas);
 }
 
 void TvxBitmap::Recreate() {
   CheckSize(FWidth, FHeight);
-  // The handle and the canvas go first: a drawing surface flushes into the old pixels when released.
-  DropCaches();
+  // The handle goes while the old pixels live: a drawing surface flushes into them when released.
+  DropHandle();
   FBits.reset();
   FWidth = std::max(FWidth, 1);
   FHeight = std::max(FHeight, 1);
   FBits = std::make_unique<uint32_t[]>(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+  CanvasFollows();
 }
 
 void TvxBitmap::TakePixels(TvxBitmap& Other) {
-  DropCaches();
+  DropHandle();
   FBits = std::move(Other.FBits);
   FWidth = FBits ? Other.FWidth : 0;
   FHeight = FBits ? Other.FHeight : 0;
   Other.FWidth = 0;
   Other.FHeight = 0;
+  CanvasFollows();
 }
 
 void TvxBitmap::Clear(uint32_t Value) {

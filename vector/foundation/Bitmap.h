@@ -20,6 +20,9 @@ class TvxCanvas;
 // files, streams and export requests, and the image codecs refuse the same.
 inline constexpr int32_t MaxBitmapSide = 65535;
 inline constexpr int64_t MaxBitmapPixels = int64_t(1) << 28;
+// The pixels all pictures of one component-stream read may declare together: a gigabyte of pixels, more than
+// real documents hold, while a few kilobytes of compressed pictures could otherwise claim many gigabytes.
+inline constexpr int64_t MaxReadPicturePixels = int64_t(1) << 28;
 
 // What a named bitmap resource offers (the bitmap resource object implements it).
 class IvxBitmapObject {
@@ -40,6 +43,9 @@ struct TvxCanvasClass {
   TvxCanvas* (*CreateFromWindow)(int32_t AWidth, int32_t AHeight) = nullptr;
   TvxCanvas* (*CreateFromHandle)(void* AHandle, int32_t AWidth, int32_t AHeight) = nullptr;
   uint32_t* (*GetBitmapScanline)(const TvxBitmap& ABitmap, int32_t Y) = nullptr;
+  // Points a canvas made by CreateFromBitmap at its bitmap's new pixels and size; a class whose canvases never
+  // keep a pointer into the pixels leaves it nil.
+  void (*FollowBitmap)(TvxCanvas* ACanvas) = nullptr;
 };
 void SetDefaultCanvasClass(const TvxCanvasClass* AClass);
 const TvxCanvasClass* DefaultCanvasClass();
@@ -54,6 +60,9 @@ class TvxFilter : public TPersistent {
   virtual std::string GetFileTypes() const { return {}; }
   // The picture's pixel size; (0, 0) here.
   virtual TvxPoint GetImageSize(const std::string& /*AFileName*/) const { return {}; }
+  // The size the header of a picture file in memory declares, without decoding it; (0, 0) here and for bytes
+  // that are no picture the codec reads.
+  virtual TvxPoint GetDeclaredImageSize(std::span<const uint8_t> /*ABytes*/) const { return {}; }
   // Decodes into ABitmap (resizing it), turned by ARotate degrees.
   virtual bool LoadFromFile(const std::string& AFileName, float ARotate, TvxBitmap& ABitmap) = 0;
   // Decodes a reduced picture that fits AFitWidth x AFitHeight.
@@ -73,6 +82,8 @@ void SetDefaultFilterClass(const TClassInfo* AClass);
 const TClassInfo* DefaultFilterClass();
 // A new instance of the default codec; nil when none is installed.
 std::unique_ptr<TvxFilter> CreateDefaultFilter();
+// The pixel count a picture file's header declares, as the default codec reads it; 0 for anything else.
+int64_t DeclaredPicturePixels(std::span<const uint8_t> ABytes);
 
 class TvxBitmap : public TPersistent, public IvxFreeNotify {
   DECLARE_CLASS(TvxBitmap, TPersistent)
@@ -95,7 +106,7 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   // Keeps the pixels when the size is the same, else reallocates them all 0. Fires nothing. Raises
   // std::bad_alloc beyond the size limit and leaves the bitmap unchanged.
   void SetSize(int32_t AWidth, int32_t AHeight);
-  // Drops Handle and Canvas and makes new pixels, all 0, of at least 1 x 1.
+  // Drops Handle and makes new pixels, all 0, of at least 1 x 1; the canvas follows them.
   void Recreate();
 
   // Value is a colour in pixel order (ColorToPixelOrder), not premultiplied. Fires nothing.
@@ -120,7 +131,9 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   // A complete PNG when any pixel is not opaque, else a complete JPEG at quality 100.
   void SaveToStream(TStream& AStream);
 
-  // The canvas drawing into the pixels, made on first use; nil while no canvas class is installed.
+  // The canvas drawing into the pixels, made on first use; nil while no canvas class is installed. It stays the
+  // same object for the bitmap's life, following the pixels whenever they are made anew. A bitmap wider or taller
+  // than the drawing layer takes (plat::draw::MaxTargetSide) gets none: the canvas class raises.
   TvxCanvas* Canvas();
   // The platform drawing handle over the pixels, kept by the canvas that made it; OnFreeHandle releases it.
   void* Handle() const { return FHandle; }
@@ -147,7 +160,9 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   struct TNoPixels {};
   explicit TvxBitmap(TNoPixels) {}
   static void CheckSize(int64_t AWidth, int64_t AHeight);
-  void DropCaches();
+  void DropHandle();
+  // After new pixels: the canvas is pointed at them.
+  void CanvasFollows();
   // Takes Other's pixels and size (a decode that succeeded).
   void TakePixels(TvxBitmap& Other);
   bool Decode(TStream& AStream);

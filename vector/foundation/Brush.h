@@ -1,6 +1,7 @@
 #pragma once
 // How an area or a line is painted: not at all, with a colour, a gradient, a bitmap, a named resource's brush or
 // a visual object. A brush owns its parts for its whole life and reports their changes as its own.
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -46,7 +47,10 @@ class TvxGradientPoint : public TCollectionItem {
   std::string GetColor() const { return ColorToString(FColor); }
   void SetColor(const std::string& Value) { FColor = StringToColor(Value); }
   float Offset() const { return FOffset; }
-  void SetOffset(float Value) { FOffset = Value; }
+  // NaN is ignored: no stop order or colour lookup can place it.
+  void SetOffset(float Value) {
+    if (!std::isnan(Value)) FOffset = Value;
+  }
 
   void Assign(const TPersistent* Source) override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "foundation/NumberText.h"
 #include "model/Routines.h"
@@ -35,6 +36,13 @@ template <>
 const TEnumNames& EnumNames<TvxTextAlign>() {
   static const TEnumNames names{"vgTextAlignCenter", "vgTextAlignNear", "vgTextAlignFar"};
   return names;
+}
+
+void CheckCanvasSize(int32_t AWidth, int32_t AHeight) {
+  if (AWidth <= plat::draw::MaxTargetSide && AHeight <= plat::draw::MaxTargetSide) return;
+  throw ECanvasError(
+      FormatMessage("A canvas of %s x %s pixels is beyond the drawing limit of %s pixels a side",
+                    {std::to_string(AWidth), std::to_string(AHeight), std::to_string(plat::draw::MaxTargetSide)}));
 }
 
 const TClassInfo& TvxCanvas::StaticClassInfo() { return ClassInfoOf<TvxCanvas>("TvxCanvas"); }
@@ -86,6 +94,7 @@ void TvxCanvas::FreeBuffer() { ReleaseBuffer(); }
 
 void TvxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   if (AWidth == FWidth && AHeight == FHeight) return;
+  CheckCanvasSize(AWidth, AHeight);
   FreeBuffer();
   FWidth = std::max(AWidth, 1);
   FHeight = std::max(AHeight, 1);

@@ -18,6 +18,14 @@
 #include "foundation/Geometry.h"
 #include "foundation/PathData.h"
 
+// A canvas asked to draw into more pixels a side than the drawing layer can (plat::draw::MaxTargetSide).
+class ECanvasError : public Exception {
+ public:
+  using Exception::Exception;
+};
+// Raises ECanvasError naming the size when a canvas target of AWidth x AHeight cannot be drawn into.
+void CheckCanvasSize(int32_t AWidth, int32_t AHeight);
+
 // One saved drawing state; Index -1 marks a free entry.
 struct TvxSaveData {
   int32_t Index = -1;
@@ -80,6 +88,7 @@ class TvxCanvas : public TPersistent {
   virtual void FlushBuffer(int32_t X, int32_t Y);
   virtual void FlushBufferRect(int32_t X, int32_t Y, const TvxRect& ARect);
   virtual void FreeBuffer();
+  // Raises ECanvasError, changing nothing, for a side beyond the drawing limit.
   virtual void ResizeBuffer(int32_t AWidth, int32_t AHeight);
 
   virtual void SetMatrix(const TvxMatrix& M) { FMatrix = M; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@ const TvxCanvasClass QuartzCanvasClass{
       return TvxCanvasQuartz::CreateFromHandle(AHandle, AWidth, AHeight);
     },
     &TvxCanvasQuartz::GetBitmapScanline,
+    [](TvxCanvas* ACanvas) { static_cast<TvxCanvasQuartz*>(ACanvas)->FollowBitmap(); },
 };
 
 }  // namespace
@@ -71,12 +73,14 @@ void InstallQuartzCanvas() { SetDefaultCanvasClass(&QuartzCanvasClass); }
 const TClassInfo& TvxCanvasQuartz::StaticClassInfo() { return ClassInfoOf<TvxCanvasQuartz>("TvxCanvasQuartz"); }
 
 TvxCanvasQuartz* TvxCanvasQuartz::CreateFromWindow(int32_t AWidth, int32_t AHeight) {
-  auto* canvas = new TvxCanvasQuartz();
+  std::unique_ptr<TvxCanvasQuartz> canvas(new TvxCanvasQuartz());
   canvas->InitFromWindow(AWidth, AHeight);
-  return canvas;
+  return canvas.release();
 }
 
 TvxCanvasQuartz* TvxCanvasQuartz::CreateFromBitmap(TvxBitmap& ABitmap) {
+  // Such a bitmap can still be drawn from; a canvas into it would silently draw nothing.
+  CheckCanvasSize(ABitmap.Width(), ABitmap.Height());
   auto* canvas = new TvxCanvasQuartz();
   canvas->InitFromBitmap(ABitmap);
   canvas->FBitmap = &ABitmap;
@@ -86,6 +90,18 @@ TvxCanvasQuartz* TvxCanvasQuartz::CreateFromBitmap(TvxBitmap& ABitmap) {
     canvas->FContext = canvas->FBitmapContext.get();
   }
   return canvas;
+}
+
+void TvxCanvasQuartz::FollowBitmap() {
+  if (!FBitmap) return;
+  const bool drawsIntoBitmap = !FContext || FContext == FBitmapContext.get();
+  FWidth = FBitmap->Width();
+  FHeight = FBitmap->Height();
+  FBitmapContext.reset();
+  if (plat::draw::Surface* surface = PrepareBitmapContext(FBitmap))
+    FBitmapContext = std::make_unique<plat::draw::Context>(*surface);
+  if (drawsIntoBitmap) FContext = FBitmapContext.get();
+  SetMatrix(FMatrix);
 }
 
 TvxCanvasQuartz* TvxCanvasQuartz::CreateFromHandle(void* AHandle, int32_t AWidth, int32_t AHeight) {

@@ -15,6 +15,9 @@ class TvxCanvasQuartz : public TvxCanvas {
   static TvxCanvasQuartz* CreateFromHandle(void* AHandle, int32_t AWidth, int32_t AHeight);
   // Row Y of ABitmap's pixels; nil outside the bitmap or without pixels.
   static uint32_t* GetBitmapScanline(const TvxBitmap& ABitmap, int32_t Y);
+  // A bitmap canvas outlives its bitmap's pixels: after new ones it draws into them, at their size, with the
+  // matrix it had.
+  void FollowBitmap();
 
   void FreeBuffer() override;
   void SetMatrix(const TvxMatrix& M) override;

@@ -83,6 +83,12 @@ TvxPoint TvxFilterQuartz::GetImageSize(const std::string& AFileName) const {
   return {static_cast<float>(size.Width), static_cast<float>(size.Height)};
 }
 
+TvxPoint TvxFilterQuartz::GetDeclaredImageSize(std::span<const uint8_t> ABytes) const {
+  const plat::image::Size size = plat::image::DecodeSize(ABytes);
+  if (size.Width <= 0 || size.Height <= 0) return {};
+  return {static_cast<float>(size.Width), static_cast<float>(size.Height)};
+}
+
 bool TvxFilterQuartz::LoadFromFile(const std::string& AFileName, float ARotate, TvxBitmap& ABitmap) {
   plat::image::Picture picture;
   if (!plat::image::DecodeFile(AFileName, picture)) return false;

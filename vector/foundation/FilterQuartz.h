@@ -13,6 +13,8 @@ class TvxFilterQuartz : public TvxFilter {
   std::string GetFileTypes() const override;
   // (0, 0) when the file cannot be read.
   TvxPoint GetImageSize(const std::string& AFileName) const override;
+  // Read from the header alone; (0, 0) for bytes that are no readable picture, or one beyond the size limit.
+  TvxPoint GetDeclaredImageSize(std::span<const uint8_t> ABytes) const override;
   // A positive ARotate turns clockwise as seen, into a bitmap just large enough, with transparent corners.
   // Every successful load replaces all of the bitmap's pixels; a failed one leaves it as it was.
   bool LoadFromFile(const std::string& AFileName, float ARotate, TvxBitmap& ABitmap) override;

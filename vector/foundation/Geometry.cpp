@@ -205,7 +205,8 @@ void MatrixScale(TvxMatrix& M, float Factor) {
 
 void InvertMatrix(TvxMatrix& M) {
   const float det = MatrixDeterminant(M);
-  if (std::fabs(det) < SingularDeterminant) {
+  // A determinant whose reciprocal overflows (or that is not finite itself) would fill M with inf or NaN.
+  if (std::fabs(det) < SingularDeterminant || !std::isfinite(det) || !std::isfinite(1 / det)) {
     M = IdentityMatrix;
     return;
   }

@@ -30,6 +30,9 @@ struct TvxPathPoint {
 // After the last point of each closed figure; never a coordinate.
 using TvxPolygon = std::vector<TvxPoint>;
 inline constexpr TvxPoint ClosePolygonPoint{65535, 65535};
+// What FlattenToPolygon aims at for a whole path (8 MB of points); only a path with more records than this goes
+// beyond, by two points per curve.
+inline constexpr size_t MaxFlattenedPoints = size_t(1) << 20;
 
 class TvxPathData;
 
@@ -93,6 +96,7 @@ class TvxPathData : public TPersistent, public IvxFreeNotify {
   // points give (65535, 65535, -65535, -65535), a zero extent becomes 0.001.
   TvxRect GetBounds() const;
   // Replaces Polygon with the path in straight segments and answers the path's size; smaller Flatness is finer.
+  // Curves share out MaxFlattenedPoints between them, so a huge path flattens coarser instead of without bound.
   TvxPoint FlattenToPolygon(TvxPolygon& Polygon, float Flatness) const;
   void AddEllipse(const TvxRect& R);
   void AddRectangle(const TvxRect& R, float XRadius, float YRadius, const TvxCorners& Corners = AllCorners,

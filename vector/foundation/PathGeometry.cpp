@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "NumberText.h"
 #include "PathData.h"
@@ -23,6 +24,27 @@ int CurvePointCount(float Distance, float Step) {
   const float ratio = Distance / Step;
   if (!std::isfinite(ratio)) return 2;
   return std::clamp(SaturatingRound<int>(ratio), 2, MaxCurvePoints);
+}
+
+// The share of its wanted samples each curve gets so that the whole path stays within MaxFlattenedPoints; 1 when
+// it fits. Moves, lines and closes are kept whole: they are bounded by the records themselves.
+double CurveShare(const std::vector<TvxPathPoint>& Points, float Step) {
+  size_t fixed = 0, curves = 0, wanted = 0;
+  const size_t count = Points.size();
+  for (size_t i = 0; i < count; ++i) {
+    const TvxPathPoint& p = Points[i];
+    if (p.Kind == vgPathPointCurveTo) {
+      if (count - i < 3) break;
+      const TvxPoint c1 = p.Point, e = Points[i + 2].Point;
+      wanted += static_cast<size_t>(CurvePointCount(std::hypot(c1.X - e.X, c1.Y - e.Y), Step));
+      ++curves;
+      i += 2;
+    } else {
+      fixed += p.Kind == vgPathPointClose ? 2 : 1;
+    }
+  }
+  const size_t budget = std::max(MaxFlattenedPoints > fixed ? MaxFlattenedPoints - fixed : 0, 2 * curves);
+  return wanted > budget ? static_cast<double>(budget) / static_cast<double>(wanted) : 1.0;
 }
 
 TvxPoint BezierPoint(const TvxPoint& P0, const TvxPoint& C1, const TvxPoint& C2, const TvxPoint& E, float T) {
@@ -62,6 +84,7 @@ TvxPoint TvxPathData::FlattenToPolygon(TvxPolygon& Polygon, float Flatness) cons
   if (step < MinFlattenStep) step = MinFlattenStep;
 
   const TvxPoint size{std::fabs(RectWidth(bounds)), std::fabs(RectHeight(bounds))};
+  const double share = CurveShare(FPoints, step);
   TvxPoint current, figureStart;
   const size_t count = FPoints.size();
   for (size_t i = 0; i < count; ++i) {
@@ -79,7 +102,8 @@ TvxPoint TvxPathData::FlattenToPolygon(TvxPolygon& Polygon, float Flatness) cons
         // A curve cut short at the end of the list has no segment to draw.
         if (count - i < 3) return size;
         const TvxPoint c1 = p.Point, c2 = FPoints[i + 1].Point, e = FPoints[i + 2].Point;
-        const int n = CurvePointCount(std::hypot(c1.X - e.X, c1.Y - e.Y), step);
+        int n = CurvePointCount(std::hypot(c1.X - e.X, c1.Y - e.Y), step);
+        if (share < 1) n = std::max(2, static_cast<int>(n * share));
         const float d = 1.0f / static_cast<float>(n - 1);
         float t = 0;
         for (int k = 0; k < n; ++k) {

@@ -17,8 +17,9 @@ bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 bool IsCommandLetter(char C) { return std::string_view("zmlchvsqtaZMLCHVSQTA").find(C) != std::string_view::npos; }
 
-// Reads path text with the engine's own grammar: numbers are digits and '.', with '-' only in front; no exponents
-// and no '+'. Every scan leaves the position just after what it took, at most at the end.
+// Reads path text with the engine's own grammar: numbers are digits and '.', with '-' only in front and no '+',
+// then an optional exponent ('e' or 'E', a sign, digits). Every scan leaves the position just after what it took,
+// at most at the end.
 class TPathTextReader {
  public:
   explicit TPathTextReader(std::string_view Text) : FText(Text) {}
@@ -37,6 +38,15 @@ class TPathTextReader {
     const size_t start = FPos;
     if (FPos < FText.size() && FText[FPos] == '-') ++FPos;
     while (FPos < FText.size() && (IsDigit(FText[FPos]) || FText[FPos] == '.')) ++FPos;
+    // An 'e' without digits after it is no exponent: it stays unread and ends the text there.
+    if (FPos > start && FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
+      size_t end = FPos + 1;
+      if (end < FText.size() && (FText[end] == '+' || FText[end] == '-')) ++end;
+      if (end < FText.size() && IsDigit(FText[end])) {
+        while (end < FText.size() && IsDigit(FText[end])) ++end;
+        FPos = end;
+      }
+    }
     return FText.substr(start, FPos - start);
   }
 
@@ -189,10 +199,10 @@ std::string TvxPathData::GetData() const {
 }
 
 void TvxPathData::SetData(const std::string& Value) {
-  std::string text;
-  text.reserve(Value.size());
-  for (char c : Value)
-    if (c != '\t' && c != '\n' && c != '\r') text += c;
+  // Multi-line and tab-separated text: these separate numbers like blanks.
+  std::string text = Value;
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
 
   FPoints.clear();
   TPathTextReader reader(text);

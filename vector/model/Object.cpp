@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#include "foundation/Bitmap.h"
 #include "model/Registry.h"
+
+static std::function<void()>& ProcessMessagesProc();
 
 const TClassInfo& TvxObject::StaticClassInfo() { return ClassInfoOf<TvxObject>("TvxObject"); }
 
@@ -14,7 +17,7 @@ void TvxObject::DescribeClass(TClassBuilder<TvxObject>& c) {
   c.Property("ResourceName", &TvxObject::ResourceName, &TvxObject::SetResourceName);
 }
 
-TvxObject::TvxObject(TComponent* AOwner) : TComponent(AOwner) { AddToObjectList(this); }
+TvxObject::TvxObject(TComponent* AOwner) : TComponent(AOwner), FSerial(NextObjectSerial()) { AddToObjectList(this); }
 
 TvxObject::~TvxObject() { RemoveFromObjectList(this); }
 
@@ -175,8 +178,18 @@ TvxObject* TvxObject::GetChild(int Index) const {
 }
 
 void TvxObject::ForEachChild(const std::function<void(TvxObject*)>& Proc) const {
-  for (int i = 0; i < GetChildrenCount(); ++i)
-    if (TvxObject* c = GetChild(i)) Proc(c);
+  if (!FChildren || FChildren->Count() == 0) return;
+  // Indices shift when a visited child frees itself or a sibling: the walk follows the list as it started.
+  TWeak<TvxObject> self(const_cast<TvxObject*>(this));
+  const bool watchSelf = static_cast<bool>(self);  // a walk from inside its own teardown has nothing to watch
+  std::vector<TWeak<TvxObject>> children;
+  children.reserve(static_cast<size_t>(FChildren->Count()));
+  for (int i = 0; i < FChildren->Count(); ++i)
+    if (TvxObject* c = FChildren->GetItem(i)) children.emplace_back(c);
+  for (const TWeak<TvxObject>& w : children) {
+    if (watchSelf && !self) return;
+    if (TvxObject* c = w.Get(); c && c->FParent == this) Proc(c);
+  }
 }
 
 void TvxObject::BringToFront() {
@@ -197,6 +210,13 @@ void TvxObject::SendToBack() {
 
 void TvxObject::SortChildren(const TvxListSortCompare& Compare) {
   if (FChildren) FChildren->Sort(Compare);
+}
+
+void TvxObject::SetScene(IvxScene* Value) {
+  if (Value)
+    FScene = Value;
+  else
+    ClearSceneDown();
 }
 
 void TvxObject::SetSceneRecursive(IvxScene* AScene) {
@@ -298,21 +318,19 @@ void TvxObject::StartTriggerAnimation(TvxObject* AInstance, const std::string& A
 
 void TvxObject::StartTriggerAnimationWait(TvxObject* AInstance, const std::string& ATrigger) {
   StopTriggerAnimation(AInstance);
-  TWeak<TvxObject> self(this);
-  for (int i = 0; self && i < GetChildrenCount(); ++i) {
-    TvxObject* c = GetChild(i);
-    if (!c) continue;
+  ForEachChild([&](TvxObject* c) {
     TWeak<TvxObject> child(c);
     if (auto* a = dynamic_cast<IvxAnimationNode*>(c)) {
       a->StartTrigger(AInstance, ATrigger);
-      // The nested loop may free the animation or this object: both are watched.
-      while (child && a->Running()) {
+      // Only an event loop can let an animation finish; without one there is nothing to wait for. The loop may
+      // free the animation or this object: both are watched.
+      while (child && a->Running() && ProcessMessagesProc()) {
         ProcessMessages();
         std::this_thread::yield();
       }
     }
-    if (child && self && c->EnteredByTriggerWalks()) c->StartTriggerAnimationWait(AInstance, ATrigger);
-  }
+    if (child && c->EnteredByTriggerWalks()) c->StartTriggerAnimationWait(AInstance, ATrigger);
+  });
 }
 
 void TvxObject::ApplyTriggerEffect(TvxObject* AInstance, const std::string& ATrigger) {
@@ -399,11 +417,61 @@ void TvxObject::SaveToStream(TStream& AStream) {
   ObjectBinaryToText(bin, AStream);
 }
 
+namespace {
+// Adds up the sizes the picture files among Value's binary data declare, nested lists and collections included.
+void AddDeclaredPixels(const plat::classlib::StreamValue& Value, int64_t& Sum) {
+  using plat::classlib::ValueType;
+  switch (Value.Type) {
+    case ValueType::Binary:
+      Sum += DeclaredPicturePixels(Value.BinaryData());
+      return;
+    case ValueType::List:
+      for (const auto& item : Value.ListItems()) AddDeclaredPixels(item, Sum);
+      return;
+    case ValueType::Collection:
+      for (const auto& item : Value.Items())
+        for (const auto& p : item.Properties) AddDeclaredPixels(p.Value, Sum);
+      return;
+    default:
+      return;
+  }
+}
+
+void AddDeclaredPixels(const plat::classlib::StreamNode& Node, int64_t& Sum) {
+  for (const auto& p : Node.Properties) AddDeclaredPixels(p.Value, Sum);
+  for (const auto& c : Node.Children) AddDeclaredPixels(c, Sum);
+}
+
+// Reads a binary stream into Root. A few kilobytes of compressed pictures can claim gigabytes of pixels, so their
+// declared sizes are added up before anything is made.
+void ReadWithinPictureBudget(TStream& AStream, TvxObject& Root, const TReadHooks& Hooks) {
+  const int64_t start = AStream.Position();
+  const std::vector<uint8_t> bytes = AStream.ReadRest();
+  size_t consumed = 0;
+  plat::classlib::StreamNode tree = plat::classlib::BinaryToTree(bytes, &consumed);
+  AStream.SetPosition(start + static_cast<int64_t>(consumed));
+  int64_t pixels = 0;
+  AddDeclaredPixels(tree, pixels);
+  if (pixels > MaxReadPicturePixels)
+    throw EReadError("The pictures of the stream declare " + IntToStr(pixels) + " pixels, more than " +
+                     IntToStr(MaxReadPicturePixels));
+  TreeToComponent(tree, Root, Hooks);
+}
+}  // namespace
+
 void TvxObject::LoadFromBinStream(TStream& AStream) {
   TReadHooks hooks;
   hooks.OnSetName = EmptyName;
   hooks.OnError = [](const std::exception&, bool& Handled) { Handled = true; };
-  ReadComponentBinary(AStream, *this, hooks);
+  TWeak<TvxObject> self(this);
+  const int kept = GetChildrenCount();
+  try {
+    ReadWithinPictureBudget(AStream, *this, hooks);
+  } catch (...) {
+    // What this read appended goes again; children that were there before stay.
+    while (self && GetChildrenCount() > kept) GetChild(GetChildrenCount() - 1)->Free();
+    throw;
+  }
 }
 
 TvxObject* TvxObject::Clone(TComponent* AOwner) {
@@ -411,14 +479,15 @@ TvxObject* TvxObject::Clone(TComponent* AOwner) {
   SaveToBinStream(bin);
   bin.SetPosition(0);
   auto* made = static_cast<TvxObject*>(ClassInfo().Create(AOwner));
+  TWeak<TvxObject> alive(made);
   try {
     TReadHooks hooks;
     hooks.OnSetName = EmptyName;
-    ReadComponentBinary(bin, *made, hooks);
+    ReadWithinPictureBudget(bin, *made, hooks);
   } catch (...) {
     // A half-read copy must not stay findable as a resource.
-    made->Free();
+    if (alive) made->Free();
     throw;
   }
-  return made;
+  return alive.Get();
 }

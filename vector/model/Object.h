@@ -2,6 +2,7 @@
 // The vector object tree: every vector object is a component with owned, ordered children (list order is
 // paint order, the last on top), a parent, a plain reference to the tree's host, a resource name, a binding
 // name, a Stored flag and free notifications.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -64,12 +65,16 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   void BringToFront();
   void SendToBack();
   void SortChildren(const TvxListSortCompare& Compare);
-  // Walks that survive children being removed meanwhile: the count is read again on every step.
+  // Visits the children listed when the walk starts, each once, skipping those freed or taken away meanwhile;
+  // stops when this object is freed.
   void ForEachChild(const std::function<void(TvxObject*)>& Proc) const;
 
   IvxScene* Scene() const { return FScene; }
-  void SetScene(IvxScene* Value) { FScene = Value; }
+  // Clearing the host clears it in the whole subtree: a host removing a root only clears the root.
+  void SetScene(IvxScene* Value);
   void SetSceneRecursive(IvxScene* AScene);
+  // A number no other object of this process ever had; reference texts name objects by it.
+  uint64_t Serial() const { return FSerial; }
 
   bool IsVisual() const { return FVisual != nullptr; }
   // The object as a visual object; nil unless it is one.
@@ -119,9 +124,11 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   void SaveToStream(TStream& AStream);
   void SaveToBinStream(TStream& AStream);
   // Reads properties into this object and appends read children; unknown properties and bad values are skipped.
+  // Pictures declaring more than MaxReadPicturePixels together fail the read with EReadError before anything is
+  // read; a failure frees the children this read appended.
   void LoadFromBinStream(TStream& AStream);
   // A copy of this object and its stored descendants, owned by AOwner, unattached, every name empty. Read
-  // errors reach the caller, and leave nothing behind.
+  // errors reach the caller, and leave nothing behind; nil when the copy freed itself while it was read.
   TvxObject* Clone(TComponent* AOwner);
 
   // Streaming hooks.
@@ -179,6 +186,7 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   IvxScene* FScene = nullptr;
   TvxVisualObject* FVisual = nullptr;
   bool FDisableEffect = false;
+  uint64_t FSerial = 0;
 };
 
 // Processes the application's pending events once; the waiting walks and waits call it. The application installs

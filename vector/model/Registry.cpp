@@ -1,8 +1,10 @@
 #include "model/Registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <list>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -15,6 +17,8 @@ struct TObjectRegistry {
   std::list<TvxObject*> Order;
   std::unordered_map<const TvxObject*, std::list<TvxObject*>::iterator> Where;
   std::unordered_map<const TvxVisualObject*, TvxObject*> Visuals;
+  // Reference texts carry serials: an address may come back for another object, a serial never does.
+  std::unordered_map<uint64_t, TvxObject*> BySerial;
 };
 
 std::unique_ptr<std::vector<std::pair<std::string, const TClassInfo*>>> GClassList;
@@ -23,9 +27,33 @@ std::unique_ptr<std::vector<IvxScene*>> GScenes;
 
 struct TEventEntry {
   TMethod Method;
-  std::shared_ptr<TComponent::TAliveToken> Alive;
+  std::shared_ptr<TComponent::TAliveToken> Alive;  // nil when the method's object is no component
+  bool Dead() const { return Alive && !Alive->Alive; }
 };
-std::unique_ptr<std::vector<TEventEntry>> GEvents;
+
+struct TEventTable {
+  std::unordered_map<uint32_t, TEventEntry> ById;
+  std::map<std::pair<const void*, const void*>, uint32_t> ByMethod;
+  uint32_t NextId = 1;
+  size_t SweepAt = 64;
+
+  // Entries whose object died go; sweeping when the table has doubled keeps writing amortised constant.
+  void Sweep() {
+    for (auto it = ById.begin(); it != ById.end();) {
+      if (it->second.Dead()) {
+        ByMethod.erase(KeyOf(it->second.Method));
+        it = ById.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    SweepAt = std::max<size_t>(64, ById.size() * 2);
+  }
+  static std::pair<const void*, const void*> KeyOf(const TMethod& M) { return {M.Data, M.Info}; }
+};
+std::unique_ptr<TEventTable> GEvents;
+
+std::atomic<uint64_t> GNextSerial{1};
 
 }  // namespace
 
@@ -53,7 +81,10 @@ void AddToObjectList(TvxObject* AObject) {
   if (GObjects->Where.count(AObject)) return;
   GObjects->Order.push_back(AObject);
   GObjects->Where.emplace(AObject, std::prev(GObjects->Order.end()));
+  GObjects->BySerial[AObject->Serial()] = AObject;
 }
+
+uint64_t NextObjectSerial() { return GNextSerial.fetch_add(1); }
 
 void RemoveFromObjectList(TvxObject* AObject) {
   if (!GObjects) return;
@@ -61,6 +92,7 @@ void RemoveFromObjectList(TvxObject* AObject) {
   if (it == GObjects->Where.end()) return;
   GObjects->Order.erase(it->second);
   GObjects->Where.erase(it);
+  GObjects->BySerial.erase(AObject->Serial());
   if (const TvxVisualObject* v = AObject->GetVisual()) GObjects->Visuals.erase(v);
 }
 
@@ -95,6 +127,10 @@ void RemoveScene(IvxScene* AScene) {
   if (!GScenes) return;
   auto it = std::find(GScenes->begin(), GScenes->end(), AScene);
   if (it != GScenes->end()) GScenes->erase(it);
+  // Whatever the host left pointing at itself must not reach it once it is gone.
+  if (AScene && GObjects)
+    for (TvxObject* o : GObjects->Order)
+      if (o->Scene() == AScene) o->SetScene(nullptr);
 }
 
 int SceneCount() { return GScenes ? static_cast<int>(GScenes->size()) : 0; }
@@ -120,7 +156,7 @@ bool IsObjectString(const TVariant& V) {
 }
 
 TVariant ObjectToString(TvxObject* AObject) {
-  return TVariant("vgobj" + IntToStr(static_cast<int64_t>(reinterpret_cast<intptr_t>(AObject))));
+  return TVariant("vgobj" + IntToStr(AObject ? static_cast<int64_t>(AObject->Serial()) : 0));
 }
 
 TvxObject* StringToObject(const TVariant& V) {
@@ -129,10 +165,10 @@ TvxObject* StringToObject(const TVariant& V) {
   int64_t id;
   if (!TryStrToInt64(std::string_view(s).substr(5), id))
     throw EConvertError("'" + s.substr(5) + "' is not a valid integer value");
-  // Only an object that is alive right now: the text never becomes an address by itself.
-  if (!GObjects) return nullptr;
-  auto it = GObjects->Where.find(reinterpret_cast<const TvxObject*>(static_cast<intptr_t>(id)));
-  return it == GObjects->Where.end() ? nullptr : *it->second;
+  // Only the object that was written, while it is alive: the text never becomes an address by itself.
+  if (!GObjects || id <= 0) return nullptr;
+  auto it = GObjects->BySerial.find(static_cast<uint64_t>(id));
+  return it == GObjects->BySerial.end() ? nullptr : it->second;
 }
 
 bool IsEventString(const TVariant& V) {
@@ -148,16 +184,26 @@ static std::string Hex8(uint32_t V) {
 }
 
 TVariant EventToString(const TMethod& AEvent) {
-  if (!GEvents) GEvents = std::make_unique<std::vector<TEventEntry>>();
-  size_t index = GEvents->size();
-  for (size_t i = 0; i < GEvents->size(); ++i)
-    if ((*GEvents)[i].Method == AEvent) index = i;
-  if (index == GEvents->size()) {
-    auto* c = dynamic_cast<TComponent*>(AEvent.Data);
-    GEvents->push_back({AEvent, c ? c->AliveToken() : nullptr});
+  if (!GEvents) GEvents = std::make_unique<TEventTable>();
+  TEventTable& t = *GEvents;
+  if (t.ById.size() >= t.SweepAt) t.Sweep();
+  auto* c = dynamic_cast<TComponent*>(AEvent.Data);
+  std::shared_ptr<TComponent::TAliveToken> alive = c ? c->AliveToken() : nullptr;
+  uint32_t id = 0;
+  // The same method of the same living object keeps its handle; an object now at a dead one's address gets a new.
+  if (auto found = t.ByMethod.find(TEventTable::KeyOf(AEvent)); found != t.ByMethod.end()) {
+    if (t.ById.at(found->second).Alive == alive)
+      id = found->second;
+    else
+      t.ById.erase(found->second);
   }
-  // A handle into this process's table, in the 21-character layout: 8 digits of table index + 8 of a check.
-  uint32_t id = static_cast<uint32_t>(index + 1);
+  if (id == 0) {
+    id = t.NextId++;
+    if (t.NextId == 0) t.NextId = 1;
+    t.ById[id] = {AEvent, alive};
+    t.ByMethod[TEventTable::KeyOf(AEvent)] = id;
+  }
+  // A handle into this process's table, in the 21-character layout: 8 digits of handle + 8 of a check.
   return TVariant("vgmet" + Hex8(id) + Hex8(id ^ 0x5A5A5A5Au));
 }
 
@@ -174,10 +220,16 @@ TMethod StringToEvent(const TVariant& V) {
   };
   uint32_t id = hex(5);
   uint32_t check = hex(13);
-  if (!GEvents || id == 0 || id > GEvents->size() || (id ^ 0x5A5A5A5Au) != check) return {};
-  const TEventEntry& e = (*GEvents)[id - 1];
-  if (e.Alive && !e.Alive->Alive) return {};
-  return e.Method;
+  if (!GEvents || (id ^ 0x5A5A5A5Au) != check) return {};
+  auto it = GEvents->ById.find(id);
+  if (it == GEvents->ById.end() || it->second.Dead()) return {};
+  return it->second.Method;
+}
+
+int EventTableCount() {
+  if (!GEvents) return 0;
+  GEvents->Sweep();
+  return static_cast<int>(GEvents->ById.size());
 }
 
 void FreeObjectRegistries() {
@@ -188,15 +240,16 @@ void FreeObjectRegistries() {
 }
 
 TvxObject* CreateObjectFromStream(TComponent* AOwner, TStream& AStream) {
-  TvxObject* made = nullptr;
+  // A root may free itself while it is read (in its Loaded, say): only a living one is answered or freed.
+  TWeak<TvxObject> made;
   try {
     int64_t start = AStream.Position();
     const TClassInfo* cls = FindClass(ReadRootClassName(AStream));
     if (!cls || !cls->InheritsFrom(TvxObject::StaticClassInfo())) return nullptr;
-    made = static_cast<TvxObject*>(cls->Create(AOwner));
+    made.Reset(static_cast<TvxObject*>(cls->Create(AOwner)));
     AStream.SetPosition(start);
     made->LoadFromBinStream(AStream);
-    return made;
+    return made.Get();
   } catch (const std::exception&) {
     if (made) made->Free();
     return nullptr;

@@ -100,8 +100,7 @@ std::vector<TvxSpline::TSegment> TvxSpline::BuildTable(const std::vector<float>&
     const float c1 = d[i];
     const float c2 = 3 * (Y[i + 1] - Y[i]) - 2 * d[i] - d[i + 1];
     const float c3 = -2 * (Y[i + 1] - Y[i]) + d[i] + d[i + 1];
-    const float fi = static_cast<float>(i);
-    table[i] = {c3, c2 - 3 * fi * c3, (3 * fi * c3 - 2 * c2) * fi + c1, ((c2 - fi * c3) * fi - c1) * fi + c0};
+    table[i] = {c3, c2, c1, c0};
   }
   return table;
 }
@@ -111,7 +110,8 @@ float TvxSpline::EvaluateTable(const std::vector<TSegment>& Table, float T) cons
   int32_t index = 0;
   if (T > 0) index = std::min(SaturatingTrunc<int32_t>(T), FCount - 2);
   const TSegment& seg = Table[static_cast<size_t>(index)];
-  return ((seg.a * T + seg.b) * T + seg.c) * T + seg.d;
+  const float t = T - static_cast<float>(index);
+  return ((seg.a * t + seg.b) * t + seg.c) * t + seg.d;
 }
 
 void TvxSpline::Evaluate(float T, float& X, float& Y) const {

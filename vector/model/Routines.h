@@ -34,7 +34,9 @@ class TvxSpline {
 
  private:
   struct TSegment {
-    float a, b, c, d;  // ((a*t + b)*t + c)*t + d in the spline's own parameter t
+    // ((a*t + b)*t + c)*t + d with t = T - k for segment k: expanded in T itself, the terms cancel in single
+    // precision once a polygon has some hundred points.
+    float a, b, c, d;
   };
   static std::vector<TSegment> BuildTable(const std::vector<float>& Values);
   float EvaluateTable(const std::vector<TSegment>& Table, float T) const;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "PixelCanvas.h"
 
@@ -14,7 +16,7 @@ TEST(Surface, UnusableSizes_GiveInvalidSurfacesThatDrawNothing) {
     uint32_t* Pixels;
     int W, H;
   } cases[] = {{nullptr, 4, 4},    {&pixel, 0, 1},     {&pixel, 1, -3},
-               {&pixel, 40000, 1}, {&pixel, 1, 40000}, {&pixel, std::numeric_limits<int>::max(), 1}};
+               {&pixel, 70000, 1}, {&pixel, 1, 70000}, {&pixel, std::numeric_limits<int>::max(), 1}};
   for (const Case& c : cases) {
     Surface s(c.Pixels, c.W, c.H);
     EXPECT_FALSE(s.Valid()) << c.W << "x" << c.H;
@@ -28,6 +30,27 @@ TEST(Surface, UnusableSizes_GiveInvalidSurfacesThatDrawNothing) {
     EXPECT_FALSE(ctx.Restore());
   }
   EXPECT_EQ(pixel, 0x12345678u);
+}
+
+// Bitmaps go up to 65535 a side, cairo to 32767: a larger surface is a picture to draw from, never a target.
+TEST(Surface, BeyondTheTargetLimit_IsOnlyASourceOfDrawImage) {
+  for (auto [w, h] : {std::pair{40000, 2}, std::pair{2, 40000}}) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0xFF00FF00u);
+    Surface big(pixels.data(), w, h);
+    EXPECT_TRUE(big.Valid());
+    EXPECT_FALSE(big.IsTarget());
+    Context into(big);
+    EXPECT_FALSE(into.Valid());
+    into.SetFillColor(Red_);
+    into.AddRect({0, 0, 2, 2});
+    into.Fill();
+    big.StorePixels(0, 0, 1, 1, 0xFF0000FFu);
+    EXPECT_EQ(pixels[0], 0xFF0000FFu);
+    EXPECT_EQ(pixels[1], 0xFF00FF00u);
+    PixelCanvas c(4, 4);
+    c.Ctx.DrawImage(big, {0, 0, double(w), double(h)}, {0, 0, 4, 4}, 1, ImageQuality::Smooth);
+    EXPECT_EQ(c.At(2, 2), 0xFF00FF00u) << w << "x" << h;
+  }
 }
 
 TEST(Surface, Drawing_LandsInTheCallersOwnMemory) {

@@ -113,6 +113,33 @@ TEST(WrittenByUs, LossyJpeg2000IsSmallerAndClose) {
   EXPECT_LT(Sum / double(Back.Pixels.size()), 6.0);
 }
 
+// Big pictures are deflated in bands on several threads into one stream: every row must come back exactly, in both
+// the opaque (RGB) and translucent (RGBA) layouts, also for readers other than ours.
+TEST(WrittenByUs, PngDeflatedInBandsReadsBackExactly) {
+  for (const bool Translucent : {false, true}) {
+    Picture Source = PhotoLike(1500, 1100);
+    if (Translucent)
+      for (int X = 0; X < Source.Width; ++X) Source.At(X, Source.Height / 2) = Argb(128, 100, 50, 25);
+    Bytes Data;
+    std::string Reason;
+    ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Data, &Reason)) << Reason;
+    // Several IDAT chunks prove that more than one band was written.
+    int Chunks = 0;
+    for (std::size_t I = 12; I + 4 <= Data.size(); ++I) Chunks += std::memcmp(&Data[I], "IDAT", 4) == 0;
+    EXPECT_GT(Chunks, 2);
+    Picture Expected = Source;
+    for (std::uint32_t& P : Expected.Pixels) P = Holdable(Format::Png, P);
+    Picture Ours;
+    ASSERT_TRUE(plat::image::Decode(Data, Ours, &Reason)) << Reason;
+    EXPECT_TRUE(SamePixels(Ours, Expected, 0)) << Translucent;
+    testsupport::TempDir Dir;
+    WriteFile(Dir / "bands.png", Data);
+    Picture Theirs;
+    ASSERT_TRUE(ImageMagickRead(Dir / "bands.png", Theirs));
+    EXPECT_TRUE(SamePixels(Theirs, Expected, Translucent ? 1 : 0)) << Translucent;
+  }
+}
+
 // Inputs made by ImageMagick at test time.
 struct ForeignCase {
   const char* Name;

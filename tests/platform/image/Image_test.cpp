@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
@@ -134,6 +135,7 @@ void PutBe16(Bytes& D, std::size_t At, std::uint16_t V) {
   D[At] = std::uint8_t(V >> 8);
   D[At + 1] = std::uint8_t(V);
 }
+std::uint16_t GetBe16(const Bytes& D, std::size_t At) { return std::uint16_t((D[At] << 8) | D[At + 1]); }
 void PutLe16(Bytes& D, std::size_t At, std::uint16_t V) {
   D[At] = std::uint8_t(V);
   D[At + 1] = std::uint8_t(V >> 8);
@@ -358,6 +360,296 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "tests/platform/image/fixtures/twelve-components.j2k");
                                  }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Hand-made files of a few hundred bytes whose headers claim pictures of a gigabyte or more.
+Bytes PngBomb(bool Interlaced) {
+  Bytes D{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  D.resize(D.size() + 13 + 4, 0);
+  PutBe32(D, 16, 16000);
+  PutBe32(D, 20, 16000);
+  D[24] = 8;
+  D[25] = 6;  // RGBA
+  D[28] = Interlaced ? 1 : 0;
+  PutBe32(D, 29, Crc32(&D[12], 17));
+  // An IDAT holding the start of a zlib stream, then the end.
+  const Bytes Idat{0, 0, 0, 4, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0x62, 0x60};
+  D.insert(D.end(), Idat.begin(), Idat.end());
+  D.resize(D.size() + 4);
+  PutBe32(D, D.size() - 4, Crc32(&D[D.size() - 8], 8));
+  const Bytes End{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  D.insert(D.end(), End.begin(), End.end());
+  return D;
+}
+
+// A small picture with a text chunk claiming 1.6 GB ahead of its data.
+Bytes PngHugeChunk() {
+  Bytes D = PngBomb(false);
+  PutBe32(D, 16, 3);
+  PutBe32(D, 20, 2);
+  PutBe32(D, 29, Crc32(&D[12], 17));
+  const Bytes Text{0x64, 0x61, 0x74, 0x65, 't', 'E', 'X', 't', 'd', 'a', 't', 'e', 0, '2', '0'};
+  D.insert(D.begin() + 33, Text.begin(), Text.end());
+  return D;
+}
+
+Bytes GifBomb(std::uint16_t ScreenSide) {
+  Bytes D{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  PutLe16(D, 6, ScreenSide);
+  PutLe16(D, 8, ScreenSide);
+  const Bytes Desc{0x2C, 0, 0, 0, 0, 0x80, 0x3E, 0x80, 0x3E, 0, 2, 4, 0x84, 0x8F, 0xA9, 0xCB, 0, 0x3B};
+  D.insert(D.end(), Desc.begin(), Desc.end());  // a 16000 x 16000 frame with four bytes of data
+  return D;
+}
+
+// One grey component, a Huffman table of one 1-bit code and a few bytes of scan data.
+Bytes JpegBomb(bool Progressive) {
+  Bytes D{0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  D.insert(D.end(), 64, 1);
+  const Bytes Frame{0xFF, std::uint8_t(Progressive ? 0xC2 : 0xC0), 0, 11, 8, 0x3E, 0x80, 0x3E, 0x80, 1, 1, 0x11, 0};
+  D.insert(D.end(), Frame.begin(), Frame.end());
+  for (std::uint8_t Class : {0x00, 0x10}) {
+    const Bytes Table{0xFF, 0xC4, 0, 20, Class, 1};
+    D.insert(D.end(), Table.begin(), Table.end());
+    D.insert(D.end(), 15, 0);
+    D.push_back(0);
+  }
+  const Bytes Scan{0xFF, 0xDA, 0, 8, 1, 1, 0, 0, std::uint8_t(Progressive ? 0 : 63), 0};
+  D.insert(D.end(), Scan.begin(), Scan.end());
+  D.insert(D.end(), 16, 0);
+  D.insert(D.end(), {0xFF, 0xD9});
+  return D;
+}
+
+// Our own small JPEG 2000 file with its size rewritten, one tile for the whole picture.
+Bytes Jpeg2000Bomb() {
+  Bytes D = Encoded(Format::Jpeg2000, MakePattern(8, 8));
+  const std::size_t Ihdr = Find(D, {'i', 'h', 'd', 'r'});
+  PutBe32(D, Ihdr + 4, 16000);
+  PutBe32(D, Ihdr + 8, 16000);
+  const std::size_t Siz = Find(D, {0xFF, 0x51});
+  PutBe32(D, Siz + 6, 16000);
+  PutBe32(D, Siz + 10, 16000);
+  PutBe32(D, Siz + 22, 16000);
+  PutBe32(D, Siz + 26, 16000);
+  return D;
+}
+
+// A bare codestream of tiles 64 pixels wide with 80 components: some 60000 tiles of bookkeeping for each.
+Bytes Jpeg2000TileBomb() {
+  const Bytes Jp2 = Encoded(Format::Jpeg2000, MakePattern(8, 8));
+  Bytes D(Jp2.begin() + std::ptrdiff_t(Find(Jp2, {0xFF, 0x4F, 0xFF, 0x51})), Jp2.end());
+  const std::size_t Siz = 2;
+  for (std::size_t At : {Siz + 6, Siz + 10}) PutBe32(D, At, 16000);
+  for (std::size_t At : {Siz + 22, Siz + 26}) PutBe32(D, At, 64);
+  const std::uint16_t Had = GetBe16(D, Siz + 38), Components = 80;
+  const std::size_t More = 3 * std::size_t(Components - Had);
+  for (std::size_t I = 0; I < More; I += 3) D.insert(D.begin() + std::ptrdiff_t(Siz + 40 + 3 * Had), {7, 1, 1});
+  PutBe16(D, Siz + 2, std::uint16_t(GetBe16(D, Siz + 2) + More));
+  PutBe16(D, Siz + 38, Components);
+  return D;
+}
+
+// A grey 16000 x 16000 page in one strip of four bytes.
+Bytes TiffBomb(std::uint16_t Compression) {
+  const std::uint32_t Entries[][3] = {{256, 4, 16000}, {257, 4, 16000}, {258, 3, 8},      {259, 3, Compression},
+                                      {262, 3, 1},     {273, 4, 130},   {277, 3, 1},      {278, 4, 16000},
+                                      {279, 4, 4}};
+  Bytes D(134, 0);
+  D[0] = D[1] = 'I';
+  D[2] = 42;
+  D[4] = 8;
+  PutLe16(D, 8, 9);
+  for (std::size_t I = 0; I < 9; ++I) {
+    const std::size_t E = 10 + I * 12;
+    PutLe16(D, E, std::uint16_t(Entries[I][0]));
+    PutLe16(D, E + 2, std::uint16_t(Entries[I][1]));
+    PutLe32(D, E + 4, 1);
+    if (Entries[I][1] == 3)
+      PutLe16(D, E + 8, std::uint16_t(Entries[I][2]));
+    else
+      PutLe32(D, E + 8, Entries[I][2]);
+  }
+  D[130] = 0x78;
+  D[131] = 0x9C;
+  return D;
+}
+
+struct BombCase {
+  const char* Name;
+  std::function<Bytes()> Make;
+  Size Claimed;  // what a size query reads from the header
+};
+void PrintTo(const BombCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class PictureBombs : public ::testing::TestWithParam<BombCase> {};
+
+// Whatever the header claims, memory follows the data present: every call fails quickly and takes little memory.
+// Allocations are summed, freed ones included, so the sum bounds the peak.
+TEST_P(PictureBombs, AreAnsweredQuicklyInLittleMemory) {
+  const BombCase& C = GetParam();
+  const Bytes Data = C.Make();
+  ASSERT_LT(Data.size(), 1024u);
+  struct Call {
+    const char* What;
+    std::function<bool()> Run;
+  };
+  Picture P;
+  Size Header;
+  const Call Calls[] = {{"Decode", [&] { return plat::image::Decode(Data, P); }},
+                        {"DecodeThumbnail", [&] { return plat::image::DecodeThumbnail(Data, 64, P); }},
+                        {"DecodeSize", [&] { return (Header = plat::image::DecodeSize(Data)) != Size{}; }}};
+  for (const Call& Each : Calls) {
+    bool Ok = false;
+    const auto Start = std::chrono::steady_clock::now();
+    const std::int64_t Taken = BytesAllocatedDuring([&] { Ok = Each.Run(); });
+    const auto Spent = std::chrono::steady_clock::now() - Start;
+    // Sanitizers and a busy machine slow everything several times: the bound leaves room for that, not for
+    // touching a gigabyte (tens of seconds here).
+    EXPECT_LT(Spent, std::chrono::milliseconds(1000)) << Each.What;
+    if (Taken >= 0) {
+      EXPECT_LT(Taken, 64 << 20) << Each.What;
+    }
+    if (std::string_view(Each.What) != "DecodeSize") {
+      EXPECT_FALSE(Ok) << Each.What;
+    }
+  }
+  EXPECT_EQ(Header, C.Claimed);
+  EXPECT_TRUE(P.Pixels.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, PictureBombs,
+    ::testing::Values(BombCase{"Png", [] { return PngBomb(false); }, {16000, 16000}},
+                      BombCase{"PngInterlaced", [] { return PngBomb(true); }, {16000, 16000}},
+                      BombCase{"PngHugeChunk", PngHugeChunk, {}},
+                      BombCase{"Gif", [] { return GifBomb(16000); }, {16000, 16000}},
+                      BombCase{"GifWithoutScreenSize", [] { return GifBomb(0); }, {16000, 16000}},
+                      BombCase{"JpegBaseline", [] { return JpegBomb(false); }, {16000, 16000}},
+                      BombCase{"JpegProgressive", [] { return JpegBomb(true); }, {16000, 16000}},
+                      BombCase{"Jpeg2000OneTile", Jpeg2000Bomb, {16000, 16000}},
+                      BombCase{"Jpeg2000TilesOfManyComponents", Jpeg2000TileBomb, {}},
+                      BombCase{"TiffDeflate", [] { return TiffBomb(8); }, {16000, 16000}},
+                      BombCase{"TiffRaw", [] { return TiffBomb(1); }, {16000, 16000}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A grey 1-bit 8000 x 8000 PNG whose stored (uncompressed) data ends after about two hundred rows.
+Bytes PngCutAfterAFewRows() {
+  Bytes D{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  D.resize(D.size() + 13 + 4, 0);
+  PutBe32(D, 16, 8000);
+  PutBe32(D, 20, 8000);
+  D[24] = 1;
+  PutBe32(D, 29, Crc32(&D[12], 17));
+  Bytes Idat{'I', 'D', 'A', 'T', 0x78, 0x01};
+  for (int Block = 0; Block < 3; ++Block) {
+    Idat.insert(Idat.end(), {0, 0xFF, 0xFF, 0, 0});  // not the last block, 65535 bytes stored
+    Idat.insert(Idat.end(), 65535, 0);
+  }
+  D.resize(D.size() + 4);
+  PutBe32(D, D.size() - 4, std::uint32_t(Idat.size() - 4));
+  D.insert(D.end(), Idat.begin(), Idat.end());
+  D.resize(D.size() + 4);
+  PutBe32(D, D.size() - 4, Crc32(Idat.data(), Idat.size()));
+  const Bytes End{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  D.insert(D.end(), End.begin(), End.end());
+  return D;
+}
+
+// A grey 8000 x 8000 JPEG with enough comment bytes to hold the picture, but a scan cut after a few bytes.
+Bytes JpegCutInTheFirstRows() {
+  Bytes Cut = JpegBomb(false);
+  const std::size_t Sof = Find(Cut, {0xFF, 0xC0});
+  PutBe16(Cut, Sof + 5, 8000);
+  PutBe16(Cut, Sof + 7, 8000);
+  const std::size_t Sos = Find(Cut, {0xFF, 0xDA});
+  Bytes D(Cut.begin(), Cut.begin() + std::ptrdiff_t(Sos));
+  for (int I = 0; I < 3; ++I) {
+    D.insert(D.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+    D.insert(D.end(), 65533, ' ');
+  }
+  D.insert(D.end(), Cut.begin() + std::ptrdiff_t(Sos), Cut.end());
+  return D;
+}
+
+long StatusKb(const char* Field) {
+  std::ifstream In("/proc/self/status");
+  std::string Line;
+  while (std::getline(In, Line))
+    if (Line.rfind(Field, 0) == 0) return std::atol(Line.c_str() + std::strlen(Field) + 1);
+  return -1;
+}
+
+// How far the resident memory rose above its level at the start while Body ran; -1 where the kernel cannot reset
+// its peak mark.
+std::int64_t ResidentGrowthDuring(const std::function<void()>& Body) {
+  {
+    std::ofstream Reset("/proc/self/clear_refs");
+    Reset << "5";
+    if (!Reset) return -1;
+  }
+  const long Start = StatusKb("VmRSS:");
+  Body();
+  const long Peak = StatusKb("VmHWM:");
+  if (Start < 0 || Peak < 0) return -1;
+  return std::int64_t(Peak - Start) * 1024;
+}
+
+struct CutCase {
+  const char* Name;
+  std::function<Bytes()> Make;
+};
+void PrintTo(const CutCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class CutShortFiles : public ::testing::TestWithParam<CutCase> {};
+
+// Files long enough to hold the 256 MB picture they claim, cut off early: pixel memory is touched only for the
+// rows that arrived. (The sanitizer build marks an eighth of any big block in its shadow memory.)
+TEST_P(CutShortFiles, TouchOnlyTheMemoryOfTheRowsTheyHold) {
+  const Bytes Data = GetParam().Make();
+  Picture P;
+  std::string Reason;
+  bool Ok = true;
+  const std::int64_t Grown = ResidentGrowthDuring([&] { Ok = plat::image::Decode(Data, P, &Reason); });
+  EXPECT_FALSE(Ok);
+  EXPECT_FALSE(Reason.empty());
+  if (Grown < 0) GTEST_SKIP() << "the peak resident size cannot be reset here";
+  EXPECT_LT(Grown, 64 << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Claims, CutShortFiles,
+                         ::testing::Values(CutCase{"Png", PngCutAfterAFewRows},
+                                           CutCase{"Jpeg", JpegCutInTheFirstRows}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A GIF whose logical screen is 0 x 0 takes its size from the first frame, the same for a size query and a decode.
+TEST(Gif, WithoutAScreenSizeTakesTheFrameSizeEverywhere) {
+  Bytes Data = Encoded(Format::Gif);
+  PutLe16(Data, 6, 0);
+  PutLe16(Data, 8, 0);
+  Picture P;
+  std::string Reason;
+  ASSERT_TRUE(plat::image::Decode(Data, P, &Reason)) << Reason;
+  EXPECT_EQ((Size{P.Width, P.Height}), (Size{48, 32}));
+  EXPECT_EQ(plat::image::DecodeSize(Data), (Size{48, 32}));
+}
+
+// A size query reads the header, not the gigabyte of data behind it.
+TEST(DecodeFileSize, ReadsOnlyTheHeaderOfABigFile) {
+  testsupport::TempDir Dir;
+  for (Format Type : Written) {
+    const std::string Path = (Dir / "big").string();
+    WriteFile(Path, Encoded(Type));
+    ASSERT_EQ(::truncate(Path.c_str(), off_t(1) << 30), 0);
+    Size Got;
+    const auto Start = std::chrono::steady_clock::now();
+    const std::int64_t Taken = BytesAllocatedDuring([&] { Got = plat::image::DecodeFileSize(Path); });
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(1000)) << int(Type);
+    EXPECT_EQ(Got, (Size{48, 32})) << int(Type);
+    if (Taken >= 0) {
+      EXPECT_LT(Taken, 32 << 20) << int(Type);
+    }
+  }
+}
 
 struct ThumbCase {
   Size Source;

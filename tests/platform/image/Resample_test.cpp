@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "support/ImageTestUtil.h"
 
 using namespace imagetest;
+using plat::image::Format;
 using plat::image::Size;
 
 namespace {
@@ -44,6 +47,31 @@ TEST(Shrink, AveragesAreasInPremultipliedColour) {
   ASSERT_TRUE(plat::image::Shrink(Pair, {1, 1}, Small));
   EXPECT_EQ(Small.Pixels[0], 0x80800000u);  // half-covered red, not a darkened opaque one
   EXPECT_FALSE(plat::image::Shrink(Pair, {3, 1}, Small));  // never enlarges
+}
+
+// Panoramas run past the 32767 pixels a side that cairo draws in one piece; their thumbnails come out whole.
+TEST(Shrink, APanoramaBeyondTheDrawingLimitKeepsItsBandsInPlace) {
+  constexpr int Long = 40000, Bands = 8, Fit = 400;
+  const std::uint32_t Colours[Bands] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u,
+                                        0xFF00FFFFu, 0xFFFF00FFu, 0xFF808080u, 0xFF000000u};
+  Picture Wide;
+  Wide.Width = Long;
+  Wide.Height = 16;
+  Wide.Pixels.resize(std::size_t(Long) * 16);
+  for (int Y = 0; Y < Wide.Height; ++Y)
+    for (int X = 0; X < Long; ++X) Wide.At(X, Y) = Colours[X / (Long / Bands)];
+  for (Format Type : {Format::Png, Format::Jpeg}) {
+    Bytes Data;
+    ASSERT_TRUE(plat::image::Encode(Wide, Type, 1.0, Data)) << int(Type);
+    Picture Thumb;
+    std::string Reason;
+    ASSERT_TRUE(plat::image::DecodeThumbnail(Data, Fit, Thumb, &Reason)) << Reason;
+    ASSERT_EQ((Size{Thumb.Width, Thumb.Height}), (Size{Fit, 1}));
+    const int Shown = Fit / Bands;
+    for (int B = 0; B < Bands; ++B)
+      for (int X = B * Shown + 2; X < (B + 1) * Shown - 2; ++X)
+        EXPECT_LE(ChannelDiff(Thumb.At(X, 0), Colours[B]), Type == Format::Jpeg ? 8 : 0) << int(Type) << " at " << X;
+  }
 }
 
 struct SizeCase {
@@ -103,6 +131,37 @@ TEST(Rotate, FortyFiveDegreesLeavesTransparentCornersAndReplacesOldPixels) {
   const double Rx = 300, Ry = -220;  // inside the red block
   const int Tx = int(791 / 2.0 + Rx * C - Ry * S), Ty = int(791 / 2.0 + Rx * S + Ry * C);
   EXPECT_EQ(Out.At(Tx, Ty), 0xFFFF0000u) << Tx << "," << Ty;
+}
+
+// Turned by a small angle a panorama stays wider than cairo takes in one piece; it turns in pieces that meet
+// without a seam.
+TEST(Rotate, APanoramaBeyondTheDrawingLimitTurnsWhole) {
+  constexpr int Long = 40000, Tall = 4, Bands = 8;
+  const std::uint32_t Colours[Bands] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u,
+                                        0xFF00FFFFu, 0xFFFF00FFu, 0xFF808080u, 0xFF102030u};
+  Picture P;
+  P.Width = Long;
+  P.Height = Tall;
+  P.Pixels.resize(std::size_t(Long) * Tall);
+  for (int Y = 0; Y < Tall; ++Y)
+    for (int X = 0; X < Long; ++X) P.At(X, Y) = Colours[X / (Long / Bands)];
+  constexpr float Angle = 0.05f;
+  Picture Out;
+  std::string Reason;
+  ASSERT_TRUE(plat::image::Rotate(P, Angle, Out, &Reason)) << Reason;
+  ASSERT_EQ((Size{Out.Width, Out.Height}), plat::image::RotatedSize({Long, Tall}, Angle));
+  const double Rad = Angle * M_PI / 180, C = std::cos(Rad), S = std::sin(Rad);
+  const double Bw = Long * C + Tall * S, Bh = Long * S + Tall * C;  // the turned bounds before truncation
+  std::vector<int> Along;
+  for (int B = 0; B < Bands; ++B) Along.push_back(Long / Bands * B + Long / Bands / 2);
+  for (int X = 16370; X < 16400; ++X) Along.push_back(X);  // where the pieces meet
+  for (int X = 32755; X < 32785; ++X) Along.push_back(X);
+  for (int Sx : Along) {
+    // The middle of the source's height, turned clockwise about the centre.
+    const double Rx = Sx + 0.5 - Long / 2.0, Ry = 0;
+    const int Tx = int(Bw / 2 + Rx * C - Ry * S), Ty = int(Bh / 2 + Rx * S + Ry * C);
+    EXPECT_EQ(Out.At(Tx, Ty), Colours[Sx / (Long / Bands)]) << "source x " << Sx << " at " << Tx << "," << Ty;
+  }
 }
 
 TEST(Rotate, RefusesAPictureWhosePixelsDoNotMatchItsSize) {

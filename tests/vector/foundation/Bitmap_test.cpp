@@ -381,7 +381,7 @@ void FreeFakeCanvas(TvxCanvas* C) {
   delete reinterpret_cast<TFakeCanvas*>(C);
 }
 
-TEST(Bitmap, CanvasAndHandleAreCachesDroppedWithThePixels) {
+TEST(Bitmap, TheHandleIsDroppedWithThePixels_TheCanvasStaysAndFollowsThem) {
   TvxBitmap b(2, 2);
   EXPECT_EQ(b.Canvas(), nullptr);  // no canvas class installed yet
 
@@ -401,16 +401,17 @@ TEST(Bitmap, CanvasAndHandleAreCachesDroppedWithThePixels) {
     EXPECT_EQ(b.Handle(), &tag);
     b.SetSize(3, 2);
     EXPECT_EQ(b.Handle(), nullptr);
-    EXPECT_EQ(TFakeCanvas::Freed, 1);
     EXPECT_EQ(handleFrees, 1);
-    b.Canvas();
-    EXPECT_EQ(TFakeCanvas::Made, 2);
+    b.Recreate();
+    EXPECT_EQ(b.Canvas(), c);
+    EXPECT_EQ(TFakeCanvas::Made, 1);
+    EXPECT_EQ(TFakeCanvas::Freed, 0);
   }
   {
     TvxBitmap other(1, 1);
     other.Canvas();
   }
-  EXPECT_EQ(TFakeCanvas::Freed, 2);
+  EXPECT_EQ(TFakeCanvas::Freed, 1);
   SetDefaultCanvasClass(nullptr);
 }
 

@@ -107,6 +107,18 @@ TEST(Gradient, AssignCopiesStopsStyleAndTheStyledPartOnceAndNotifies) {
   EXPECT_THROW(c.Assign(&other), EConvertError);
 }
 
+TEST(Gradient, AStopKeepsItsOffsetWhenGivenNaN) {
+  TvxGradient g;
+  SetStops(g, {{0, 0xFF000000}, {0.5f, 0xFFFF0000}, {1, 0xFFFFFFFF}});
+  TvxGradientPoint* middle = g.Points().GetPoint(1);
+  middle->SetOffset(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(middle->Offset(), 0.5f);
+  EXPECT_EQ(g.GetColorAt(0.5f), 0xFFFF0000u);
+  TvxGradient copy;
+  copy.Assign(&g);
+  EXPECT_EQ(copy.Points().GetPoint(1)->Offset(), 0.5f);
+}
+
 TEST(Gradient, PositionsStyleAndChangeNotifyButEditedStopsDoNot) {
   TvxGradient g;
   TChangeCounter changes;

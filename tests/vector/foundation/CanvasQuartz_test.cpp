@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "CanvasTestUtil.h"
 #include "ValueFixtures.h"
+#include "support/TestFilter.h"
 
 namespace {
 
@@ -432,6 +436,68 @@ TEST(CanvasQuartz, DrawBitmapScalesCutsAndFades) {
   EXPECT_EQ(canvastest::InkOf(none.Bitmap).Any(), false);
 }
 
+// Wider or taller than the drawing layer takes in one piece: the picture is drawn in pieces, and the pieces must
+// meet without a seam wherever their edge lands, on a whole pixel or between two.
+TEST(CanvasQuartz, PicturesBeyondTheDrawingLimitDrawScaledWithoutSeams) {
+  constexpr int32_t Long = 40000, Short = 3, Bands = 8, Shown = 400;
+  constexpr int32_t Band = Long / Bands, ShownBand = Shown / Bands;
+  const uint32_t colours[Bands] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00,
+                                   0xFF00FFFF, 0xFFFF00FF, 0xFF808080, 0xFF204060};
+  struct TCase {
+    bool Wide;
+    float Shift;  // of the destination along the long side
+    bool HighSpeed;
+  } cases[] = {{true, 0, false}, {true, 0.5f, false}, {true, 0.3f, true}, {false, 0, false}, {false, 0.5f, true}};
+  for (const TCase& k : cases) {
+    TvxBitmap picture(k.Wide ? Long : Short, k.Wide ? Short : Long);
+    for (int32_t along = 0; along < Long; ++along)
+      for (int32_t across = 0; across < Short; ++across) {
+        const int32_t x = k.Wide ? along : across, y = k.Wide ? across : along;
+        picture.GetScanline(y)[x] = colours[along / Band];
+      }
+    TPaper paper(k.Wide ? Shown + 1 : Short, k.Wide ? Short : Shown + 1);
+    const TvxRect dst =
+        k.Wide ? MakeRect(k.Shift, 0, Shown + k.Shift, Short) : MakeRect(0, k.Shift, Short, Shown + k.Shift);
+    paper.Canvas->DrawBitmap(&picture, MakeRect(0, 0, picture.Width(), picture.Height()), dst, 1, k.HighSpeed);
+    // Pieces meet at 163.84 and 327.68 (plus the shift), inside the fourth and seventh bands.
+    for (int32_t b = 0; b < Bands; ++b)
+      for (int32_t along = b * ShownBand + 2; along < (b + 1) * ShownBand - 1; ++along)
+        for (int32_t across = 0; across < Short; ++across) {
+          const uint32_t got = k.Wide ? paper.At(along, across) : paper.At(across, along);
+          ASSERT_EQ(got, colours[b]) << (k.Wide ? "wide" : "tall") << " shift " << k.Shift << " at " << along;
+        }
+    // A part small enough for one piece still comes from its own place far along the picture.
+    const TvxRect lastBands =
+        k.Wide ? MakeRect(Long - 2 * Band, 0, Long, Short) : MakeRect(0, Long - 2 * Band, Short, Long);
+    paper.Canvas->DrawBitmap(&picture, lastBands, dst, 1, k.HighSpeed);
+    const int32_t nearEnd = Shown - 2, nearMiddle = Shown / 2 - 2;
+    EXPECT_EQ(k.Wide ? paper.At(nearEnd, 1) : paper.At(1, nearEnd), colours[Bands - 1]);
+    EXPECT_EQ(k.Wide ? paper.At(nearMiddle, 1) : paper.At(1, nearMiddle), colours[Bands - 2]);
+  }
+}
+
+TEST(CanvasQuartz, ACanvasBeyondTheDrawingLimitIsRefusedAtCreation) {
+  InstallQuartzCanvas();
+  TvxBitmap wide(40000, 1);
+  try {
+    wide.Canvas();
+    ADD_FAILURE() << "a canvas into 40000 x 1 pixels was made";
+  } catch (const ECanvasError& e) {
+    EXPECT_NE(std::string(e.what()).find("40000 x 1"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(DefaultCanvasClass()->CreateFromWindow(2, 40000), ECanvasError);
+
+  auto buffered = MakeBufferedCanvas(20, 10);
+  EXPECT_THROW(buffered->ResizeBuffer(40000, 10), ECanvasError);
+  EXPECT_EQ(buffered->Width(), 20);
+  buffered->FillRect(MakeRect(0, 0, 20, 10), 0, 0, AllCorners, 1);
+  EXPECT_EQ(buffered->Buffer()[199], 0xFFFFFFFFu) << "the refused resize left the canvas drawing";
+
+  TPaper widest(32767, 1);  // the limit itself draws, to its last pixel
+  widest.Canvas->FillRect(MakeRect(0, 0, 32767, 1), 0, 0, AllCorners, 1);
+  EXPECT_EQ(widest.At(32766, 0), 0xFFFFFFFFu);
+}
+
 TEST(CanvasQuartz, DrawingItsOwnBitmapReadsACopy) {
   TPaper paper(20, 10);
   paper.Canvas->Fill().SetColorValue(0xFFFF0000);
@@ -513,6 +579,65 @@ TEST(CanvasQuartz, DashedLineKeepsItsGaps) {
   }
 }
 
+double SecondsFor(const std::function<void()>& Work) {
+  const auto start = std::chrono::steady_clock::now();
+  Work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Strokes far beyond anything visible once ran for minutes or broke the pixels' surface for good; each must
+// finish quickly, paint what it stands for, and leave the canvas drawing normally.
+TEST(CanvasQuartz, HugeStrokesFinishQuicklyAndTheCanvasDrawsAfterwards) {
+  // A short outline text of a hundred segments, each 4 million long, back and forth from the canvas.
+  std::string zigzag = "M 0,2 ";
+  for (int k = 1; k <= 100; ++k) zigzag += k % 2 ? "L 4000000,8 " : "L 0,2 ";
+  struct TCase {
+    const char* Name;
+    float Thickness;
+    TvxStrokeCap Cap;
+    TvxStrokeJoin Join;
+    TvxStrokeDash Dash;
+    bool Zigzag;
+  } cases[] = {
+      {"thickness 1e13, round", 1e13f, vgCapRound, vgJoinRound, vgDashSolid, false},
+      {"thickness 1e14, round", 1e14f, vgCapRound, vgJoinRound, vgDashSolid, false},
+      {"thickness 1e14, miter", 1e14f, vgCapFlat, vgJoinMiter, vgDashSolid, false},
+      {"thickness 1e30, dashed", 1e30f, vgCapFlat, vgJoinMiter, vgDashDash, false},
+      {"thin dashes along a long path", 0.2f, vgCapFlat, vgJoinMiter, vgDashDash, true},
+      {"thin round dots along a long path", 0.2f, vgCapRound, vgJoinRound, vgDashDot, true},
+  };
+  for (const TCase& k : cases) {
+    TPaper paper(10, 10);
+    TvxCanvas& c = *paper.Canvas;
+    c.Stroke().SetColorValue(0xFF0000FF);
+    c.StrokeThickness = k.Thickness;
+    c.StrokeCap = k.Cap;
+    c.StrokeJoin = k.Join;
+    c.SetStrokeDash(k.Dash);
+    TvxPathData path;
+    path.SetData(zigzag);
+    const double seconds = SecondsFor([&] {
+      if (k.Zigzag)
+        c.DrawPath(path, path.GetBounds(), 1);
+      else
+        c.DrawLine({4, 4}, {6, 6}, 1);
+    });
+    EXPECT_LT(seconds, 2.0) << k.Name;
+    if (k.Zigzag && k.Dash == vgDashDash) {
+      EXPECT_TRUE(canvastest::InkOf(paper.Bitmap).Any()) << k.Name << ": the path starts with a dash";
+    } else if (!k.Zigzag) {
+      EXPECT_EQ(paper.At(0, 9), 0xFF0000FFu) << k.Name << ": a stroke this wide covers the canvas";
+    }
+    bool hit = false;
+    EXPECT_LT(SecondsFor([&] { hit = c.PointInPath({5, 5}, path.GetBounds(), path); }), 2.0) << k.Name;
+    EXPECT_EQ(hit, !k.Zigzag) << k.Name << ": hit testing sees the same outline";
+    c.SetStrokeDash(vgDashSolid);
+    c.Fill().SetColorValue(0xFF00FF00);
+    c.FillRect(MakeRect(0, 0, 10, 10), 0, 0, AllCorners, 1);
+    EXPECT_EQ(paper.At(5, 5), 0xFF00FF00u) << k.Name;
+  }
+}
+
 TEST(CanvasQuartz, BitmapCanvasesSurviveTheBitmapsPixelsChanging) {
   InstallQuartzCanvas();
   auto bitmap = std::make_unique<TvxBitmap>(8, 8);
@@ -529,6 +654,43 @@ TEST(CanvasQuartz, BitmapCanvasesSurviveTheBitmapsPixelsChanging) {
   EXPECT_EQ(bitmap->GetScanline(15)[15], 0xFFFFFFFFu);
   bitmap.reset();  // the bitmap goes first
   own->FillRect(MakeRect(0, 0, 8, 8), 0, 0, AllCorners, 1);
+}
+
+// Callers keep a bitmap's canvas across anything that remakes its pixels, its own canvas's resize included.
+TEST(CanvasQuartz, ABitmapsOwnCanvasFollowsItsPixelsForTheBitmapsLife) {
+  InstallQuartzCanvas();
+  testsupport::TTestFilterScope codec;
+  TvxBitmap picture(7, 3);
+  TMemoryStream pictureFile;
+  picture.SaveToStream(pictureFile);
+  const TvxBitmap source(9, 4);
+  const std::vector<std::pair<const char*, std::function<void(TvxBitmap&)>>> remakes{
+      {"SetSize", [](TvxBitmap& B) { B.SetSize(12, 5); }},
+      {"Recreate", [](TvxBitmap& B) { B.Recreate(); }},
+      {"Assign of another size", [&](TvxBitmap& B) { B.Assign(&source); }},
+      {"LoadFromStream",
+       [&](TvxBitmap& B) {
+         pictureFile.SetPosition(0);
+         B.LoadFromStream(pictureFile);
+       }},
+      {"its canvas resized, then assigned",
+       [](TvxBitmap& B) {
+         B.Canvas()->ResizeBuffer(6, 10);
+         B.Assign(B.Canvas());
+       }},
+  };
+  for (const auto& [name, remake] : remakes) {
+    TvxBitmap b(4, 4);
+    TvxCanvas* c = b.Canvas();
+    ASSERT_NE(c, nullptr);
+    c->Fill().SetColorValue(0xFF0000FF);
+    remake(b);
+    ASSERT_EQ(b.Canvas(), c) << name;
+    EXPECT_EQ(c->Width(), b.Width()) << name;
+    EXPECT_EQ(c->Height(), b.Height()) << name;
+    c->FillRect(MakeRect(0, 0, static_cast<float>(b.Width()), static_cast<float>(b.Height())), 0, 0, AllCorners, 1);
+    EXPECT_EQ(b.GetScanline(b.Height() - 1)[b.Width() - 1], 0xFF0000FFu) << name;
+  }
 }
 
 }  // namespace

@@ -572,4 +572,87 @@ TEST_F(FilterQuartz, LoaderThreadsMakeThumbnailsAtOnceWhileTheMainThreadLoadsAnd
   EXPECT_EQ(MainWrong, 0);
 }
 
+// The head of a 1-bit grey PNG that claims Side x Side pixels: a few dozen bytes standing for a gigabyte of
+// pixels once decoded, as a well-compressed uniform picture does.
+Bytes PngClaiming(std::uint32_t Side) {
+  Bytes Png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const auto Chunk = [&](const char* Type, Bytes Data) {
+    const std::uint32_t Size = std::uint32_t(Data.size());
+    for (int S = 24; S >= 0; S -= 8) Png.push_back(std::uint8_t(Size >> S));
+    Bytes Body(Type, Type + 4);
+    Body.insert(Body.end(), Data.begin(), Data.end());
+    const std::uint32_t Crc = Crc32(Body.data(), Body.size());
+    Png.insert(Png.end(), Body.begin(), Body.end());
+    for (int S = 24; S >= 0; S -= 8) Png.push_back(std::uint8_t(Crc >> S));
+  };
+  Bytes Header;
+  for (int I = 0; I < 2; ++I)
+    for (int S = 24; S >= 0; S -= 8) Header.push_back(std::uint8_t(Side >> S));
+  Header.insert(Header.end(), {1, 0, 0, 0, 0});  // depth 1, grey, deflate, no filter, not interlaced
+  Chunk("IHDR", Header);
+  Chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  Chunk("IEND", {});
+  return Png;
+}
+
+TEST_F(FilterQuartz, ADocumentWhosePicturesClaimTooManyPixels_FailsToReadBeforeDecodingAny) {
+  RegisterClass(TTestValueShape::StaticClassInfo());
+  // A shape holding three pictured shapes, written for real.
+  TFreeLater<TTestValueShape> Source(new TTestValueShape(nullptr));
+  for (int I = 0; I < 3; ++I) {
+    auto* Child = new TTestValueShape(Source.Obj);
+    Fill(Child->Bitmap(), MakePattern(4, 3));
+    Child->SetParent(Source.Obj);
+  }
+  TMemoryStream Real;
+  Source->SaveToBinStream(Real);
+  // The same document with every picture claiming a quarter of a gigapixel: three of them are over the budget.
+  const Bytes Claiming = PngClaiming(16384);
+  const TvxPoint Claimed = TvxFilterQuartz().GetDeclaredImageSize(Claiming);
+  EXPECT_EQ(int64_t(Claimed.X) * int64_t(Claimed.Y), MaxReadPicturePixels);
+  plat::classlib::StreamNode Tree = plat::classlib::BinaryToTree(Real.Bytes());
+  for (auto& Child : Tree.Children)
+    for (auto& P : Child.Properties)
+      if (P.Name == "Bitmap.PNG") P.Value = plat::classlib::StreamValue::Binary(Claiming);
+  TMemoryStream Bin(plat::classlib::TreeToBinary(Tree));
+  TMemoryStream Text;
+  ObjectBinaryToText(Bin, Text);
+
+  const int Before = ObjectListCount();
+  const std::vector<std::pair<const char*, std::function<TvxObject*()>>> Reads{
+      {"text",
+       [&] {
+         Text.SetPosition(0);
+         return CreateObjectFromTextStream(nullptr, Text);
+       }},
+      {"binary",
+       [&] {
+         Bin.SetPosition(0);
+         return CreateObjectFromStream(nullptr, Bin);
+       }},
+  };
+  for (const auto& [Name, Read] : Reads) {
+    SCOPED_TRACE(Name);
+    TvxObject* Made = nullptr;
+    const std::int64_t Allocated = BytesAllocatedDuring([&] { Made = Read(); });
+    EXPECT_EQ(Made, nullptr);
+    EXPECT_EQ(ObjectListCount(), Before);
+    EXPECT_LT(Allocated, std::int64_t(16) << 20);
+  }
+  // Read into an object that already has children: those stay, nothing is appended.
+  TFreeLater<TTestValueShape> Target(new TTestValueShape(nullptr));
+  (new TTestValueShape(nullptr))->SetParent(Target.Obj);
+  Bin.SetPosition(0);
+  EXPECT_THROW(Target->LoadFromBinStream(Bin), EReadError);
+  EXPECT_EQ(Target->GetChildrenCount(), 1);
+  EXPECT_EQ(ObjectListCount(), Before + 2);
+
+  // The real document, within the budget, reads with its pictures.
+  Real.SetPosition(0);
+  TFreeLater<TvxObject> Read(CreateObjectFromStream(nullptr, Real));
+  ASSERT_NE(Read.Obj, nullptr);
+  ASSERT_EQ(Read->GetChildrenCount(), 3);
+  EXPECT_TRUE(SamePixels(PictureOf(static_cast<TTestValueShape*>(Read->GetChild(2))->Bitmap()), MakePattern(4, 3), 1));
+}
+
 }  // namespace

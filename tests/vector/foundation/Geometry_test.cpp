@@ -209,12 +209,17 @@ struct InvertCase {
 };
 
 TEST(Matrix, InvertMatrixInvertsOrFallsBackToTheIdentity) {
+  constexpr float Inf = std::numeric_limits<float>::infinity();
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
   const InvertCase cases[] = {
       {"scale", Scale(2), Scale(0.5f)},
       {"translation", Translation(3, -4), Translation(-3, 4)},
       {"singular", {1, 2, 0, 2, 4, 0, 0, 0, 1}, IdentityMatrix},
       {"determinant 1e-41", {1e-20f, 0, 0, 0, 1e-21f, 0, 0, 0, 1}, IdentityMatrix},
       {"tiny yet invertible", {1e-18f, 0, 0, 0, 1e-18f, 0, 0, 0, 1}, {1e18f, 0, 0, 0, 1e18f, 0, 0, 0, 1}},
+      {"determinant 1e-39, reciprocal beyond single", {1e-20f, 0, 0, 0, 1e-19f, 0, 0, 0, 1}, IdentityMatrix},
+      {"infinite element", {Inf, 0, 0, 0, 1, 0, 0, 0, 1}, IdentityMatrix},
+      {"NaN element", {1, 0, 0, 0, NaN, 0, 0, 0, 1}, IdentityMatrix},
   };
   for (const auto& c : cases) {
     TvxMatrix m = c.M;

@@ -118,6 +118,30 @@ TEST(PathFlatten, NonFiniteCurveSizesTakeTwoSamples) {
   EXPECT_EQ(polygon.size(), 5u);
 }
 
+// A long thin path asks every curve for its full share of samples; the path as a whole stays bounded and still
+// runs through every curve's end.
+TEST(PathFlatten, AHugePathStaysWithinTheWholePathBudget) {
+  constexpr int Curves = 100;
+  TvxPathData path;
+  path.MoveTo({0, 0});
+  for (int k = 0; k < Curves; ++k) {
+    const float x = 4000.0f * static_cast<float>(k);
+    path.CurveTo({x, 0}, {x + 4000, 0.001f}, {x + 4000, 0});
+  }
+  TvxPolygon polygon;
+  path.FlattenToPolygon(polygon, 1);
+  EXPECT_LE(polygon.size(), MaxFlattenedPoints);
+  EXPECT_GT(polygon.size(), MaxFlattenedPoints / 2) << "the budget is used, not thrown away";
+  std::vector<bool> started(Curves, false);  // each curve's first sample is exactly its start
+  for (size_t i = 1; i < polygon.size(); ++i) {
+    ASSERT_GE(polygon[i].X, polygon[i - 1].X - 0.5f) << i;
+    const float k = polygon[i].X / 4000;
+    if (k == std::floor(k) && k < Curves) started[static_cast<size_t>(k)] = true;
+  }
+  for (int k = 0; k < Curves; ++k) EXPECT_TRUE(started[static_cast<size_t>(k)]) << "curve " << k;
+  EXPECT_NEAR(polygon.back().X, 4000.0 * Curves, 0.5);
+}
+
 TEST(PathFlatten, CircleAreaAndRadiusMatchTheAnalyticCircle) {
   for (float flatness : {0.25f, 1.0f}) {
     TvxPathData path;

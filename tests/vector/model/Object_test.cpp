@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -31,6 +35,11 @@ class TLogObject : public TvxObject {
     FValue = static_cast<int32_t>(V.AsInteger());
   }
   int ParentChanges = 0;
+  int StyleUpdates = 0;
+  void UpdateStyle() override {
+    ++StyleUpdates;
+    inherited::UpdateStyle();
+  }
 
  protected:
   void Teardown() override {
@@ -94,11 +103,102 @@ class TFailingObject : public TvxObject {
   }
 };
 
+// Frees itself as its reading ends when FreeWhenLoaded is set, as a one-shot object may.
+class TSelfFreeingRoot : public TLogObject {
+  DECLARE_CLASS(TSelfFreeingRoot, TLogObject)
+  static void DescribeClass(TClassBuilder<TSelfFreeingRoot>& c) {
+    c.Property("FreeWhenLoaded", &TSelfFreeingRoot::FreeWhenLoaded, &TSelfFreeingRoot::SetFreeWhenLoaded);
+  }
+
+ public:
+  using TLogObject::TLogObject;
+  bool FreeWhenLoaded() const { return FFree; }
+  void SetFreeWhenLoaded(bool V) { FFree = V; }
+  void Loaded() override {
+    inherited::Loaded();
+    if (FFree) Free();
+  }
+
+ private:
+  bool FFree = false;
+};
+const TClassInfo& TSelfFreeingRoot::StaticClassInfo() { return ClassInfoOf<TSelfFreeingRoot>("TSelfFreeingRoot"); }
+
+// Frees its parent as its reading ends.
+class TParentFreeingChild : public TvxObject {
+  DECLARE_CLASS(TParentFreeingChild, TvxObject)
+
+ public:
+  using TvxObject::TvxObject;
+  void Loaded() override {
+    inherited::Loaded();
+    if (Parent()) Parent()->Free();  // frees this object too: nothing may follow
+  }
+};
+const TClassInfo& TParentFreeingChild::StaticClassInfo() {
+  return ClassInfoOf<TParentFreeingChild>("TParentFreeingChild");
+}
+
+// Every instance is built in the same storage, so a new one takes the address of the one freed before it.
+template <class T>
+class TRecycled : public T {
+ public:
+  using T::T;
+  static void* operator new(size_t Size) {
+    if (Size > sizeof(FStorage)) throw std::bad_alloc();
+    return FStorage;
+  }
+  static void operator delete(void*) {}
+
+ private:
+  alignas(std::max_align_t) static inline unsigned char FStorage[4096];
+};
+
+// Records the walk calls it hears as "tag:call"; on its first ActOn call it frees itself or Victim.
+std::vector<std::string> GWalkLog;
+class TWalkProbe : public TvxObject, public IvxAnimationNode, public IvxEffectNode {
+ public:
+  TWalkProbe(TvxObject* AParent, const std::string& ATag) : TvxObject(nullptr) {
+    SetTagString(ATag);
+    SetName("Fade");
+    SetParent(AParent);
+  }
+  std::string ActOn;
+  bool FreeSelf = false;
+  TvxObject* Victim = nullptr;
+  bool IsRunning = false;
+  bool RunsWhenTriggered = false;
+
+  void Start() override { Heard("Start"); }
+  void Stop() override {
+    IsRunning = false;
+    Heard("Stop");
+  }
+  void StartTrigger(TvxObject*, const std::string&) override {
+    IsRunning = RunsWhenTriggered;
+    Heard("StartTrigger");
+  }
+  bool Running() const override { return IsRunning; }
+  const std::string& Trigger() const override { return FTrigger; }
+  void ApplyTrigger(TvxObject*, const std::string&) override { Heard("ApplyTrigger"); }
+
+ private:
+  void Heard(const std::string& ACall) {
+    GWalkLog.push_back(TagString() + ":" + ACall);
+    if (ACall != ActOn) return;
+    ActOn.clear();
+    if (TvxObject* v = std::exchange(Victim, nullptr)) v->Free();
+    if (FreeSelf) Free();
+  }
+  std::string FTrigger = "IsMouseOver=true";
+};
+
 struct ObjectTest : ::testing::Test {
   ObjectTest() {
     GLog.clear();
     RegisterObjectClasses(
-        "test", {&TvxObject::StaticClassInfo(), &TLogObject::StaticClassInfo(), &TTestAnimation::StaticClassInfo()});
+        "test", {&TvxObject::StaticClassInfo(), &TLogObject::StaticClassInfo(), &TTestAnimation::StaticClassInfo(),
+                 &TSelfFreeingRoot::StaticClassInfo(), &TParentFreeingChild::StaticClassInfo()});
   }
   ~ObjectTest() override { EXPECT_EQ(ObjectListCount(), 0) << "a test left live objects"; }
 
@@ -433,7 +533,8 @@ TEST_F(ObjectTest, ReferenceTexts_ResolveOnlyLiveObjectsAndWrittenMethods) {
   EXPECT_EQ(StringToObject(ref), o);
   EXPECT_FALSE(IsObjectString(TVariant()));
   EXPECT_FALSE(IsObjectString(TVariant(" vgobj1")));
-  EXPECT_EQ(StringToObject(TVariant("vgobj12345")), nullptr);  // not a live object: never dereferenced
+  EXPECT_EQ(StringToObject(TVariant("vgobj123456789012")), nullptr);  // names no live object
+  EXPECT_EQ(StringToObject(TVariant("vgobj0")), nullptr);
   EXPECT_THROW(StringToObject(TVariant("vgobjxyz")), EConvertError);
 
   auto* form = new TTestScene(nullptr);
@@ -448,4 +549,286 @@ TEST_F(ObjectTest, ReferenceTexts_ResolveOnlyLiveObjectsAndWrittenMethods) {
   EXPECT_EQ(StringToEvent(ev), TMethod{});  // its object is gone
   o->Free();
   EXPECT_EQ(StringToObject(ref), nullptr);
+}
+
+TEST_F(ObjectTest, ARootTheHostLetGo_KeepsNoHostInItsSubtree_WhateverTheHostClears) {
+  // A host that only takes the root out of its list and clears nothing.
+  struct TForgetfulScene : TTestScene {
+    using TTestScene::TTestScene;
+    void RemoveObject(TvxObject* AObject) override { std::erase(Roots, AObject); }
+  };
+  for (bool forgetful : {false, true}) {
+    TTestScene* scene = forgetful ? new TForgetfulScene(nullptr) : new TTestScene(nullptr);
+    TLogObject* root = Make(nullptr, "root");
+    TLogObject* grand = Make(Make(root, "child"), "grand");
+    scene->AddObject(root);
+    scene->RemoveObject(root);
+    if (!forgetful) {
+      EXPECT_EQ(grand->Scene(), nullptr);
+    }
+    scene->Free();
+    EXPECT_EQ(root->Scene(), nullptr) << forgetful;
+    EXPECT_EQ(grand->Scene(), nullptr) << forgetful;
+    root->Free();  // its descendants must not tell the freed host
+  }
+}
+
+TEST_F(ObjectTest, ADocumentWhoseRootIsFreedWhileLoading_GivesNilAndLeavesNothing) {
+  const int before = ObjectListCount();
+  for (const char* text : {"object TSelfFreeingRoot\n  FreeWhenLoaded = True\n  object TLogObject\n  end\nend\n",
+                           "object TLogObject\n  object TParentFreeingChild\n  end\nend\n"}) {
+    SCOPED_TRACE(text);
+    TMemoryStream in(std::vector<uint8_t>(text, text + strlen(text)));
+    EXPECT_EQ(CreateObjectFromTextStream(nullptr, in), nullptr);
+    EXPECT_EQ(ObjectListCount(), before);
+
+    in.SetPosition(0);
+    TMemoryStream bin;
+    ObjectTextToBinary(in, bin);
+    bin.SetPosition(0);
+    EXPECT_EQ(CreateObjectFromStream(nullptr, bin), nullptr);
+    EXPECT_EQ(ObjectListCount(), before);
+  }
+  // A copy that frees itself as it is read.
+  auto* original = new TSelfFreeingRoot(nullptr);
+  original->SetFreeWhenLoaded(true);
+  Make(original, "child");
+  EXPECT_EQ(original->Clone(nullptr), nullptr);
+  EXPECT_EQ(ObjectListCount(), before + 2);
+  // Read into itself.
+  TMemoryStream bin;
+  original->SaveToBinStream(bin);
+  bin.SetPosition(0);
+  TWeak<TvxObject> watched(original);
+  original->LoadFromBinStream(bin);
+  EXPECT_FALSE(watched);
+  EXPECT_EQ(ObjectListCount(), before);
+}
+
+TEST_F(ObjectTest, ReferenceTexts_NeverAnswerAnotherObjectAtAFreedOnesAddress) {
+  auto* first = new TRecycled<TLogObject>(nullptr);
+  const auto firstAddress = reinterpret_cast<uintptr_t>(first);
+  const TVariant firstRef = ObjectToString(first);
+  first->Free();
+  auto* second = new TRecycled<TLogObject>(nullptr);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(second), firstAddress);
+  EXPECT_EQ(StringToObject(firstRef), nullptr);
+  EXPECT_EQ(StringToObject(ObjectToString(second)), second);
+  EXPECT_NE(ObjectToString(second).AsString(), firstRef.AsString());
+  second->Free();
+
+  const int tableBefore = EventTableCount();
+  auto* form = new TRecycled<TComponent>(nullptr);
+  const TVariant formEvent = EventToString(TMethod{form, nullptr});
+  form->Free();
+  auto* next = new TRecycled<TComponent>(nullptr);
+  const TVariant nextEvent = EventToString(TMethod{next, nullptr});
+  EXPECT_EQ(StringToEvent(nextEvent), (TMethod{next, nullptr}));  // a live object, though at a dead one's address
+  EXPECT_EQ(StringToEvent(formEvent), TMethod{});
+  EXPECT_EQ(EventToString(TMethod{next, nullptr}).AsString(), nextEvent.AsString());
+  next->Free();
+  EXPECT_EQ(StringToEvent(nextEvent), TMethod{});
+  // The handles of dead objects are dropped, so writing events of short-lived forms does not grow the table.
+  for (int i = 0; i < 500; ++i) {
+    auto* f = new TComponent(nullptr);
+    EventToString(TMethod{f, nullptr});
+    f->Free();
+  }
+  EXPECT_EQ(EventTableCount(), tableBefore);
+}
+
+TEST_F(ObjectTest, TriggerAndAnimationWalks_VisitEveryChildOnce_WhenAChildFreesItselfOrAnEarlierSibling) {
+  struct TWalk {
+    const char* Name;
+    const char* Call;  // what each child hears from the walk
+    std::function<void(TvxObject*)> Run;
+  };
+  const TWalk walks[] = {
+      {"StartTriggerAnimation", "StartTrigger", [](TvxObject* R) { R->StartTriggerAnimation(R, "IsMouseOver=true"); }},
+      {"StartTriggerAnimationWait", "StartTrigger",
+       [](TvxObject* R) { R->StartTriggerAnimationWait(R, "IsMouseOver=true"); }},
+      {"StopTriggerAnimation", "Stop", [](TvxObject* R) { R->StopTriggerAnimation(R); }},
+      {"ApplyTriggerEffect", "ApplyTrigger", [](TvxObject* R) { R->ApplyTriggerEffect(R, "IsMouseOver=true"); }},
+      {"StartAnimation", "Start", [](TvxObject* R) { R->StartAnimation(u"fade"); }},
+      {"StopAnimation", "Stop", [](TvxObject* R) { R->StopAnimation(u"FADE"); }},
+  };
+  for (const TWalk& walk : walks) {
+    for (bool freesEarlierSibling : {false, true}) {
+      SCOPED_TRACE(std::string(walk.Name) + (freesEarlierSibling ? ": b frees a" : ": a frees itself"));
+      TLogObject* root = Make(nullptr, "root");
+      auto* a = new TWalkProbe(root, "a");
+      auto* b = new TWalkProbe(root, "b");
+      new TWalkProbe(root, "c");
+      new TWalkProbe(root, "d");
+      if (freesEarlierSibling) {
+        b->ActOn = walk.Call;
+        b->Victim = a;
+      } else {
+        a->ActOn = walk.Call;
+        a->FreeSelf = true;
+      }
+      GWalkLog.clear();
+      walk.Run(root);
+      std::vector<std::string> heard;
+      for (const std::string& e : GWalkLog)
+        if (e.substr(2) == walk.Call) heard.push_back(e.substr(0, 1));
+      EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "c", "d"}));
+      EXPECT_EQ(root->GetChildrenCount(), 3);
+      root->Free();
+    }
+  }
+}
+
+TEST_F(ObjectTest, WaitingTriggerWalk_WaitsThroughTheEventLoop_AndNotAtAllWithoutOne) {
+  TLogObject* root = Make(nullptr, "root");
+  auto* probe = new TWalkProbe(root, "a");
+  probe->RunsWhenTriggered = true;
+  new TWalkProbe(root, "b");
+  GWalkLog.clear();
+  root->StartTriggerAnimationWait(root, "IsMouseOver=true");  // no event loop: nothing could ever stop it
+  EXPECT_EQ(GWalkLog.back(), "b:StartTrigger");
+
+  int rounds = 0;
+  SetProcessMessagesProc([&] {
+    GWalkLog.push_back("loop");
+    if (++rounds == 3) probe->IsRunning = false;
+  });
+  GWalkLog.clear();
+  root->StartTriggerAnimationWait(root, "IsMouseOver=true");
+  SetProcessMessagesProc(nullptr);
+  const std::vector<std::string> started(GWalkLog.end() - 5, GWalkLog.end());
+  EXPECT_EQ(started, (std::vector<std::string>{"a:StartTrigger", "loop", "loop", "loop", "b:StartTrigger"}));
+  root->Free();
+}
+
+namespace {
+std::vector<std::string> TagsOf(const TvxObject* AParent) {
+  std::vector<std::string> tags;
+  for (int i = 0; i < AParent->GetChildrenCount(); ++i) tags.push_back(AParent->GetChild(i)->TagString());
+  return tags;
+}
+}  // namespace
+
+TEST_F(ObjectTest, OrderOperations_MoveWithinTheParentSortAndDeleteAll) {
+  TLogObject* root = Make(nullptr, "root");
+  TLogObject* a = Make(root, "a");
+  TLogObject* b = Make(root, "b");
+  TLogObject* c = Make(root, "c");
+  a->BringToFront();
+  EXPECT_EQ(TagsOf(root), (std::vector<std::string>{"b", "c", "a"}));
+  c->SendToBack();
+  EXPECT_EQ(TagsOf(root), (std::vector<std::string>{"c", "b", "a"}));
+  c->SendToBack();       // already there
+  root->BringToFront();  // no parent: nothing to move within
+  EXPECT_EQ(TagsOf(root), (std::vector<std::string>{"c", "b", "a"}));
+  root->SortChildren([](TvxObject* X, TvxObject* Y) { return CompareText(X->TagString(), Y->TagString()); });
+  EXPECT_EQ(TagsOf(root), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(b->Parent(), root);
+
+  GLog.clear();
+  root->DeleteChildren();
+  EXPECT_EQ(GLog, (std::vector<std::string>{"free a detached", "free b detached", "free c detached"}));
+  EXPECT_EQ(root->GetChildrenCount(), 0);
+  EXPECT_EQ(root->GetChild(0), nullptr);
+  Make(root, "again");  // the list is made anew
+  EXPECT_EQ(TagsOf(root), (std::vector<std::string>{"again"}));
+  root->Free();
+}
+
+TEST_F(ObjectTest, FindResource_SearchesTheSubtreeDepthFirstIgnoringCase_NotTheObjectItself) {
+  TLogObject* root = Make(nullptr, "root");
+  root->SetResourceName("Panel");
+  TLogObject* a = Make(root, "a");
+  TLogObject* deep = Make(a, "deep");
+  deep->SetResourceName("Glow");
+  TLogObject* b = Make(root, "b");
+  b->SetResourceName("glow");
+  b->SetStored(false);
+  TLogObject* outside = Make(nullptr, "outside");
+  outside->SetResourceName("Shine");
+  EXPECT_EQ(root->FindResource("GLOW"), deep);  // a's subtree before b
+  EXPECT_EQ(b->FindResource("glow"), nullptr);  // itself is not searched
+  EXPECT_EQ(root->FindResource("Panel"), nullptr);
+  EXPECT_EQ(root->FindResource("Shine"), nullptr);  // only the subtree, unlike the global search
+  EXPECT_EQ(root->FindResource(""), nullptr);
+  deep->Free();
+  EXPECT_EQ(root->FindResource("glow"), b);
+  outside->Free();
+  root->Free();
+}
+
+TEST_F(ObjectTest, UpdateStyle_ReachesEveryDescendantOnce_PassingLoadingSubtreesBy) {
+  TLogObject* root = Make(nullptr, "root");
+  TLogObject* a = Make(root, "a");
+  TLogObject* a1 = Make(a, "a1");
+  TLogObject* b = Make(root, "b");
+  root->UpdateStyle();
+  EXPECT_EQ(a->StyleUpdates, 1);
+  EXPECT_EQ(a1->StyleUpdates, 1);
+  EXPECT_EQ(b->StyleUpdates, 1);
+  root->SetComponentState(csLoading, true);
+  root->UpdateStyle();
+  root->SetComponentState(csLoading, false);
+  EXPECT_EQ(a1->StyleUpdates, 1);
+  a->SetComponentState(csLoading, true);  // a loading subtree is passed by, its siblings are not
+  root->UpdateStyle();
+  a->SetComponentState(csLoading, false);
+  EXPECT_EQ(a1->StyleUpdates, 1);
+  EXPECT_EQ(b->StyleUpdates, 2);
+  root->Free();
+}
+
+TEST_F(ObjectTest, LoadFromBinStream_ReadsPropertiesAndAppendsChildrenAfterTheOnesThere) {
+  const char* text =
+      "object TLogObject\n  Value = 9\n  object First: TLogObject\n    Value = 1\n  end\n"
+      "  object Second: TLogObject\n    Value = 2\n    Bad = 'skipped'\n  end\nend\n";
+  TMemoryStream in(std::vector<uint8_t>(text, text + strlen(text)));
+  TMemoryStream bin;
+  ObjectTextToBinary(in, bin);
+  bin.SetPosition(0);
+  TLogObject* root = Make(nullptr, "root");
+  Make(root, "kept");
+  root->LoadFromBinStream(bin);
+  EXPECT_EQ(bin.Position(), bin.Size());
+  EXPECT_EQ(root->Value(), 9);
+  ASSERT_EQ(root->GetChildrenCount(), 3);
+  EXPECT_EQ(root->GetChild(0)->TagString(), "kept");
+  for (int i : {1, 2}) {
+    auto* read = static_cast<TLogObject*>(root->GetChild(i));
+    EXPECT_EQ(read->Value(), i);
+    EXPECT_EQ(read->Name(), "");  // read names are dropped, so a second read cannot clash
+    EXPECT_EQ(read->Owner(), root);
+    EXPECT_FALSE(read->IsLoading());
+  }
+  bin.SetPosition(0);
+  root->LoadFromBinStream(bin);  // again: appended once more
+  EXPECT_EQ(root->GetChildrenCount(), 5);
+  root->Free();
+}
+
+TEST_F(ObjectTest, ObjectClassList_IsSortedByCategoryIgnoringCase_AndKeepsEveryRegistration) {
+  RegisterObjectClass("Shapes", TLogObject::StaticClassInfo());
+  RegisterObjectClass("animations", TTestAnimation::StaticClassInfo());
+  RegisterObjectClass("Effects", TvxObject::StaticClassInfo());
+  RegisterObjectClass("shapes", TLogObject::StaticClassInfo());  // twice: listed twice
+  const auto& list = ObjectClassList();
+  for (size_t i = 1; i < list.size(); ++i)
+    EXPECT_LE(CompareText(list[i - 1].first, list[i].first), 0) << list[i - 1].first << " / " << list[i].first;
+  std::vector<std::string> ours;
+  for (const auto& [category, cls] : list)
+    if (SameText(category, "shapes") || category == "animations" || category == "Effects") {
+      ours.push_back(category);
+      if (SameText(category, "shapes")) {
+        EXPECT_EQ(cls, &TLogObject::StaticClassInfo());
+      }
+    }
+  // Categories in order whatever order they came in, every registration kept.
+  const auto count = [&](const std::string& C) {
+    return std::count_if(ours.begin(), ours.end(), [&](const std::string& O) { return SameText(O, C); });
+  };
+  EXPECT_GE(count("animations"), 1);
+  EXPECT_EQ(count("Effects"), count("animations"));
+  EXPECT_EQ(count("shapes"), 2 * count("animations"));
+  EXPECT_EQ(ours.front(), "animations");
+  EXPECT_TRUE(SameText(ours.back(), "shapes"));
 }

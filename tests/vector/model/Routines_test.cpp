@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -153,13 +154,36 @@ TEST(Spline, IsNaturalAndPassesThroughEveryPoint) {
   const TvxPoint points[] = {{0, 0}, {1, 1}, {2, 0}, {5, 3}, {4, -2}};
   const TvxSpline spline(points);
   for (int k = 0; k < 5; ++k) {
-    // The coefficients are stored expanded in t, which costs a few bits at later points.
     EXPECT_NEAR(At(spline, k).X, points[k].X, 1e-4) << k;
     EXPECT_NEAR(At(spline, k).Y, points[k].Y, 1e-4) << k;
   }
   // Through (0,0), (1,1), (2,0) the slopes are 1.5, 0, -1.5, so halfway to the top it reaches 0.6875.
   const TvxPoint three[] = {{0, 0}, {1, 1}, {2, 0}};
   EXPECT_NEAR(At(TvxSpline(three), 0.5f).Y, 0.6875, 1e-6);
+}
+
+// A path animation runs along flattened outlines of hundreds or thousands of points; the spline must still meet
+// every point and stay on the outline between them.
+TEST(Spline, FollowsACircleOfManyPoints) {
+  constexpr double Radius = 500, CX = 600, CY = 400;
+  for (int count : {877, 2000}) {
+    std::vector<TvxPoint> circle;
+    for (int k = 0; k < count; ++k) {
+      const double a = 2 * std::numbers::pi * k / (count - 1);
+      circle.push_back({static_cast<float>(CX + Radius * std::cos(a)), static_cast<float>(CY + Radius * std::sin(a))});
+    }
+    const TvxSpline spline(circle);
+    double worstKnot = 0, worstBetween = 0;
+    for (int k = 0; k < count; ++k) {
+      const TvxPoint p = At(spline, static_cast<float>(k));
+      worstKnot = std::max(worstKnot, std::hypot(double(p.X) - circle[k].X, double(p.Y) - circle[k].Y));
+      if (k + 1 == count) break;
+      const TvxPoint m = At(spline, static_cast<float>(k) + 0.5f);
+      worstBetween = std::max(worstBetween, std::fabs(std::hypot(m.X - CX, m.Y - CY) - Radius));
+    }
+    EXPECT_LT(worstKnot, 1e-3) << count << " points";
+    EXPECT_LT(worstBetween, 0.01) << count << " points";
+  }
 }
 
 TEST(Spline, ExtendsTheEndSegmentsBeyondThePolygon) {

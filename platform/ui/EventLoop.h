@@ -1,0 +1,24 @@
+#pragma once
+// The main thread's event loop: repeating timers and loop iterations, on the default GLib main context, so that
+// timers also fire inside nested loops (waiting animations, modal dialogs, batch export).
+#include <exception>
+#include <functional>
+
+namespace plat::ui {
+
+// Called on every tick with the timer's id; returns false to remove the timer. It may remove its own timer.
+using TimerCallback = bool (*)(unsigned Id);
+
+// Installs a repeating timer whose first tick comes one interval from now; 0 when refused (an interval below 1).
+unsigned InstallTimer(int IntervalMs, TimerCallback Callback);
+// Removes a timer; a pending tick of it is never delivered. Unknown ids are ignored.
+void RemoveTimer(unsigned Id);
+
+// Runs one iteration of the main loop; with Block it waits until something is ready. True when anything ran.
+bool IterateMainLoop(bool Block);
+
+// Errors raised inside callbacks stop at the loop's edge and go here (by default they are printed).
+void SetErrorHandler(std::function<void(std::exception_ptr)> Handler);
+void HandleError(std::exception_ptr Error);
+
+}  // namespace plat::ui
