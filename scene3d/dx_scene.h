@@ -2,6 +2,7 @@
 #include "bitmaps/Bitmap.h"
 #include "bitmaps/BitmapList.h"
 #include "canvas/Canvas.h"
+#include "objects/Animation.h"
 #include "objects/BitmapObject.h"
 #include "objects/Camera.h"
 #include "objects/Material.h"

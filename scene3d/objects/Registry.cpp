@@ -4,6 +4,7 @@
 
 #include "bitmaps/Bitmap.h"
 #include "bitmaps/BitmapList.h"
+#include "objects/Animation.h"
 #include "objects/BitmapObject.h"
 #include "objects/Camera.h"
 #include "objects/Material.h"
@@ -46,6 +47,7 @@ void InitSceneModule() {
 }
 
 void DoneSceneModule() {
+  FreeAnimationClock();
   GSceneObjectClassList.reset();
   FreeBitmapResourceList();
 }
