@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "objects/Animation.h"
 #include "objects/VisualObject.h"
+#include "ui/EventLoop.h"
+
+namespace {
+const TClassInfo* GFloatAnimationClass = nullptr;
+}  // namespace
+
+void SetFloatAnimationClass(const TClassInfo* AClass) { GFloatAnimationClass = AClass; }
+const TClassInfo* FloatAnimationClass() { return GFloatAnimationClass; }
 
 const TClassInfo& TdxObject::StaticClassInfo() { return ClassInfoOf<TdxObject>("TdxObject"); }
 
@@ -198,4 +207,62 @@ TComponent* TdxObject::GetParentComponent() const {
   if (FParent) return FParent;
   IdxScene* s = Scene();
   return s ? s->GetComponent() : nullptr;
+}
+
+void TdxObject::StopPropertyAnimation(const std::string& APropertyName) {
+  // Stopped animations may free themselves: the matches are collected first, then stopped while still alive.
+  std::vector<TWeak<TdxAnimation>> matches;
+  for (int i = 0; i < GetChildrenCount(); ++i) {
+    auto* a = dynamic_cast<TdxAnimation*>(GetChild(i));
+    auto* p = dynamic_cast<IdxPropertyAnimation*>(GetChild(i));
+    if (a && p && SameText(p->PropertyName(), APropertyName)) matches.emplace_back(a);
+  }
+  for (const TWeak<TdxAnimation>& m : matches)
+    if (TdxAnimation* a = m.Get()) a->Stop();
+}
+
+TdxAnimation* TdxObject::NewFloatAnimation(const std::string& APropertyName, float NewValue, float Duration,
+                                           TvxAnimationType AType, TvxInterpolationType AInterpolation) {
+  StopPropertyAnimation(APropertyName);
+  if (!GFloatAnimationClass) return nullptr;
+  TPersistent* made = GFloatAnimationClass->Create(this);
+  auto* a = dynamic_cast<TdxAnimation*>(made);
+  if (!a) {
+    if (auto* c = dynamic_cast<TComponent*>(made)) c->Free();
+    return nullptr;
+  }
+  a->SetParent(this);
+  a->SetDuration(Duration);
+  a->SetAnimationType(AType);
+  a->SetInterpolation(AInterpolation);
+  SetPropValue(*a, "PropertyName", TVariant(APropertyName));
+  SetPropValue(*a, "StartFromCurrent", TVariant(true));
+  SetPropValue(*a, "StopValue", TVariant(NewValue));
+  return a;
+}
+
+void TdxObject::DoAniFinished(TPersistent* Sender) {
+  // OnFinish is the last thing an animation does in its tick, Start and Stop, and every walk over animations holds
+  // them weakly, so the finished one can be freed right here.
+  if (auto* a = dynamic_cast<TdxAnimation*>(Sender)) a->Free();
+}
+
+void TdxObject::AnimateFloat(const std::string& APropertyName, float NewValue, float Duration,
+                             TvxAnimationType AType, TvxInterpolationType AInterpolation) {
+  TdxAnimation* a = NewFloatAnimation(APropertyName, NewValue, Duration, AType, AInterpolation);
+  if (!a) return;
+  a->OnFinish.Bind(this, &TdxObject::DoAniFinished);
+  a->Start();
+}
+
+void TdxObject::AnimateFloatWait(const std::string& APropertyName, float NewValue, float Duration,
+                                 TvxAnimationType AType, TvxInterpolationType AInterpolation) {
+  TdxAnimation* made = NewFloatAnimation(APropertyName, NewValue, Duration, AType, AInterpolation);
+  if (!made) return;
+  const TWeak<TdxAnimation> a(made);
+  made->Start();
+  // Handlers run inside the loop may free the animation or this object (and with it the animation); blocking
+  // for the next event instead of spinning: the clock's 25 ms timer wakes the loop while the animation runs.
+  while (a && a->Running()) plat::ui::IterateMainLoop(true);
+  if (TdxAnimation* left = a.Get()) left->Free();
 }

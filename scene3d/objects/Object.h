@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "classlib/classlib.h"
+#include "visual/Easing.h"
 
 class TdxObject;
 class TdxVisualObject;
+class TdxAnimation;
 class TdxCanvas;
 class TdxPhysics;
 
@@ -47,6 +49,20 @@ class IdxAnimation {
  protected:
   ~IdxAnimation() = default;
 };
+
+// What StopPropertyAnimation asks of the float and colour animations.
+class IdxPropertyAnimation {
+ public:
+  virtual const std::string& PropertyName() const = 0;
+
+ protected:
+  ~IdxPropertyAnimation() = default;
+};
+
+// The class AnimateFloat makes (it publishes PropertyName, StartFromCurrent and StopValue); the animation module
+// installs it at start-up. Without one AnimateFloat animates nothing.
+void SetFloatAnimationClass(const TClassInfo* AClass);
+const TClassInfo* FloatAnimationClass();
 
 using TdxProcessTickEvent = TEvent<TPersistent*, float, float>;
 
@@ -90,6 +106,16 @@ class TdxObject : public TComponent {
   virtual void StopAnimation(const std::u16string& AName);
   virtual void StartTriggerAnimation(TPersistent* AInstance, const std::string& ATrigger);
   virtual void StopTriggerAnimation(TPersistent* AInstance);
+  // Stops every float or colour animation child of that property (ASCII case ignored).
+  void StopPropertyAnimation(const std::string& APropertyName);
+  // Animates a published float property (dotted paths allowed) to NewValue with a child animation that frees
+  // itself when it ends or is stopped; an earlier one on the same property is stopped first.
+  void AnimateFloat(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
+                    TvxAnimationType AType = vgAnimationIn, TvxInterpolationType AInterpolation = vgInterpolationLinear);
+  // The same, running the event loop until the animation ends, it is freed, or this object is.
+  void AnimateFloatWait(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
+                        TvxAnimationType AType = vgAnimationIn,
+                        TvxInterpolationType AInterpolation = vgInterpolationLinear);
 
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   void SetParentComponent(TComponent* Value) override;
@@ -105,6 +131,9 @@ class TdxObject : public TComponent {
 
  private:
   bool IsAncestorOf(const TdxObject* AObject) const;
+  TdxAnimation* NewFloatAnimation(const std::string& APropertyName, float NewValue, float Duration,
+                                  TvxAnimationType AType, TvxInterpolationType AInterpolation);
+  void DoAniFinished(TPersistent* Sender);
   void CopyScene(const TdxObject& From);
   void LeaveScene();
 
