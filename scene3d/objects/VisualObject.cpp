@@ -408,9 +408,13 @@ void TdxVisualObject::ProcessTick(float time, float deltaTime) {
       m.M[r][1] = v.Y;
       m.M[r][2] = v.Z;
     }
+    const TdxVector at = toParent(Vector3D(m.M[3][0], m.M[3][1], m.M[3][2], 1));
+    m.M[3][0] = at.X;
+    m.M[3][1] = at.Y;
+    m.M[3][2] = at.Z;
     FLocalMatrix = m;
     FQuaternion = QuaternionFromMatrix(m);
-    FPosition->SetVectorNoChange(toParent(Vector3D(m.M[3][0], m.M[3][1], m.M[3][2], 1)));
+    FPosition->SetVectorNoChange(at);
     RecalcAbsolute();
   }
   if (!FVelocity->IsEmpty()) {

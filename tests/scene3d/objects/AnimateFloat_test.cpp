@@ -95,7 +95,8 @@ TEST_F(AnimateFloat3D, ASecondAnimationOfAPropertyReplacesTheFirstAndEachFreesIt
 TEST_F(AnimateFloat3D, StoppingAPropertyReachesEveryMatchingSibling) {
   for (int i = 0; i < 3; ++i) {
     auto* a = new TTestFloatAnimation(nullptr);
-    a->SetPropertyName(i == 1 ? "Opacity" : "position.x");
+    // The two matches side by side: stopping the first frees it, and the second slides into its place.
+    a->SetPropertyName(i == 2 ? "Opacity" : "position.x");
     a->SetDuration(1);
     a->SetParent(Object);
     a->OnFinish = [a](TPersistent*) { a->Free(); };

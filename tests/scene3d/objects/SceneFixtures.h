@@ -9,6 +9,7 @@
 #include "canvas/Canvas.h"
 #include "objects/Camera.h"
 #include "objects/Object.h"
+#include "objects/Physics.h"
 
 namespace testsupport {
 
@@ -44,14 +45,18 @@ class TTestScene3D : public TComponent, public IdxScene {
   bool RealTime() const override { return IsRealTime; }
   bool InvisibleAtRuntime() const override { return false; }
   TdxCanvas* GetCanvas() override { return &Canvas; }
-  TdxPhysics* Physics() override { return nullptr; }
-  void PhysicsNeeded() override {}
+  TdxPhysics* Physics() override { return Engine.get(); }
+  // As the scene control does: an engine from the installed class, none without one.
+  void PhysicsNeeded() override {
+    if (!Engine && DefaultPhysicsClass()) Engine.reset(DefaultPhysicsClass()->Create(this));
+  }
   TComponent* GetComponent() override { return this; }
 
   std::vector<TdxObject*> Roots;
   int Invalidated = 0;
   bool IsRealTime = false;
   TRecordingCanvas3D Canvas;
+  std::unique_ptr<TdxPhysics> Engine;
 };
 
 // Frees a component when the test leaves its scope.
