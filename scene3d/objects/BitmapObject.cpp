@@ -6,8 +6,7 @@ void TdxBitmapObject::DescribeClass(TClassBuilder<TdxBitmapObject>& c) {
   c.Property("Bitmap", &TdxBitmapObject::Bitmap, &TdxBitmapObject::SetBitmap);
 }
 
-TdxBitmapObject::TdxBitmapObject(TComponent* AOwner)
-    : TdxObject(AOwner), FBitmap(std::make_unique<TdxBitmap>(0, 0)) {
+TdxBitmapObject::TdxBitmapObject(TComponent* AOwner) : TdxObject(AOwner), FBitmap(std::make_unique<TdxBitmap>(0, 0)) {
   RegisterBitmapResource(this);
 }
 

@@ -85,9 +85,7 @@ void TdxMaterial::SetBitmapMode(TdxTexMode Value) {
 }
 
 namespace {
-void StoreTile(float& Field, float Value) {
-  Field = Value < 0.01f ? 0.01f : Value > 10 ? 10 : Value;
-}
+void StoreTile(float& Field, float Value) { Field = Value < 0.01f ? 0.01f : Value > 10 ? 10 : Value; }
 }  // namespace
 
 void TdxMaterial::SetBitmapTileX(float Value) {

@@ -247,8 +247,8 @@ void TdxObject::DoAniFinished(TPersistent* Sender) {
   if (auto* a = dynamic_cast<TdxAnimation*>(Sender)) a->Free();
 }
 
-void TdxObject::AnimateFloat(const std::string& APropertyName, float NewValue, float Duration,
-                             TvxAnimationType AType, TvxInterpolationType AInterpolation) {
+void TdxObject::AnimateFloat(const std::string& APropertyName, float NewValue, float Duration, TvxAnimationType AType,
+                             TvxInterpolationType AInterpolation) {
   TdxAnimation* a = NewFloatAnimation(APropertyName, NewValue, Duration, AType, AInterpolation);
   if (!a) return;
   a->OnFinish.Bind(this, &TdxObject::DoAniFinished);

@@ -111,7 +111,8 @@ class TdxObject : public TComponent {
   // Animates a published float property (dotted paths allowed) to NewValue with a child animation that frees
   // itself when it ends or is stopped; an earlier one on the same property is stopped first.
   void AnimateFloat(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
-                    TvxAnimationType AType = vgAnimationIn, TvxInterpolationType AInterpolation = vgInterpolationLinear);
+                    TvxAnimationType AType = vgAnimationIn,
+                    TvxInterpolationType AInterpolation = vgInterpolationLinear);
   // The same, running the event loop until the animation ends, it is freed, or this object is.
   void AnimateFloatWait(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
                         TvxAnimationType AType = vgAnimationIn,

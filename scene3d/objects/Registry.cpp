@@ -36,8 +36,7 @@ const TdxSceneObjectClassList* SceneObjectClassList() { return GSceneObjectClass
 
 void InitSceneModule() {
   RegisterClasses({&TdxBitmap::StaticClassInfo(), &TdxPosition::StaticClassInfo(), &TdxMeshData::StaticClassInfo(),
-                   &TdxMaterial::StaticClassInfo(), &TdxBitmapRect::StaticClassInfo(),
-                   &TdxBounds::StaticClassInfo()});
+                   &TdxMaterial::StaticClassInfo(), &TdxBitmapRect::StaticClassInfo(), &TdxBounds::StaticClassInfo()});
   RegisterClasses({&TdxObject::StaticClassInfo()});
   RegisterClasses({&TdxBitmapStream::StaticClassInfo(), &TdxBitmapCollection::StaticClassInfo(),
                    &TdxBitmapList::StaticClassInfo()});

@@ -22,10 +22,10 @@ const TEnumNames& EnumNames<TdxDragMode>() {
 
 template <>
 const TEnumNames& EnumNames<TdxAlign>() {
-  static const TEnumNames names{"dxNone",        "dxScale",      "dxContents",   "dxTopLeft",    "dxTopRight",
-                                "dxBottomLeft",  "dxBottomRight", "dxTop",       "dxLeft",       "dxRight",
-                                "dxBottom",      "dxMostLeft",   "dxMostRight",  "dxClient",     "dxCenter",
-                                "dxVertCenter",  "dxHorzCenter", "dxHorizontal", "dxVertical"};
+  static const TEnumNames names{"dxNone",       "dxScale",       "dxContents",   "dxTopLeft", "dxTopRight",
+                                "dxBottomLeft", "dxBottomRight", "dxTop",        "dxLeft",    "dxRight",
+                                "dxBottom",     "dxMostLeft",    "dxMostRight",  "dxClient",  "dxCenter",
+                                "dxVertCenter", "dxHorzCenter",  "dxHorizontal", "dxVertical"};
   return names;
 }
 
@@ -41,8 +41,7 @@ void TdxVisualObject::DescribeClass(TClassBuilder<TdxVisualObject>& c) {
   c.Property("IsVisible", &TdxVisualObject::IsVisible);
   c.Property("Cursor", &TdxVisualObject::Cursor, &TdxVisualObject::SetCursor).Default(int16_t(0));
   c.Property("DragMode", &TdxVisualObject::DragMode, &TdxVisualObject::SetDragMode).NoDefault();
-  c.Property("DragDisableHighlight", &TdxVisualObject::DragDisableHighlight,
-             &TdxVisualObject::SetDragDisableHighlight)
+  c.Property("DragDisableHighlight", &TdxVisualObject::DragDisableHighlight, &TdxVisualObject::SetDragDisableHighlight)
       .NoDefault();
   c.Property("Position", &TdxVisualObject::Position, &TdxVisualObject::SetPosition);
   c.Property("Scale", &TdxVisualObject::Scale, &TdxVisualObject::SetScale);

@@ -20,8 +20,7 @@ class TTestFloatAnimation : public TdxAnimation, public IdxPropertyAnimation {
   DECLARE_CLASS(TTestFloatAnimation, TdxAnimation)
   static void DescribeClass(TClassBuilder<TTestFloatAnimation>& c) {
     c.Property("PropertyName", &TTestFloatAnimation::PropertyName, &TTestFloatAnimation::SetPropertyName);
-    c.Property("StartFromCurrent", &TTestFloatAnimation::StartFromCurrent,
-               &TTestFloatAnimation::SetStartFromCurrent);
+    c.Property("StartFromCurrent", &TTestFloatAnimation::StartFromCurrent, &TTestFloatAnimation::SetStartFromCurrent);
     c.Property("StopValue", &TTestFloatAnimation::StopValue, &TTestFloatAnimation::SetStopValue);
   }
 

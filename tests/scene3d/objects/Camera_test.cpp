@@ -136,7 +136,7 @@ TEST_F(SceneParts3D, AProxyIsHitOnTheFaceOfItsOwnBoxAndTheOthersNever) {
   }
   TdxVector hit;
   for (TdxVisualObject* o : std::vector<TdxVisualObject*>{Make<TdxCamera>(nullptr, "C"), Make<TdxLight>(nullptr, "L"),
-                                                         Make<TdxDummy>(nullptr, "D")})
+                                                          Make<TdxDummy>(nullptr, "D")})
     EXPECT_FALSE(o->RayCastIntersect(Vector3D(2, 0, 0), Vector3D(-1, 0, 0, 0), hit)) << o->Name();
 }
 

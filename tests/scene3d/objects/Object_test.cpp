@@ -44,7 +44,9 @@ class TProbeAnimation : public TdxObject, public IdxAnimation {
   }
   void Start() override { Log.push_back("start"); }
   void Stop() override { Log.push_back("stop"); }
-  void StartTrigger(TPersistent*, const std::string& ATriggerName) override { Log.push_back("trigger " + ATriggerName); }
+  void StartTrigger(TPersistent*, const std::string& ATriggerName) override {
+    Log.push_back("trigger " + ATriggerName);
+  }
   bool Running() const override { return false; }
   const std::string& Trigger() const override { return FTrigger; }
 
@@ -158,7 +160,9 @@ TEST_F(SceneObject, TicksRunChildrenLastToFirstThenOnTick) {
     auto* c = new TdxVisualObject(nullptr);
     c->SetName(n);
     c->SetParent(p.get());
-    c->OnTick = [&order, n](TPersistent*, float t, float dt) { order.push_back(std::string(n) + std::to_string(int(t)) + std::to_string(int(dt))); };
+    c->OnTick = [&order, n](TPersistent*, float t, float dt) {
+      order.push_back(std::string(n) + std::to_string(int(t)) + std::to_string(int(dt)));
+    };
   }
   p->OnTick = [&order](TPersistent*, float, float) { order.push_back("p"); };
   p->ProcessTick(5, 2);
@@ -201,8 +205,7 @@ TEST_F(SceneObject, TriggerWalksEnterOnlyLockedChildrenThatTakeNoHits) {
   }
   p->StartTriggerAnimation(p.get(), "IsMouseOver");
   EXPECT_EQ(own->Log, (std::vector<std::string>{"stop", "trigger IsMouseOver"}));
-  for (size_t i = 0; i < inner.size(); ++i)
-    EXPECT_EQ(inner[i]->Log.empty(), !cases[i].Entered) << "case " << i;
+  for (size_t i = 0; i < inner.size(); ++i) EXPECT_EQ(inner[i]->Log.empty(), !cases[i].Entered) << "case " << i;
 }
 
 TEST_F(SceneObject, ChildrenNotStoredAreLeftOutOfTheStream) {

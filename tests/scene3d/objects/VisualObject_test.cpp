@@ -152,9 +152,7 @@ TEST_F(VisualObject3D, AngleChangesCountModuloWholeTurns) {
 }
 
 TEST_F(VisualObject3D, OpacityIsClampedAndMultipliedDownTheTree) {
-  const struct {
-    float Set, Stored;
-  } cases[] = {{1.5f, 1}, {-0.2f, 0}, {0.3f, 0.3f}, {NAN, 0.3f}};
+  const struct { float Set, Stored; } cases[] = {{1.5f, 1}, {-0.2f, 0}, {0.3f, 0.3f}, {NAN, 0.3f}};
   for (const auto& c : cases) {
     Leaf->SetOpacity(c.Set);
     EXPECT_FLOAT_EQ(Leaf->Opacity(), c.Stored) << c.Set;
@@ -224,8 +222,8 @@ TEST_F(VisualObject3D, AReadOrientationWithoutAnglesIsResetAndBadNumbersCutTheRe
   EXPECT_EQ(reset->LocalMatrix(), IdentityMatrix3D);
 
   // With an angle set the read orientation is kept; X reads, Y does not, so Z and the real part stay as they were.
-  TOwned<TdxVisualObject> cut =
-      ReadFromText("object TdxVisualObject\n  RotateAngle.Point = '(0,90,0)'\n  Quanternion = '(0.5,x,0.25,0.75)'\nend\n");
+  TOwned<TdxVisualObject> cut = ReadFromText(
+      "object TdxVisualObject\n  RotateAngle.Point = '(0,90,0)'\n  Quanternion = '(0.5,x,0.25,0.75)'\nend\n");
   EXPECT_EQ(cut->Quaternion(), (TdxQuaternion{{0.5f, 0, 0, 0}, 1}));
 }
 
