@@ -21,7 +21,7 @@ void FreeAnimationClock() {
   if (clock) clock->Free();
 }
 
-TdxAniThread::TdxAniThread() : TvxTimer(nullptr) {
+TdxAniThread::TdxAniThread(TComponent* AOwner) : TvxTimer(AOwner) {
   // Process-relative: single-precision seconds of a long-running count would coarsen to quarter seconds.
   FStartTime = double(TickCount()) / 1000.0;
   SetInterval(25);

@@ -15,7 +15,8 @@ class TdxAniThread : public TvxTimer {
   DECLARE_CLASS(TdxAniThread, TvxTimer)
 
  public:
-  TdxAniThread();
+  // Made without an owner; the parameter lets streams' factories make the class like any component.
+  explicit TdxAniThread(TComponent* AOwner = nullptr);
 
   float Time() const { return FTime; }
   float DeltaTime() const { return FDeltaTime; }
