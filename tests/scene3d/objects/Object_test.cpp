@@ -38,9 +38,9 @@ class TProbeAnimation : public TdxObject, public IdxAnimation {
   DECLARE_CLASS(TProbeAnimation, TdxObject)
 
  public:
-  TProbeAnimation(TComponent* AOwner, const std::string& AName, std::string ATrigger = "")
+  explicit TProbeAnimation(TComponent* AOwner, const std::string& AName = "", std::string ATrigger = "")
       : TdxObject(AOwner), FTrigger(std::move(ATrigger)) {
-    SetName(AName);
+    if (!AName.empty()) SetName(AName);
   }
   void Start() override { Log.push_back("start"); }
   void Stop() override { Log.push_back("stop"); }
