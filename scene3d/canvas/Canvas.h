@@ -1,11 +1,14 @@
 #pragma once
-// The abstract 3D canvas, as far as bitmaps reach it: its size, its copy of the current picture, and the textures
-// it makes from bitmaps. Renderers derive from it; the process-wide canvas class makes every bitmap's canvas.
+// The abstract 3D canvas, as far as bitmaps and scene objects reach it: its size, its copy of the current picture,
+// the textures it makes from bitmaps, the camera and the lights. Renderers derive from it; the process-wide canvas
+// class makes every bitmap's canvas.
 #include <cstdint>
 
 #include "classlib/classlib.h"
 
 class TdxBitmap;
+class TdxCamera;
+class TdxLight;
 
 class TdxCanvas : public TPersistent {
   DECLARE_CLASS(TdxCanvas, TPersistent)
@@ -17,6 +20,10 @@ class TdxCanvas : public TPersistent {
   virtual void CopyBits(uint32_t* ABits) = 0;
   // Drops the texture made from ABitmap and leaves its canvas list: the bitmap is being resized or freed.
   virtual void DestroyBitmapHandle(TdxBitmap& ABitmap) = 0;
+  // The camera of the coming frame.
+  virtual void SetCamera(TdxCamera& ACamera) = 0;
+  // Lights add themselves while a frame is prepared, children before their parent.
+  virtual void AddLight(TdxLight& ALight) = 0;
 };
 
 // The canvas class every bitmap's own canvas is made from, installed by the renderer module at start-up. Until

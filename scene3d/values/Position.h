@@ -27,6 +27,7 @@ class TdxPosition : public TPersistent {
   void SetVectorNoChange(const TdxVector& V);
   // The value before the last change (W = 1).
   const TdxVector& PrevVector() const { return FPrevVector; }
+  void SetPrevVector(const TdxVector& V) { FPrevVector = V; }
   const TdxPoint& DefaultValue() const { return FDefaultValue; }
   bool IsEmpty() const { return FX == 0 && FY == 0 && FZ == 0; }
 

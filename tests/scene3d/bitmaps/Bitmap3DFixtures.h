@@ -74,6 +74,8 @@ class TTestCanvas3D : public TdxCanvas {
     std::erase(FTextures, &ABitmap);
     ABitmap.RemoveCanvas(this);
   }
+  void SetCamera(TdxCamera&) override { FLog.push_back(FName + " camera"); }
+  void AddLight(TdxLight&) override { FLog.push_back(FName + " light"); }
   // What a renderer does when it uploads a bitmap.
   void MakeTexture(TdxBitmap& ABitmap) {
     FTextures.push_back(&ABitmap);

@@ -1,0 +1,147 @@
+#pragma once
+// The base of everything that lives in a 3D scene: a component with owned, ordered children (the first is drawn
+// first; ticks and picking run last to first), a parent, a link to its scene, a Stored flag and a resource name.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/classlib.h"
+#include "visual/Easing.h"
+
+class TdxObject;
+class TdxVisualObject;
+class TdxAnimation;
+class TdxCanvas;
+class TdxPhysics;
+
+// What scene objects ask of the scene they belong to; the scene control implements it.
+class IdxScene {
+ public:
+  // The scene's own list of top-level objects.
+  virtual void AddObject(TdxObject* AObject) = 0;
+  virtual void RemoveObject(TdxObject* AObject) = 0;
+  // Asks for the next frame.
+  virtual void Invalidate() = 0;
+  // A RealTime scene draws continuously and ticks its objects itself.
+  virtual bool RealTime() const = 0;
+  virtual bool InvisibleAtRuntime() const = 0;
+  virtual TdxCanvas* GetCanvas() = 0;
+  // The physics engine, nil until PhysicsNeeded makes one (and always nil without a physics class).
+  virtual TdxPhysics* Physics() = 0;
+  virtual void PhysicsNeeded() = 0;
+  // The scene as a component: its lifetime, and the stream parent of top-level objects.
+  virtual TComponent* GetComponent() = 0;
+
+ protected:
+  ~IdxScene() = default;
+};
+
+// What the object base asks of an animation child; the animation classes implement it.
+class IdxAnimation {
+ public:
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+  virtual void StartTrigger(TPersistent* AInstance, const std::string& ATriggerName) = 0;
+  virtual bool Running() const = 0;
+  virtual const std::string& Trigger() const = 0;
+
+ protected:
+  ~IdxAnimation() = default;
+};
+
+// What StopPropertyAnimation asks of the float and colour animations.
+class IdxPropertyAnimation {
+ public:
+  virtual const std::string& PropertyName() const = 0;
+
+ protected:
+  ~IdxPropertyAnimation() = default;
+};
+
+// The class AnimateFloat makes (it publishes PropertyName, StartFromCurrent and StopValue); the animation module
+// installs it at start-up. Without one AnimateFloat animates nothing.
+void SetFloatAnimationClass(const TClassInfo* AClass);
+const TClassInfo* FloatAnimationClass();
+
+using TdxProcessTickEvent = TEvent<TPersistent*, float, float>;
+
+class TdxObject : public TComponent {
+  DECLARE_CLASS(TdxObject, TComponent)
+  static void DescribeClass(TClassBuilder<TdxObject>& c);
+
+ public:
+  explicit TdxObject(TComponent* AOwner);
+
+  TdxObject* Parent() const { return FParent; }
+  virtual void SetParent(TdxObject* Value);
+  // The scene, or nil once the scene has been freed.
+  IdxScene* Scene() const { return FSceneAlive && FSceneAlive->Alive ? FScene : nullptr; }
+  // Called by the scene when it takes or drops a top-level object.
+  void SetScene(IdxScene* Value);
+  bool Stored() const { return FStored; }
+  void SetStored(bool Value) { FStored = Value; }
+  const std::string& ResourceName() const { return FResourceName; }
+  virtual void SetResourceName(const std::string& Value);
+
+  // Nil outside 0 .. count - 1.
+  TdxObject* GetChild(int Index) const;
+  int GetChildrenCount() const { return static_cast<int>(FChildren.size()); }
+  virtual TdxVisualObject* AsVisual() { return nullptr; }
+  bool IsVisual() { return AsVisual() != nullptr; }
+
+  // An object already listed is left where it is; one under another parent (or top-level in a scene) leaves it.
+  virtual void AddObject(TdxObject* AObject);
+  // Leaves AObject's Parent field as it is.
+  virtual void RemoveObject(TdxObject* AObject);
+  void UpdateScene(TdxObject* AObject);
+  virtual void DeleteChildren();
+  virtual void AddObjectsToList(std::vector<TdxObject*>& AList);
+  void BringToFront();
+  void SendToBack();
+
+  virtual void ProcessTick(float time, float deltaTime);
+
+  virtual void StartAnimation(const std::u16string& AName);
+  virtual void StopAnimation(const std::u16string& AName);
+  virtual void StartTriggerAnimation(TPersistent* AInstance, const std::string& ATrigger);
+  virtual void StopTriggerAnimation(TPersistent* AInstance);
+  // Stops every float or colour animation child of that property (ASCII case ignored).
+  void StopPropertyAnimation(const std::string& APropertyName);
+  // Animates a published float property (dotted paths allowed) to NewValue with a child animation that frees
+  // itself when it ends or is stopped; an earlier one on the same property is stopped first.
+  void AnimateFloat(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
+                    TvxAnimationType AType = vgAnimationIn,
+                    TvxInterpolationType AInterpolation = vgInterpolationLinear);
+  // The same, running the event loop until the animation ends, it is freed, or this object is.
+  void AnimateFloatWait(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
+                        TvxAnimationType AType = vgAnimationIn,
+                        TvxInterpolationType AInterpolation = vgInterpolationLinear);
+
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  void SetParentComponent(TComponent* Value) override;
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+
+  TdxProcessTickEvent OnTick;
+
+ protected:
+  void Teardown() override;
+  // Whether the trigger walks enter this child: visual objects say so when locked and not hit-tested.
+  virtual bool EnteredByTriggerWalks() { return false; }
+
+ private:
+  bool IsAncestorOf(const TdxObject* AObject) const;
+  TdxAnimation* NewFloatAnimation(const std::string& APropertyName, float NewValue, float Duration,
+                                  TvxAnimationType AType, TvxInterpolationType AInterpolation);
+  void DoAniFinished(TPersistent* Sender);
+  void CopyScene(const TdxObject& From);
+  void LeaveScene();
+
+  TdxObject* FParent = nullptr;
+  IdxScene* FScene = nullptr;
+  std::shared_ptr<TComponent::TAliveToken> FSceneAlive;
+  bool FStored = true;
+  std::string FResourceName;
+  std::vector<TdxObject*> FChildren;
+};

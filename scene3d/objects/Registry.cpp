@@ -1,0 +1,52 @@
+#include "objects/Registry.h"
+
+#include <memory>
+
+#include "bitmaps/Bitmap.h"
+#include "bitmaps/BitmapList.h"
+#include "objects/Animation.h"
+#include "objects/BitmapObject.h"
+#include "objects/Camera.h"
+#include "objects/Material.h"
+#include "objects/Physics.h"
+#include "values/MeshData.h"
+#include "values/Position.h"
+
+namespace {
+std::unique_ptr<TdxSceneObjectClassList> GSceneObjectClassList;
+const TdxPhysicsClass* GPhysicsClass = nullptr;
+}  // namespace
+
+void SetDefaultPhysicsClass(const TdxPhysicsClass* AClass) { GPhysicsClass = AClass; }
+const TdxPhysicsClass* DefaultPhysicsClass() { return GPhysicsClass; }
+
+void AddSceneObjectClass(const std::string& ACategory, const TClassInfo& AClass) {
+  if (!GSceneObjectClassList) GSceneObjectClassList = std::make_unique<TdxSceneObjectClassList>();
+  GSceneObjectClassList->insert(GSceneObjectClassList->begin(), {ACategory, &AClass});
+}
+
+void RegisterSceneObjects(const std::string& ACategory, std::initializer_list<const TClassInfo*> AClasses) {
+  for (const TClassInfo* c : AClasses) {
+    AddSceneObjectClass(ACategory, *c);
+    RegisterClass(*c);
+  }
+}
+
+const TdxSceneObjectClassList* SceneObjectClassList() { return GSceneObjectClassList.get(); }
+
+void InitSceneModule() {
+  RegisterClasses({&TdxBitmap::StaticClassInfo(), &TdxPosition::StaticClassInfo(), &TdxMeshData::StaticClassInfo(),
+                   &TdxMaterial::StaticClassInfo(), &TdxBitmapRect::StaticClassInfo(), &TdxBounds::StaticClassInfo()});
+  RegisterClasses({&TdxObject::StaticClassInfo()});
+  RegisterClasses({&TdxBitmapStream::StaticClassInfo(), &TdxBitmapCollection::StaticClassInfo(),
+                   &TdxBitmapList::StaticClassInfo()});
+  RegisterSceneObjects("Scene", {&TdxCamera::StaticClassInfo(), &TdxLight::StaticClassInfo(),
+                                 &TdxDummy::StaticClassInfo(), &TdxProxyObject::StaticClassInfo()});
+  RegisterSceneObjects("Resources", {&TdxBitmapObject::StaticClassInfo()});
+}
+
+void DoneSceneModule() {
+  FreeAnimationClock();
+  GSceneObjectClassList.reset();
+  FreeBitmapResourceList();
+}

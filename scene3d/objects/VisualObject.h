@@ -1,0 +1,232 @@
+#pragma once
+// Objects that occupy space in a 3D scene: position, scale and orientation, the local and absolute matrices with
+// their caches, size, opacity, visibility and the physics hooks. The local frame is centred on the position; the
+// box spans -Width/2 .. Width/2 along X, and so on.
+#include <memory>
+#include <string>
+
+#include "objects/Object.h"
+#include "values/Math3D.h"
+#include "values/Position.h"
+
+enum TdxProjection { dxProjectionCamera, dxProjectionScreen };
+enum TdxDragMode { dxDragManual, dxDragAutomatic };
+enum TdxAlign {
+  dxNone,
+  dxScale,
+  dxContents,
+  dxTopLeft,
+  dxTopRight,
+  dxBottomLeft,
+  dxBottomRight,
+  dxTop,
+  dxLeft,
+  dxRight,
+  dxBottom,
+  dxMostLeft,
+  dxMostRight,
+  dxClient,
+  dxCenter,
+  dxVertCenter,
+  dxHorzCenter,
+  dxHorizontal,
+  dxVertical
+};
+template <>
+const TEnumNames& EnumNames<TdxProjection>();
+template <>
+const TEnumNames& EnumNames<TdxDragMode>();
+template <>
+const TEnumNames& EnumNames<TdxAlign>();
+
+class TdxVisualObject : public TdxObject {
+  DECLARE_CLASS(TdxVisualObject, TdxObject)
+  static void DescribeClass(TClassBuilder<TdxVisualObject>& c);
+
+ public:
+  explicit TdxVisualObject(TComponent* AOwner);
+
+  TdxVisualObject* AsVisual() override { return this; }
+  void Loaded() override;
+  // "Quanternion": the orientation, written whenever any part is non-zero.
+  void DefineProperties(TFiler& Filer) override;
+  void ProcessTick(float time, float deltaTime) override;
+
+  // Geometry.
+  TdxPosition& Position() const { return *FPosition; }
+  void SetPosition(const TdxPosition& Value) { FPosition->Assign(&Value); }
+  TdxPosition& Scale() const { return *FScale; }
+  void SetScale(const TdxPosition& Value) { FScale->Assign(&Value); }
+  TdxPosition& RotateAngle() const { return *FRotateAngle; }
+  void SetRotateAngle(const TdxPosition& Value) { FRotateAngle->Assign(&Value); }
+  TdxPosition& Velocity() const { return *FVelocity; }
+  void SetVelocity(const TdxPosition& Value) { FVelocity->Assign(&Value); }
+  const TdxQuaternion& Quaternion() const { return FQuaternion; }
+  void SetQuaternion(const TdxQuaternion& Value) { FQuaternion = Value; }
+  const TdxMatrix& LocalMatrix() const { return FLocalMatrix; }
+
+  virtual void MatrixChanged(TPersistent* Sender);
+  virtual void RotateXChanged(TPersistent* Sender);
+  virtual void RotateYChanged(TPersistent* Sender);
+  virtual void RotateZChanged(TPersistent* Sender);
+  // Marks this object's absolute matrix and its visual descendants' stale.
+  virtual void RecalcAbsolute();
+  virtual const TdxMatrix& GetAbsoluteMatrix();
+  bool AbsoluteMatrixStale() const { return FAbsoluteMatrixStale; }
+  // Writes the cache as it is, without making it stale: a proxy draws its source in its own place so.
+  void PutAbsoluteMatrix(const TdxMatrix& M) { FAbsoluteMatrix = M; }
+  TdxMatrix GetInverseAbsoluteMatrix();
+  TdxVector GetAbsoluteXAxis() { return Row(0); }
+  TdxVector GetAbsoluteYAxis() { return Row(1); }
+  TdxVector GetAbsoluteZAxis() { return Row(2); }
+  TdxVector GetAbsolutePosition() { return Row(3); }
+  // All four components are used: a direction (W = 0) is not translated.
+  virtual TdxVector LocalToAbsolute(const TdxVector& V);
+  virtual TdxVector AbsoluteToLocal(const TdxVector& V);
+  virtual TdxPoint LocalToAbsolutePoint(const TdxPoint& P);
+  virtual TdxPoint AbsoluteToLocalPoint(const TdxPoint& P);
+
+  // Size.
+  float Width() const { return FWidth; }
+  virtual void SetWidth(float Value);
+  float Height() const { return FHeight; }
+  virtual void SetHeight(float Value);
+  float Depth() const { return FDepth; }
+  virtual void SetDepth(float Value);
+  // Stores the sizes directly: nothing realigns, repaints or rebuilds a body.
+  void PutSize(float AWidth, float AHeight, float ADepth);
+
+  // Opacity.
+  float Opacity() const { return FOpacity; }
+  void SetOpacity(float Value);
+  virtual void RecalcOpacity();
+  virtual float GetAbsoluteOpacity();
+
+  // Flags.
+  bool Visible() const { return FVisible; }
+  virtual void SetVisible(bool Value);
+  bool ZWrite() const { return FZWrite; }
+  void SetZWrite(bool Value);
+  bool HitTest() const { return FHitTest; }
+  void SetHitTest(bool Value) { FHitTest = Value; }
+  bool Locked() const { return FLocked; }
+  void SetLocked(bool Value) { FLocked = Value; }
+  bool DesignHide() const { return FDesignHide; }
+  void SetDesignHide(bool Value) { FDesignHide = Value; }
+  bool TwoSide() const { return FTwoSide; }
+  void SetTwoSide(bool Value) { FTwoSide = Value; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+  const std::u16string& Hint() const { return FHint; }
+  void SetHint(const std::u16string& Value) { FHint = Value; }
+  TdxDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TdxDragMode Value) { FDragMode = Value; }
+  bool DragDisableHighlight() const { return FDragDisableHighlight; }
+  void SetDragDisableHighlight(bool Value) { FDragDisableHighlight = Value; }
+  int16_t Cursor() const { return FCursor; }
+  void SetCursor(int16_t Value) { FCursor = Value; }
+  bool CanFocused() const { return FCanFocused; }
+  void SetCanFocused(bool Value) { FCanFocused = Value; }
+  bool IsVisible() const { return FVisible; }
+  bool IsMouseOver() const { return FIsMouseOver; }
+  bool IsFocused() const { return FIsFocused; }
+  bool IsDragOver() const { return FIsDragOver; }
+  TdxAlign Align() const { return FAlign; }
+  void SetAlign(TdxAlign Value);
+  TdxProjection Projection() const { return FProjection; }
+  void SetProjection(TdxProjection Value);
+  TdxBounds& Margins() const { return *FMargins; }
+  void SetMargins(const TdxBounds& Value) { FMargins->Assign(&Value); }
+  TdxBounds& Padding() const { return *FPadding; }
+  void SetPadding(const TdxBounds& Value) { FPadding->Assign(&Value); }
+
+  // Physics: the engine is reached through the scene only, and everything is skipped without one.
+  bool Dynamic() const { return FDynamic; }
+  void SetDynamic(bool Value);
+  bool Collider() const { return FCollider; }
+  void SetCollider(bool Value);
+  bool ColliseTrack() const { return FColliseTrack; }
+  void SetColliseTrack(bool Value) { FColliseTrack = Value; }
+  int32_t Body() const { return FBody; }
+  virtual void CreateBody();
+  virtual void DestroyBody();
+  void RecreateBody();
+  void CreateBodies();
+  virtual void DoCollision(TdxVisualObject* CollisionObject, const TdxVector& Point, const TdxVector& Normal);
+  TEvent<TPersistent*, TdxVisualObject*, TdxVector, TdxVector> OnCollision;
+
+  // Drawing and picking hooks; the renderer of a subtree drives them.
+  virtual void ApplyLights();
+  virtual void BeforePaint() {}
+  virtual void Render() {}
+  virtual void AfterPaint() {}
+  virtual void RenderChildren();
+  // The ray in local coordinates; the hit in absolute ones.
+  virtual bool RayCastIntersect(const TdxVector& RayPos, const TdxVector& RayDir, TdxVector& Intersection);
+  // The canvas drawn on: the off-screen one while set, else the scene's.
+  TdxCanvas* GetCanvas();
+  TdxCanvas* OverrideCanvas() const { return FOverrideCanvas; }
+  void SetOverrideCanvas(TdxCanvas* Value) { FOverrideCanvas = Value; }
+
+  // Lays out the visual children; the alignment passes give it substance.
+  virtual void Realign() {}
+  // Asks the scene for a frame, unless hidden, detached, being freed or in a scene that draws continuously.
+  void Repaint();
+
+ protected:
+  void Teardown() override;
+  bool EnteredByTriggerWalks() override { return FLocked && !FHitTest; }
+  // Layers docked inside their parent realign it when shown.
+  virtual bool IsDockedLayer() const { return false; }
+  void SetIsMouseOver(bool Value) { FIsMouseOver = Value; }
+  void SetIsFocused(bool Value) { FIsFocused = Value; }
+  void SetIsDragOver(bool Value) { FIsDragOver = Value; }
+
+ private:
+  TdxVector Row(int R);
+  void RotateAxisChanged(int Axis);
+  void SizeChanged();
+  void ReadQuanternion(const std::string& Text);
+  std::string WriteQuanternion() const;
+  void PaddingChanged(TPersistent* Sender);
+  void MarginsChanged(TPersistent* Sender);
+
+  bool FVisible = true;
+  bool FHitTest = true;
+  TdxAlign FAlign = dxNone;
+  bool FLocked = false;
+  TdxCanvas* FOverrideCanvas = nullptr;
+  std::unique_ptr<TdxPosition> FPosition;
+  TdxQuaternion FQuaternion = IdentityQuaternion;
+  std::unique_ptr<TdxPosition> FRotateAngle;
+  std::unique_ptr<TdxPosition> FScale;
+  bool FCanFocused = false;
+  bool FIsMouseOver = false;
+  bool FIsFocused = false;
+  bool FZWrite = true;
+  TdxProjection FProjection = dxProjectionCamera;
+  std::unique_ptr<TdxPosition> FVelocity;
+  bool FDynamic = false;
+  bool FCollider = false;
+  bool FColliseTrack = false;
+  std::unique_ptr<TdxBounds> FMargins;
+  std::unique_ptr<TdxBounds> FPadding;
+  bool FDesignHide = false;
+  bool FTwoSide = false;
+  TdxDragMode FDragMode = dxDragManual;
+  bool FDragDisableHighlight = false;
+  bool FIsDragOver = false;
+  bool FShowHint = false;
+  std::u16string FHint;
+  int16_t FCursor = 0;
+  float FHeight = 1, FLastHeight = 1;
+  float FWidth = 1, FLastWidth = 1;
+  float FDepth = 1, FLastDepth = 1;
+  TdxMatrix FLocalMatrix = IdentityMatrix3D;
+  TdxMatrix FAbsoluteMatrix = IdentityMatrix3D;
+  bool FAbsoluteMatrixStale = true;
+  int32_t FBody = 0;
+  float FOpacity = 1;
+  float FAbsoluteOpacity = 1;
+  bool FAbsoluteOpacityStale = true;
+};
