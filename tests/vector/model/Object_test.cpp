@@ -831,6 +831,7 @@ TEST_F(ObjectTest, ObjectClassList_IsSortedByCategoryIgnoringCase_AndKeepsEveryR
   EXPECT_EQ(count("shapes"), 2 * count("animations"));
   EXPECT_EQ(ours.front(), "animations");
   EXPECT_TRUE(SameText(ours.back(), "shapes"));
+}
 
 TEST_F(ObjectTest, CloneOrSaveOfATreeDeeperThanReadersTake_FailsToWrite_AndLeavesNothingBehind) {
   std::vector<TvxObject*> chain{new TvxObject(nullptr)};
