@@ -60,11 +60,36 @@ TComponent* TComponent::Components(int Index) const {
   return FComponents[static_cast<size_t>(Index)];
 }
 
+namespace {
+// Below this many owned components a scan is as quick as the index.
+constexpr size_t NameIndexFrom = 32;
+}  // namespace
+
 TComponent* TComponent::FindComponent(std::string_view AName) const {
   if (AName.empty()) return nullptr;
+  if (FNameIndex) {
+    const auto it = FNameIndex->find(LowerCase(AName));
+    return it == FNameIndex->end() ? nullptr : it->second;
+  }
   for (auto* c : FComponents)
     if (SameText(c->FName, AName)) return c;
   return nullptr;
+}
+
+void TComponent::IndexName(TComponent* AComponent) {
+  if (!FNameIndex && FComponents.size() >= NameIndexFrom) {
+    FNameIndex = std::make_unique<std::unordered_map<std::string, TComponent*>>();
+    for (auto* c : FComponents)
+      if (!c->FName.empty()) FNameIndex->emplace(LowerCase(c->FName), c);
+  } else if (FNameIndex && !AComponent->FName.empty()) {
+    FNameIndex->emplace(LowerCase(AComponent->FName), AComponent);
+  }
+}
+
+void TComponent::UnindexName(TComponent* AComponent) {
+  if (!FNameIndex || AComponent->FName.empty()) return;
+  const auto it = FNameIndex->find(LowerCase(AComponent->FName));
+  if (it != FNameIndex->end() && it->second == AComponent) FNameIndex->erase(it);
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
@@ -74,17 +99,19 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
+  IndexName(AComponent);
   Notification(AComponent, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
-  auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (it == FComponents.end()) return;
+  // Searched from the end: the last component goes first when an owner frees them all.
+  auto Find = [&] { return std::find(FComponents.rbegin(), FComponents.rend(), AComponent); };
+  if (Find() == FComponents.rend()) return;
+  UnindexName(AComponent);
   // A notification may free the component (its own teardown then unlists it) or move it to another owner.
   std::shared_ptr<TAliveToken> token = AComponent->AliveToken();
   Notification(AComponent, opRemove);
-  it = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (it != FComponents.end()) FComponents.erase(it);
+  if (auto it = Find(); it != FComponents.rend()) FComponents.erase(std::next(it).base());
   if (token->Exists && AComponent->FOwner == this) AComponent->FOwner = nullptr;
 }
 
@@ -105,7 +132,9 @@ void TComponent::SetName(const std::string& NewName) {
     TComponent* other = FOwner->FindComponent(NewName);
     if (other && other != this) throw EComponentError(FormatMessage("Duplicate component name: \"%s\"", {NewName}));
   }
+  if (FOwner) FOwner->UnindexName(this);
   FName = NewName;
+  if (FOwner && FOwner->FNameIndex && !FName.empty()) FOwner->FNameIndex->emplace(LowerCase(FName), this);
 }
 
 void TComponent::SetComponentState(TComponentStateFlag Flag, bool On) {

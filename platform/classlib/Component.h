@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ class TComponent : public TPersistent {
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  // Owned components by lower-cased name, kept once the list is long, so that names stay unique in constant time.
+  std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNameIndex;
+  void IndexName(TComponent* AComponent);
+  void UnindexName(TComponent* AComponent);
   std::vector<TComponent*> FFreeNotifies;
   std::string FName;
   int64_t FTag = 0;

@@ -1,6 +1,7 @@
 #include "ComponentStream.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <memory>
 
 #include "ClassBuilder.h"
@@ -626,9 +627,10 @@ class TObjectReader {
     std::vector<TWeak<TComponent>> order{TWeak<TComponent>(&FRoot)};
     order.insert(order.end(), FFinished.begin(), FFinished.end());
     // Components read only partly (the read failed under them) also leave the loading state.
+    std::unordered_set<const TComponent*> finished;
+    for (const auto& f : FFinished) finished.insert(f.Get());
     for (const auto& c : FCreated)
-      if (c && std::none_of(FFinished.begin(), FFinished.end(), [&](const auto& f) { return f.Get() == c.Get(); }))
-        order.push_back(c);
+      if (c && !finished.count(c.Get())) order.push_back(c);
     for (auto& w : order)
       if (w) w->SetComponentState(csReading, false);
     // One failing Loaded must not leave the others loading for good: the first error is raised after all ran.

@@ -243,3 +243,37 @@ TEST(Component, EventBoundToAValueObject_CallsNothingOnceTheObjectIsDeleted) {
     shape->Free();
   }
 }
+
+// Long lists find names through an index: it must follow every insert, rename, removal and move.
+TEST(Component, ManyComponents_KeepNamesUniqueIgnoringCaseThroughRenamesRemovalsAndMoves) {
+  auto* form = new TTestForm(nullptr);
+  auto* other = new TTestForm(nullptr);
+  std::vector<TTestShape*> shapes;
+  for (int i = 0; i < 200; ++i) {
+    shapes.push_back(new TTestShape(form));
+    shapes.back()->SetName("Shape" + std::to_string(i));
+  }
+  EXPECT_EQ(form->FindComponent("SHAPE150"), shapes[150]);
+  EXPECT_THROW(shapes[1]->SetName("shape150"), EComponentError);
+  EXPECT_NO_THROW((new TTestShape(other))->SetName("Shape7")) << "names are unique within one owner only";
+  shapes[150]->SetName("Renamed");
+  EXPECT_EQ(form->FindComponent("Shape150"), nullptr);
+  EXPECT_EQ(form->FindComponent("renamed"), shapes[150]);
+  shapes[1]->SetName("Shape150");  // the old name is free again
+  EXPECT_EQ(form->FindComponent("shape150"), shapes[1]);
+  shapes[2]->Free();
+  EXPECT_EQ(form->FindComponent("Shape2"), nullptr);
+  other->InsertComponent(shapes[3]);
+  EXPECT_EQ(form->FindComponent("Shape3"), nullptr);
+  EXPECT_NO_THROW(shapes[4]->SetName("Shape3")) << "a name that moved away is free again";
+  shapes[4]->SetName("Shape4");
+  EXPECT_EQ(other->FindComponent("Shape3"), shapes[3]);
+  auto* clash = new TTestShape(nullptr);
+  clash->SetName("Shape4");
+  EXPECT_THROW(form->InsertComponent(clash), EComponentError);
+  clash->Free();
+  shapes[5]->SetName("");
+  EXPECT_EQ(form->FindComponent("Shape5"), nullptr);
+  other->Free();
+  form->Free();
+}
