@@ -26,7 +26,7 @@ const TClassInfo& TvxVisualObject::StaticClassInfo() { return ClassInfoOf<TvxVis
 void TvxVisualObject::DescribeClass(TClassBuilder<TvxVisualObject>& c) {
   using V = TvxVisualObject;
   c.Property("Align", &V::Align, &V::SetAlign).Default(vaNone);
-  c.Property("Cursor", &V::Cursor, &V::SetCursor).Default(0);
+  c.Property("Cursor", &V::Cursor, &V::SetCursor).Default(crDefault).Idents(CursorIdents);
   c.Property("DragMode", &V::DragMode, &V::SetDragMode).Default(vgDragManual);
   c.Property("DragDisableHighlight", &V::DragDisableHighlight, &V::SetDragDisableHighlight).Default(false);
   c.Property("Enabled", &V::Enabled, &V::SetEnabled).Default(true);
@@ -470,6 +470,6 @@ void TvxVisualObject::SetDesignHideRecursive(bool Value) {
   });
 }
 
-void TvxVisualObject::SetCursor(int32_t Value) {
+void TvxVisualObject::SetCursor(TCursor Value) {
   if (Value != FCursor) FCursor = Value;
 }

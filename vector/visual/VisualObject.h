@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "classlib/Cursors.h"
 #include "foundation/Bounds.h"
 #include "foundation/Geometry.h"
 #include "model/Object.h"
@@ -172,8 +173,8 @@ class TvxVisualObject : public TvxObject {
   void SetDesignHide(bool Value) { FDesignHide = Value; }
   void SetDesignHideRecursive(bool Value);
   // A platform cursor identifier; 0 is the default cursor.
-  int32_t Cursor() const { return FCursor; }
-  void SetCursor(int32_t Value);
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
   TvxDragMode DragMode() const { return FDragMode; }
   void SetDragMode(TvxDragMode Value) { FDragMode = Value; }
   bool DragDisableHighlight() const { return FDragDisableHighlight; }
@@ -226,7 +227,7 @@ class TvxVisualObject : public TvxObject {
   bool FClipParent = false;
   bool FDesignHide = false;
   bool FCanClipped = true;
-  int32_t FCursor = 0;
+  TCursor FCursor = crDefault;
   TvxDragMode FDragMode = vgDragManual;
   bool FDragDisableHighlight = false;
   std::u16string FHint;

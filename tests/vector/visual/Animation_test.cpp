@@ -10,6 +10,7 @@
 #include "support/TestScene.h"
 #include "ui/EventLoop.h"
 #include "visual/Animation.h"
+#include "visual/VisualObject.h"
 
 using testsupport::TTestScene;
 
@@ -247,6 +248,27 @@ TEST_F(AnimationTest, HandlersMayStopOrFreeOtherAnimationsAndTheClockDuringATick
   C->OnProcess = [&](TProbeAnimation*) { FreeAniThread(); };
   Tick(1);
   EXPECT_EQ(AniThread(), nullptr);
+}
+
+TEST_F(AnimationTest, HidingTheVisualParentStopsTheRunWithItsEndValueAtTheNextTick) {
+  auto* Visual = new TvxVisualObject(Root);
+  Visual->SetParent(Root);
+  auto* A = new TProbeAnimation(Visual);
+  A->SetParent(Visual);
+  A->SetDuration(1);
+  int Finished = 0;
+  A->OnFinish = [&](TPersistent*) { ++Finished; };
+  A->Start();
+  Tick(1);
+  EXPECT_TRUE(A->Running());
+  Visual->SetVisible(false);
+  Tick(1);
+  EXPECT_FALSE(A->Running());
+  EXPECT_EQ(A->Applied.back(), 1.f);
+  EXPECT_EQ(Finished, 1);
+  // A hidden parent's animation does not start at all.
+  A->Start();
+  EXPECT_FALSE(A->Running());
 }
 
 TEST_F(AnimationTest, AStoredEnabledAnimationStartsWhenLoaded) {

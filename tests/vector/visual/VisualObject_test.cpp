@@ -573,7 +573,7 @@ TEST_F(VisualObjectTest, Streams_WriteOnlyChangedProperties_AndReadThemBackThrou
   EXPECT_EQ(written,
             "object TvxVisualObject\n"
             "  Align = vaClient\n"
-            "  Cursor = -8\n"
+            "  Cursor = crSizeNWSE\n"
             "  DragMode = vgDragAutomatic\n"
             "  Enabled = False\n"
             "  Position.Point = '(10,20)'\n"
