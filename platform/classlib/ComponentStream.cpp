@@ -373,14 +373,22 @@ class TObjectReader {
   TObjectReader(TComponent& Root, const TReadHooks& Hooks) : FRoot(Root), FHooks(Hooks) {}
 
   void Read(const StreamNode& Tree) {
+    FRootAlive.Reset(&FRoot);
     FRoot.SetComponentState(csLoading, true);
     FRoot.SetComponentState(csReading, true);
     try {
+      // A setter or handler may free the root itself: reading then stops without touching it again.
       if (!Tree.Name.empty() && Tree.Name != FRoot.Name()) Guard([&] { FRoot.SetName(Tree.Name); });
       FHolder = &FRoot;
-      ReadProperties(FRoot, Tree.Properties);
-      for (const StreamNode& child : Tree.Children) ReadChild(child, FRoot);
-      ResolveReferences();
+      for (const StreamProperty& p : Tree.Properties) {
+        if (!FRootAlive) break;
+        Guard([&] { ReadProperty(FRoot, p.Name, p.Value); });
+      }
+      for (const StreamNode& child : Tree.Children) {
+        if (!FRootAlive) break;
+        ReadChild(child, FRoot);
+      }
+      if (FRootAlive) ResolveReferences();
     } catch (...) {
       // What was read stays consistent: every component leaves the loading state.
       FinishLoading(false);
@@ -538,6 +546,7 @@ class TObjectReader {
   }
 
   void ReadChild(const StreamNode& Node, TComponent& Parent) {
+    if (!FRootAlive) return;
     // A setter or a handler may free what is being read: every later step checks it is still there.
     TWeak<TComponent> made;
     try {
@@ -573,7 +582,7 @@ class TObjectReader {
     FHolder = made.Get();
     for (const StreamProperty& p : Node.Properties) {
       Guard([&] { ReadProperty(*made.Get(), p.Name, p.Value); });
-      if (!made) return;
+      if (!made || !FRootAlive) return;
     }
     for (const StreamNode& child : Node.Children) {
       ReadChild(child, *made.Get());
@@ -624,7 +633,7 @@ class TObjectReader {
   }
 
   void FinishLoading(bool RunLoaded) {
-    std::vector<TWeak<TComponent>> order{TWeak<TComponent>(&FRoot)};
+    std::vector<TWeak<TComponent>> order{FRootAlive};
     order.insert(order.end(), FFinished.begin(), FFinished.end());
     // Components read only partly (the read failed under them) also leave the loading state.
     std::unordered_set<const TComponent*> finished;
@@ -652,6 +661,7 @@ class TObjectReader {
   }
 
   TComponent& FRoot;
+  TWeak<TComponent> FRootAlive;
   const TReadHooks& FHooks;
   std::vector<TWeak<TComponent>> FCreated;
   std::vector<TWeak<TComponent>> FFinished;

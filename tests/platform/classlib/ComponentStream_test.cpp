@@ -490,3 +490,25 @@ TEST_F(StreamTest, UnknownIdentifierForAnInteger_GoesToTheErrorHook_AndTheValueS
   EXPECT_EQ(p->Tag(), 3);
   p->Free();
 }
+
+// A handler that frees the root mid-read: the reader stops without touching it again and leaves nothing behind.
+TEST_F(StreamTest, ARootFreedWhileItIsRead_IsNotTouchedAgain) {
+  const std::vector<uint8_t> bytes = FromText(
+      "object Window1: TTestWindow\n"
+      "  NoSuchProperty = 1\n"
+      "  Tag = 5\n"
+      "  object A: TTestNode\n"
+      "    Count = 2\n"
+      "  end\n"
+      "end\n");
+  auto* root = new TTestWindow(nullptr);
+  TWeak<TTestWindow> watched(root);
+  TReadHooks hooks;
+  hooks.OnError = [&](const std::exception&, bool& Handled) {
+    if (watched) watched->Free();
+    Handled = true;
+  };
+  TMemoryStream in(bytes);
+  EXPECT_NO_THROW(ReadComponentBinary(in, *root, hooks));
+  EXPECT_FALSE(watched);
+}
