@@ -315,12 +315,22 @@ struct TClassAccess {
     }
   }
 
+  // Unknown (an override out of reach) counts as overriding.
+  template <class T>
+  static constexpr bool OverridesNotification() {
+    if constexpr (requires { &T::Notification; })
+      return !std::is_same_v<decltype(&T::Notification), void (TComponent::*)(TComponent*, TOperation)>;
+    else
+      return true;
+  }
+
   template <class T>
   static const TClassInfo& Info() {
     static_assert(std::is_same_v<typename T::TDeclaredClass, T>, "the class needs a DECLARE_CLASS of its own");
     static const TClassInfo* info = [] {
       auto* i = new TClassInfo(std::string(T::DeclaredClassName), &T::inherited::StaticClassInfo(), Factory<T>(),
                                std::is_base_of_v<TComponent, T>);
+      if constexpr (std::is_base_of_v<TComponent, T>) i->SetNativeType(typeid(T), OverridesNotification<T>());
       if constexpr (requires(TClassBuilder<T> & b) { T::DescribeClass(b); }) {
         TClassBuilder<T> b(*i);
         T::DescribeClass(b);

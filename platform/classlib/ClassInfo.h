@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "Variant.h"
@@ -132,6 +133,14 @@ class TClassInfo {
   bool IsComponent() const { return FIsComponent; }
   bool IsAbstract() const { return !FFactory; }
   bool InheritsFrom(const TClassInfo& Ancestor) const;
+  // The C++ type described, and whether it (or an ancestor below TComponent) overrides Notification: an owner
+  // leaves out of its notification walks the components that cannot act on one.
+  const std::type_info* NativeType() const { return FNativeType; }
+  bool OverridesNotification() const { return FOverridesNotification; }
+  void SetNativeType(const std::type_info& Type, bool OverridesNotification) {
+    FNativeType = &Type;
+    FOverridesNotification = OverridesNotification;
+  }
 
   // Makes an instance with the given owner (ignored for non-components). Raises EClassNotFound when abstract.
   TPersistent* Create(TComponent* Owner) const;
@@ -159,6 +168,8 @@ class TClassInfo {
   const TClassInfo* FParent;
   TFactory FFactory;
   bool FIsComponent;
+  const std::type_info* FNativeType = nullptr;
+  bool FOverridesNotification = true;
   std::vector<std::unique_ptr<TPropInfo>> FOwnProps;
   std::vector<std::unique_ptr<TMethodInfo>> FMethods;
   std::vector<const TPropInfo*> FAllProps;

@@ -1,6 +1,7 @@
 #include "Component.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "ClassBuilder.h"
 #include "Errors.h"
@@ -98,8 +99,11 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     throw EComponentError(FormatMessage("Duplicate component name: \"%s\"", {AComponent->FName}));
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);
+  FListeners.push_back(AComponent);
+  AComponent->FListening = true;
   AComponent->FOwner = this;
   IndexName(AComponent);
+  if (FComponents.size() == 1) Relisten();
   Notification(AComponent, opInsert);
 }
 
@@ -111,17 +115,61 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
   // A notification may free the component (its own teardown then unlists it) or move it to another owner.
   std::shared_ptr<TAliveToken> token = AComponent->AliveToken();
   Notification(AComponent, opRemove);
-  if (auto it = Find(); it != FComponents.rend()) FComponents.erase(std::next(it).base());
+  if (auto it = Find(); it != FComponents.rend()) {
+    FComponents.erase(std::next(it).base());
+    // Still listed, so still owned here and alive: the listening flag is this owner's.
+    if (AComponent->FListening) {
+      auto l = std::find(FListeners.rbegin(), FListeners.rend(), AComponent);
+      const size_t at = static_cast<size_t>(FListeners.rend() - l) - 1;
+      if (at < FSettledListeners) --FSettledListeners;
+      FListeners.erase(std::next(l).base());
+      AComponent->FListening = false;
+    }
+  }
   if (token->Exists && AComponent->FOwner == this) AComponent->FOwner = nullptr;
 }
 
 void TComponent::DestroyComponents() {
+  SettleListeners();
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
     std::shared_ptr<TAliveToken> token = c->AliveToken();
     RemoveComponent(c);
     if (token->Exists) c->Free();
   }
+}
+
+bool TComponent::ProvenQuiet() const {
+  // A subclass without class information of its own may override Notification: only the exact type is known.
+  const TClassInfo& info = ClassInfo();
+  return !info.OverridesNotification() && info.NativeType() && *info.NativeType() == typeid(*this) &&
+         FComponents.empty() && FFreeNotifies.empty();
+}
+
+void TComponent::SettleListeners() {
+  size_t keep = FSettledListeners;
+  for (size_t i = FSettledListeners; i < FListeners.size(); ++i) {
+    TComponent* c = FListeners[i];
+    if (c->ProvenQuiet())
+      c->FListening = false;
+    else
+      FListeners[keep++] = c;
+  }
+  FListeners.resize(keep);
+  FSettledListeners = keep;
+}
+
+void TComponent::Relisten() {
+  if (!FOwner || FListening) return;
+  // Left out by a settle, so every unsettled listener came later: the place is inside the settled part.
+  size_t at = 0;
+  for (TComponent* c : FOwner->FComponents) {
+    if (c == this) break;
+    if (c->FListening) ++at;
+  }
+  FOwner->FListeners.insert(FOwner->FListeners.begin() + static_cast<std::ptrdiff_t>(at), this);
+  ++FOwner->FSettledListeners;
+  FListening = true;
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -148,10 +196,18 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) RemoveFreeNotification(AComponent);
-  // Forwarded to what this component owns, from the last; the list may shrink meanwhile.
-  for (size_t i = FComponents.size(); i-- > 0;) {
-    if (i >= FComponents.size()) continue;
-    FComponents[i]->Notification(AComponent, Operation);
+  // Forwarded to what this component owns that can act on it, from the last. A listener may remove or add others
+  // meanwhile: the walk goes on from wherever the one just told now stands.
+  for (size_t i = FListeners.size(); i-- > 0;) {
+    if (i >= FListeners.size()) {
+      i = FListeners.size();
+      continue;
+    }
+    TComponent* c = FListeners[i];
+    c->Notification(AComponent, Operation);
+    if (i < FListeners.size() && FListeners[i] == c) continue;
+    const auto at = std::find(FListeners.begin(), FListeners.end(), c);
+    if (at != FListeners.end()) i = static_cast<size_t>(at - FListeners.begin());
   }
 }
 
@@ -162,6 +218,8 @@ void TComponent::FreeNotification(TComponent* AComponent) {
   if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) ==
       AComponent->FFreeNotifies.end())
     AComponent->FFreeNotifies.push_back(this);
+  Relisten();
+  AComponent->Relisten();
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {

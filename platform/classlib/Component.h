@@ -35,6 +35,9 @@ class TComponent : public TPersistent {
   void RemoveComponent(TComponent* AComponent);
   // Frees the owned components, last first, as the class library always did.
   void DestroyComponents();
+  // Leaves out of later notification walks the owned components added since the last call that cannot act on a
+  // notification. Only valid once every one of them is fully constructed (a base constructor shows the base type).
+  void SettleListeners();
 
   const std::string& Name() const { return FName; }
   // Raises EComponentError for a name that is not an identifier or is taken among the owner's components.
@@ -75,9 +78,17 @@ class TComponent : public TPersistent {
  private:
   void RemoveFreeLink(TComponent* AComponent);
   void NotifyFreePartners();
+  bool ProvenQuiet() const;
+  // Back into the owner's walks when a component left out of them gains something to act on.
+  void Relisten();
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  // The owned components that notifications are forwarded to, in FComponents order: all but those proven quiet.
+  // The first FSettledListeners have been examined; the rest were added since.
+  std::vector<TComponent*> FListeners;
+  size_t FSettledListeners = 0;
+  bool FListening = false;  // in the owner's FListeners
   // Owned components by lower-cased name, kept once the list is long, so that names stay unique in constant time.
   std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNameIndex;
   void IndexName(TComponent* AComponent);

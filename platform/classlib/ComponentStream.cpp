@@ -559,6 +559,8 @@ class TObjectReader {
         if (!cls->IsComponent()) throw EReadError("Class " + Node.ClassName + " is not a component");
         TComponent* owner = FHooks.Owner ? FHooks.Owner : &FRoot;
         made.Reset(static_cast<TComponent*>(cls->Create(owner)));
+        // Fully constructed now, as is all it made: the owner stops forwarding to those that cannot act.
+        owner->SettleListeners();
         FCreated.push_back(made);
         made->SetComponentState(csLoading, true);
         made->SetComponentState(csReading, true);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ClassLibFixtures.h"
 
 TEST(Component, FreeingOwner_FreesOwnedLastFirst_EachLeavingTheList) {
@@ -276,4 +278,184 @@ TEST(Component, ManyComponents_KeepNamesUniqueIgnoringCaseThroughRenamesRemovals
   EXPECT_EQ(form->FindComponent("Shape5"), nullptr);
   other->Free();
   form->Free();
+}
+
+namespace {
+// Hears notifications and logs the removals it hears; may free another component on hearing one.
+class TRemovalLog : public TComponent {
+  DECLARE_CLASS(TRemovalLog, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  static inline std::vector<std::string>* Log = nullptr;
+  TComponent* FreeOnHearing = nullptr;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    inherited::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (Log) Log->push_back(Name() + " hears " + AComponent->Name());
+    if (TComponent* c = FreeOnHearing) {
+      FreeOnHearing = nullptr;
+      c->Free();
+    }
+  }
+};
+
+// Neither overrides Notification nor is asked for free notification: the kind an owner may stop telling.
+class TQuietItem : public TComponent {
+  DECLARE_CLASS(TQuietItem, TComponent)
+
+ public:
+  using TComponent::TComponent;
+};
+
+// No class information of its own, so only its exact type shows that it listens.
+class TUndeclaredHearer : public TQuietItem {
+ public:
+  using TQuietItem::TQuietItem;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TQuietItem::Notification(AComponent, Operation);
+    if (Operation == opRemove && TRemovalLog::Log) TRemovalLog::Log->push_back(Name() + " hears " + AComponent->Name());
+  }
+};
+
+// Streams every owned component under it.
+class TListRoot : public TComponent {
+  DECLARE_CLASS(TListRoot, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent*) override {
+    for (int I = 0; I < ComponentCount(); ++I) Proc(Components(I));
+  }
+};
+
+enum class TFill { ByCode, FromStream };
+
+// N quiet items named Item<i>, with a TRemovalLog at each index of Hearers (Item<i> as well).
+TListRoot* MakeList(int N, const std::vector<int>& Hearers, TFill Fill) {
+  RegisterClasses({&TRemovalLog::StaticClassInfo(), &TQuietItem::StaticClassInfo(), &TListRoot::StaticClassInfo()});
+  auto* root = new TListRoot(nullptr);
+  for (int i = 0; i < N; ++i) {
+    const bool hears = std::find(Hearers.begin(), Hearers.end(), i) != Hearers.end();
+    TComponent* c = hears ? static_cast<TComponent*>(new TRemovalLog(root)) : new TQuietItem(root);
+    c->SetName("Item" + std::to_string(i));
+  }
+  if (Fill == TFill::ByCode) return root;
+  TMemoryStream s;
+  WriteComponentBinary(s, *root);
+  root->Free();
+  auto* copy = new TListRoot(nullptr);
+  s.SetPosition(0);
+  ReadComponentBinary(s, *copy);
+  TMemoryStream again;
+  WriteComponentBinary(again, *copy);
+  EXPECT_EQ(again.Bytes(), s.Bytes()) << "the list reads back as it was written";
+  return copy;
+}
+}  // namespace
+
+const TClassInfo& TRemovalLog::StaticClassInfo() { return ClassInfoOf<TRemovalLog>("TRemovalLog"); }
+const TClassInfo& TQuietItem::StaticClassInfo() { return ClassInfoOf<TQuietItem>("TQuietItem"); }
+const TClassInfo& TListRoot::StaticClassInfo() { return ClassInfoOf<TListRoot>("TListRoot"); }
+
+// An owner may skip the components that cannot act, never one that can: a hearer among many quiet siblings hears
+// every removal while it lives, whether the list was made by code or read from a stream.
+TEST(Component, HearerAmongManyQuietSiblings_HearsEveryRemoval_WhenSiblingsAndOwnerAreFreed) {
+  const int N = 120;
+  for (TFill fill : {TFill::ByCode, TFill::FromStream})
+    for (int h : {0, 57, N - 1}) {
+      SCOPED_TRACE(testing::Message() << "fill " << int(fill) << ", hearer at " << h);
+      std::vector<std::string> log;
+      TRemovalLog::Log = &log;
+      TListRoot* root = MakeList(N, {h}, fill);
+      log.clear();  // the written original was freed
+      const std::string me = "Item" + std::to_string(h) + " hears ";
+      root->Components(h == 0 ? 1 : 0)->Free();
+      std::vector<std::string> expected{me + (h == 0 ? "Item1" : "Item0")};
+      EXPECT_EQ(log, expected);
+      root->Free();
+      // Freed last first: the hearer hears each later sibling go, then itself.
+      for (int i = N - 1; i >= h; --i)
+        if (h != 0 || i != 1) expected.push_back(me + "Item" + std::to_string(i));
+      EXPECT_EQ(log, expected);
+      TRemovalLog::Log = nullptr;
+    }
+}
+
+TEST(Component, QuietComponentThatGainsAnOwnedComponentOrAFreeLink_IsToldAgain) {
+  std::vector<std::string> log;
+  TRemovalLog::Log = &log;
+  {
+    // Forwarding: a hearer owned by a once quiet item hears its owner's siblings go.
+    TListRoot* root = MakeList(40, {}, TFill::FromStream);
+    log.clear();
+    auto* inner = new TRemovalLog(root->Components(10));
+    inner->SetName("Inner");
+    root->Components(30)->Free();
+    EXPECT_EQ(log, std::vector<std::string>{"Inner hears Item30"});
+    root->Free();
+  }
+  {
+    // A free link is dropped when its partner leaves the owner: the once quiet item must hear that, or freeing it
+    // later would still tell the departed partner.
+    log.clear();
+    TListRoot* root = MakeList(40, {25}, TFill::FromStream);
+    TComponent* quiet = root->Components(5);
+    auto* partner = static_cast<TRemovalLog*>(root->Components(25));
+    quiet->FreeNotification(partner);
+    auto* elsewhere = new TListRoot(nullptr);
+    elsewhere->InsertComponent(partner);
+    log.clear();
+    quiet->Free();
+    EXPECT_EQ(log, std::vector<std::string>{}) << "the link went when the partner moved away";
+    elsewhere->Free();
+    root->Free();
+  }
+  TRemovalLog::Log = nullptr;
+}
+
+TEST(Component, UndeclaredSubclassThatOverridesNotification_StillHears) {
+  std::vector<std::string> log;
+  TRemovalLog::Log = &log;
+  TListRoot* root = MakeList(30, {}, TFill::FromStream);
+  log.clear();
+  auto* hidden = new TUndeclaredHearer(root);
+  hidden->SetName("Hidden");
+  for (int i = 0; i < 30; ++i) (new TQuietItem(root))->SetName("Late" + std::to_string(i));
+  root->Components(3)->Free();
+  EXPECT_EQ(log, std::vector<std::string>{"Hidden hears Item3"});
+  log.clear();
+  root->Free();
+  EXPECT_EQ(log.size(), 31u) << "the 30 later siblings, then itself";
+  TRemovalLog::Log = nullptr;
+}
+
+// A hearer that frees other hearers while a removal is being told: every hearer still alive hears it exactly once.
+TEST(Component, ListenerFreedDuringANotificationWalk_OthersHearOnce) {
+  std::vector<std::string> log;
+  TRemovalLog::Log = &log;
+  for (TFill fill : {TFill::ByCode, TFill::FromStream}) {
+    SCOPED_TRACE(int(fill));
+    TListRoot* root = MakeList(50, {2, 10, 20, 30, 40}, fill);
+    auto hearer = [&](int i) { return static_cast<TRemovalLog*>(root->FindComponent("Item" + std::to_string(i))); };
+    hearer(30)->FreeOnHearing = hearer(10);  // below: not yet told
+    hearer(20)->FreeOnHearing = hearer(40);  // above: already told
+    log.clear();
+    root->FindComponent("Item45")->Free();
+    auto count = [&](const std::string& Entry) { return std::count(log.begin(), log.end(), Entry); };
+    EXPECT_EQ(count("Item40 hears Item45"), 1);
+    EXPECT_EQ(count("Item30 hears Item45"), 1);
+    EXPECT_EQ(count("Item20 hears Item45"), 1);
+    EXPECT_EQ(count("Item2 hears Item45"), 1);
+    EXPECT_EQ(count("Item10 hears Item45"), 0) << "freed before its turn";
+    EXPECT_EQ(count("Item2 hears Item10"), 1);
+    EXPECT_EQ(count("Item2 hears Item40"), 1);
+    EXPECT_EQ(root->ComponentCount(), 47);
+    root->Free();
+  }
+  TRemovalLog::Log = nullptr;
 }
