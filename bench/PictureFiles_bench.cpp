@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "BenchPhoto.h"
+#include "foundation/Bitmap.h"
+#include "foundation/FilterQuartz.h"
 #include "image/Image.h"
 
 namespace {
@@ -117,6 +119,19 @@ void BM_OursDecodeJpeg(benchmark::State& State) {
     benchmark::DoNotOptimize(P.Pixels.data());
   });
 }
+// The same file into a bitmap through the engine's codec: the decoded pixels become the bitmap's own.
+void BM_OursLoadBitmap(benchmark::State& State) {
+  MakeInputs();
+  InstallQuartzFilter();
+  const std::string Path = (Dir() / "photo.jpg").string();
+  Seconds["load/ours"] = Best(State, [&] {
+    TvxBitmap B;
+    B.LoadFromFile(Path);
+    if (B.Width() != Width) std::abort();
+    benchmark::DoNotOptimize(B.Bits());
+  });
+}
+
 void BM_ImageMagickDecodeJpeg(benchmark::State& State) {
   Peer(State, "convert", "decode/imagemagick", "convert " + Q(Dir() / "photo.jpg") + " null:");
 }
@@ -158,6 +173,7 @@ void BM_VipsExportJpeg(benchmark::State& State) {
 
 #define LUMI_PICTURE_BENCH(Name) BENCHMARK(Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 LUMI_PICTURE_BENCH(BM_OursDecodeJpeg);
+LUMI_PICTURE_BENCH(BM_OursLoadBitmap);
 LUMI_PICTURE_BENCH(BM_ImageMagickDecodeJpeg);
 LUMI_PICTURE_BENCH(BM_VipsDecodeJpeg);
 LUMI_PICTURE_BENCH(BM_OursExportPng);
@@ -168,6 +184,8 @@ LUMI_PICTURE_BENCH(BM_ImageMagickExportJpeg);
 LUMI_PICTURE_BENCH(BM_VipsExportJpeg);
 
 void PrintRatios() {
+  if (Seconds.count("load/ours") && Seconds.count("decode/ours"))
+    std::printf("\nload into a bitmap / plain decode: %.2f\n", Seconds["load/ours"] / Seconds["decode/ours"]);
   std::printf("\n%-8s %12s %12s %12s %16s %10s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer", "");
   for (const char* Work : {"decode", "png", "jpeg"}) {
     const auto Ours = Seconds.find(std::string(Work) + "/ours");
