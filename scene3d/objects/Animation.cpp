@@ -112,7 +112,7 @@ bool TdxAnimation::ParentHidden() {
 }
 
 bool TdxAnimation::InRealTimeScene() {
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   return s && s->RealTime();
 }
 
@@ -160,7 +160,7 @@ void TdxAnimation::ProcessTick(float time, float deltaTime) {
   if (!self || FRunning) return;
   // A finished run always leaves the clock, so one that fires nothing is not kept listed and leaked.
   LeaveClock();
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   if (s && !s->RealTime()) OnFinish(this);
 }
 

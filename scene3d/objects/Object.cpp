@@ -27,7 +27,7 @@ TdxObject::TdxObject(TComponent* AOwner) : TComponent(AOwner) {}
 void TdxObject::Teardown() {
   if (FParent)
     FParent->RemoveObject(this);
-  else if (IdxScene* s = Scene())
+  else if (IdxHost* s = Scene())
     s->RemoveObject(this);
   FScene = nullptr;
   FSceneAlive.reset();
@@ -35,7 +35,7 @@ void TdxObject::Teardown() {
   inherited::Teardown();
 }
 
-void TdxObject::SetScene(IdxScene* Value) {
+void TdxObject::SetScene(IdxHost* Value) {
   FScene = Value;
   TComponent* c = Value ? Value->GetComponent() : nullptr;
   FSceneAlive = c ? c->AliveToken() : nullptr;
@@ -47,7 +47,7 @@ void TdxObject::CopyScene(const TdxObject& From) {
 }
 
 void TdxObject::LeaveScene() {
-  if (IdxScene* s = Scene()) s->RemoveObject(this);
+  if (IdxHost* s = Scene()) s->RemoveObject(this);
 }
 
 bool TdxObject::IsAncestorOf(const TdxObject* AObject) const {
@@ -199,13 +199,13 @@ void TdxObject::SetParentComponent(TComponent* Value) {
   if (FParent) FParent->RemoveObject(this);
   if (auto* o = dynamic_cast<TdxObject*>(Value))
     o->AddObject(this);
-  else if (auto* s = dynamic_cast<IdxScene*>(Value))
+  else if (auto* s = dynamic_cast<IdxHost*>(Value))
     s->AddObject(this);
 }
 
 TComponent* TdxObject::GetParentComponent() const {
   if (FParent) return FParent;
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   return s ? s->GetComponent() : nullptr;
 }
 

@@ -16,7 +16,7 @@ class TdxCanvas;
 class TdxPhysics;
 
 // What scene objects ask of the scene they belong to; the scene control implements it.
-class IdxScene {
+class IdxHost {
  public:
   // The scene's own list of top-level objects.
   virtual void AddObject(TdxObject* AObject) = 0;
@@ -34,7 +34,7 @@ class IdxScene {
   virtual TComponent* GetComponent() = 0;
 
  protected:
-  ~IdxScene() = default;
+  ~IdxHost() = default;
 };
 
 // What the object base asks of an animation child; the animation classes implement it.
@@ -76,9 +76,9 @@ class TdxObject : public TComponent {
   TdxObject* Parent() const { return FParent; }
   virtual void SetParent(TdxObject* Value);
   // The scene, or nil once the scene has been freed.
-  IdxScene* Scene() const { return FSceneAlive && FSceneAlive->Alive ? FScene : nullptr; }
+  IdxHost* Scene() const { return FSceneAlive && FSceneAlive->Alive ? FScene : nullptr; }
   // Called by the scene when it takes or drops a top-level object.
-  void SetScene(IdxScene* Value);
+  void SetScene(IdxHost* Value);
   bool Stored() const { return FStored; }
   void SetStored(bool Value) { FStored = Value; }
   const std::string& ResourceName() const { return FResourceName; }
@@ -139,7 +139,7 @@ class TdxObject : public TComponent {
   void LeaveScene();
 
   TdxObject* FParent = nullptr;
-  IdxScene* FScene = nullptr;
+  IdxHost* FScene = nullptr;
   std::shared_ptr<TComponent::TAliveToken> FSceneAlive;
   bool FStored = true;
   std::string FResourceName;

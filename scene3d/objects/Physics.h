@@ -6,17 +6,17 @@
 
 #include "values/Math3D.h"
 
-class IdxScene;
+class IdxHost;
 class TdxVisualObject;
 
 class TdxPhysics {
  public:
-  explicit TdxPhysics(IdxScene* AScene) : FScene(AScene) {}
+  explicit TdxPhysics(IdxHost* AScene) : FScene(AScene) {}
   virtual ~TdxPhysics() = default;
   TdxPhysics(const TdxPhysics&) = delete;
   TdxPhysics& operator=(const TdxPhysics&) = delete;
 
-  IdxScene* Scene() const { return FScene; }
+  IdxHost* Scene() const { return FScene; }
 
   virtual void UpdateWorld(void* AWorld, float DeltaTime) = 0;
   // Calls the object's DoCollision for each contact of its body.
@@ -35,12 +35,12 @@ class TdxPhysics {
   void* World2 = nullptr;
 
  private:
-  IdxScene* FScene;
+  IdxHost* FScene;
 };
 
 // The class scenes make their engine from; nil unless a physics module installs one.
 struct TdxPhysicsClass {
-  TdxPhysics* (*Create)(IdxScene* AScene) = nullptr;
+  TdxPhysics* (*Create)(IdxHost* AScene) = nullptr;
 };
 void SetDefaultPhysicsClass(const TdxPhysicsClass* AClass);
 const TdxPhysicsClass* DefaultPhysicsClass();

@@ -181,7 +181,7 @@ void TdxVisualObject::MatrixChanged(TPersistent*) {
   FLocalMatrix.M[3][1] = FPosition->Y();
   FLocalMatrix.M[3][2] = FPosition->Z();
   RecalcAbsolute();
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   if (FDynamic && FBody != 0 && s && s->Physics()) s->Physics()->SetBodyMatrix(FBody, GetAbsoluteMatrix());
   Repaint();
 }
@@ -196,7 +196,7 @@ const TdxMatrix& TdxVisualObject::GetAbsoluteMatrix() {
   if (!FAbsoluteMatrixStale) return FAbsoluteMatrix;
   TdxVisualObject* p = Parent() ? Parent()->AsVisual() : nullptr;
   FAbsoluteMatrix = p ? Matrix3DMultiply(FLocalMatrix, p->GetAbsoluteMatrix()) : FLocalMatrix;
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   if (FCollider && FBody != 0 && s && s->Physics()) s->Physics()->SetBodyMatrix(FBody, FAbsoluteMatrix);
   FAbsoluteMatrixStale = false;
   Repaint();
@@ -235,7 +235,7 @@ void TdxVisualObject::SizeChanged() {
     if (GetChildrenCount() > 0) Realign();
     Repaint();
   }
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   if (FBody != 0 && s && s->Physics()) RecreateBody();
 }
 
@@ -318,14 +318,14 @@ void TdxVisualObject::SetProjection(TdxProjection Value) {
 }
 
 void TdxVisualObject::Repaint() {
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   if (!FVisible || !s || IsDestroying() || s->RealTime()) return;
   s->Invalidate();
 }
 
 TdxCanvas* TdxVisualObject::GetCanvas() {
   if (FOverrideCanvas) return FOverrideCanvas;
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   return s ? s->GetCanvas() : nullptr;
 }
 
@@ -360,7 +360,7 @@ void TdxVisualObject::SetCollider(bool Value) {
 }
 
 void TdxVisualObject::CreateBody() {
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   if (!s || s->InvisibleAtRuntime()) return;
   if (!s->Physics()) s->PhysicsNeeded();
   if ((FCollider || FDynamic) && s->Physics())
@@ -368,13 +368,13 @@ void TdxVisualObject::CreateBody() {
 }
 
 void TdxVisualObject::DestroyBody() {
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   if (FBody != 0 && s && s->Physics() && !s->InvisibleAtRuntime()) s->Physics()->DestroyBody(FBody);
   FBody = 0;
 }
 
 void TdxVisualObject::RecreateBody() {
-  IdxScene* s = Scene();
+  IdxHost* s = Scene();
   if (!s || s->InvisibleAtRuntime()) return;
   DestroyBody();
   CreateBody();
@@ -393,7 +393,7 @@ void TdxVisualObject::DoCollision(TdxVisualObject* CollisionObject, const TdxVec
 void TdxVisualObject::ProcessTick(float time, float deltaTime) {
   TWeak<TdxVisualObject> self(this);
   inherited::ProcessTick(time, deltaTime);
-  IdxScene* s = self ? Scene() : nullptr;
+  IdxHost* s = self ? Scene() : nullptr;
   if (!s || s->InvisibleAtRuntime()) return;
   TdxPhysics* physics = s->Physics();
   // Body poses and velocities are absolute; Position lives in the parent's frame, so both go through it.

@@ -40,7 +40,7 @@ class TRecordingPhysics : public TdxPhysics {
   int32_t FNext = 0;
 };
 
-const TdxPhysicsClass RecordingPhysicsClass{[](IdxScene* S) -> TdxPhysics* { return new TRecordingPhysics(S); }};
+const TdxPhysicsClass RecordingPhysicsClass{[](IdxHost* S) -> TdxPhysics* { return new TRecordingPhysics(S); }};
 
 class Physics3D : public ::testing::Test {
  protected:

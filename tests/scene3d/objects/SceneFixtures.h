@@ -28,7 +28,7 @@ class TRecordingCanvas3D : public TdxCanvas {
   std::vector<std::string> Lights;
 };
 
-class TTestScene3D : public TComponent, public IdxScene {
+class TTestScene3D : public TComponent, public IdxHost {
   DECLARE_CLASS(TTestScene3D, TComponent)
 
  public:
