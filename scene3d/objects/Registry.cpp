@@ -13,7 +13,7 @@
 #include "values/Position.h"
 
 namespace {
-std::unique_ptr<TdxSceneObjectClassList> GSceneObjectClassList;
+std::unique_ptr<TdxObjectClassList> GSceneObjectClassList;
 const TdxPhysicsClass* GPhysicsClass = nullptr;
 }  // namespace
 
@@ -21,7 +21,7 @@ void SetDefaultPhysicsClass(const TdxPhysicsClass* AClass) { GPhysicsClass = ACl
 const TdxPhysicsClass* DefaultPhysicsClass() { return GPhysicsClass; }
 
 void AddSceneObjectClass(const std::string& ACategory, const TClassInfo& AClass) {
-  if (!GSceneObjectClassList) GSceneObjectClassList = std::make_unique<TdxSceneObjectClassList>();
+  if (!GSceneObjectClassList) GSceneObjectClassList = std::make_unique<TdxObjectClassList>();
   GSceneObjectClassList->insert(GSceneObjectClassList->begin(), {ACategory, &AClass});
 }
 
@@ -32,7 +32,7 @@ void RegisterSceneObjects(const std::string& ACategory, std::initializer_list<co
   }
 }
 
-const TdxSceneObjectClassList* SceneObjectClassList() { return GSceneObjectClassList.get(); }
+const TdxObjectClassList* SceneObjectClassList() { return GSceneObjectClassList.get(); }
 
 void InitSceneModule() {
   RegisterClasses({&TdxBitmap::StaticClassInfo(), &TdxPosition::StaticClassInfo(), &TdxMeshData::StaticClassInfo(),

@@ -8,14 +8,14 @@
 
 #include "classlib/classlib.h"
 
-using TdxSceneObjectClassList = std::vector<std::pair<std::string, const TClassInfo*>>;
+using TdxObjectClassList = std::vector<std::pair<std::string, const TClassInfo*>>;
 
 // Inserts at the front; a class registered twice is listed twice. Makes the list on first use.
 void AddSceneObjectClass(const std::string& ACategory, const TClassInfo& AClass);
 // Each class in order: listed under ACategory and registered, so streams make it by name.
 void RegisterSceneObjects(const std::string& ACategory, std::initializer_list<const TClassInfo*> AClasses);
 // Nil until the first registration and after shutdown.
-const TdxSceneObjectClassList* SceneObjectClassList();
+const TdxObjectClassList* SceneObjectClassList();
 
 // Registers the module's classes, in the order streams and tools expect.
 void InitSceneModule();
