@@ -1,7 +1,12 @@
 #pragma once
 // A camera-size picture for the picture benchmarks: smooth gradients with grain, so its files are as large as a
 // camera's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -36,6 +41,44 @@ inline plat::image::Picture Photo(int Width, int Height, int Seed) {
 // True when a shell command by that name is on the PATH.
 inline bool HaveCommand(const std::string& Name) {
   return std::system(("command -v " + Name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Seconds a shell command takes; -1 when it fails.
+inline double TimeCommand(const std::string& Command) {
+  const auto Start = std::chrono::steady_clock::now();
+  if (std::system(Command.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// A peer tool's best time for Command, less its Baseline command (reading the input alone) when one is given; -1
+// when the tool is not installed or fails (the benchmark then says so).
+inline double PeerBest(benchmark::State& State, const std::string& Tool, const std::string& Key,
+                       const std::string& Command, const std::string& Baseline = {}) {
+  if (!HaveCommand(Tool)) {
+    State.SkipWithError((Tool + " is not installed: no comparison").c_str());
+    std::printf("%s: %s is not installed, skipped\n", Key.c_str(), Tool.c_str());
+    return -1;
+  }
+  double B = 1e30;
+  for (auto _ : State) {
+    const double Whole = TimeCommand(Command);
+    const double Base = Baseline.empty() ? 0 : TimeCommand(Baseline);
+    if (Whole < 0 || Base < 0) {
+      State.SkipWithError((Tool + " failed").c_str());
+      return -1;
+    }
+    const double T = std::max(1e-6, Whole - Base);
+    State.SetIterationTime(T);
+    B = std::min(B, T);
+  }
+  return B;
+}
+
+// Quoted for the shell (appending, as `"'" + s` trips a false -Wrestrict in g++ 12 at -O3).
+inline std::string Quoted(const std::filesystem::path& P) {
+  std::string S(1, '\'');
+  S.append(P.string()).push_back('\'');
+  return S;
 }
 
 }  // namespace benchphoto

@@ -73,42 +73,14 @@ double Best(benchmark::State& State, const std::function<void()>& Run) {
   return B;
 }
 
-double TimeCommand(const std::string& Command) {
-  const auto Start = std::chrono::steady_clock::now();
-  if (std::system(Command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
-// A peer's command, less its Baseline command (reading the input alone) when one is given.
+// A peer's best time under Key.
 void Peer(benchmark::State& State, const std::string& Tool, const std::string& Key, const std::string& Command,
           const std::string& Baseline = {}) {
-  if (!benchphoto::HaveCommand(Tool)) {
-    State.SkipWithError((Tool + " is not installed: no comparison").c_str());
-    std::printf("%s: %s is not installed, skipped\n", Key.c_str(), Tool.c_str());
-    return;
-  }
   MakeInputs();
-  double B = 1e30;
-  for (auto _ : State) {
-    const double Whole = TimeCommand(Command);
-    const double Base = Baseline.empty() ? 0 : TimeCommand(Baseline);
-    if (Whole < 0 || Base < 0) {
-      State.SkipWithError((Tool + " failed").c_str());
-      return;
-    }
-    const double T = std::max(1e-6, Whole - Base);
-    State.SetIterationTime(T);
-    B = std::min(B, T);
-  }
-  Seconds[Key] = B;
+  if (const double B = benchphoto::PeerBest(State, Tool, Key, Command, Baseline); B >= 0) Seconds[Key] = B;
 }
 
-// Quoted for the shell (appending, as `"'" + s` trips a false -Wrestrict in g++ 12 at -O3).
-std::string Q(const std::filesystem::path& P) {
-  std::string S(1, '\'');
-  S.append(P.string()).push_back('\'');
-  return S;
-}
+std::string Q(const std::filesystem::path& P) { return benchphoto::Quoted(P); }
 
 void BM_OursDecodeJpeg(benchmark::State& State) {
   MakeInputs();
