@@ -51,8 +51,6 @@ bool ReadHeader(ByteSpan B, Header& H) {
 
 // stb_image fills missing pixel rows with zeros; a truncated file must fail instead.
 bool Complete(ByteSpan B, const Header& H) {
-  if (H.Compression != BiRgb && H.Compression != BiBitFields && H.Compression != BiAlphaBitFields)
-    return true;  // kinds stb_image refuses
   const std::uint64_t RowBytes = (std::uint64_t(H.Width) * H.Bits + 31) / 32 * 4;
   return std::uint64_t(H.Offset) + RowBytes * std::uint64_t(H.Height) <= B.size();
 }
@@ -135,6 +133,9 @@ bool BmpDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
   if (!ReadHeader(Bytes, H)) return Fail(Reason, "the picture data is damaged or of an unsupported kind");
   if (!SizeAllowed(H.Width, H.Height)) return Fail(Reason, "the picture is too large");
   if (H.Compression == BiRle8 || H.Compression == BiRle4) return DecodeRle(Bytes, H, Out, Reason);
+  // stb_image reads a coding it does not know as plain rows, after taking memory for the whole claimed size.
+  if (H.Compression != BiRgb && H.Compression != BiBitFields && H.Compression != BiAlphaBitFields)
+    return Fail(Reason, "the picture data is damaged or of an unsupported kind");
   if (!Complete(Bytes, H)) return Fail(Reason, "the picture data is truncated");
   return StbLoad(Bytes, Out, Reason);
 }

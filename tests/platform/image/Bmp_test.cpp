@@ -200,4 +200,15 @@ TEST(RunLengthBmp, StreamsThatEndTooSoonFail) {
   EXPECT_FALSE(plat::image::Decode(Data, Got));
 }
 
+TEST(DamagedBmp, UnknownCodingIsRefusedBeforeTakingMemory) {
+  // A few bytes claiming a picture of half a gigabyte, in a coding no reader knows.
+  Bytes Data = RleBmp(65029, 2050, 4, {0, 1});
+  PutLe32(Data, 30, 0x80600001u);
+  Picture Got;
+  std::string Reason;
+  const std::int64_t Taken = BytesAllocatedDuring([&] { EXPECT_FALSE(plat::image::Decode(Data, Got, &Reason)); });
+  EXPECT_LT(Taken, 1 << 20);
+  EXPECT_EQ(Reason, "the picture data is damaged or of an unsupported kind");
+}
+
 }  // namespace
