@@ -107,22 +107,33 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   Notification(AComponent, opInsert);
 }
 
+namespace {
+// The index of Item, or the size when absent; cheap for items near either end.
+template <class List>
+size_t IndexFromEnds(const List& Items, const TComponent* Item) {
+  for (size_t lo = 0, hi = Items.size(); lo < hi; ++lo) {
+    if (Items[lo] == Item) return lo;
+    if (Items[--hi] == Item) return hi;
+  }
+  return Items.size();
+}
+}  // namespace
+
 void TComponent::RemoveComponent(TComponent* AComponent) {
-  // Searched from the end: the last component goes first when an owner frees them all.
-  auto Find = [&] { return std::find(FComponents.rbegin(), FComponents.rend(), AComponent); };
-  if (Find() == FComponents.rend()) return;
+  // Searched from both ends at once: an owner frees from the last, a tree frees its children from the first.
+  auto Find = [&] { return FComponents.begin() + std::ptrdiff_t(IndexFromEnds(FComponents, AComponent)); };
+  if (Find() == FComponents.end()) return;
   UnindexName(AComponent);
   // A notification may free the component (its own teardown then unlists it) or move it to another owner.
   std::shared_ptr<TAliveToken> token = AComponent->AliveToken();
   Notification(AComponent, opRemove);
-  if (auto it = Find(); it != FComponents.rend()) {
-    FComponents.erase(std::next(it).base());
+  if (auto it = Find(); it != FComponents.end()) {
+    FComponents.erase(it);
     // Still listed, so still owned here and alive: the listening flag is this owner's.
     if (AComponent->FListening) {
-      auto l = std::find(FListeners.rbegin(), FListeners.rend(), AComponent);
-      const size_t at = static_cast<size_t>(FListeners.rend() - l) - 1;
+      const size_t at = IndexFromEnds(FListeners, AComponent);
       if (at < FSettledListeners) --FSettledListeners;
-      FListeners.erase(std::next(l).base());
+      FListeners.erase(FListeners.begin() + std::ptrdiff_t(at));
       AComponent->FListening = false;
     }
   }

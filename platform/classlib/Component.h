@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 #include <string>
+#include <deque>
 #include <vector>
 
 #include "Persistent.h"
@@ -83,7 +84,8 @@ class TComponent : public TPersistent {
   void Relisten();
 
   TComponent* FOwner = nullptr;
-  std::vector<TComponent*> FComponents;
+  // A deque: an owner's children are often freed first to last, and each leaves from the front.
+  std::deque<TComponent*> FComponents;
   // The owned components that notifications are forwarded to, in FComponents order: all but those proven quiet.
   // The first FSettledListeners have been examined; the rest were added since.
   std::vector<TComponent*> FListeners;

@@ -20,24 +20,45 @@ void TvxObjectList::CheckIndex(int32_t Index, int32_t Limit) const {
 
 void TvxObjectList::Grow() { SetCapacity(FCapacity + FGrowth); }
 
+void TvxObjectList::Compact() {
+  if (FHead == 0) return;
+  std::memmove(FItems, FItems + FHead, sizeof(TvxObject*) * static_cast<size_t>(FCount));
+  FHead = 0;
+}
+
+void TvxObjectList::Reserve() {
+  if (FCount == FCapacity)
+    Grow();
+  else if (FHead + FCount == FCapacity)
+    Compact();
+}
+
 int32_t TvxObjectList::Add(TvxObject* Item) {
-  if (FCount == FCapacity) Grow();
-  FItems[FCount] = Item;
+  Reserve();
+  FItems[FHead + FCount] = Item;
   return FCount++;
 }
 
 void TvxObjectList::Insert(int32_t Index, TvxObject* Item) {
   CheckIndex(Index, FCount);
-  if (FCount == FCapacity) Grow();
-  if (FCount > Index) std::memmove(FItems + Index + 1, FItems + Index, sizeof(TvxObject*) * (FCount - Index));
-  FItems[Index] = Item;
+  Reserve();
+  TvxObject** items = FItems + FHead;
+  if (FCount > Index) std::memmove(items + Index + 1, items + Index, sizeof(TvxObject*) * (FCount - Index));
+  items[Index] = Item;
   ++FCount;
 }
 
 void TvxObjectList::Delete(int32_t Index) {
   CheckIndex(Index, FCount - 1);
-  --FCount;
-  if (FCount > Index) std::memmove(FItems + Index, FItems + Index + 1, sizeof(TvxObject*) * (FCount - Index));
+  TvxObject** items = FItems + FHead;
+  // Whichever side of the entry is shorter moves.
+  if (Index < FCount / 2) {
+    std::memmove(items + 1, items, sizeof(TvxObject*) * Index);
+    ++FHead;
+  } else {
+    std::memmove(items + Index, items + Index + 1, sizeof(TvxObject*) * (FCount - Index - 1));
+  }
+  if (--FCount == 0) FHead = 0;
 }
 
 int32_t TvxObjectList::Remove(TvxObject* Item) {
@@ -48,16 +69,17 @@ int32_t TvxObjectList::Remove(TvxObject* Item) {
 
 int32_t TvxObjectList::IndexOf(TvxObject* Item) const {
   for (int32_t i = 0; i < FCount; ++i)
-    if (FItems[i] == Item) return i;
+    if (FItems[FHead + i] == Item) return i;
   return -1;
 }
 
 TvxObject* TvxObjectList::GetItem(int32_t Index) const {
   CheckIndex(Index, FCount - 1);
-  return FItems[Index];
+  return FItems[FHead + Index];
 }
 
 void TvxObjectList::Pack() {
+  Compact();
   int32_t kept = 0;
   for (int32_t i = 0; i < FCount; ++i)
     if (FItems[i] != nullptr) FItems[kept++] = FItems[i];
@@ -67,6 +89,7 @@ void TvxObjectList::Pack() {
 void TvxObjectList::SetCapacity(int32_t N) {
   if (N < 0) Error();
   if (N == FCapacity) return;
+  Compact();
   if (FCount > N) FCount = N;
   if (N == 0) {
     std::free(FItems);
@@ -82,11 +105,13 @@ void TvxObjectList::SetCapacity(int32_t N) {
 void TvxObjectList::SetCount(int32_t N) {
   if (N < 0) Error();
   if (FCapacity < N) SetCapacity(N);
+  Compact();
   for (int32_t i = FCount; i < N; ++i) FItems[i] = nullptr;
   FCount = N;
 }
 
 void TvxObjectList::Sort(const TvxListSortCompare& Compare) {
+  Compact();
   if (FCount > 1) QuickSort(0, FCount - 1, Compare);
 }
 
@@ -118,7 +143,7 @@ void TvxObjectList::Clear() {
 
 void TvxObjectList::FreeAndClear(const TvxFreeItemProc& FreeItem) {
   for (int32_t i = FCount - 1; i >= 0; --i) {
-    if (i < FCount && FItems[i] != nullptr) FreeItem(FItems[i]);
+    if (i < FCount && FItems[FHead + i] != nullptr) FreeItem(FItems[FHead + i]);
   }
   Clear();
 }

@@ -45,10 +45,16 @@ class TvxObjectList {
 
  private:
   void Grow();
+  // Makes room for one more entry at the end.
+  void Reserve();
+  void Compact();
   void CheckIndex(int32_t Index, int32_t Limit) const;
   void QuickSort(int32_t L, int32_t R, const TvxListSortCompare& Compare);
 
+  // Entries live at FItems[FHead .. FHead + FCount): taking the first entry out moves no others, so a parent
+  // that frees its children first to last does so in linear time.
   TvxObject** FItems = nullptr;
+  int32_t FHead = 0;
   int32_t FCount = 0;
   int32_t FCapacity = 0;
   int32_t FGrowth = 16;

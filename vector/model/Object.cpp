@@ -88,7 +88,8 @@ void TvxObject::SetParent(TvxObject* Value) {
     FParent->RemoveObject(this);
   else if (FScene)
     LeaveScene();
-  FParent = Value;
+  // The new parent sets the field as it lists the object: a listed object always names its parent.
+  FParent = nullptr;
   if (Value) {
     Value->AddObject(this);
     ChangeParent();
@@ -97,7 +98,8 @@ void TvxObject::SetParent(TvxObject* Value) {
 
 void TvxObject::AddObject(TvxObject* AObject) {
   if (!AObject || AObject->IsAncestorOf(this)) return;        // itself or an ancestor: a cycle
-  if (FChildren && FChildren->IndexOf(AObject) >= 0) return;  // never listed twice
+  // Never listed twice; only an object that names this one as parent can be listed here.
+  if (AObject->FParent == this && FChildren && FChildren->IndexOf(AObject) >= 0) return;
   // An object is in one place at a time: leave another parent, or the host it is a root of.
   if (AObject->FParent && AObject->FParent != this)
     AObject->FParent->RemoveObject(AObject);

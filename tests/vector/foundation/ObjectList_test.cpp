@@ -60,6 +60,35 @@ TEST_F(ObjectListTest, InsertAndDeleteKeepTheOrderOfTheOthers) {
   EXPECT_EQ(Ids(list), (std::vector<int>{0, 12, 2, 3}));
 }
 
+// Entries taken from the front leave room there; every operation afterwards must still see the list as it is.
+TEST_F(ObjectListTest, TakingEntriesFromTheFrontKeepsEveryOperationInOrder) {
+  TvxObjectList list;
+  for (int i = 0; i < 16; ++i) list.Add(Item(i));
+  for (int i = 0; i < 5; ++i) list.Delete(0);
+  list.Delete(2);   // nearer the front: the front moves
+  list.Delete(8);   // nearer the back: the back moves
+  EXPECT_EQ(Ids(list), (std::vector<int>{5, 6, 8, 9, 10, 11, 12, 13, 15}));
+  EXPECT_EQ(list.IndexOf(Item(15)), 8);
+  // The end is reached: the room at the front is used before the list grows.
+  for (int i = 16; i < 23; ++i) list.Add(Item(i));
+  EXPECT_EQ(list.Capacity(), 16);
+  list.Insert(1, Item(30));
+  EXPECT_EQ(list.Capacity(), 32);
+  EXPECT_EQ(Ids(list), (std::vector<int>{5, 30, 6, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22}));
+  for (int i = 0; i < 3; ++i) list.Delete(0);
+  list.SetCount(16);
+  EXPECT_EQ(Ids(list), (std::vector<int>{8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, -1, -1}));
+  list.Pack();
+  list.Sort([](TvxObject* A, TvxObject* B) { return AsStandIn(B)->Id - AsStandIn(A)->Id; });
+  EXPECT_EQ(Ids(list), (std::vector<int>{22, 21, 20, 19, 18, 17, 16, 15, 13, 12, 11, 10, 9, 8}));
+  list.Delete(0);
+  list.SetCapacity(13);
+  EXPECT_EQ(Ids(list), (std::vector<int>{21, 20, 19, 18, 17, 16, 15, 13, 12, 11, 10, 9, 8}));
+  while (list.Count() > 0) list.Delete(0);
+  list.Add(Item(1));
+  EXPECT_EQ(Ids(list), (std::vector<int>{1}));
+}
+
 TEST_F(ObjectListTest, RemoveAndIndexOfFindTheFirstOccurrence) {
   TvxObjectList list;
   EXPECT_EQ(list.IndexOf(Item(1)), -1);
