@@ -218,6 +218,12 @@ TEST_F(PropertyAnimationTest, GradientAnimationMovesOnlyTheStopsBothValuesHave) 
   EXPECT_EQ(target.Points().GetPoint(2)->ColorValue(), 0xFF123456u);
   for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(target.Points().GetPoint(i)->Offset(), offsets[i]);
   EXPECT_EQ(changes, 1);
+
+  auto* fromCurrent = Make<TvxGradientAnimation>(Shape, "Fill.Gradient");
+  fromCurrent->SetStartFromCurrent(true);
+  fromCurrent->Start();
+  ASSERT_EQ(fromCurrent->StartValue().Points().Count(), 3);
+  EXPECT_EQ(fromCurrent->StartValue().Points().GetPoint(2)->ColorValue(), 0xFF123456u);
 }
 
 TEST_F(PropertyAnimationTest, RectAnimationMovesAllFourSidesOfTheBounds) {
