@@ -305,6 +305,68 @@ TEST_F(PropertyAnimationTest, AnimationsWhoseTargetIsFreedStopWritingAndFindItAg
   EXPECT_EQ(Shape->Fill().ColorValue(), 0xFFC0C0C0u);
 }
 
+// Each animation written to a stream and read back holds what it held, and writes the same bytes again.
+TEST_F(PropertyAnimationTest, ValuesAndGradientStopsAreWrittenAndReadBack) {
+  RegisterAnimationClasses();
+  auto* colour = new TvxColorAnimation(nullptr);
+  colour->SetPropertyName("Fill.Color");
+  colour->SetStopValue("#80112233");
+  auto* gradient = new TvxGradientAnimation(nullptr);
+  static_cast<TvxGradientPoint*>(gradient->StopValue().Points().Add())->SetColorValue(0xFF445566);
+  auto* number = new TvxFloatAnimation(nullptr);
+  number->SetStartFromCurrent(true);
+  number->SetStopValue(-3.5f);
+  auto* rect = new TvxRectAnimation(nullptr);
+  rect->StartValue().SetRect({1, 2, 3, 4});
+  struct Case {
+    TvxAnimation* Written;
+    std::function<void(TvxObject*)> Check;
+  };
+  const Case cases[] = {
+      {colour,
+       [](TvxObject* O) {
+         auto* a = dynamic_cast<TvxColorAnimation*>(O);
+         ASSERT_NE(a, nullptr);
+         EXPECT_EQ(a->PropertyName(), "Fill.Color");
+         EXPECT_EQ(a->StopValue(), "#80112233");
+       }},
+      {gradient,
+       [](TvxObject* O) {
+         auto* a = dynamic_cast<TvxGradientAnimation*>(O);
+         ASSERT_NE(a, nullptr);
+         ASSERT_EQ(a->StopValue().Points().Count(), 3);
+         EXPECT_EQ(a->StopValue().Points().GetPoint(2)->ColorValue(), 0xFF445566u);
+       }},
+      {number,
+       [](TvxObject* O) {
+         auto* a = dynamic_cast<TvxFloatAnimation*>(O);
+         ASSERT_NE(a, nullptr);
+         EXPECT_TRUE(a->StartFromCurrent());
+         EXPECT_FLOAT_EQ(a->StopValue(), -3.5f);
+       }},
+      {rect,
+       [](TvxObject* O) {
+         auto* a = dynamic_cast<TvxRectAnimation*>(O);
+         ASSERT_NE(a, nullptr);
+         EXPECT_EQ(a->StartValue().GetRect(), (TvxRect{1, 2, 3, 4}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Written->ClassName());
+    TMemoryStream first;
+    c.Written->SaveToBinStream(first);
+    first.SetPosition(0);
+    TvxObject* back = CreateObjectFromStream(nullptr, first);
+    ASSERT_NE(back, nullptr);
+    c.Check(back);
+    TMemoryStream second;
+    back->SaveToBinStream(second);
+    EXPECT_EQ(first.Bytes(), second.Bytes());
+    back->Free();
+    c.Written->Free();
+  }
+}
+
 TEST_F(PropertyAnimationTest, RegisteredUnderAnimationsAndMadeByName) {
   RegisterAnimationClasses();
   const char* names[] = {"TvxColorAnimation",    "TvxGradientAnimation", "TvxFloatAnimation",
