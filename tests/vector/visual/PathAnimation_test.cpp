@@ -147,7 +147,8 @@ TEST_F(PathAnimationTest, ThePathSwitcherEndsAtTheFirstTickAndChangesNothing) {
   EXPECT_FLOAT_EQ(s->Duration(), 0.001f);
   int finished = 0;
   s->OnFinish = [&](TPersistent*) { ++finished; };
-  s->Start();
+  s->SetTrigger("IsMouseOver=false");
+  s->StartTrigger(Moved, "IsMouseOver");
   EXPECT_TRUE(s->Running());
   Advance(0.033f);
   EXPECT_FALSE(s->Running());
