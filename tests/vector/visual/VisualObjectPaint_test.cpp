@@ -14,11 +14,11 @@
 
 #include "foundation/CanvasQuartz.h"
 #include "foundation/Color.h"
-#include "support/TestScene.h"
+#include "support/PaintScene.h"
 #include "visual/Effect.h"
 #include "visual/VisualObject.h"
 
-using testsupport::TTestScene;
+using testsupport::TPaintScene;
 
 namespace {
 
@@ -82,21 +82,10 @@ class TProbeEffect : public TvxEffect {
   TvxColor Tint = 0;
 };
 
-// The dirty rects of a paint are fixed when it starts, as a real host's are; requests made meanwhile are kept apart.
-class TPaintScene : public TTestScene {
- public:
-  using TTestScene::TTestScene;
-  int32_t GetUpdateRectsCount() override { return int32_t(Dirty.size()); }
-  TvxRect GetUpdateRects(int32_t Index) override { return Dirty.at(size_t(Index)); }
-  std::vector<TvxRect> Dirty;
-};
-
 class PaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallQuartzCanvas();
     Log.clear();
-    Scene->Canvas = Screen.Canvas();
     Root = new TProbe(nullptr, "root");
     Root->SetBounds(0, 0, 200, 200);
     Scene->AddObject(Root);
@@ -115,20 +104,12 @@ class PaintTest : public ::testing::Test {
     return e;
   }
   // What a host does for one paint of its dirty rect.
-  void PaintScreen(TvxRect Dirty = {0, 0, 200, 200}) {
-    Scene->Dirty = {Dirty};
-    Screen.Canvas()->SetMatrix(Root->GetAbsoluteMatrix());
-    Root->BeforePaint();
-    Root->Paint();
-    Root->AfterPaint();
-    Root->PaintChildren();
-    Scene->Dirty.clear();
-  }
-  uint32_t At(int X, int Y) const { return Screen.GetScanline(Y)[X]; }
+  void PaintScreen(TvxRect Dirty = {0, 0, 200, 200}) { Scene->PaintRoot(*Root, Dirty); }
+  uint32_t At(int X, int Y) const { return Scene->At(X, Y); }
   bool Logged(const std::string& Entry) const { return std::find(Log.begin(), Log.end(), Entry) != Log.end(); }
 
-  TvxBitmap Screen{200, 200};
-  TPaintScene* Scene = new TPaintScene(nullptr);
+  TPaintScene* Scene = new TPaintScene(200, 200);
+  TvxBitmap& Screen = Scene->Screen;
   TProbe* Root = nullptr;
 };
 
