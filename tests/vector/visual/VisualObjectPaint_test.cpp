@@ -210,11 +210,19 @@ class PaintToTest : public PaintTest {};
 
 TEST_F(PaintToTest, FillsTheTargetRectAndRestoresEverythingAfterwards) {
   TProbe* card = Add(Root, "card", {30, 40, 130, 90}, 0xFFFF0000);
+  // The update rects of a clipping child and its own child are read while the card is painted elsewhere, and the
+  // card's is not.
+  TProbe* clipping = Add(card, "clipping", {0, 0, 50, 50});
+  clipping->SetClipChildren(true);
+  TProbe* inner = Add(clipping, "inner", {10, 10, 20, 20});
   card->SetRotateAngle(30);
   card->Scale().SetPoint({2, 3});
   const TvxMatrix before = card->GetAbsoluteMatrix();
+  const TvxRect innerArea = inner->GetUpdateRect();
   TvxBitmap target(100, 60);
   card->PaintTo(target.Canvas(), {10, 5, 60, 30});
+  const TvxRect innerAfter = inner->GetUpdateRect();
+  EXPECT_EQ(std::memcmp(&innerArea, &innerAfter, sizeof innerArea), 0) << RectToString(innerAfter);
   EXPECT_EQ(target.GetScanline(6)[11], 0xFFFF0000u);
   EXPECT_EQ(target.GetScanline(28)[58], 0xFFFF0000u);
   EXPECT_EQ(target.GetScanline(32)[30], 0u);
