@@ -123,7 +123,7 @@ void PrintTable() {
     const auto Peer = Seconds.find("imagemagick/" + Name);
     if (Name == "shadow" && Peer == Seconds.end()) {
       std::printf("%-12s %10.1f %10.2f %12s %10s %16s\n", Name.c_str(), Ours->second * 1e3,
-                  Ours->second * 1e9 / PixelCount, "imagemagick", "-", "not installed");
+                  Ours->second * 1e9 / PixelCount, "imagemagick", "-", "not run");
     } else if (Peer != Seconds.end()) {
       std::printf("%-12s %10.1f %10.2f %12s %10.1f %16.2f\n", Name.c_str(), Ours->second * 1e3,
                   Ours->second * 1e9 / PixelCount, "imagemagick", Peer->second * 1e3, Ours->second / Peer->second);
