@@ -237,7 +237,8 @@ void TvxBevelEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
   TvxBitmap heights(w, h);
   std::copy(ABitmap.Bits(), ABitmap.Bits() + size_t(w) * size_t(h), heights.Bits());
   StackBlur(heights, FSize);
-  auto height = [&](int32_t X, int32_t Y) { return float(heights.GetScanline(Y)[X] >> 24) / 255.0f; };
+  const uint32_t* field = heights.Bits();
+  auto height = [&](int32_t X, int32_t Y) { return float(field[size_t(Y) * size_t(w) + size_t(X)] >> 24) / 255.0f; };
   // Light L = (cos, 0, sin) of the direction; the normal N = (nx, 1, nz) follows the slope of the heights.
   const float angle = DegToRad(FDirection);
   const float lx = std::cos(angle), lz = std::sin(angle);
@@ -252,6 +253,8 @@ void TvxBevelEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
       const float nx = -(height(x + 1, y) - below), nz = -(height(x, y + 1) - below);
       const float lengths = lightLength * std::sqrt(nx * nx + 1 + nz * nz);
       const float cosine = lengths > 1e-40f ? (lx * nx + lz * nz) / lengths : 1.0f;
+      // Unlit and opaque, the steps below give the pixel back as it is (the lightness round trip is exact).
+      if (cosine == 0 && a == 255) continue;
       // The premultiplied pixel is shaded as a plain colour and its alpha scaled once more, which darkens soft
       // edges; pictures made so far depend on that look.
       const TvxColor shaded = ChangeHSL(row[x], 0, 0, strength * cosine);
