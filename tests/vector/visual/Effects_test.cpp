@@ -92,6 +92,31 @@ TEST_F(EffectsTest, TheShadowFallsDarkAndSoftToTheLowerRightButNotUnderTheCard) 
   EXPECT_GT(Alpha(b->GetScanline(56)[60]), 0u);
 }
 
+TEST_F(EffectsTest, TheShadowsCutOutFollowsTheAbsoluteScale) {
+  auto* group = new TvxVisualObject(Root);
+  group->SetParent(Root);
+  group->Scale().SetPoint({2, 2});
+  TvxShadowEffect* shadow = Decorate<TvxShadowEffect>();
+  Card->SetParent(group);
+  Scene->PaintRoot(*Root, {0, 0, 220, 180});
+  const TvxBitmap* b = Card->EffectBitmap(shadow);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->Width(), 224);
+  // The card lies at (12, 12) in the picture and is drawn 2 x (2.12, 2.12), rounded to (4, 4), up and left of it.
+  EXPECT_EQ(b->GetScanline(60)[9], 0u);
+  EXPECT_EQ(b->GetScanline(9)[100], 0u);
+  EXPECT_GT(Alpha(b->GetScanline(60)[7]), 0u);
+  EXPECT_GT(Alpha(b->GetScanline(7)[100]), 0u);
+}
+
+TEST_F(EffectsTest, ABlurWithoutSoftnessShowsTheCardAsItIs) {
+  Decorate<TvxBlurEffect>(0xFF0000FF)->SetSoftness(0);
+  Scene->PaintRoot(*Root, {0, 0, 220, 180});
+  EXPECT_EQ(At(40, 65), 0xFF0000FFu);
+  EXPECT_EQ(At(139, 65), 0xFF0000FFu);
+  EXPECT_EQ(At(39, 65), 0u);
+}
+
 TEST_F(EffectsTest, TheBlurReplacesTheCardWithItsSoftenedPicture) {
   Decorate<TvxBlurEffect>(0xFF0000FF);
   Paint("blur");
