@@ -155,6 +155,15 @@ void TvxBitmap::FlipVertical() {
 void TvxBitmap::InvertAlpha() {
   const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
   for (size_t i = 0; i < count; ++i) {
+    // The two alphas most pixels have, answered as the general case would.
+    if (FBits[i] >> 24 == 255) {
+      FBits[i] = 0;
+      continue;
+    }
+    if (FBits[i] >> 24 == 0) {
+      FBits[i] = 0xFF000000u;
+      continue;
+    }
     const TvxColor c = UnpremultiplyAlpha(FBits[i]);
     const uint32_t alpha = 255u - (c >> 24);
     FBits[i] = PremultiplyAlpha((c & 0x00FFFFFFu) | (alpha << 24));
