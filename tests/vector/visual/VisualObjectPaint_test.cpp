@@ -435,6 +435,23 @@ TEST_F(EffectPaintTest, NestedEffectsLeaveTheOuterRenderingWhole) {
   EXPECT_EQ(outerEffect->At(165, 165), 0xFF0000FFu);
 }
 
+TEST_F(EffectPaintTest, ADisabledEffectWithATriggerCountsButDrawsNothing) {
+  TProbe* card = Add(Root, "card", {50, 50, 100, 100}, 0xFFFF0000);
+  TProbeEffect* e = AddEffect(card, 10);
+  e->Tint = 0xFF00FF00;
+  e->SetTrigger("IsMouseOver=true");
+  e->SetEnabled(false);
+  EXPECT_TRUE(card->HasEffect());
+  EXPECT_TRUE(card->EffectsDirty());
+  PaintScreen();
+  EXPECT_FALSE(card->EffectsDirty());
+  EXPECT_EQ(e->Runs, 0);
+  EXPECT_EQ(At(45, 45), 0u);
+  e->SetTrigger("");
+  Add(card, "child", {0, 0, 5, 5});  // any change of the children asks again
+  EXPECT_FALSE(card->HasEffect());
+}
+
 TEST_F(EffectPaintTest, UpdateEffectsMarksOnlyObjectsThatHaveEffects) {
   TProbe* outer = Add(Root, "outer", {0, 0, 200, 200});
   AddEffect(outer, 0);
