@@ -23,3 +23,4 @@
 #include "visual/Easing.h"
 #include "visual/VisualObject.h"
 #include "visual/Effect.h"
+#include "visual/Effects.h"

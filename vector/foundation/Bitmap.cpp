@@ -155,6 +155,15 @@ void TvxBitmap::FlipVertical() {
 void TvxBitmap::InvertAlpha() {
   const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
   for (size_t i = 0; i < count; ++i) {
+    // The two alphas most pixels have, answered as the general case would.
+    if (FBits[i] >> 24 == 255) {
+      FBits[i] = 0;
+      continue;
+    }
+    if (FBits[i] >> 24 == 0) {
+      FBits[i] = 0xFF000000u;
+      continue;
+    }
     const TvxColor c = UnpremultiplyAlpha(FBits[i]);
     const uint32_t alpha = 255u - (c >> 24);
     FBits[i] = PremultiplyAlpha((c & 0x00FFFFFFu) | (alpha << 24));
@@ -164,9 +173,13 @@ void TvxBitmap::InvertAlpha() {
 
 void TvxBitmap::Colorize(uint32_t Value) {
   const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
+  // The result depends on the alpha alone: one entry per alpha instead of the float work per pixel.
+  uint32_t byAlpha[256];
+  for (uint32_t alpha = 0; alpha < 256; ++alpha)
+    byAlpha[alpha] = PremultiplyAlpha(ColorWithOpacity(Value, static_cast<float>(alpha) / 255.0f));
   for (size_t i = 0; i < count; ++i) {
     const uint32_t alpha = FBits[i] >> 24;
-    if (alpha != 0) FBits[i] = PremultiplyAlpha(ColorWithOpacity(Value, static_cast<float>(alpha) / 255.0f));
+    if (alpha != 0) FBits[i] = byAlpha[alpha];
   }
   OnChange(this);
 }
@@ -188,7 +201,11 @@ void TvxBitmap::ApplyAlphaMask(std::span<const uint8_t> Mask, int32_t DX, int32_
       const int64_t mx = x - DX;
       if (mx < 0 || mx >= FWidth) continue;
       const uint8_t m = Mask[static_cast<size_t>(my * FWidth + mx)];
-      if (m == 0) continue;
+      if (m == 0 || row[x] == 0) continue;
+      if (m == 255) {  // what the general case gives: no alpha left, so no colour
+        row[x] = 0;
+        continue;
+      }
       row[x] = PremultiplyAlpha(ColorWithOpacity(UnpremultiplyAlpha(row[x]), static_cast<float>(255 - m) / 255.0f));
     }
   }

@@ -1,0 +1,329 @@
+#include "visual/Effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <vector>
+
+#include "foundation/Bitmap.h"
+#include "foundation/NumberText.h"
+#include "foundation/Values_p.h"
+#include "model/Registry.h"
+#include "visual/Blur.h"
+
+namespace {
+
+TvxRect Grown(const TvxRect& R, float G) {
+  TvxRect r = R;
+  InflateRect(r, G, G);
+  return r;
+}
+
+// Trunc(Factor x Value + Add), as the effects size their margins and radii; Softness arrives as a single, and the
+// product is taken in double so that 20 x 0.3 stays 6.
+int32_t TruncOf(float Value, double Factor, double Add = 0) {
+  return SaturatingTrunc<int32_t>(double(Value) * Factor + Add);
+}
+
+// The setters' common shape: an unchanged value (NaN included) does nothing; a new one is stored, clamped, and
+// the parent's picture made stale.
+template <class T>
+bool Store(T& Field, T Value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (SameSingle(Field, Value)) return false;
+  } else if (Field == Value) {
+    return false;
+  }
+  Field = Value;
+  return true;
+}
+
+float Clamped(float Value, float Low, float High) { return std::clamp(Value, Low, High); }
+
+}  // namespace
+
+// Shadow
+
+const TClassInfo& TvxShadowEffect::StaticClassInfo() { return ClassInfoOf<TvxShadowEffect>("TvxShadowEffect"); }
+
+void TvxShadowEffect::DescribeClass(TClassBuilder<TvxShadowEffect>& c) {
+  using E = TvxShadowEffect;
+  c.Property("Distance", &E::Distance, &E::SetDistance).Default(3.0f);
+  c.Property("Direction", &E::Direction, &E::SetDirection).Default(45.0f);
+  c.Property("Softness", &E::Softness, &E::SetSoftness).Default(0.3f);
+  c.Property("Opacity", &E::Opacity, &E::SetOpacity).Default(0.6f);
+  c.Property("ShadowColor", &E::ShadowColor, &E::SetShadowColor).Stored(&E::IsShadowColorStored);
+}
+
+TvxShadowEffect::TvxShadowEffect(TComponent* AOwner) : TvxEffect(AOwner) {}
+
+void TvxShadowEffect::SetDistance(float Value) {
+  if (Store(FDistance, Value)) UpdateParentEffects();
+}
+
+void TvxShadowEffect::SetDirection(float Value) {
+  if (Store(FDirection, Value)) UpdateParentEffects();
+}
+
+void TvxShadowEffect::SetSoftness(float Value) {
+  if (!Store(FSoftness, Value)) return;
+  FSoftness = Clamped(FSoftness, 0, 3);
+  UpdateParentEffects();
+}
+
+void TvxShadowEffect::SetOpacity(float Value) {
+  if (!Store(FOpacity, Value)) return;
+  FOpacity = Clamped(FOpacity, 0, 1);
+  UpdateParentEffects();
+}
+
+void TvxShadowEffect::SetShadowColor(const std::string& Value) {
+  if (Store(FShadowColor, StringToColor(Value))) UpdateParentEffects();
+}
+
+bool TvxShadowEffect::IsShadowColorStored() const { return FShadowColor != 0xFF000000; }
+
+TvxRect TvxShadowEffect::GetRect(const TvxRect& ARect) {
+  TvxRect r = Grown(ARect, float(TruncOf(FSoftness, 20)));
+  const float angle = DegToRad(FDirection);
+  OffsetRect(r, FDistance * std::cos(angle), FDistance * std::sin(angle));
+  return r;
+}
+
+TvxPoint TvxShadowEffect::GetOffset() {
+  const float g = float(TruncOf(FSoftness, 20));
+  return {g, g};
+}
+
+void TvxShadowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float AScale) {
+  if (!ABitmap.Bits()) return;
+  const std::vector<uint8_t> silhouette = ABitmap.GetAlphaMask();
+  ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FShadowColor, FOpacity)));
+  StackBlur(ABitmap, TruncOf(FSoftness, 10, 5));
+  // The object will be drawn where its silhouette lies shifted back by the distance; no shadow shows under it.
+  const float angle = DegToRad(FDirection);
+  const int32_t dx = -SaturatingRound<int32_t>(double(FDistance) * std::cos(angle) * AScale);
+  const int32_t dy = -SaturatingRound<int32_t>(double(FDistance) * std::sin(angle) * AScale);
+  ABitmap.ApplyAlphaMask(silhouette, dx, dy);
+}
+
+// Blur
+
+const TClassInfo& TvxBlurEffect::StaticClassInfo() { return ClassInfoOf<TvxBlurEffect>("TvxBlurEffect"); }
+
+void TvxBlurEffect::DescribeClass(TClassBuilder<TvxBlurEffect>& c) {
+  c.Property("Softness", &TvxBlurEffect::Softness, &TvxBlurEffect::SetSoftness).Default(0.3f);
+}
+
+TvxBlurEffect::TvxBlurEffect(TComponent* AOwner) : TvxEffect(AOwner) { SetDisablePaint(true); }
+
+void TvxBlurEffect::SetSoftness(float Value) {
+  if (!Store(FSoftness, Value)) return;
+  FSoftness = Clamped(FSoftness, 0, 9);
+  UpdateParentEffects();
+}
+
+TvxRect TvxBlurEffect::GetRect(const TvxRect& ARect) { return Grown(ARect, float(TruncOf(FSoftness, 20))); }
+
+TvxPoint TvxBlurEffect::GetOffset() {
+  const float g = float(TruncOf(FSoftness, 20));
+  return {g, g};
+}
+
+void TvxBlurEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
+  if (FSoftness > 0) StackBlur(ABitmap, TruncOf(FSoftness, 15));
+}
+
+// Glow
+
+const TClassInfo& TvxGlowEffect::StaticClassInfo() { return ClassInfoOf<TvxGlowEffect>("TvxGlowEffect"); }
+
+void TvxGlowEffect::DescribeClass(TClassBuilder<TvxGlowEffect>& c) {
+  using E = TvxGlowEffect;
+  c.Property("Softness", &E::Softness, &E::SetSoftness).Default(0.4f);
+  c.Property("GlowColor", &E::GlowColor, &E::SetGlowColor).Stored(&E::IsGlowColorStored);
+  c.Property("Opacity", &E::Opacity, &E::SetOpacity).Default(0.9f);
+}
+
+TvxGlowEffect::TvxGlowEffect(TComponent* AOwner) : TvxEffect(AOwner) {}
+
+void TvxGlowEffect::SetSoftness(float Value) {
+  if (!Store(FSoftness, Value)) return;
+  FSoftness = Clamped(FSoftness, 0, 9);
+  UpdateParentEffects();
+}
+
+void TvxGlowEffect::SetGlowColor(const std::string& Value) {
+  if (Store(FGlowColor, StringToColor(Value))) UpdateParentEffects();
+}
+
+void TvxGlowEffect::SetOpacity(float Value) {
+  if (!Store(FOpacity, Value)) return;
+  FOpacity = Clamped(FOpacity, 0, 1);
+  UpdateParentEffects();
+}
+
+bool TvxGlowEffect::IsGlowColorStored() const { return FGlowColor != 0xFFFFD700; }
+
+int32_t TvxGlowEffect::SoftnessGrowth() const { return TruncOf(FSoftness, 20); }
+
+TvxRect TvxGlowEffect::GetRect(const TvxRect& ARect) { return Grown(ARect, float(SoftnessGrowth() + 4)); }
+
+TvxPoint TvxGlowEffect::GetOffset() {
+  const float g = float(SoftnessGrowth() + 4);
+  return {g, g};
+}
+
+void TvxGlowEffect::Glow(TvxBitmap& ABitmap) const {
+  const std::vector<uint8_t> silhouette = ABitmap.GetAlphaMask();
+  ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FGlowColor, FOpacity)));
+  StackBlur(ABitmap, TruncOf(FSoftness, 10, 5));
+  ABitmap.ApplyAlphaMask(silhouette, 0, 0);
+}
+
+void TvxGlowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
+  if (ABitmap.Bits()) Glow(ABitmap);
+}
+
+// Inner glow
+
+const TClassInfo& TvxInnerGlowEffect::StaticClassInfo() {
+  return ClassInfoOf<TvxInnerGlowEffect>("TvxInnerGlowEffect");
+}
+
+TvxInnerGlowEffect::TvxInnerGlowEffect(TComponent* AOwner) : TvxGlowEffect(AOwner) { SetDrawAfter(true); }
+
+TvxRect TvxInnerGlowEffect::GetRect(const TvxRect& ARect) { return Grown(ARect, float(SoftnessGrowth())); }
+
+TvxPoint TvxInnerGlowEffect::GetOffset() {
+  const float g = float(SoftnessGrowth());
+  return {g, g};
+}
+
+void TvxInnerGlowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
+  if (!ABitmap.Bits()) return;
+  // Inverted, the outside is the silhouette: its glow reaches into the object, and the rest is removed.
+  ABitmap.InvertAlpha();
+  Glow(ABitmap);
+}
+
+// Bevel
+
+const TClassInfo& TvxBevelEffect::StaticClassInfo() { return ClassInfoOf<TvxBevelEffect>("TvxBevelEffect"); }
+
+void TvxBevelEffect::DescribeClass(TClassBuilder<TvxBevelEffect>& c) {
+  c.Property("Direction", &TvxBevelEffect::Direction, &TvxBevelEffect::SetDirection).Default(45.0f);
+  c.Property("Size", &TvxBevelEffect::Size, &TvxBevelEffect::SetSize).Default(10);
+}
+
+TvxBevelEffect::TvxBevelEffect(TComponent* AOwner) : TvxEffect(AOwner) { SetDisablePaint(true); }
+
+void TvxBevelEffect::SetDirection(float Value) {
+  if (Store(FDirection, Value)) UpdateParentEffects();
+}
+
+void TvxBevelEffect::SetSize(int32_t Value) {
+  if (Store(FSize, Value)) UpdateParentEffects();
+}
+
+TvxRect TvxBevelEffect::GetRect(const TvxRect& ARect) { return Grown(ARect, 5); }
+
+TvxPoint TvxBevelEffect::GetOffset() { return {5, 5}; }
+
+void TvxBevelEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
+  if (FSize == 0 || !ABitmap.Bits()) return;
+  const int32_t w = ABitmap.Width(), h = ABitmap.Height();
+  // The blurred alpha is the height field; a huge Size is bounded by the blur itself.
+  TvxBitmap heights(w, h);
+  std::copy(ABitmap.Bits(), ABitmap.Bits() + size_t(w) * size_t(h), heights.Bits());
+  StackBlur(heights, FSize);
+  const uint32_t* field = heights.Bits();
+  auto height = [&](int32_t X, int32_t Y) { return float(field[size_t(Y) * size_t(w) + size_t(X)] >> 24) / 255.0f; };
+  // Light L = (cos, 0, sin) of the direction; the normal N = (nx, 1, nz) follows the slope of the heights.
+  const float angle = DegToRad(FDirection);
+  const float lx = std::cos(angle), lz = std::sin(angle);
+  const float lightLength = std::sqrt(lx * lx + lz * lz);
+  const float strength = 0.4f * float(FSize);
+  for (int32_t y = h - 2; y >= 0; --y) {
+    uint32_t* row = ABitmap.GetScanline(y);
+    for (int32_t x = w - 2; x >= 0; --x) {
+      const uint32_t a = row[x] >> 24;
+      if (a == 0) continue;
+      const float below = height(x + 1, y + 1);
+      const float nx = -(height(x + 1, y) - below), nz = -(height(x, y + 1) - below);
+      const float lengths = lightLength * std::sqrt(nx * nx + 1 + nz * nz);
+      const float cosine = lengths > 1e-40f ? (lx * nx + lz * nz) / lengths : 1.0f;
+      // Unlit and opaque, the steps below give the pixel back as it is (the lightness round trip is exact).
+      if (cosine == 0 && a == 255) continue;
+      // The premultiplied pixel is shaded as a plain colour and its alpha scaled once more, which darkens soft
+      // edges; pictures made so far depend on that look.
+      const TvxColor shaded = ChangeHSL(row[x], 0, 0, strength * cosine);
+      row[x] = PremultiplyAlpha(ColorWithOpacity(shaded, float(a) / 255.0f));
+    }
+  }
+}
+
+// Reflection
+
+const TClassInfo& TvxReflectionEffect::StaticClassInfo() {
+  return ClassInfoOf<TvxReflectionEffect>("TvxReflectionEffect");
+}
+
+void TvxReflectionEffect::DescribeClass(TClassBuilder<TvxReflectionEffect>& c) {
+  using E = TvxReflectionEffect;
+  c.Property("Offset", &E::Offset, &E::SetOffset).Default(0);
+  c.Property("Opacity", &E::Opacity, &E::SetOpacity).Default(0.5f);
+  c.Property("Length", &E::Length, &E::SetLength).Default(0.5f);
+}
+
+TvxReflectionEffect::TvxReflectionEffect(TComponent* AOwner) : TvxEffect(AOwner) {}
+
+void TvxReflectionEffect::SetOffset(int32_t Value) {
+  if (Store(FOffset, Value)) UpdateParentEffects();
+}
+
+void TvxReflectionEffect::SetOpacity(float Value) {
+  if (Store(FOpacity, Value)) UpdateParentEffects();
+}
+
+void TvxReflectionEffect::SetLength(float Value) {
+  if (!Store(FLength, Value)) return;
+  FLength = Clamped(FLength, 0.1f, 1);
+  UpdateParentEffects();
+}
+
+TvxRect TvxReflectionEffect::GetRect(const TvxRect& ARect) {
+  TvxRect r = Grown(ARect, 2);
+  OffsetRect(r, 0, RectHeight(ARect) + float(FOffset));
+  return r;
+}
+
+TvxPoint TvxReflectionEffect::GetOffset() { return {2, 2}; }
+
+void TvxReflectionEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
+  if (!ABitmap.Bits()) return;
+  const int32_t w = ABitmap.Width(), h = ABitmap.Height();
+  const int32_t fade = SaturatingRound<int32_t>(double(h - 1) * double(FLength));
+  ABitmap.FlipVertical();
+  for (int32_t r = 0; r < h; ++r) {
+    uint32_t* row = ABitmap.GetScanline(r);
+    if (r >= fade) {
+      std::fill(row, row + w, 0u);
+      continue;
+    }
+    const double factor = double(fade - r) / double(fade) * double(FOpacity);
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t a = row[x] >> 24;
+      if (a == 0) continue;
+      // Any Opacity is accepted; the alpha it gives is held to a byte instead of wrapping.
+      const uint32_t alpha = uint32_t(std::clamp(SaturatingTrunc<int32_t>(factor * a), 0, 255));
+      row[x] = PremultiplyAlpha((row[x] & 0x00FFFFFFu) | (alpha << 24));
+    }
+  }
+}
+
+void RegisterEffectClasses() {
+  RegisterObjectClasses("Effects", {&TvxShadowEffect::StaticClassInfo(), &TvxBlurEffect::StaticClassInfo(),
+                                    &TvxGlowEffect::StaticClassInfo(), &TvxInnerGlowEffect::StaticClassInfo(),
+                                    &TvxBevelEffect::StaticClassInfo(), &TvxReflectionEffect::StaticClassInfo()});
+}
