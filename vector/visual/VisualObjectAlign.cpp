@@ -148,8 +148,8 @@ void TvxVisualObject::AlignChild(TvxVisualObject* C, TvxAlign Kind, TvxRect& A) 
 
   // Writes the child's place and size straight into its fields, then rebuilds what depends on them.
   auto place = [&](float X, float Y, float W, float H, bool AlwaysRealign) {
-    const bool moved = !SameSingle(C->FPosition->X(), X) || !SameSingle(C->FPosition->Y(), Y);
-    if (moved) {
+    const TvxRect before = C->GetParentedRect();
+    if (!SameSingle(C->FPosition->X(), X) || !SameSingle(C->FPosition->Y(), Y)) {
       TMutedEvent muted(C->FPosition->OnChange);
       C->FPosition->SetPoint({X, Y});
     }
@@ -159,8 +159,8 @@ void TvxVisualObject::AlignChild(TvxVisualObject* C, TvxAlign Kind, TvxRect& A) 
       C->FHeight = H;
     }
     if (sized || AlwaysRealign) C->Realign();
-    // An unchanged place gives the same matrix: no rebuild, no repaint.
-    if (moved || sized) C->MatrixChanged(C);
+    // An unchanged place gives the same matrix: no rebuild, no repaint. The child may have sized itself.
+    if (C->GetParentedRect() != before) C->MatrixChanged(C);
   };
 
   switch (Kind) {

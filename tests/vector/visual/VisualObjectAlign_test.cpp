@@ -203,6 +203,19 @@ TEST_F(AlignTest, AChildThatSizesItself_GivesBackTheRoomItDidNotTake) {
   EXPECT_TRUE(SameRect(PlaceOf(body), {0, 20, 200, 100}));
 }
 
+TEST_F(AlignTest, AChildThatSizesItselfInPlace_IsRepaintedAtItsNewSize) {
+  TvxVisualObject* parent = Root(100, 80);
+  auto* content = new TSelfSizing(nullptr);
+  content->OwnHeight = 80;
+  content->SetAlign(vaContents);
+  content->SetParent(parent);
+  EXPECT_TRUE(SameRect(content->GetUpdateRect(), {0, 0, 100, 80}));
+  // Placed where it already is, then it shrinks itself while realigned.
+  content->OwnHeight = 20;
+  parent->Realign();
+  EXPECT_TRUE(SameRect(content->GetUpdateRect(), {0, 0, 100, 20}));
+}
+
 TEST_F(AlignTest, Realign_EndsWithTheSizeRecorded_AndARepaintOfTheWholeNewLayout) {
   TvxVisualObject* parent = Root(100, 100);
   TvxVisualObject* child = Child(parent, vaClient, {0, 0, 10, 10});
