@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/StreamText.h"
+#include "model/Registry.h"
 #include "support/TestScene.h"
 #include "visual/VisualObject.h"
 
@@ -145,6 +147,43 @@ class TRecordingMenu : public TPopupMenu {
   void Popup(int X, int Y) override { Shown.push_back({X, Y}); }
   std::vector<std::pair<int, int>> Shown;
 };
+
+class TTestMenu : public TRecordingMenu {
+  DECLARE_CLASS(TTestMenu, TRecordingMenu)
+
+ public:
+  using TRecordingMenu::TRecordingMenu;
+};
+
+const TClassInfo& TTestMenu::StaticClassInfo() { return ClassInfoOf<TTestMenu>("TTestMenu"); }
+
+// A host whose layout binds the objects' events to its own published methods, as a window's does.
+class TEventHost : public TTestScene {
+  DECLARE_CLASS(TEventHost, TTestScene)
+  static void DescribeClass(TClassBuilder<TEventHost>& c) {
+    c.Method("ButtonClick", &TEventHost::ButtonClick);
+    c.Method("ButtonKeyDown", &TEventHost::ButtonKeyDown);
+    c.Method("ButtonWheel", &TEventHost::ButtonWheel);
+    c.Method("ButtonDragOver", &TEventHost::ButtonDragOver);
+  }
+
+ public:
+  using TTestScene::TTestScene;
+  void ButtonClick(TPersistent* Sender) { Heard.push_back(Sender == Roots.front() ? "click" : "click?"); }
+  void ButtonKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+    Heard.push_back("key " + std::to_string(Key) + (Shift.Contains(ssCtrl) ? " ctrl" : ""));
+    Key = 0;
+    KeyChar = u'x';
+  }
+  void ButtonWheel(TPersistent*, TShiftState, int32_t WheelDelta, TvxPoint, bool& Handled) {
+    Heard.push_back("wheel " + std::to_string(WheelDelta));
+    Handled = true;
+  }
+  void ButtonDragOver(TPersistent*, const TvxDragObject& Data, TvxPoint, bool& Accept) { Accept = !Data.Files.empty(); }
+  TLog Heard;
+};
+
+const TClassInfo& TEventHost::StaticClassInfo() { return ClassInfoOf<TEventHost>("TEventHost"); }
 
 struct InputTest : ::testing::Test {
   ~InputTest() override {
@@ -590,4 +629,45 @@ TEST_F(InputTest, TheDragTarget_IsForgottenWhenItsObjectIsFreed) {
   SetSceneDragTarget(r);
   SetSceneDragTarget(nullptr);
   EXPECT_EQ(SceneDragTarget(), nullptr);
+}
+
+TEST_F(InputTest, ALayout_BindsTheInputEventsAndTheMenuByName) {
+  RegisterObjectClasses("test", {&TvxVisualObject::StaticClassInfo()});
+  RegisterClasses({&TTestMenu::StaticClassInfo()});
+  const std::vector<uint8_t> layout = plat::classlib::ObjectTextToBinary(
+      "object Host: TEventHost\n"
+      "  object Menu: TTestMenu\n"
+      "  end\n"
+      "  object Button: TvxVisualObject\n"
+      "    PopupMenu = Menu\n"
+      "    OnClick = ButtonClick\n"
+      "    OnKeyDown = ButtonKeyDown\n"
+      "    OnMouseWheel = ButtonWheel\n"
+      "    OnDragOver = ButtonDragOver\n"
+      "  end\n"
+      "end\n");
+  auto* host = new TEventHost(nullptr);
+  Loose.push_back(host);
+  TMemoryStream in(layout);
+  ReadComponentBinary(in, *host);
+  ASSERT_EQ(host->Roots.size(), 1u);
+  TvxVisualObject* button = host->Roots.front()->GetVisual();
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->PopupMenu(), nullptr);
+  EXPECT_EQ(button->PopupMenu()->Name(), "Menu");
+
+  button->MouseDown(mbLeft, {ssLeft}, 10, 10);
+  button->MouseUp(mbLeft, {}, 10, 10);
+  uint16_t key = 65;
+  char16_t ch = 0;
+  button->KeyDown(key, ch, {ssCtrl});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(ch, u'x');
+  bool handled = false;
+  button->MouseWheel({}, 120, handled);
+  EXPECT_TRUE(handled);
+  TvxDragObject files;
+  files.Files = {u"/a.png"};
+  EXPECT_EQ(button->FindDragTarget({10, 10}, files), button);
+  EXPECT_EQ(host->Heard, (TLog{"click", "key 65 ctrl", "wheel 120"}));
 }
