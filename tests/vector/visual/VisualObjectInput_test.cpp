@@ -141,6 +141,17 @@ class TTriggerLog : public TvxObject, public IvxAnimationNode {
   std::string FTrigger;
 };
 
+// Hears the triggers, as an effect child does.
+class TEffectTriggerLog : public TvxObject, public IvxEffectNode {
+ public:
+  TEffectTriggerLog(TComponent* AOwner, TLog* ALog) : TvxObject(AOwner), Log(ALog) {}
+  explicit TEffectTriggerLog(TComponent* AOwner) : TEffectTriggerLog(AOwner, nullptr) {}
+  void ApplyTrigger(TvxObject*, const std::string& T) override {
+    if (Log) Log->push_back("effect " + T);
+  }
+  TLog* Log;
+};
+
 class TRecordingMenu : public TPopupMenu {
  public:
   using TPopupMenu::TPopupMenu;
@@ -354,13 +365,14 @@ TEST_F(InputTest, Hover_RunsTheTriggersBeforeTheHandlers_AndLeavesBeforeEntering
   TProbe* a = Probe(r, "a", {10, 10, 60, 60});
   Probe(r, "b", {100, 10, 150, 60});
   (new TTriggerLog(nullptr, &Log))->SetParent(a);
+  (new TEffectTriggerLog(nullptr, &Log))->SetParent(a);
 
   Scene->Move(20, 20);
   EXPECT_TRUE(a->IsMouseOver());
   Scene->Move(120, 20);
   EXPECT_FALSE(a->IsMouseOver());
-  EXPECT_EQ(Log, (TLog{"trigger IsMouseOver", "a: enter", "a: move 100,100", "trigger IsMouseOver", "a: leave",
-                       "b: enter", "b: move 200,100"}));
+  EXPECT_EQ(Log, (TLog{"trigger IsMouseOver", "effect IsMouseOver", "a: enter", "a: move 100,100",
+                       "trigger IsMouseOver", "effect IsMouseOver", "a: leave", "b: enter", "b: move 200,100"}));
 }
 
 TEST_F(InputTest, DoubleClick_GivesOneClickThenADoubleClick_AndNoSecondClick) {
