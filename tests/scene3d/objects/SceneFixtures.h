@@ -31,6 +31,10 @@ class TTestScene3D : public TComponent, public IdxHost {
   bool RealTime() const override { return IsRealTime; }
   bool InvisibleAtRuntime() const override { return false; }
   TdxCanvas* GetCanvas() override { return &Canvas; }
+  bool Lighting() const override { return IsLighting; }
+  uint32_t AmbientColor() const override { return Ambient; }
+  int GetObjectCount() const override { return static_cast<int>(Roots.size()); }
+  TdxObject* GetObject(int Index) const override { return Roots.at(static_cast<size_t>(Index)); }
   TdxPhysics* Physics() override { return Engine.get(); }
   // As the scene control does: an engine from the installed class, none without one.
   void PhysicsNeeded() override {
@@ -41,6 +45,8 @@ class TTestScene3D : public TComponent, public IdxHost {
   std::vector<TdxObject*> Roots;
   int Invalidated = 0;
   bool IsRealTime = false;
+  bool IsLighting = true;
+  uint32_t Ambient = 0xFF202020;
   TRecordingCanvas3D Canvas{1, 1};
   std::unique_ptr<TdxPhysics> Engine;
 };
