@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixtures.h"
+#include "support/TestScene3D.h"
 #include "bitmaps/Bitmap.h"
 #include "classlib/classlib.h"
 #include "foundation/Bitmap.h"

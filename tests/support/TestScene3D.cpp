@@ -1,4 +1,4 @@
-#include "SceneFixtures.h"
+#include "support/TestScene3D.h"
 
 namespace testsupport {
 const TClassInfo& TTestScene3D::StaticClassInfo() { return ClassInfoOf<TTestScene3D>("TTestScene3D"); }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "canvas/Canvas.h"
-#include "support/RecordingCanvas3D.h"
 #include "objects/Camera.h"
 #include "objects/Object.h"
 #include "objects/Physics.h"
+#include "support/RecordingCanvas3D.h"
 
 namespace testsupport {
 
