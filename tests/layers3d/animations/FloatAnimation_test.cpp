@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "classlib/classlib.h"
 #include "objects/Camera.h"
+#include "objects/Material.h"
 #include "objects/Registry.h"
 #include "support/TestScene3D.h"
 
@@ -16,13 +18,14 @@ namespace {
 using testsupport::TOwned;
 using testsupport::TTestScene3D;
 
-// A box with a colour held as text, as an unsigned and as a signed integer.
+// A box with a colour held as text, as an unsigned and as a signed integer, and a material.
 class TTintedBox : public TdxDummy {
   DECLARE_CLASS(TTintedBox, TdxDummy)
   static void DescribeClass(TClassBuilder<TTintedBox>& c) {
     c.Property("Tint", &TTintedBox::Tint, &TTintedBox::SetTint);
     c.Property("TintValue", &TTintedBox::TintValue, &TTintedBox::SetTintValue);
     c.Property("SignedTint", &TTintedBox::SignedTint, &TTintedBox::SetSignedTint);
+    c.Property("Material", &TTintedBox::Material, &TTintedBox::SetMaterial);
   }
 
  public:
@@ -33,11 +36,14 @@ class TTintedBox : public TdxDummy {
   void SetTintValue(uint32_t V) { FTintValue = V; }
   int32_t SignedTint() const { return FSignedTint; }
   void SetSignedTint(int32_t V) { FSignedTint = V; }
+  TdxMaterial& Material() const { return *FMaterial; }
+  void SetMaterial(const TdxMaterial& V) { FMaterial->Assign(&V); }
 
  private:
   std::string FTint = "#FF000000";
   uint32_t FTintValue = 0;
   int32_t FSignedTint = 0;
+  std::unique_ptr<TdxMaterial> FMaterial = std::make_unique<TdxMaterial>();
 };
 const TClassInfo& TTintedBox::StaticClassInfo() { return ClassInfoOf<TTintedBox>("TTintedBox"); }
 
@@ -158,6 +164,25 @@ TEST_F(PropertyAnimation3D, AColourAnimationWritesTextOrTheValueByteByByte) {
   EXPECT_EQ(fresh->StartValue(), "#FFFFFFFF");
   EXPECT_EQ(fresh->StopValue(), "#FFFFFFFF");
   EXPECT_FLOAT_EQ(fresh->Duration(), 0.2f);
+}
+
+TEST_F(PropertyAnimation3D, AColourAnimationFollowsItsDottedPathByteByByte) {
+  struct TCase {
+    const char* PropertyName;
+    std::string (*Read)(TTintedBox&);
+  };
+  const TCase cases[] = {{"Material.Diffuse", [](TTintedBox& B) { return B.Material().Diffuse(); }},
+                         {"Material.Ambient", [](TTintedBox& B) { return B.Material().Ambient(); }},
+                         {"Shine.Tint", [](TTintedBox& B) { return B.Tint(); }}};
+  for (const TCase& c : cases) {
+    auto* a = Animate<TdxColorAnimation>(c.PropertyName);
+    a->SetStartValue("#FF000000");
+    a->SetStopValue("#80FF4020");
+    const std::vector<std::string> seen =
+        Run<TdxColorAnimation, std::string>(a, {0.075f, 0.075f, 0.15f}, [&] { return c.Read(*Box); });
+    // Each byte moves by the truncated share of its own difference.
+    EXPECT_EQ(seen, (std::vector<std::string>{"#FF000000", "#E03F1008", "#C07F2010", "#80FF4020"})) << c.PropertyName;
+  }
 }
 
 TEST_F(PropertyAnimation3D, AColourAnimationStartsFromTheCurrentTextOrValue) {
