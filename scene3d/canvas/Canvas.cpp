@@ -89,7 +89,6 @@ TdxCanvas::TdxCanvas(TdxBitmap& ABitmap)
 TdxCanvas::~TdxCanvas() {
   // A renderer that did not release its textures still must not leave bitmaps pointing at a freed canvas.
   for (TdxBitmap* b : FListedIn) b->RemoveCanvas(this);
-  for (TdxBitmap* b : FBitmapList) b->RemoveCanvas(this);
   ReleaseBuffer();
 }
 
@@ -137,6 +136,9 @@ void TdxCanvas::AddBitmapHandle(TdxBitmap* ABitmap, uint32_t AHandle) {
   if (!ABitmap || std::find(FBitmapList.begin(), FBitmapList.end(), ABitmap) != FBitmapList.end()) return;
   FBitmapList.push_back(ABitmap);
   FHandleList.push_back(AHandle);
+  // A bitmap holding a texture here must tell this canvas when it goes, however the handle was made.
+  ABitmap->AddCanvas(this);
+  if (std::find(FListedIn.begin(), FListedIn.end(), ABitmap) == FListedIn.end()) FListedIn.push_back(ABitmap);
 }
 
 void TdxCanvas::RemoveBitmapHandle(TdxBitmap* ABitmap) {

@@ -113,7 +113,7 @@ class TdxCanvas : public TPersistent {
   // Bitmap i has texture handle i in this canvas.
   const std::vector<TdxBitmap*>& BitmapList() const { return FBitmapList; }
   const std::vector<uint32_t>& HandleList() const { return FHandleList; }
-  // Appends the pair unless the bitmap is listed already.
+  // Appends the pair unless the bitmap is listed already; the bitmap then lists this canvas.
   void AddBitmapHandle(TdxBitmap* ABitmap, uint32_t AHandle);
   // Drops the bitmap's pair, and this canvas from the bitmap's canvas list.
   void RemoveBitmapHandle(TdxBitmap* ABitmap);
@@ -206,7 +206,8 @@ class TdxCanvas : public TPersistent {
   std::unique_ptr<TdxFont> FFont;
   std::vector<TdxBitmap*> FBitmapList;
   std::vector<uint32_t> FHandleList;
-  // Bitmaps whose canvas list holds this canvas, so none keeps a pointer to it once it is gone.
+  // Bitmaps whose canvas list holds this canvas (every one with a handle among them), so none keeps a pointer to
+  // it once it is gone.
   std::vector<TdxBitmap*> FListedIn;
   std::unique_ptr<uint32_t[]> FBufferBits;
   plat::draw::Surface FBufferSurface;

@@ -297,15 +297,19 @@ TEST(Canvas3D, TextureHandlesAreKeptPerBitmapAndDroppedLastFirst) {
   TRecordingCanvas3D::Journal = nullptr;
 }
 
-TEST(Canvas3D, AFreedBitmapLeavesEveryCanvasThatHeldIt) {
-  TRecordingCanvas3D canvas(10, 10);
+TEST(Canvas3D, AFreedBitmapLeavesEveryCanvasThatHeldItHoweverItsHandleWasMade) {
+  auto canvas = std::make_unique<TRecordingCanvas3D>(10, 10);
   {
-    TdxBitmap bitmap(2, 2);
-    canvas.UpdateBitmapHandle(&bitmap);
-    EXPECT_NE(canvas.GetBitmapHandle(&bitmap), 0u);
+    TdxBitmap uploaded(2, 2), registered(2, 2);
+    canvas->UpdateBitmapHandle(&uploaded);
+    canvas->AddBitmapHandle(&registered, 42);
+    EXPECT_NE(canvas->GetBitmapHandle(&uploaded), 0u);
+    EXPECT_EQ(registered.Canvases(), std::vector<TdxCanvas*>{canvas.get()});
   }
-  EXPECT_TRUE(canvas.BitmapList().empty());
-  EXPECT_EQ(canvas.CallsStartingWith("DestroyBitmapHandle").size(), 1u);
+  EXPECT_TRUE(canvas->BitmapList().empty());
+  EXPECT_EQ(canvas->CallsStartingWith("DestroyBitmapHandle").size(), 2u);
+  // Freeing the canvas now touches neither bitmap.
+  canvas.reset();
 }
 
 TEST(Canvas3D, AVectorRectangleIsFilledAsAClosedSlab) {
