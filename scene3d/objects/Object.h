@@ -1,6 +1,7 @@
 #pragma once
 // The base of everything that lives in a 3D scene: a component with owned, ordered children (the first is drawn
 // first; ticks and picking run last to first), a parent, a link to its scene, a Stored flag and a resource name.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ class IdxHost {
   virtual bool RealTime() const = 0;
   virtual bool InvisibleAtRuntime() const = 0;
   virtual TdxCanvas* GetCanvas() = 0;
+  // The scene's lighting switch and ambient colour, handed to every canvas a frame is drawn on.
+  virtual bool Lighting() const = 0;
+  virtual uint32_t AmbientColor() const = 0;
+  // The top-level objects, first drawn first.
+  virtual int GetObjectCount() const = 0;
+  virtual TdxObject* GetObject(int Index) const = 0;
   // The physics engine, nil until PhysicsNeeded makes one (and always nil without a physics class).
   virtual TdxPhysics* Physics() = 0;
   virtual void PhysicsNeeded() = 0;
@@ -127,6 +134,8 @@ class TdxObject : public TComponent {
 
  protected:
   void Teardown() override;
+  // Takes From's scene link, as a renderer does for each child it draws.
+  void CopyScene(const TdxObject& From);
   // Whether the trigger walks enter this child: visual objects say so when locked and not hit-tested.
   virtual bool EnteredByTriggerWalks() { return false; }
 
@@ -135,7 +144,6 @@ class TdxObject : public TComponent {
   TdxAnimation* NewFloatAnimation(const std::string& APropertyName, float NewValue, float Duration,
                                   TvxAnimationType AType, TvxInterpolationType AInterpolation);
   void DoAniFinished(TPersistent* Sender);
-  void CopyScene(const TdxObject& From);
   void LeaveScene();
 
   TdxObject* FParent = nullptr;

@@ -58,6 +58,8 @@ void TdxVisualObject::DescribeClass(TClassBuilder<TdxVisualObject>& c) {
   c.Property("TwoSide", &TdxVisualObject::TwoSide, &TdxVisualObject::SetTwoSide).Default(false);
   c.Property("Visible", &TdxVisualObject::Visible, &TdxVisualObject::SetVisible).Default(true);
   c.Property("ZWrite", &TdxVisualObject::ZWrite, &TdxVisualObject::SetZWrite).Default(true);
+  c.Event("OnBeforePaint", &TdxVisualObject::OnBeforePaint);
+  c.Event("OnPaint", &TdxVisualObject::OnPaint);
   c.Event("OnCollision", &TdxVisualObject::OnCollision);
 }
 
@@ -332,17 +334,6 @@ TdxCanvas* TdxVisualObject::GetCanvas() {
 void TdxVisualObject::ApplyLights() {
   for (int i = 0; i < GetChildrenCount(); ++i)
     if (TdxVisualObject* v = GetChild(i)->AsVisual()) v->ApplyLights();
-}
-
-void TdxVisualObject::RenderChildren() {
-  for (int i = 0; i < GetChildrenCount(); ++i) {
-    TdxVisualObject* v = GetChild(i)->AsVisual();
-    if (!v || !v->Visible()) continue;
-    v->BeforePaint();
-    v->Render();
-    v->AfterPaint();
-    v->RenderChildren();
-  }
 }
 
 bool TdxVisualObject::RayCastIntersect(const TdxVector&, const TdxVector&, TdxVector&) { return false; }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/Geometry.h"
 #include "objects/Object.h"
 #include "values/Math3D.h"
 #include "values/Position.h"
@@ -34,6 +35,12 @@ enum TdxAlign {
 };
 template <>
 const TEnumNames& EnumNames<TdxProjection>();
+
+class TvxBitmap;
+class TdxBitmap;
+
+// Sender, and the canvas the object draws on.
+using TdxPaintEvent = TEvent<TPersistent*, TdxCanvas*>;
 template <>
 const TEnumNames& EnumNames<TdxDragMode>();
 template <>
@@ -157,16 +164,35 @@ class TdxVisualObject : public TdxObject {
 
   // Drawing and picking hooks; the renderer of a subtree drives them.
   virtual void ApplyLights();
-  virtual void BeforePaint() {}
+  // Fires OnBeforePaint; layers prepare their buffers here.
+  virtual void BeforePaint();
+  // Draws the object in its local frame (the canvas matrix is already its absolute matrix).
   virtual void Render() {}
   virtual void AfterPaint() {}
+  // Draws the visible children and their subtrees, first to last, each with its own depth-write, projection and
+  // culling states, and the drag highlight around a child something is dragged over.
   virtual void RenderChildren();
+  // A hook for subclasses that walk their visual children.
+  virtual void VisitVisualChildren();
+  // The pixels of the object's own box (children not included) on the canvas it draws with; empty (Left above
+  // Right) without a canvas.
+  TvxRect ScreenBounds();
+  // Renders this object and its subtree, as the scene's camera sees it, into ABitmap sized so that the object's
+  // on-screen extent fills at most AWidth x AHeight (each side within MaxTextureSize). An object not on screen
+  // leaves ABitmap as it was. Rows come out bottom row first.
+  void RenderToBitmap(TdxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor);
+  // The same into a vector bitmap, rows top to bottom. AAutoFit fits the visible pixels into exactly
+  // AWidth x AHeight, centred on AClearColor; nothing visible (or a single pixel) leaves ABitmap untouched.
+  void PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor, bool AAutoFit);
+  TdxPaintEvent OnBeforePaint;
+  TdxPaintEvent OnPaint;
   // The ray in local coordinates; the hit in absolute ones.
   virtual bool RayCastIntersect(const TdxVector& RayPos, const TdxVector& RayDir, TdxVector& Intersection);
   // The canvas drawn on: the off-screen one while set, else the scene's.
   TdxCanvas* GetCanvas();
   TdxCanvas* OverrideCanvas() const { return FOverrideCanvas; }
-  void SetOverrideCanvas(TdxCanvas* Value) { FOverrideCanvas = Value; }
+  // On this object and every visual descendant; nil gives them back to the scene's canvas.
+  void SetOverrideCanvas(TdxCanvas* Value);
 
   // Lays out the visual children; the alignment passes give it substance.
   virtual void Realign() {}
@@ -190,6 +216,8 @@ class TdxVisualObject : public TdxObject {
   std::string WriteQuanternion() const;
   void PaddingChanged(TPersistent* Sender);
   void MarginsChanged(TPersistent* Sender);
+  // Depth write, projection and culling as this object asks for them.
+  void ApplyOwnRenderStates(TdxCanvas& ACanvas);
 
   bool FVisible = true;
   bool FHitTest = true;
@@ -219,9 +247,9 @@ class TdxVisualObject : public TdxObject {
   bool FShowHint = false;
   std::u16string FHint;
   int16_t FCursor = 0;
-  float FHeight = 1, FLastHeight = 1;
-  float FWidth = 1, FLastWidth = 1;
-  float FDepth = 1, FLastDepth = 1;
+  float FHeight = 1;
+  float FWidth = 1;
+  float FDepth = 1;
   TdxMatrix FLocalMatrix = IdentityMatrix3D;
   TdxMatrix FAbsoluteMatrix = IdentityMatrix3D;
   bool FAbsoluteMatrixStale = true;

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "SceneFixtures.h"
+#include "support/TestScene3D.h"
 #include "classlib/classlib.h"
 #include "objects/Animation.h"
 #include "objects/VisualObject.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixtures.h"
+#include "support/TestScene3D.h"
 #include "classlib/classlib.h"
 #include "objects/Registry.h"
 #include "objects/VisualObject.h"

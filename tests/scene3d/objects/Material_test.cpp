@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "SceneFixtures.h"
+#include "support/TestScene3D.h"
 #include "bitmaps/BitmapList.h"
 #include "classlib/classlib.h"
 #include "objects/BitmapObject.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixtures.h"
+#include "support/TestScene3D.h"
 #include "objects/Camera.h"
 #include "values/Text3D.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SceneFixtures.h"
+#include "support/TestScene3D.h"
 #include "bitmaps/BitmapList.h"
 #include "classlib/classlib.h"
 #include "objects/BitmapObject.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "SceneFixtures.h"
+#include "support/TestScene3D.h"
 #include "classlib/classlib.h"
 #include "values/Text3D.h"
 

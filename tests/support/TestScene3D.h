@@ -1,6 +1,6 @@
 #pragma once
-// A scene for scene objects in tests: keeps its top-level objects, counts frame requests and hands out a canvas
-// that records the camera and the lights it is given.
+// A scene for scene objects in tests: keeps its top-level objects, counts frame requests and hands out a
+// recording canvas.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -10,23 +10,9 @@
 #include "objects/Camera.h"
 #include "objects/Object.h"
 #include "objects/Physics.h"
+#include "support/RecordingCanvas3D.h"
 
 namespace testsupport {
-
-class TRecordingCanvas3D : public TdxCanvas {
-  DECLARE_CLASS(TRecordingCanvas3D, TdxCanvas)
-
- public:
-  int32_t Width() const override { return 1; }
-  int32_t Height() const override { return 1; }
-  void CopyBits(uint32_t* ABits) override { ABits[0] = 0; }
-  void DestroyBitmapHandle(TdxBitmap&) override {}
-  void SetCamera(TdxCamera& ACamera) override { Camera = &ACamera; }
-  void AddLight(TdxLight& ALight) override { Lights.push_back(ALight.Name()); }
-
-  TdxCamera* Camera = nullptr;
-  std::vector<std::string> Lights;
-};
 
 class TTestScene3D : public TComponent, public IdxHost {
   DECLARE_CLASS(TTestScene3D, TComponent)
@@ -45,6 +31,10 @@ class TTestScene3D : public TComponent, public IdxHost {
   bool RealTime() const override { return IsRealTime; }
   bool InvisibleAtRuntime() const override { return false; }
   TdxCanvas* GetCanvas() override { return &Canvas; }
+  bool Lighting() const override { return IsLighting; }
+  uint32_t AmbientColor() const override { return Ambient; }
+  int GetObjectCount() const override { return static_cast<int>(Roots.size()); }
+  TdxObject* GetObject(int Index) const override { return Roots.at(static_cast<size_t>(Index)); }
   TdxPhysics* Physics() override { return Engine.get(); }
   // As the scene control does: an engine from the installed class, none without one.
   void PhysicsNeeded() override {
@@ -55,7 +45,9 @@ class TTestScene3D : public TComponent, public IdxHost {
   std::vector<TdxObject*> Roots;
   int Invalidated = 0;
   bool IsRealTime = false;
-  TRecordingCanvas3D Canvas;
+  bool IsLighting = true;
+  uint32_t Ambient = 0xFF202020;
+  TRecordingCanvas3D Canvas{1, 1};
   std::unique_ptr<TdxPhysics> Engine;
 };
 

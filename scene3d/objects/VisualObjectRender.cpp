@@ -1,0 +1,210 @@
+#include <algorithm>
+#include <cmath>
+
+#include "bitmaps/Bitmap.h"
+#include "canvas/Canvas.h"
+#include "foundation/Bitmap.h"
+#include "foundation/Canvas.h"
+#include "foundation/Color.h"
+#include "foundation/NumberText.h"
+#include "objects/VisualObject.h"
+
+namespace {
+
+// Children scaled below this along X or Y are too thin to draw.
+constexpr float MinDrawnScale = 0.01f;
+constexpr float ProjectedBoxExtreme = 65535;
+constexpr uint32_t DragHighlightColor = 0xB2005ACC;
+constexpr float DragHighlightOpacity = 0.4f;
+constexpr float DragHighlightMargin = 0.01f;
+
+bool RectHasArea(const TvxRect& R) { return R.Right - R.Left > 0 && R.Bottom - R.Top > 0; }
+
+// The pixels with alpha above 0, by first and last index (Right below Left when there are none).
+TvxRect ContentBox(const TvxBitmap& ABitmap) {
+  int32_t left = ABitmap.Width(), top = ABitmap.Height(), right = 0, bottom = 0;
+  for (int32_t y = 0; y < ABitmap.Height(); ++y) {
+    const uint32_t* row = ABitmap.GetScanline(y);
+    if (!row) continue;
+    for (int32_t x = 0; x < ABitmap.Width(); ++x) {
+      if ((row[x] >> 24) == 0) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return TvxRect{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                 static_cast<float>(bottom)};
+}
+
+}  // namespace
+
+void TdxVisualObject::SetOverrideCanvas(TdxCanvas* Value) {
+  FOverrideCanvas = Value;
+  for (int i = 0; i < GetChildrenCount(); ++i)
+    if (TdxVisualObject* v = GetChild(i)->AsVisual()) v->SetOverrideCanvas(Value);
+}
+
+void TdxVisualObject::BeforePaint() { OnBeforePaint(this, GetCanvas()); }
+
+void TdxVisualObject::VisitVisualChildren() {
+  for (int i = 0; i < GetChildrenCount(); ++i)
+    if (TdxVisualObject* v = GetChild(i)->AsVisual()) v->VisitVisualChildren();
+}
+
+void TdxVisualObject::ApplyOwnRenderStates(TdxCanvas& ACanvas) {
+  ACanvas.SetRenderState(FZWrite ? dxRsDepthWriteOn : dxRsDepthWriteOff);
+  ACanvas.SetRenderState(FProjection == dxProjectionCamera ? dxRsCameraProjection : dxRsScreenProjection);
+  ACanvas.SetRenderState(FTwoSide ? dxRsCullNone : dxRsCullBack);
+}
+
+void TdxVisualObject::RenderChildren() {
+  for (int i = 0; i < GetChildrenCount(); ++i) {
+    TdxVisualObject* v = GetChild(i)->AsVisual();
+    if (!v || !v->Visible()) continue;
+    v->CopyScene(*this);
+    if (std::fabs(v->Scale().X()) < MinDrawnScale || std::fabs(v->Scale().Y()) < MinDrawnScale) continue;
+    TdxCanvas* canvas = v->GetCanvas();
+    if (canvas) {
+      v->ApplyOwnRenderStates(*canvas);
+      canvas->SetMatrix(v->GetAbsoluteMatrix());
+    }
+    v->BeforePaint();
+    v->Render();
+    v->OnPaint(v, canvas);
+    v->AfterPaint();
+    v->RenderChildren();
+    if (canvas && v->IsDragOver() && !v->DragDisableHighlight()) {
+      canvas->SetMatrix(v->GetAbsoluteMatrix());
+      canvas->Material().SetDiffuseColor(DragHighlightColor);
+      canvas->SetRenderState(dxRsGouraud);
+      canvas->SetRenderState(dxRsDepthWriteOn);
+      canvas->SetRenderState(dxRsLightingOff);
+      canvas->SetRenderState(dxRsTexDisable);
+      canvas->FillCube(Vector3D(0, 0, 0, 1),
+                       Vector3D(v->Width() + DragHighlightMargin, v->Height() + DragHighlightMargin,
+                                v->Depth() + DragHighlightMargin, 1),
+                       DragHighlightOpacity);
+    }
+  }
+}
+
+TvxRect TdxVisualObject::ScreenBounds() {
+  TvxRect r{ProjectedBoxExtreme, ProjectedBoxExtreme, -ProjectedBoxExtreme, -ProjectedBoxExtreme};
+  TdxCanvas* canvas = GetCanvas();
+  if (!canvas) return r;
+  for (int corner = 0; corner < 8; ++corner) {
+    const TdxPoint local = Point3D((corner & 1 ? 0.5f : -0.5f) * FWidth, (corner & 2 ? 0.5f : -0.5f) * FHeight,
+                                   (corner & 4 ? 0.5f : -0.5f) * FDepth);
+    const TdxPoint s = canvas->WorldToScreen(FProjection, LocalToAbsolutePoint(local));
+    r.Left = std::min(r.Left, s.X);
+    r.Top = std::min(r.Top, s.Y);
+    r.Right = std::max(r.Right, s.X);
+    r.Bottom = std::max(r.Bottom, s.Y);
+  }
+  return r;
+}
+
+void TdxVisualObject::RenderToBitmap(TdxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor) {
+  const TvxRect r = ScreenBounds();
+  if (!RectHasArea(r)) return;
+  AWidth = std::min(AWidth, MaxTextureSize());
+  AHeight = std::min(AHeight, MaxTextureSize());
+  // A request without area keeps the on-screen size.
+  float ratio = 1;
+  if (AWidth > 0 && AHeight > 0) {
+    TvxRect fitted = r;
+    ratio = FitRect(fitted, TvxRect{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)});
+  }
+  const float k = 1 / ratio;
+  const float width = r.Right - r.Left, height = r.Bottom - r.Top;
+  ABitmap.SetSize(SaturatingRound<int32_t>(width * k), SaturatingRound<int32_t>(height * k));
+  TdxCanvas* canvas = ABitmap.GetCanvas();
+  if (!canvas) return;
+
+  IdxHost* scene = Scene();
+  TdxCanvas* sceneCanvas = scene ? scene->GetCanvas() : nullptr;
+  if (sceneCanvas) {
+    const float sceneW = static_cast<float>(sceneCanvas->Width()), sceneH = static_cast<float>(sceneCanvas->Height());
+    TdxMatrix post = IdentityMatrix3D;
+    post.M[0][0] = post.M[1][1] = sceneH / height;
+    post.M[3][0] = (sceneW - (r.Left + r.Right)) / width;
+    post.M[3][1] = ((r.Top + r.Bottom) - sceneH) / height;
+    canvas->PostProjection = post;
+    canvas->PrepareRenderState(dxRsCameraProjection);
+  }
+
+  // Every object borrowing the bitmap's canvas gives it back however the render ends: the canvas dies with the
+  // bitmap, which may be a caller's temporary.
+  std::vector<TWeak<TdxVisualObject>> borrowers{TWeak<TdxVisualObject>(this)};
+  struct TGiveBack {
+    std::vector<TWeak<TdxVisualObject>>& Borrowers;
+    ~TGiveBack() {
+      for (const TWeak<TdxVisualObject>& b : Borrowers)
+        if (TdxVisualObject* v = b.Get()) v->SetOverrideCanvas(nullptr);
+    }
+  } giveBack{borrowers};
+  SetOverrideCanvas(canvas);
+
+  if (sceneCanvas) {
+    canvas->ResetScene();
+    canvas->Lighting = scene->Lighting();
+    canvas->AmbientColor = scene->AmbientColor();
+    canvas->SetCameraMatrices(sceneCanvas->CameraMatrix(), sceneCanvas->InvCameraMatrix());
+    for (int i = 0; i < scene->GetObjectCount(); ++i) {
+      TdxObject* o = scene->GetObject(i);
+      TdxVisualObject* v = o ? o->AsVisual() : nullptr;
+      if (!v || !v->Visible()) continue;
+      canvas->SetMatrix(v->GetAbsoluteMatrix());
+      borrowers.emplace_back(v);
+      v->SetOverrideCanvas(canvas);
+      v->ApplyLights();
+    }
+  }
+
+  if (canvas->BeginScene()) {
+    for (TdxRenderState s :
+         {dxRsGouraud, dxRsCameraProjection, dxRsDepthWriteOn, dxRsLightingOn, dxRsTexLinear, dxRsCullBack})
+      canvas->SetRenderState(s);
+    canvas->SetMatrix(GetAbsoluteMatrix());
+    canvas->ClearScene(AClearColor);
+    ApplyOwnRenderStates(*canvas);
+    BeforePaint();
+    Render();
+    OnPaint(this, canvas);
+    AfterPaint();
+    RenderChildren();
+  }
+  canvas->EndScene();
+}
+
+void TdxVisualObject::PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor,
+                                    bool AAutoFit) {
+  if (!AAutoFit) {
+    TdxBitmap picture(1, 1);
+    RenderToBitmap(picture, AWidth, AHeight, AClearColor);
+    ABitmap.Assign(&picture);
+    return;
+  }
+  const TvxRect target{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)};
+  TvxBitmap scratch(1, 1);
+  PaintToBitmap(scratch, AWidth, AHeight, 0, false);
+  TvxRect box = ContentBox(scratch);
+  // Measured from first to last pixel index: negative with nothing visible, 0 with one pixel, and otherwise
+  // below 1 because the render fits the target.
+  const float ratio = FitRect(box, target);
+  if (!(ratio > 0 && ratio < 1)) return;
+  ABitmap.SetSize(AWidth, AHeight);
+  PaintToBitmap(scratch, SaturatingRound<int32_t>(AWidth / ratio), SaturatingRound<int32_t>(AHeight / ratio), 0,
+                false);
+  ABitmap.Clear(ColorToPixelOrder(AClearColor));
+  TvxRect source = ContentBox(scratch);
+  if (source.Right < source.Left || source.Bottom < source.Top) return;
+  // The last column and row hold content too: the source's edges are exclusive.
+  source.Right += 1;
+  source.Bottom += 1;
+  TvxRect dest = source;
+  FitRect(dest, target);
+  if (TvxCanvas* c = ABitmap.Canvas()) c->DrawBitmap(&scratch, source, dest, 1, true);
+}
