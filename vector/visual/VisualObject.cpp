@@ -473,13 +473,3 @@ void TvxVisualObject::SetDesignHideRecursive(bool Value) {
 void TvxVisualObject::SetCursor(TCursor Value) {
   if (Value != FCursor) FCursor = Value;
 }
-
-TvxCanvas* TvxVisualObject::GetCanvas() const {
-  if (FTempCanvas) return FTempCanvas;
-  return Scene() ? Scene()->GetCanvas() : nullptr;
-}
-
-bool TvxVisualObject::PointInObject(float X, float Y) {
-  const TvxPoint p = AbsoluteToLocal({X, Y});
-  return p.X > 0 && p.X < FWidth && p.Y > 0 && p.Y < FHeight;
-}

@@ -12,8 +12,6 @@
 #include "foundation/Geometry.h"
 #include "model/Object.h"
 
-class TvxCanvas;
-
 // How the parent places the object among its siblings.
 enum TvxAlign {
   vaNone,
@@ -193,17 +191,6 @@ class TvxVisualObject : public TvxObject {
   bool IsFocused() const { return FIsFocused; }
   bool IsDragOver() const { return FIsDragOver; }
 
-  // Painting hooks, run with the canvas matrix set to the absolute matrix.
-  virtual void BeforePaint() {}
-  virtual void Paint() {}
-  virtual void AfterPaint() {}
-  TvxCanvas* TempCanvas() const { return FTempCanvas; }
-  void SetTempCanvas(TvxCanvas* Value) { FTempCanvas = Value; }
-  // TempCanvas when set, else the host's canvas.
-  TvxCanvas* GetCanvas() const;
-  // X, Y in host coordinates; strictly inside the local rectangle.
-  virtual bool PointInObject(float X, float Y);
-
   void Loaded() override;
   // A child that leaves keeps no absolute value computed under this object.
   void RemoveObject(TvxObject* AObject) override;
@@ -265,5 +252,4 @@ class TvxVisualObject : public TvxObject {
   bool FPaintingToCanvas = false;
   TvxRect FUpdateRect;
   bool FUpdateRectDirty = true;
-  TvxCanvas* FTempCanvas = nullptr;
 };
