@@ -10,6 +10,7 @@
 
 #include "ShapeTestUtil.h"
 #include "foundation/Canvas.h"
+#include "visual/Effect.h"
 #include "visual/BlurRectangle.h"
 #include "visual/Ellipse.h"
 #include "visual/Line.h"
@@ -173,6 +174,103 @@ TEST(Shape, Streams_WriteOnlyWhatDiffersFromTheShapesDefaults) {
   EXPECT_EQ(text.find("Fill"), std::string::npos) << text;
   text = StreamText(blur);
   EXPECT_NE(text.find("Stroke.Style = vgBrushNone"), std::string::npos) << text;
+}
+
+// Draws a copy of its parent Shift units to the right: an effect whose cached picture shows plainly.
+class TCopyEffect : public TvxEffect {
+ public:
+  TCopyEffect(TComponent* AOwner, float AShift) : TvxEffect(AOwner), Shift(AShift) {}
+  TvxRect GetRect(const TvxRect& R) override {
+    TvxRect r = R;
+    OffsetRect(r, Shift, 0);
+    return r;
+  }
+  TvxPoint GetOffset() override { return {0, 0}; }
+  float Shift;
+};
+
+// A change of what a shape shows reaches the picture an effect keeps of it: after the change the copy drawn from the
+// effect's cache matches the shape as it now paints, pixel for pixel.
+TEST(Shape, ChangesOfWhatAShapeShows_RefreshTheEffectDrawnFromIt) {
+  constexpr int32_t Size = 60, Shift = 100;
+  const struct {
+    const char* What;
+    std::function<TvxShape*(TComponent*)> Make;
+    std::function<void(TvxShape*)> Change;
+  } cases[] = {
+      {"pie start angle", [](TComponent* o) { return new TvxPie(o); },
+       [](TvxShape* s) { static_cast<TvxPie*>(s)->SetStartAngle(45); }},
+      {"pie end angle", [](TComponent* o) { return new TvxPie(o); },
+       [](TvxShape* s) { static_cast<TvxPie*>(s)->SetEndAngle(120); }},
+      {"arc start angle", [](TComponent* o) { return new TvxArc(o); },
+       [](TvxShape* s) { static_cast<TvxArc*>(s)->SetStartAngle(150); }},
+      {"arc end angle", [](TComponent* o) { return new TvxArc(o); },
+       [](TvxShape* s) { static_cast<TvxArc*>(s)->SetEndAngle(200); }},
+      {"line type", [](TComponent* o) { return new TvxLine(o); },
+       [](TvxShape* s) { static_cast<TvxLine*>(s)->SetLineType(vgLineVertical); }},
+      {"rectangle corners", [](TComponent* o) { return new TvxRectangle(o); },
+       [](TvxShape* s) { static_cast<TvxRectangle*>(s)->SetCorners(TvxCorners{vgCornerTopLeft}); }},
+      {"rectangle corner type", [](TComponent* o) { return new TvxRectangle(o); },
+       [](TvxShape* s) { static_cast<TvxRectangle*>(s)->SetCornerType(vgCornerInnerLine); }},
+      {"rectangle radius", [](TComponent* o) { return new TvxRectangle(o); },
+       [](TvxShape* s) { static_cast<TvxRectangle*>(s)->SetxRadius(5); }},
+      {"sides", [](TComponent* o) { return new TvxSidesRectangle(o); },
+       [](TvxShape* s) { static_cast<TvxSidesRectangle*>(s)->SetSides(TvxSides{vgSideLeft}); }},
+      {"round rect corners", [](TComponent* o) { return new TvxRoundRect(o); },
+       [](TvxShape* s) { static_cast<TvxRoundRect*>(s)->SetCorners(TvxCorners{vgCornerBottomRight}); }},
+      {"blur rectangle softness", [](TComponent* o) { return new TvxBlurRectangle(o); },
+       [](TvxShape* s) { static_cast<TvxBlurRectangle*>(s)->SetSoftness(0); }},
+      {"blur round rect softness", [](TComponent* o) { return new TvxBlurRoundRect(o); },
+       [](TvxShape* s) { static_cast<TvxBlurRoundRect*>(s)->SetSoftness(0); }},
+      {"blur rectangle stroke", [](TComponent* o) { return new TvxBlurRectangle(o); },
+       [](TvxShape* s) { s->Stroke().SetStyle(vgBrushSolid); }},
+      {"fill colour", [](TComponent* o) { return new TvxEllipse(o); },
+       [](TvxShape* s) { s->Fill().SetColorValue(0xFF00FF00); }},
+      {"stroke thickness", [](TComponent* o) { return new TvxEllipse(o); },
+       [](TvxShape* s) { s->SetStrokeThickness(7); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TStage stage(Shift + Size, Size);
+    auto* root = stage.Add<TvxVisualObject>(0, 0, Shift + Size, Size);
+    TvxShape* shape = c.Make(root);
+    shape->SetBounds(0, 0, Size, Size);
+    shape->SetParent(root);
+    if (auto* r = dynamic_cast<TvxRectangle*>(shape)) {
+      r->SetxRadius(20);
+      r->SetyRadius(20);
+    }
+    if (auto* p = dynamic_cast<TvxPie*>(shape)) p->SetEndAngle(90);
+    if (auto* a = dynamic_cast<TvxArc*>(shape)) a->SetStrokeThickness(6);
+    shape->Stroke().SetColorValue(0xFF0000FF);
+    (new TCopyEffect(root, Shift))->SetParent(shape);
+    auto paint = [&] {
+      stage.Clear();
+      stage.Scene->UpdateRects = {MakeRect(0, 0, Shift + Size, Size)};
+      stage.Canvas().SetMatrix(root->GetAbsoluteMatrix());
+      root->PaintChildren();
+      stage.Scene->UpdateRects.clear();
+    };
+    auto copyMatches = [&]() -> ::testing::AssertionResult {
+      for (int32_t y = 0; y < Size; ++y)
+        for (int32_t x = 0; x < Size; ++x)
+          if (stage.At(x, y) != stage.At(x + Shift, y))
+            return ::testing::AssertionFailure() << "at " << x << "," << y << " the shape shows "
+                                                 << shapetest::Hex(stage.At(x, y)) << ", the copy "
+                                                 << shapetest::Hex(stage.At(x + Shift, y));
+      return ::testing::AssertionSuccess();
+    };
+    paint();
+    ASSERT_TRUE(copyMatches());
+    ASSERT_FALSE(shape->EffectsDirty());
+    const std::vector<uint32_t> before(stage.Bitmap.Bits(), stage.Bitmap.Bits() + (Shift + Size) * Size);
+    c.Change(shape);
+    EXPECT_TRUE(shape->EffectsDirty());
+    paint();
+    EXPECT_NE(before, std::vector<uint32_t>(stage.Bitmap.Bits(), stage.Bitmap.Bits() + (Shift + Size) * Size))
+        << "the change shows";
+    EXPECT_TRUE(copyMatches());
+  }
 }
 
 }  // namespace
