@@ -501,8 +501,3 @@ void TvxVisualObject::SetDesignHideRecursive(bool Value) {
 void TvxVisualObject::SetCursor(TCursor Value) {
   if (Value != FCursor) FCursor = Value;
 }
-
-bool TvxVisualObject::PointInObject(float X, float Y) {
-  const TvxPoint p = AbsoluteToLocal({X, Y});
-  return p.X > 0 && p.X < FWidth && p.Y > 0 && p.Y < FHeight;
-}

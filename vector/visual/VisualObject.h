@@ -247,9 +247,6 @@ class TvxVisualObject : public TvxObject {
   bool IsFocused() const { return FIsFocused; }
   bool IsDragOver() const { return FIsDragOver; }
 
-  // X, Y in host coordinates; strictly inside the local rectangle (edges do not count).
-  virtual bool PointInObject(float X, float Y);
-
   void Loaded() override;
   // A child that leaves keeps no absolute value computed under this object.
   void RemoveObject(TvxObject* AObject) override;
