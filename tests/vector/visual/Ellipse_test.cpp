@@ -7,6 +7,7 @@
 
 #include "ShapeTestUtil.h"
 #include "foundation/Canvas.h"
+#include "visual/Rectangle.h"
 
 namespace {
 
@@ -78,6 +79,31 @@ TEST(Ellipse, PiePointInObject_AsksTheCanvasForTheWedge_AndFallsBackToTheEllipse
   stage.Scene->Canvas = nullptr;
   EXPECT_TRUE(pie->PointInObject(225, 25)) << "without a canvas the whole ellipse counts";
   EXPECT_FALSE(pie->PointInObject(202, 2));
+}
+
+TEST(Ellipse, ObjectAtPoint_PassesPointsOutsideARoundShapeToTheShapeBeneath) {
+  TStage stage(120, 120);
+  auto* card = stage.Add<TvxRectangle>(0, 0, 100, 100);
+  auto* pie = new TvxPie(card);
+  pie->SetBounds(0, 0, 100, 100);
+  pie->SetStartAngle(0);
+  pie->SetEndAngle(90);
+  pie->SetParent(card);
+  auto* ellipse = new TvxEllipse(card);
+  ellipse->SetBounds(0, 0, 40, 40);
+  ellipse->SetParent(card);
+  const struct {
+    const char* What;
+    TvxPoint Point;
+    TvxVisualObject* Found;
+  } cases[] = {
+      {"on the wedge", {75, 75}, pie},
+      {"beside the wedge", {75, 25}, card},
+      {"in the small ellipse", {20, 20}, ellipse},
+      {"in the ellipse's bounds, outside it", {2, 2}, card},
+      {"outside everything", {110, 50}, nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(card->ObjectAtPoint(c.Point.X, c.Point.Y), c.Found) << c.What;
 }
 
 TEST(Ellipse, Circle_DrawsInTheLargestWholeSquareCentredInTheShapeRect) {
