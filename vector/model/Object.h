@@ -164,12 +164,16 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   // A visual class names itself once, in its constructor (with its own this), so that nothing has to know where
   // the object lies inside a visual object.
   void SetVisualSelf(TvxVisualObject* ASelf);
+  // Stands AParent in as the parent without joining its list or telling anyone: painting into another canvas
+  // borrows a parent for the matrices and gives the real one back.
+  void SetParentField(TvxObject* AParent) { FParent = AParent; }
 
  private:
   bool IsAncestorOf(const TvxObject* AObject) const;
   // Leaves the host this object is a root of.
   void LeaveScene();
   void ClearSceneDown();
+  void NotifySceneOfDescendants(IvxScene* AScene);
   void FillSceneDown();
 
   bool FStored = true;
