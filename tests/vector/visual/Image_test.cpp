@@ -137,6 +137,18 @@ TEST(Image, Tile_OfAnEmptyBitmap_DrawsNothingAndReturns) {
   picture->Free();
 }
 
+// A 1 x 1 tile in a 2000 x 2000 image would take four million draws: tiling stops at the bound instead.
+TEST(Image, Tile_OfATinyBitmapInAHugeImage_StopsAtTheTileBound) {
+  TStage stage(2000, 4);
+  auto* image = stage.Add<TvxImage>(0, 0, 2000, 2000);
+  image->SetBitmap(*Solid(1, 1, 0xFF00FF00));
+  image->SetWrapMode(vgImageTile);
+  stage.Paint(image);
+  EXPECT_EQ(stage.At(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(stage.At(MaxImageTiles, 3), 0xFF00FF00u);
+  EXPECT_EQ(stage.At(MaxImageTiles + 1, 0), 0u);
+}
+
 // Margins that differ on every side, on a bitmap whose nine pieces differ: a swapped side or a piece drawn from the
 // wrong source shows. Corners carry each pixel's coordinates, so they must come out pixel for pixel.
 TEST(Image, NineSlice_KeepsCornersAtPixelSize_AndStretchesEdgesAndCentre) {
