@@ -94,7 +94,8 @@ void TvxImage::Paint() {
     };
     // Margins larger than the bitmap or the object turn pieces inside out: those are left out.
     for (const auto& piece : pieces)
-      if (!IsRectEmpty(piece.Dst) && !IsRectEmpty(piece.Src)) canvas->DrawBitmap(p, piece.Src, piece.Dst, opacity, true);
+      if (!IsRectEmpty(piece.Dst) && !IsRectEmpty(piece.Src))
+        canvas->DrawBitmap(p, piece.Src, piece.Dst, opacity, true);
     return;
   }
 

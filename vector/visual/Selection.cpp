@@ -266,9 +266,7 @@ void TvxSelection::Paint() {
 
 // Selection point
 
-const TClassInfo& TvxSelectionPoint::StaticClassInfo() {
-  return ClassInfoOf<TvxSelectionPoint>("TvxSelectionPoint");
-}
+const TClassInfo& TvxSelectionPoint::StaticClassInfo() { return ClassInfoOf<TvxSelectionPoint>("TvxSelectionPoint"); }
 
 void TvxSelectionPoint::DescribeClass(TClassBuilder<TvxSelectionPoint>& c) {
   using S = TvxSelectionPoint;

@@ -63,8 +63,8 @@ TEST(Image, Fit_ShrinksALargerBitmapAndCentresASmallerOneUnscaled) {
     ASSERT_EQ(png.Width, 100);
     for (int32_t y = 0; y < 100; ++y)
       for (int32_t x = 0; x < 100; ++x) {
-        const bool inside = x + 0.5f > c.Expected.Left && x + 0.5f < c.Expected.Right &&
-                            y + 0.5f > c.Expected.Top && y + 0.5f < c.Expected.Bottom;
+        const bool inside = x + 0.5f > c.Expected.Left && x + 0.5f < c.Expected.Right && y + 0.5f > c.Expected.Top &&
+                            y + 0.5f < c.Expected.Bottom;
         const bool edge = std::abs(x + 0.5f - c.Expected.Left) < 1 || std::abs(x + 0.5f - c.Expected.Right) < 1;
         if (!edge) {
           ASSERT_EQ(png.At(x, y), inside ? 0xFF0000FFu : 0u) << x << "," << y;
@@ -109,7 +109,8 @@ TEST(Image, Tile_RepeatsTheBitmapFromTheCorner_AndClipsTheLastRowAndColumn) {
   image->SetWrapMode(vgImageTile);
   stage.Paint(image);
   for (int32_t y : {0, 29, 30, 61, 95, 99})
-    for (int32_t x : {0, 29, 30, 64, 90, 99}) ASSERT_EQ(stage.At(x, y), tile->GetScanline(y % 30)[x % 30]) << x << "," << y;
+    for (int32_t x : {0, 29, 30, 64, 90, 99})
+      ASSERT_EQ(stage.At(x, y), tile->GetScanline(y % 30)[x % 30]) << x << "," << y;
   EXPECT_EQ(Drawn(stage), MakeRect(0, 0, 100, 100));
 }
 
@@ -135,6 +136,31 @@ TEST(Image, Tile_OfAnEmptyBitmap_DrawsNothingAndReturns) {
     EXPECT_EQ(Drawn(stage), TvxRect{}) << mode;
   }
   picture->Free();
+}
+
+// A named bitmap resource with a picture of its own.
+class TPicture : public TvxObject, public IvxBitmapObject {
+ public:
+  TPicture(TComponent* AOwner, int32_t W, int32_t H) : TvxObject(AOwner), Picture(W, H) {}
+  TvxBitmap* GetBitmap() override { return &Picture; }
+  TvxBitmap Picture;
+};
+
+TEST(Image, Tile_OfAResourceBitmap_StepsByTheResourcesSize) {
+  TStage stage(100, 100);
+  auto* image = stage.Add<TvxImage>(0, 0, 100, 100);
+  image->SetBitmap(*Coordinates(30, 30));
+  image->SetWrapMode(vgImageTile);
+  auto* resource = new TPicture(nullptr, 20, 25);
+  for (int32_t y = 0; y < 25; ++y)
+    for (int32_t x = 0; x < 20; ++x)
+      resource->Picture.GetScanline(y)[x] = 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8;
+  image->Bitmap().SetResource(resource);
+  stage.Paint(image);
+  for (int32_t y : {0, 24, 25, 60, 99})
+    for (int32_t x : {0, 19, 20, 55, 99})
+      ASSERT_EQ(stage.At(x, y), resource->Picture.GetScanline(y % 25)[x % 20]) << x << "," << y;
+  resource->Free();
 }
 
 // A 1 x 1 tile in a 2000 x 2000 image would take four million draws: tiling stops at the bound instead.
@@ -172,7 +198,8 @@ TEST(Image, NineSlice_KeepsCornersAtPixelSize_AndStretchesEdgesAndCentre) {
   image->SetWrapMode(vgImageTile);  // ignored while margins are set
   image->BitmapMargins().SetRect(MakeRect(ML, MT, MR, MB));
   stage.Paint(image);
-  const shapetest::TPng png = shapetest::SaveAndReadPng(stage.Bitmap, testsupport::OutputDir("shapes") / "image-nine.png");
+  const shapetest::TPng png =
+      shapetest::SaveAndReadPng(stage.Bitmap, testsupport::OutputDir("shapes") / "image-nine.png");
   ASSERT_EQ(png.Width, W + 20);
 
   const int32_t dstX[] = {0, ML, W - MR, W};

@@ -51,12 +51,18 @@ TEST(Path, OriginalAndFit_PlaceThePathAtItsOwnSizeOrFittedAndCentred) {
     TvxPathWrap Mode;
     std::vector<std::pair<TvxPoint, bool>> Probes;
   } cases[] = {
-      {"original, at its own place", "M5,5 L15,5 L15,15 L5,15 Z", vgPathOriginal,
+      {"original, at its own place",
+       "M5,5 L15,5 L15,15 L5,15 Z",
+       vgPathOriginal,
        {{{10, 10}, true}, {{3, 3}, false}, {{18, 10}, false}}},
       {"original, lying outside the object", "M100,100 L110,100 L110,110 Z", vgPathOriginal, {}},
-      {"fit, a smaller path keeps its size", "M0,0 L20,0 L20,10 L0,10 Z", vgPathFit,
+      {"fit, a smaller path keeps its size",
+       "M0,0 L20,0 L20,10 L0,10 Z",
+       vgPathFit,
        {{{50, 50}, true}, {{41, 46}, true}, {{38, 50}, false}, {{50, 43}, false}}},
-      {"fit, a larger path shrinks", "M0,0 L200,0 L200,100 L0,100 Z", vgPathFit,
+      {"fit, a larger path shrinks",
+       "M0,0 L200,0 L200,100 L0,100 Z",
+       vgPathFit,
        {{{2, 27}, true}, {{97, 72}, true}, {{50, 22}, false}, {{50, 78}, false}}},
   };
   for (const auto& c : cases) {
@@ -138,6 +144,34 @@ TEST(Path, HitTest_UsesTheStretchedPathWhateverTheWrapMode_AndARectangleForFewer
   EXPECT_FALSE(p->PointInObject(110, 50));
   stage.Paint(p);
   EXPECT_EQ(stage.At(50, 50), 0u) << "an empty path draws nothing";
+}
+
+// A named path resource.
+class TPathResource : public TvxObject, public IvxPathResource {
+ public:
+  explicit TPathResource(TComponent* AOwner) : TvxObject(AOwner) {}
+  TvxPathData* Path() override { return &Outline; }
+  TvxPathData Outline;
+};
+
+// The quirk kept: painting takes the resource's path, while a resource of one point leaves the hit test to the
+// shape's own data.
+TEST(Path, AResourcePath_IsPainted_ButOfOnePointLeavesTheHitTestToTheOwnData) {
+  TStage stage(100, 100);
+  TvxPath* p = AddPath(stage, 100, 100, "M0,0 L10,0 L10,10 Z", vgPathStretch);  // upper right triangle
+  auto* resource = new TPathResource(nullptr);
+  resource->Outline.SetData("M0,0 L0,10 L10,10 Z");  // lower left triangle
+  p->Data().SetResource(resource);
+  stage.Paint(p);
+  EXPECT_EQ(stage.At(10, 90), Red);
+  EXPECT_EQ(stage.At(90, 10), 0u);
+  EXPECT_TRUE(p->PointInObject(10, 90)) << "a resource of several points is hit-tested";
+  EXPECT_FALSE(p->PointInObject(90, 10));
+
+  resource->Outline.SetData("M5,5");
+  EXPECT_TRUE(p->PointInObject(90, 10)) << "the own triangle answers";
+  EXPECT_FALSE(p->PointInObject(10, 90));
+  resource->Free();
 }
 
 TEST(Path, WrapModeAndData_StreamAndRepaint) {

@@ -48,8 +48,8 @@ struct TFrameStage {
 TEST(Selection, Drags_ResizeOrMoveTheFrameByTheGripPressed) {
   const struct {
     const char* What;
-    TvxPoint Press;                // local
-    std::vector<TvxPoint> Moves;   // parent coordinates
+    TvxPoint Press;               // local
+    std::vector<TvxPoint> Moves;  // parent coordinates
     bool Proportional, ParentBounds;
     TvxRect Expected;
   } cases[] = {
@@ -108,7 +108,7 @@ TEST(Selection, HitTest_TakesTheGripSquaresBeyondTheFrame) {
   const struct {
     TvxPoint P;  // host coordinates
     bool Hit;
-  } cases[] = {{{60, 40}, true}, {{8, 8}, true}, {{7, 7}, true}, {{6.9f, 10}, false}, {{113, 73}, true},
+  } cases[] = {{{60, 40}, true},      {{8, 8}, true},   {{7, 7}, true},  {{6.9f, 10}, false}, {{113, 73}, true},
                {{113.5f, 40}, false}, {{112, 8}, true}, {{8, 72}, true}, {{5, 40}, false}};
   for (const auto& c : cases) EXPECT_EQ(s.Frame->PointInObject(c.P.X, c.P.Y), c.Hit) << c.P.X << "," << c.P.Y;
 }

@@ -55,8 +55,10 @@ TEST(Text, Alignments_PlaceTheInkAgainstTheChosenSides) {
     TvxTextAlign Horz, Vert;
     const char* Name;
   } cases[] = {
-      {vgTextAlignCenter, vgTextAlignCenter, "centre-centre"}, {vgTextAlignNear, vgTextAlignNear, "near-near"},
-      {vgTextAlignFar, vgTextAlignFar, "far-far"},              {vgTextAlignNear, vgTextAlignFar, "near-far"},
+      {vgTextAlignCenter, vgTextAlignCenter, "centre-centre"},
+      {vgTextAlignNear, vgTextAlignNear, "near-near"},
+      {vgTextAlignFar, vgTextAlignFar, "far-far"},
+      {vgTextAlignNear, vgTextAlignFar, "near-far"},
       {vgTextAlignFar, vgTextAlignCenter, "far-centre"},
   };
   const auto dir = testsupport::OutputDir("shapes");
@@ -74,15 +76,27 @@ TEST(Text, Alignments_PlaceTheInkAgainstTheChosenSides) {
     EXPECT_GT(ink.Right - ink.Left, 40) << "a word 20 pixels high";
     EXPECT_LT(ink.Right - ink.Left, 80);
     switch (c.Horz) {
-      case vgTextAlignCenter: EXPECT_NEAR(ink.CentreX(), W / 2.0f, 2); break;
-      case vgTextAlignNear: EXPECT_LE(ink.Left, 4); break;
-      case vgTextAlignFar: EXPECT_GE(ink.Right, W - 5); break;
+      case vgTextAlignCenter:
+        EXPECT_NEAR(ink.CentreX(), W / 2.0f, 2);
+        break;
+      case vgTextAlignNear:
+        EXPECT_LE(ink.Left, 4);
+        break;
+      case vgTextAlignFar:
+        EXPECT_GE(ink.Right, W - 5);
+        break;
     }
     switch (c.Vert) {
       // The ink of "Hello" sits above the descender room of its line, so its centre is a little high.
-      case vgTextAlignCenter: EXPECT_NEAR(ink.CentreY(), H / 2.0f, 4); break;
-      case vgTextAlignNear: EXPECT_LE(ink.Top, 8); break;
-      case vgTextAlignFar: EXPECT_GE(ink.Bottom, H - 10); break;
+      case vgTextAlignCenter:
+        EXPECT_NEAR(ink.CentreY(), H / 2.0f, 4);
+        break;
+      case vgTextAlignNear:
+        EXPECT_LE(ink.Top, 8);
+        break;
+      case vgTextAlignFar:
+        EXPECT_GE(ink.Bottom, H - 10);
+        break;
     }
   }
 }
@@ -152,7 +166,8 @@ TEST(Text, Stretch_ScalesTheTextOntoTheWholeRect_AndTurnsAutoSizeOff) {
   t->SetStretch(true);
   EXPECT_FALSE(t->AutoSize());
   stage.Paint(t);
-  const TInkBox ink = InkOf(shapetest::SaveAndReadPng(stage.Bitmap, testsupport::OutputDir("shapes") / "text-stretch.png"));
+  const TInkBox ink =
+      InkOf(shapetest::SaveAndReadPng(stage.Bitmap, testsupport::OutputDir("shapes") / "text-stretch.png"));
   ASSERT_FALSE(ink.Empty());
   EXPECT_GE(ink.Right - ink.Left + 1, 0.9f * W);
   // The measured box is a whole line: capitals without descenders fill a little more than half its height.
@@ -163,7 +178,8 @@ TEST(Text, Stretch_ScalesTheTextOntoTheWholeRect_AndTurnsAutoSizeOff) {
   t->SetText(u"");
   stage.Clear();
   stage.Paint(t);
-  EXPECT_TRUE(InkOf(shapetest::SaveAndReadPng(stage.Bitmap, testsupport::OutputDir("shapes") / "text-empty.png")).Empty());
+  EXPECT_TRUE(
+      InkOf(shapetest::SaveAndReadPng(stage.Bitmap, testsupport::OutputDir("shapes") / "text-empty.png")).Empty());
 }
 
 TEST(Text, NewText_IsBlackWithoutOutline_AndStreamsOnlyWhatDiffers) {
