@@ -164,6 +164,9 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   // A visual class names itself once, in its constructor (with its own this), so that nothing has to know where
   // the object lies inside a visual object.
   void SetVisualSelf(TvxVisualObject* ASelf);
+  // Stands AParent in as the parent without joining its list or telling anyone: painting into another canvas
+  // borrows a parent for the matrices and gives the real one back.
+  void SetParentField(TvxObject* AParent) { FParent = AParent; }
 
  private:
   bool IsAncestorOf(const TvxObject* AObject) const;

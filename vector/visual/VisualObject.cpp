@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/Values_p.h"
+#include "visual/Effect.h"
 
 template <>
 const TEnumNames& EnumNames<TvxAlign>() {
@@ -52,6 +53,7 @@ void TvxVisualObject::DescribeClass(TClassBuilder<TvxVisualObject>& c) {
   c.Property("IsDragOver", &V::IsDragOver);
   c.Property("IsFocused", &V::IsFocused);
   c.Property("IsVisible", &V::Visible);
+  c.Event("OnPaint", &V::OnPaint);
 }
 
 TvxVisualObject::TvxVisualObject(TComponent* AOwner)
@@ -133,6 +135,7 @@ void TvxVisualObject::SetHeight(float Value) {
 }
 
 void TvxVisualObject::SizeChanged() {
+  FEffectsDirty = true;
   if (IsLoading()) return;
   // Also without a host: a cached rectangle of the old size would otherwise outlive the change.
   InvalidateUpdateRect();
@@ -154,6 +157,7 @@ void TvxVisualObject::SetBounds(float X, float Y, float AWidth, float AHeight) {
     FWidth = AWidth;
     sized = true;
   }
+  if (sized) FEffectsDirty = true;
   const bool moved = !SameSingle(FPosition->X(), X) || !SameSingle(FPosition->Y(), Y);
   if (moved) {
     {
@@ -283,7 +287,20 @@ void TvxVisualObject::ChangeParent() { MarkAbsoluteStale(); }
 
 void TvxVisualObject::RemoveObject(TvxObject* AObject) {
   const bool child = AObject && AObject->Parent() == this;
+  // An effect that leaves takes its picture along: the area it covered is painted again, and the cache rebuilt.
+  auto* effect = child ? dynamic_cast<TvxEffect*>(AObject) : nullptr;
+  if (effect) {
+    FEffectsDirty = true;
+    // The room is asked of the effect itself: a dying effect is already passed over by the walks of the children.
+    if (effect->Enabled() && FVisible && Scene() && !Scene()->GetDisableUpdate() && IsVisibleWithParents()) {
+      const TvxRect e = effect->GetRect(GetLocalRect());
+      const TvxPoint corners[] = {LocalToAbsolute({e.Left, e.Top}), LocalToAbsolute({e.Right, e.Top}),
+                                  LocalToAbsolute({e.Right, e.Bottom}), LocalToAbsolute({e.Left, e.Bottom})};
+      Scene()->AddUpdateRect(BoundsOfPoints(corners));
+    }
+  }
   inherited::RemoveObject(AObject);
+  if (effect) InvalidateUpdateRect();
   if (child && !AObject->Parent())
     if (TvxVisualObject* v = AObject->GetVisual()) v->MarkAbsoluteStale();
 }
@@ -308,7 +325,14 @@ TvxRect TvxVisualObject::GetAbsoluteRect() {
   return BoundsOfPoints(corners);
 }
 
-TvxRect TvxVisualObject::GetEffectsRect() { return GetLocalRect(); }
+TvxRect TvxVisualObject::GetEffectsRect() {
+  const TvxRect local = GetLocalRect();
+  TvxRect r = local;
+  ForEachChild([&](TvxObject* c) {
+    if (auto* e = dynamic_cast<TvxEffect*>(c); e && e->Enabled()) r = UnionRect(r, e->GetRect(local));
+  });
+  return r;
+}
 
 TvxRect TvxVisualObject::GetChildrenRect() {
   TvxRect r = GetAbsoluteRect();
@@ -364,6 +388,7 @@ void TvxVisualObject::InvalidateUpdateRect() {
 void TvxVisualObject::SetOpacity(float Value) {
   if (SameSingle(FOpacity, Value)) return;
   FOpacity = std::clamp(Value, 0.0f, 1.0f);
+  FEffectsDirty = true;
   RecalcOpacity();
   Repaint();
 }
@@ -391,6 +416,7 @@ void TvxVisualObject::RecalcOpacity() {
 void TvxVisualObject::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
+  FEffectsDirty = true;  // a disabled object is drawn dimmed
   RecalcEnabled();
   RecalcOpacity();
   Repaint();
@@ -418,6 +444,7 @@ void TvxVisualObject::RecalcEnabled() {
 void TvxVisualObject::SetVisible(bool Value) {
   if (Value == FVisible) return;
   if (FVisible && Scene()) Scene()->AddUpdateRect(GetUpdateRect());
+  MarkAncestorEffectsStale();
   FVisible = Value;
   if (TvxVisualObject* p = VisualParentOf(this); p && !IsLoading() && FAlign != vaNone) p->Realign();
   if (FVisible) {
@@ -436,6 +463,7 @@ bool TvxVisualObject::IsVisibleWithParents() const {
 
 void TvxVisualObject::Repaint() {
   if (!FVisible || !Scene() || Scene()->GetDisableUpdate() || !IsVisibleWithParents()) return;
+  MarkAncestorEffectsStale();
   Scene()->AddUpdateRect(GetUpdateRect());
 }
 

@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classlib/Cursors.h"
+#include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Geometry.h"
 #include "model/Object.h"
+
+class TvxCanvas;
+class TvxEffect;
+// Fired after an object and its children were painted: the sender, the canvas and the sender's local rect.
+using TOnPaintEvent = TEvent<TPersistent*, TvxCanvas*, const TvxRect&>;
 
 // How the parent places the object among its siblings.
 enum TvxAlign {
@@ -119,7 +126,7 @@ class TvxVisualObject : public TvxObject {
   virtual TvxRect GetParentedRect();
   // The bounds of the four mapped corners, host coordinates.
   virtual TvxRect GetAbsoluteRect();
-  // The local rectangle grown by the object's effects. No effect class exists yet, so no child grows it.
+  // The local rectangle united with the room each enabled effect takes (the growths do not add up).
   virtual TvxRect GetEffectsRect();
   // Host coordinates: the absolute rectangle and, unless ClipChildren, those of the visible children.
   TvxRect GetChildrenRect();
@@ -152,10 +159,59 @@ class TvxVisualObject : public TvxObject {
   TvxVisualObject* FindClipParentChild() const;
   bool EffectsDirty() const { return FEffectsDirty; }
   void SetEffectsDirty() override { FEffectsDirty = true; }
+
+  // Painting, clipping and the effect caches. Paint and its neighbours draw in local coordinates on GetCanvas, its
+  // matrix already the absolute matrix; a parent's PaintChildren runs them, applying the effects around them.
+  TOnPaintEvent OnPaint;
+  virtual void ApplyResource();
+  virtual void BeforePaint() {}
+  virtual void Paint() {}
+  virtual void AfterPaint() {}
+  virtual void PaintChildren();
+  // The canvas PaintTo hands down, else the host's, else nil.
+  TvxCanvas* GetCanvas() const;
+  TvxCanvas* TempCanvas() const { return FTempCanvas; }
+  // Both set the whole visual subtree.
+  void SetTempCanvas(TvxCanvas* Value);
   // Set while the object is painted into another canvas: matrix changes then request no repaint.
   bool PaintingToCanvas() const { return FPaintingToCanvas; }
-  void SetPaintingToCanvas(bool Value) { FPaintingToCanvas = Value; }
+  void SetPaintingToCanvas(bool Value);
+  // Renders the object and its subtree into ACanvas so that its local rect fills ARect, AParent standing in as its
+  // parent; the object's own effects are not drawn. Every temporary change is undone, also when painting throws.
+  void PaintTo(TvxCanvas* ACanvas, const TvxRect& ARect, TvxObject* AParent = nullptr);
+  // Marks this object's effect cache stale and those of its ancestors that have effects of their own; an object
+  // without effects marks nothing.
+  void UpdateEffects();
+  // Draws each enabled effect's picture, from its cache while that is valid.
+  void ApplyEffects();
+  // Some effect child is enabled or has a trigger; cached.
+  bool HasEffect() override;
+  bool HasDisablePaintEffect() const;
+  bool HasDrawAfterEffect() const;
+  // The cached picture of AEffect, nil before its first rebuild; each effect has its own.
+  TvxBitmap* EffectBitmap(const TvxEffect* AEffect) const;
 
+ private:
+  struct TEffectCache {
+    TvxEffect* Effect;  // compared only: an entry for a removed effect is dropped at the next rebuild
+    std::unique_ptr<TvxBitmap> Bitmap;
+  };
+  // A change of this object changes the pictures its ancestors draw their effects from.
+  void MarkAncestorEffectsStale();
+  // Draws the cached pictures as they are; the rebuild renders, filters and draws each one anew.
+  void DrawEffectCaches(TvxCanvas* ACanvas);
+  void RebuildEffectCaches(TvxCanvas* ACanvas);
+  // Marks the update rects of the subtree and the parent stale, also those already read while it was painted.
+  void ForceUpdateRectsStale();
+  // Writes Position and Scale without their change events; the caller rebuilds the matrix.
+  void SetGeometrySilently(const TvxPoint& APosition, const TvxPoint& AScale);
+  void PaintChild(TvxVisualObject* AChild, TvxCanvas* ACanvas);
+  void DrawDragHighlight(TvxCanvas* ACanvas);
+
+  std::vector<TEffectCache> FEffectCaches;
+  TvxCanvas* FTempCanvas = nullptr;
+
+ public:
   // Plain flags.
   bool ClipChildren() const { return FClipChildren; }
   void SetClipChildren(bool Value);

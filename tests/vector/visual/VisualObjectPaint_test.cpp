@@ -1,0 +1,499 @@
+// Painting a tree onto a real bitmap canvas: which hooks run, culling and clipping, the drag highlight, PaintTo's
+// restoring, and the effect caches (sizes, reuse, what makes them stale).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/CanvasQuartz.h"
+#include "foundation/Color.h"
+#include "support/TestScene.h"
+#include "visual/Effect.h"
+#include "visual/VisualObject.h"
+
+using testsupport::TTestScene;
+
+namespace {
+
+std::vector<std::string> Log;
+
+// A visual object that logs its hooks and fills its local rect with its colour.
+class TProbe : public TvxVisualObject {
+ public:
+  TProbe(TComponent* AOwner, std::string AName, TvxColor AColor = 0)
+      : TvxVisualObject(AOwner), Name(std::move(AName)), Color(AColor) {}
+  void BeforePaint() override { Log.push_back(Name + ".BeforePaint"); }
+  void Paint() override {
+    Log.push_back(Name + ".Paint");
+    ++Paints;
+    if (ThrowInPaint) throw std::runtime_error("paint failed");
+    if (!Color) return;
+    TvxCanvas* c = GetCanvas();
+    c->Fill().SetStyle(vgBrushSolid);
+    c->Fill().SetColorValue(Color);
+    c->FillRect(GetLocalRect(), 0, 0, AllCorners, 1);
+  }
+  void AfterPaint() override { Log.push_back(Name + ".AfterPaint"); }
+  void PaintChildren() override {
+    if (GetChildrenCount() > 0) Log.push_back(Name + ".PaintChildren");
+    TvxVisualObject::PaintChildren();
+  }
+  void SetDragOver(bool Value) { FIsDragOver = Value; }
+
+  std::string Name;
+  TvxColor Color;
+  int Paints = 0;
+  bool ThrowInPaint = false;
+};
+
+// An effect that grows the rect by Grow and records what it was handed; Tint paints the whole picture.
+class TProbeEffect : public TvxEffect {
+ public:
+  TProbeEffect(TComponent* AOwner, float AGrow) : TvxEffect(AOwner), Grow(AGrow) {}
+  using TvxEffect::SetDisablePaint;
+  using TvxEffect::SetDrawAfter;
+  TvxRect GetRect(const TvxRect& R) override {
+    TvxRect r = R;
+    InflateRect(r, Grow, Grow);
+    return r;
+  }
+  TvxPoint GetOffset() override { return {Grow, Grow}; }
+  void ProcessEffect(TvxCanvas*, TvxBitmap& B, float AScale) override {
+    ++Runs;
+    Width = B.Width();
+    Height = B.Height();
+    Scale = AScale;
+    Picture.assign(B.Bits(), B.Bits() + size_t(B.Width()) * size_t(B.Height()));
+    if (Tint) B.Clear(Tint);
+  }
+  uint32_t At(int X, int Y) const { return Picture[size_t(Y) * size_t(Width) + size_t(X)]; }
+
+  float Grow;
+  int Runs = 0, Width = 0, Height = 0;
+  float Scale = 0;
+  std::vector<uint32_t> Picture;
+  TvxColor Tint = 0;
+};
+
+// The dirty rects of a paint are fixed when it starts, as a real host's are; requests made meanwhile are kept apart.
+class TPaintScene : public TTestScene {
+ public:
+  using TTestScene::TTestScene;
+  int32_t GetUpdateRectsCount() override { return int32_t(Dirty.size()); }
+  TvxRect GetUpdateRects(int32_t Index) override { return Dirty.at(size_t(Index)); }
+  std::vector<TvxRect> Dirty;
+};
+
+class PaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallQuartzCanvas();
+    Log.clear();
+    Scene->Canvas = Screen.Canvas();
+    Root = new TProbe(nullptr, "root");
+    Root->SetBounds(0, 0, 200, 200);
+    Scene->AddObject(Root);
+  }
+  void TearDown() override { Scene->Free(); }
+
+  TProbe* Add(TvxObject* AParent, const std::string& AName, TvxRect R, TvxColor AColor = 0) {
+    auto* o = new TProbe(Root, AName, AColor);
+    o->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+    o->SetParent(AParent);
+    return o;
+  }
+  TProbeEffect* AddEffect(TvxObject* AParent, float AGrow) {
+    auto* e = new TProbeEffect(Root, AGrow);
+    e->SetParent(AParent);
+    return e;
+  }
+  // What a host does for one paint of its dirty rect.
+  void PaintScreen(TvxRect Dirty = {0, 0, 200, 200}) {
+    Scene->Dirty = {Dirty};
+    Screen.Canvas()->SetMatrix(Root->GetAbsoluteMatrix());
+    Root->BeforePaint();
+    Root->Paint();
+    Root->AfterPaint();
+    Root->PaintChildren();
+    Scene->Dirty.clear();
+  }
+  uint32_t At(int X, int Y) const { return Screen.GetScanline(Y)[X]; }
+  bool Logged(const std::string& Entry) const { return std::find(Log.begin(), Log.end(), Entry) != Log.end(); }
+
+  TvxBitmap Screen{200, 200};
+  TPaintScene* Scene = new TPaintScene(nullptr);
+  TProbe* Root = nullptr;
+};
+
+TEST_F(PaintTest, ChildrenPaintInListOrderWithTheirHooksAroundPaint) {
+  Add(Root, "a", {10, 10, 60, 60}, 0xFFFF0000);
+  Add(Root, "b", {40, 40, 90, 90}, 0xFF0000FF);
+  PaintScreen();
+  const std::vector<std::string> Expected = {"root.BeforePaint", "root.Paint",  "root.AfterPaint", "root.PaintChildren",
+                                             "a.BeforePaint",    "a.Paint",     "a.AfterPaint",    "b.BeforePaint",
+                                             "b.Paint",          "b.AfterPaint"};
+  EXPECT_EQ(Log, Expected);
+  EXPECT_EQ(At(20, 20), 0xFFFF0000u);
+  EXPECT_EQ(At(50, 50), 0xFF0000FFu);  // the later child on top
+}
+
+TEST_F(PaintTest, HiddenChildrenAndChildrenOutsideEveryDirtyRectAreNotPainted) {
+  TProbe* hidden = Add(Root, "hidden", {0, 0, 50, 50}, 0xFFFF0000);
+  hidden->SetVisible(false);
+  Add(Root, "far", {150, 150, 190, 190}, 0xFF00FF00);
+  Add(Root, "near", {10, 10, 40, 40}, 0xFF0000FF);
+  PaintScreen({0, 0, 100, 100});
+  EXPECT_FALSE(Logged("hidden.BeforePaint"));
+  EXPECT_FALSE(Logged("far.BeforePaint"));
+  EXPECT_TRUE(Logged("near.Paint"));
+  EXPECT_EQ(At(160, 160), 0u);
+  EXPECT_EQ(At(20, 20), 0xFF0000FFu);
+}
+
+TEST_F(PaintTest, ClipChildrenCutsChildrenToTheParentUnlessTheyRefuse) {
+  TProbe* box = Add(Root, "box", {20, 20, 80, 80});
+  box->SetClipChildren(true);
+  Add(box, "clipped", {40, 0, 100, 30}, 0xFFFF0000);  // reaches x 120 on screen, beyond the box's right edge 80
+  TProbe* free = Add(box, "free", {0, 40, 100, 50}, 0xFF0000FF);
+  free->SetCanClipped(false);
+  PaintScreen();
+  EXPECT_EQ(At(70, 30), 0xFFFF0000u);
+  EXPECT_EQ(At(90, 30), 0u);
+  EXPECT_EQ(At(110, 65), 0xFF0000FFu);
+}
+
+TEST_F(PaintTest, AClipParentChildCutsOnlyItsParentsOwnPaintEvenWhenHidden) {
+  TProbe* card = Add(Root, "card", {0, 0, 100, 100}, 0xFFFF0000);
+  TProbe* hole = Add(card, "hole", {10, 10, 30, 30}, 0xFF00FF00);
+  hole->SetClipParent(true);
+  hole->SetVisible(false);
+  Add(card, "over", {20, 20, 40, 40}, 0xFF0000FF);
+  PaintScreen();
+  EXPECT_EQ(At(15, 15), 0u);           // cut out of the card, and the hidden hole paints nothing
+  EXPECT_EQ(At(25, 25), 0xFF0000FFu);  // a sibling still paints inside the hole
+  EXPECT_EQ(At(50, 50), 0xFFFF0000u);
+}
+
+TEST_F(PaintTest, OnPaintFiresAfterTheChildWithItsCanvasAndLocalRect) {
+  TProbe* a = Add(Root, "a", {10, 10, 60, 40});
+  Add(a, "inner", {0, 0, 10, 10});
+  TvxCanvas* seen = nullptr;
+  TvxRect rect{};
+  a->OnPaint = [&](TPersistent* Sender, TvxCanvas* C, const TvxRect& R) {
+    EXPECT_EQ(Sender, a);
+    Log.push_back("a.OnPaint");
+    seen = C;
+    rect = R;
+  };
+  PaintScreen();
+  EXPECT_EQ(seen, Screen.Canvas());
+  EXPECT_EQ(rect.Right, 50);
+  EXPECT_EQ(rect.Bottom, 30);
+  const auto innerAfter = std::find(Log.begin(), Log.end(), "inner.AfterPaint");
+  const auto onPaint = std::find(Log.begin(), Log.end(), "a.OnPaint");
+  const auto after = std::find(Log.begin(), Log.end(), "a.AfterPaint");
+  EXPECT_LT(innerAfter, onPaint);
+  EXPECT_LT(onPaint, after);
+}
+
+TEST_F(PaintTest, TheDragHighlightIsAThreePixelBlueStrokeInsetByOne) {
+  TProbe* target = Add(Root, "target", {20, 20, 120, 70});
+  target->SetDragOver(true);
+  PaintScreen();
+  // 0xB2005ACC premultiplied: alpha 178, green 90 and blue 204 scaled by 178 / 255.
+  for (auto [X, Y] : {std::pair{21, 45}, {70, 21}, {118, 45}, {70, 68}}) {
+    const uint32_t p = At(X, Y);
+    EXPECT_EQ(p >> 24, 0xB2u) << X << "," << Y;
+    EXPECT_NEAR(double((p >> 8) & 255), 90 * 178 / 255.0, 1.0) << X << "," << Y;
+    EXPECT_NEAR(double(p & 255), 204 * 178 / 255.0, 1.0) << X << "," << Y;
+  }
+  EXPECT_EQ(At(70, 45), 0u);
+  EXPECT_EQ(At(70, 25), 0u);  // the stroke is 3 wide around the inset edge at 21
+  Log.clear();
+  Screen.Clear(0);
+  target->SetDragDisableHighlight(true);
+  PaintScreen();
+  EXPECT_EQ(At(21, 45), 0u);
+}
+
+// Painting into another canvas
+
+class PaintToTest : public PaintTest {};
+
+TEST_F(PaintToTest, FillsTheTargetRectAndRestoresEverythingAfterwards) {
+  TProbe* card = Add(Root, "card", {30, 40, 130, 90}, 0xFFFF0000);
+  card->SetRotateAngle(30);
+  card->Scale().SetPoint({2, 3});
+  const TvxMatrix before = card->GetAbsoluteMatrix();
+  TvxBitmap target(100, 60);
+  card->PaintTo(target.Canvas(), {10, 5, 60, 30});
+  EXPECT_EQ(target.GetScanline(6)[11], 0xFFFF0000u);
+  EXPECT_EQ(target.GetScanline(28)[58], 0xFFFF0000u);
+  EXPECT_EQ(target.GetScanline(32)[30], 0u);
+  EXPECT_EQ(target.GetScanline(20)[62], 0u);
+  EXPECT_EQ(card->Parent(), Root);
+  EXPECT_EQ(card->Position().X(), 30);
+  EXPECT_EQ(card->Scale().Y(), 3);
+  EXPECT_EQ(card->RotateAngle(), 30);
+  const TvxMatrix after = card->GetAbsoluteMatrix();
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_FALSE(card->PaintingToCanvas());
+  EXPECT_EQ(card->TempCanvas(), nullptr);
+  EXPECT_FALSE(Scene->GetDisableUpdate());
+}
+
+TEST_F(PaintToTest, RestoresGeometryParentAndMarksWhenPaintThrows) {
+  TProbe* card = Add(Root, "card", {30, 40, 130, 90}, 0xFFFF0000);
+  TProbe* inner = Add(card, "inner", {0, 0, 10, 10});
+  card->ThrowInPaint = true;
+  card->Scale().SetPoint({2, 2});
+  TvxBitmap target(50, 50);
+  Scene->BeginUpdate();  // the host's own lock must outlive the paint
+  EXPECT_THROW(card->PaintTo(target.Canvas(), {0, 0, 50, 50}), std::runtime_error);
+  EXPECT_TRUE(Scene->GetDisableUpdate());
+  Scene->EndUpdate();
+  EXPECT_EQ(card->Parent(), Root);
+  EXPECT_EQ(Root->GetChild(0), card);
+  EXPECT_EQ(card->Position().X(), 30);
+  EXPECT_EQ(card->Position().Y(), 40);
+  EXPECT_EQ(card->Scale().X(), 2);
+  EXPECT_FALSE(card->PaintingToCanvas());
+  EXPECT_FALSE(inner->PaintingToCanvas());
+  EXPECT_EQ(inner->TempCanvas(), nullptr);
+  EXPECT_FALSE(card->DisableAlign());
+  EXPECT_EQ(target.Canvas()->SaveStates().end(),
+            std::find_if(target.Canvas()->SaveStates().begin(), target.Canvas()->SaveStates().end(),
+                         [](const TvxSaveData& D) { return D.Index >= 0; }));
+  // The absolute rect is that of the real parent again, under the real scale.
+  const TvxRect r = card->GetAbsoluteRect();
+  EXPECT_EQ(r.Left, 30);
+  EXPECT_EQ(r.Right, 230);
+}
+
+// Effects
+
+class EffectPaintTest : public PaintTest {};
+
+TEST_F(EffectPaintTest, TheEffectBitmapIsTheGrownRectAtTheAbsoluteScaleWithTheObjectAtTheOffset) {
+  TProbe* group = Add(Root, "group", {0, 0, 200, 200});
+  group->Scale().SetPoint({2, 2});
+  TProbe* card = Add(group, "card", {5, 5, 105, 55}, 0xFFFFFFFF);
+  TProbeEffect* e = AddEffect(card, 10);
+  PaintScreen();
+  ASSERT_EQ(e->Runs, 1);
+  EXPECT_EQ(e->Width, 240);
+  EXPECT_EQ(e->Height, 140);
+  EXPECT_EQ(e->Scale, 2);
+  EXPECT_EQ(e->At(19, 70), 0u);
+  EXPECT_EQ(e->At(20, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(e->At(219, 119), 0xFFFFFFFFu);
+  EXPECT_EQ(e->At(220, 119), 0u);
+  EXPECT_EQ(e->At(120, 120), 0u);
+  ASSERT_NE(card->EffectBitmap(e), nullptr);
+  EXPECT_EQ(card->EffectBitmap(e)->Width(), 240);
+}
+
+TEST_F(EffectPaintTest, AnEffectPictureIsDrawnBeneathTheObject) {
+  TProbe* card = Add(Root, "card", {50, 50, 100, 100}, 0xFFFF0000);
+  TProbeEffect* e = AddEffect(card, 10);
+  e->Tint = 0xFF00FF00;
+  PaintScreen();
+  EXPECT_EQ(At(45, 45), 0xFF00FF00u);  // the picture reaches 10 beyond the card
+  EXPECT_EQ(At(75, 75), 0xFFFF0000u);  // and the card is painted over it
+  EXPECT_EQ(At(35, 35), 0u);
+}
+
+TEST_F(EffectPaintTest, ADisablePaintEffectReplacesThePaintButKeepsTheHooksAround) {
+  TProbe* card = Add(Root, "card", {50, 50, 100, 100}, 0xFFFF0000);
+  Add(card, "inner", {0, 0, 10, 10});
+  card->OnPaint = [](TPersistent*, TvxCanvas*, const TvxRect&) { Log.push_back("card.OnPaint"); };
+  TProbeEffect* e = AddEffect(card, 0);
+  e->SetDisablePaint(true);
+  e->Tint = 0xFF0000FF;
+  PaintScreen();
+  EXPECT_EQ(At(75, 75), 0xFF0000FFu);
+  EXPECT_EQ(card->Paints, 1);  // once, into the effect bitmap only
+  // On screen: the hooks around Paint run, Paint and PaintChildren and OnPaint only inside the rendering.
+  const std::vector<std::string> Expected = {"card.BeforePaint", "card.BeforePaint",   "card.Paint",
+                                             "card.AfterPaint",  "card.PaintChildren", "inner.BeforePaint",
+                                             "inner.Paint",      "inner.AfterPaint",   "card.AfterPaint"};
+  const auto first = std::find(Log.begin(), Log.end(), "card.BeforePaint");
+  EXPECT_EQ(std::vector<std::string>(first, Log.end()), Expected);
+  PaintScreen();
+  EXPECT_EQ(e->Runs, 2);  // rebuilt on every paint
+}
+
+TEST_F(EffectPaintTest, ADrawAfterEffectIsDrawnOverTheObjectEvenWhenTheObjectNeedsNoPainting) {
+  TProbe* card = Add(Root, "card", {120, 120, 180, 180}, 0xFFFF0000);
+  TProbeEffect* e = AddEffect(card, 0);
+  e->SetDrawAfter(true);
+  e->Tint = 0x800000FF;  // premultiplied 0x80000080
+  PaintScreen();
+  const uint32_t over = At(150, 150);  // half blue over red
+  EXPECT_EQ(over >> 24, 0xFFu);
+  EXPECT_NEAR(double((over >> 16) & 255), 127, 1);
+  EXPECT_NEAR(double(over & 255), 128, 1);
+  Screen.Clear(0);
+  Log.clear();
+  PaintScreen({0, 0, 50, 50});
+  EXPECT_FALSE(Logged("card.Paint"));
+  EXPECT_EQ(At(150, 150), 0x80000080u);  // the cached picture alone
+  EXPECT_EQ(e->Runs, 1);
+}
+
+TEST_F(EffectPaintTest, TheCacheIsReusedUntilSomethingChangesThePicture) {
+  struct TCase {
+    const char* Change;
+    std::function<void(TProbe* Card, TProbe* Child, TProbeEffect* E)> Apply;
+  };
+  const TCase Cases[] = {
+      {"nothing", [](TProbe*, TProbe*, TProbeEffect*) {}},
+      {"move",
+       [](TProbe* c, TProbe*, TProbeEffect*) {
+         c->Position().SetPoint({55, 50});
+       }},
+      {"scale",
+       [](TProbe* c, TProbe*, TProbeEffect*) {
+         c->Scale().SetPoint({1.5f, 1});
+       }},
+      {"rotate", [](TProbe* c, TProbe*, TProbeEffect*) { c->SetRotateAngle(10); }},
+      {"width", [](TProbe* c, TProbe*, TProbeEffect*) { c->SetWidth(60); }},
+      {"bounds", [](TProbe* c, TProbe*, TProbeEffect*) { c->SetBounds(50, 50, 50, 70); }},
+      {"opacity", [](TProbe* c, TProbe*, TProbeEffect*) { c->SetOpacity(0.5f); }},
+      {"enabled", [](TProbe* c, TProbe*, TProbeEffect*) { c->SetEnabled(false); }},
+      {"effect", [](TProbe*, TProbe*, TProbeEffect* e) { e->UpdateParentEffects(); }},
+      {"UpdateEffects", [](TProbe* c, TProbe*, TProbeEffect*) { c->UpdateEffects(); }},
+      {"child moved",
+       [](TProbe*, TProbe* k, TProbeEffect*) {
+         k->Position().SetPoint({5, 5});
+       }},
+      {"child hidden", [](TProbe*, TProbe* k, TProbeEffect*) { k->SetVisible(false); }},
+      {"child opacity", [](TProbe*, TProbe* k, TProbeEffect*) { k->SetOpacity(0.5f); }},
+      {"child added",
+       [this](TProbe* c, TProbe*, TProbeEffect*) {
+         Add(c, "new", {0, 0, 5, 5});
+       }},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Change);
+    TProbe* card = Add(Root, "card", {50, 50, 100, 100}, 0xFFFF0000);
+    TProbe* child = Add(card, "child", {0, 0, 10, 10}, 0xFF00FF00);
+    TProbeEffect* e = AddEffect(card, 5);
+    PaintScreen();
+    PaintScreen();
+    EXPECT_EQ(e->Runs, 1);
+    Case.Apply(card, child, e);
+    PaintScreen();
+    EXPECT_EQ(e->Runs, std::string(Case.Change) == "nothing" ? 1 : 2);
+    card->Free();
+  }
+}
+
+TEST_F(EffectPaintTest, EachEffectKeepsItsOwnPicture) {
+  TProbe* card = Add(Root, "card", {50, 50, 100, 100}, 0xFFFF0000);
+  TProbeEffect* green = AddEffect(card, 20);
+  green->Tint = 0xFF00FF00;
+  TProbeEffect* blue = AddEffect(card, 5);
+  blue->Tint = 0xFF0000FF;
+  PaintScreen();
+  Screen.Clear(0);
+  PaintScreen();  // from the caches
+  EXPECT_EQ(green->Runs, 1);
+  EXPECT_EQ(At(35, 35), 0xFF00FF00u);
+  EXPECT_EQ(At(47, 47), 0xFF0000FFu);
+  EXPECT_EQ(At(75, 75), 0xFFFF0000u);
+  EXPECT_NE(card->EffectBitmap(green), card->EffectBitmap(blue));
+}
+
+TEST_F(EffectPaintTest, RemovingAnEffectTakesItsPictureAway) {
+  TProbe* card = Add(Root, "card", {50, 50, 100, 100}, 0xFFFF0000);
+  TProbeEffect* wide = AddEffect(card, 20);
+  wide->Tint = 0xFF00FF00;
+  TProbeEffect* narrow = AddEffect(card, 5);
+  narrow->Tint = 0xFF0000FF;
+  PaintScreen();
+  Scene->UpdateRects.clear();
+  wide->Free();
+  ASSERT_FALSE(Scene->UpdateRects.empty());  // the area the picture covered is painted again
+  EXPECT_EQ(Scene->UpdateRects.front().Left, 30);
+  Screen.Clear(0);
+  PaintScreen();
+  EXPECT_EQ(At(35, 35), 0u);
+  EXPECT_EQ(At(47, 47), 0xFF0000FFu);
+}
+
+TEST_F(EffectPaintTest, NestedEffectsLeaveTheOuterRenderingWhole) {
+  // The inner effect renders its object before that object's children are painted into the outer picture; those
+  // children lie outside the screen's dirty rect, and the outer picture must hold them all the same.
+  TProbe* outer = Add(Root, "outer", {0, 0, 200, 200});
+  TProbeEffect* outerEffect = AddEffect(outer, 0);
+  TProbe* inner = Add(outer, "inner", {10, 10, 190, 190}, 0xFFFF0000);
+  AddEffect(inner, 2);
+  Add(inner, "deep", {140, 140, 170, 170}, 0xFF0000FF);
+  Scene->BeginUpdate();
+  PaintScreen({0, 0, 40, 40});
+  EXPECT_TRUE(Scene->GetDisableUpdate());  // the nested renders kept the host's lock
+  Scene->EndUpdate();
+  ASSERT_EQ(outerEffect->Runs, 1);
+  EXPECT_EQ(outerEffect->At(20, 20), 0xFFFF0000u);
+  EXPECT_EQ(outerEffect->At(165, 165), 0xFF0000FFu);
+}
+
+TEST_F(EffectPaintTest, UpdateEffectsMarksOnlyObjectsThatHaveEffects) {
+  TProbe* outer = Add(Root, "outer", {0, 0, 200, 200});
+  AddEffect(outer, 0);
+  TProbe* plain = Add(outer, "plain", {0, 0, 100, 100});
+  TProbe* withEffect = Add(plain, "withEffect", {0, 0, 50, 50});
+  AddEffect(withEffect, 0);
+  TProbe* without = Add(plain, "without", {50, 50, 60, 60});
+  PaintScreen();
+  ASSERT_FALSE(outer->EffectsDirty());
+  without->UpdateEffects();
+  EXPECT_FALSE(outer->EffectsDirty());
+  withEffect->UpdateEffects();
+  EXPECT_TRUE(withEffect->EffectsDirty());
+  EXPECT_TRUE(outer->EffectsDirty());
+}
+
+TEST_F(EffectPaintTest, EffectBitmapSizesStayPositiveFiniteAndBounded) {
+  struct TCase {
+    const char* Name;
+    TvxPoint Scale;
+    int Width, Height;  // 0: no picture
+    bool ObjectInside;
+  } const Cases[] = {
+      {"flipped", {-2, 2}, 240, 140, true},
+      {"infinite", {std::numeric_limits<float>::infinity(), 1}, 0, 0, false},
+      {"sub-pixel", {0.001f, 1}, 0, 0, false},
+      {"huge", {1000, 0.2f}, 8192, 14, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TProbe* card = Add(Root, "card", {100, 50, 200, 100}, 0xFFFFFFFF);
+    TProbeEffect* e = AddEffect(card, 10);
+    card->Scale().SetPoint(Case.Scale);
+    PaintScreen();
+    TvxBitmap* b = card->EffectBitmap(e);
+    if (Case.Width == 0) {
+      EXPECT_EQ(b, nullptr);
+      EXPECT_EQ(e->Runs, 0);
+    } else {
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->Width(), Case.Width);
+      EXPECT_EQ(b->Height(), Case.Height);
+      if (Case.ObjectInside) {
+        EXPECT_EQ(e->At(20, 20), 0xFFFFFFFFu);  // unflipped inside the picture
+      }
+    }
+    card->Free();
+  }
+}
+
+}  // namespace
