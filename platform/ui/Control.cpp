@@ -12,6 +12,7 @@
 namespace plat::ui {
 
 void ControlClient::Paint(plat::draw::Context&, std::span<const plat::draw::Rect>) {}
+void ControlClient::ViewCreated() {}
 void ControlClient::SizeChanged(int, int) {}
 void ControlClient::MouseDown(const MouseEvent&) {}
 void ControlClient::MouseMove(const MouseEvent&) {}
@@ -426,7 +427,11 @@ void ApplyCursor(Impl* I) {
   if (C) g_object_unref(C);
 }
 
-void OnRealize(GtkWidget*, gpointer Data) { ApplyCursor(static_cast<Impl*>(Data)); }
+void OnRealize(GtkWidget*, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  ApplyCursor(I);
+  Guarded([&] { I->Client.ViewCreated(); });
+}
 
 }  // namespace
 
@@ -481,6 +486,7 @@ Control::~Control() {
 
 int Control::Width() const { return gtk_widget_get_allocated_width(FImpl->Area); }
 int Control::Height() const { return gtk_widget_get_allocated_height(FImpl->Area); }
+bool Control::HasView() const { return gtk_widget_get_realized(FImpl->Area); }
 
 void Control::RequestPaint(int Left, int Top, int Right, int Bottom) {
   Left = std::max(Left, 0);

@@ -64,6 +64,8 @@ class ControlClient {
   // Dirty holds the rectangles of the region being painted (control coordinates, whole pixels); drawing through
   // C is clipped to them.
   virtual void Paint(plat::draw::Context& C, std::span<const plat::draw::Rect> Dirty);
+  // The control got its place on the display (its window is being shown for the first time).
+  virtual void ViewCreated();
   virtual void SizeChanged(int Width, int Height);
   virtual void MouseDown(const MouseEvent& E);
   virtual void MouseMove(const MouseEvent& E);
@@ -98,6 +100,8 @@ class Control {
 
   int Width() const;
   int Height() const;
+  // Whether the control has its place on the display yet (it paints and takes input only then).
+  bool HasView() const;
   // Asks for a paint of the area (whole pixels, cut to the control), or of everything.
   void RequestPaint(int Left, int Top, int Right, int Bottom);
   void RequestPaintAll();
