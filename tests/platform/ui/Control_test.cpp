@@ -1,6 +1,7 @@
 #include "ui/Control.h"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,6 +191,42 @@ TEST_F(UiFixture, Capture_KeepsThePointerHereWhileItIsOutside) {
   ASSERT_EQ(MoveTo(W + 60, H + 40), 0);
   RunLoopFor(100);
   EXPECT_TRUE(Client.Mouse.empty());
+}
+
+// The text of a shown tooltip window, empty when none shows.
+std::string ShownTooltip() {
+  std::string Text;
+  GList* Windows = gtk_window_list_toplevels();
+  for (GList* L = Windows; L; L = L->next) {
+    GtkWidget* W = GTK_WIDGET(L->data);
+    if (!gtk_widget_get_visible(W) || gtk_window_get_window_type(GTK_WINDOW(W)) != GTK_WINDOW_POPUP) continue;
+    std::vector<GtkWidget*> Todo{W};
+    while (!Todo.empty()) {
+      GtkWidget* C = Todo.back();
+      Todo.pop_back();
+      if (GTK_IS_LABEL(C) && gtk_widget_get_visible(C)) Text += gtk_label_get_text(GTK_LABEL(C));
+      if (GTK_IS_CONTAINER(C)) {
+        GList* Kids = gtk_container_get_children(GTK_CONTAINER(C));
+        for (GList* K = Kids; K; K = K->next) Todo.push_back(GTK_WIDGET(K->data));
+        g_list_free(Kids);
+      }
+    }
+  }
+  g_list_free(Windows);
+  return Text;
+}
+
+TEST_F(UiFixture, Hint_ShowsTheClientsTextWhileThePointerRests_AndNoneWhereItHasNone) {
+  Client.HintText = "Zoom";
+  Client.HintArea = {10, 10, 60, 40};
+  ASSERT_EQ(MoveTo(20, 20), 0);
+  ASSERT_EQ(MoveTo(21, 21), 0);
+  ASSERT_TRUE(RunLoopUntil([] { return ShownTooltip() == "Zoom"; }, 5000));
+  Client.HintText.clear();
+  ASSERT_EQ(MoveTo(150, 120), 0);
+  ASSERT_EQ(MoveTo(151, 121), 0);
+  RunLoopFor(1500);
+  EXPECT_EQ(ShownTooltip(), "");
 }
 
 // Drags from a separate program through the display's own drag protocol.
