@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/CanvasQuartz.h"
+#include "classlib/ComponentStream.h"
 #include "scene/Form.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
@@ -408,6 +409,115 @@ TEST_F(SceneFixture, Tab_MovesBetweenJustTwoControlsToo) {
   EXPECT_EQ(Scene->GetFocused(), A);
 }
 
+// What Draw leaves in a pixel nothing paints, for each background rule; painted into a bitmap of our own.
+TEST_F(SceneFixture, Background_FillsClearsOrLeavesThePixelsByTransparencyAndFill) {
+  struct Case {
+    bool Transparency, OnForm;
+    TvxBrushStyle Style;
+    TvxColor Color;
+    uint32_t Expected;  // premultiplied; the bitmap starts as 0xFF336699
+  };
+  const Case Cases[] = {
+      {false, true, vgBrushSolid, 0xFFFFFFFF, 0xFFFFFFFF},  // opaque fill
+      {false, true, vgBrushNone, 0xFF000000, 0x00000000},   // no fill: cleared
+      {false, true, vgBrushSolid, 0x00123456, 0x00000000},  // a see-through solid fill clears too
+      {true, true, vgBrushNone, 0xFF000000, 0x00000000},    // see-through window: cleared
+      {true, true, vgBrushSolid, 0x80FF0000, 0xFF99334C},   // half red blended over what was there
+      {true, false, vgBrushNone, 0xFF000000, 0xFF336699},   // not on a form: no background at all
+  };
+  ShowAndSettle();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Transparency << C.OnForm << C.Style);
+    Scene->SetParentForm(C.OnForm ? Form : nullptr);
+    Scene->SetTransparency(C.Transparency);
+    Scene->Fill().SetStyle(C.Style);
+    Scene->Fill().SetColorValue(C.Color);
+    std::vector<uint32_t> Pixels(size_t(W) * H, 0xFF336699);
+    plat::draw::Surface Target(Pixels.data(), W, H);
+    {
+      plat::draw::Context Ctx(Target);
+      const plat::draw::Rect Dirty[] = {{0, 0, 50, 40}};
+      Ctx.ClipRects(Dirty);  // as the display clips its paints
+      Scene->PaintEvent(Ctx, Dirty);
+    }
+    Target.Flush();
+    EXPECT_EQ(Pixels[size_t(10) * W + 10], C.Expected);
+    EXPECT_EQ(Pixels[size_t(100) * W + 100], 0xFF336699u);  // outside the dirty rect
+    EXPECT_EQ(Scene->GetUpdateRectsCount(), 0);
+  }
+}
+
+TEST_F(SceneFixture, Loaded_PaintsEverythingOnceAboutAMillisecondLater) {
+  ShowAndSettle();
+  TBox* Cover = Add("cover", {0, 0, W, H}, 0);
+  RunLoopFor(100);
+  EXPECT_EQ(Scene->FirstPaintTimer(), nullptr);  // made by code: no timer
+  Cover->Paints = 0;
+  Scene->Loaded();
+  ASSERT_NE(Scene->FirstPaintTimer(), nullptr);
+  ASSERT_TRUE(RunLoopUntil([&] { return Cover->Paints > 0; }, 1000));
+  EXPECT_EQ(Scene->FirstPaintTimer(), nullptr);
+  ASSERT_EQ(Cover->SeenRects.size(), 1u);
+  EXPECT_EQ(Cover->SeenRects[0].Right, W);
+  EXPECT_EQ(Cover->SeenRects[0].Bottom, H);
+}
+
+TEST_F(SceneFixture, Wheel_ClimbsTheVisualParentsUntilOneTakesIt_ACapturedObjectGetsItWherever) {
+  TBox* Outer = Add("outer", {10, 10, 150, 150}, 0);
+  TBox* Inner = Add("inner", {10, 10, 50, 50}, 0, Outer);
+  TBox* Other = Add("other", {200, 10, 250, 50}, 0);
+  std::vector<std::string> Wheel;
+  Inner->OnMouseWheel = [&](TPersistent*, TShiftState, int32_t, TvxPoint, bool&) { Wheel.push_back("inner"); };
+  Outer->OnMouseWheel = [&](TPersistent*, TShiftState, int32_t D, TvxPoint, bool& Handled) {
+    Wheel.push_back("outer " + std::to_string(D));
+    Handled = true;
+  };
+  Other->OnMouseWheel = [&](TPersistent*, TShiftState, int32_t, TvxPoint, bool&) { Wheel.push_back("other"); };
+  ShowAndSettle();
+  Scene->MouseMove({}, 30, 30);
+  EXPECT_TRUE(Scene->MouseWheel({}, -120));
+  EXPECT_EQ(Wheel, (std::vector<std::string>{"inner", "outer -120"}));
+  Wheel.clear();
+  Scene->SetCaptured(Other);
+  Scene->MouseWheel({}, 120);
+  Scene->SetCaptured(nullptr);
+  EXPECT_EQ(Wheel, (std::vector<std::string>{"other"}));
+}
+
+TEST_F(SceneFixture, Keys_CommandShortcutsBecomeCtrlCharacters_CommandAStaysAKey) {
+  TBox* A = Add("a", {10, 10, 50, 50}, 0);
+  A->SetCanFocused(true);
+  ShowAndSettle();
+  A->SetFocus();
+  Log.clear();
+  uint16_t Key = 86;  // V
+  Scene->KeyDown(Key, {ssMeta});
+  EXPECT_EQ(Key, 86);  // the caller's key is left alone
+  EXPECT_EQ(Log, (std::vector<std::string>{"a.keydown 0 118 ctrl", "a.keyup 0 118"}));
+  Log.clear();
+  Scene->KeyDown(Key = 65, {ssMeta});
+  EXPECT_EQ(Log, (std::vector<std::string>{"a.keydown 65 0"}));
+  // A typed control code from Ctrl+Z arrives as "z"; an invalid UTF-8 byte crashes nothing.
+  Log.clear();
+  std::string Typed = "\x1A";
+  Scene->UTF8KeyPress(Typed);
+  EXPECT_TRUE(Typed.empty());
+  EXPECT_EQ(Log, (std::vector<std::string>{"a.keydown 0 122", "a.keyup 0 122"}));
+  Typed = "\xFF";
+  Scene->UTF8KeyPress(Typed);
+}
+
+TEST_F(SceneFixture, Stream_WritesTheDesignValuesAndTheStoredRoots) {
+  TMemoryStream Binary, Text;
+  WriteComponentBinary(Binary, *Scene);
+  Binary.SetPosition(0);
+  ObjectBinaryToText(Binary, Text);
+  const std::string Out = Text.AsString();
+  EXPECT_NE(Out.find("DesignSnapGridShow = False"), std::string::npos) << Out;
+  EXPECT_NE(Out.find("DesignSnapToLines = True"), std::string::npos) << Out;
+  EXPECT_EQ(Out.find("AnimatedCaret"), std::string::npos) << Out;  // at its default
+}
+
 gboolean PressEscape(gpointer Data) {
   auto* Form = static_cast<TCustomForm*>(Data);
   // Started, not waited for: the modal loop has to keep running meanwhile.
@@ -433,6 +543,19 @@ TEST_F(SceneFixture, Esc_ThatTheRootDoesNotTakeClosesTheModalFormAsCancel_AndNev
   EXPECT_EQ(Result, mrCancel);
   EXPECT_FALSE(Form->Visible());
   EXPECT_FALSE(Logged("a.keydown 27 0"));
+}
+
+TEST_F(SceneFixture, FileDrag_ATargetFreedDuringTheDragHearsNothingMore) {
+  TBox* Target = Add("target", {10, 10, 100, 100}, 0);
+  Target->AcceptDrops = true;
+  ShowAndSettle();
+  const std::vector<std::u16string> Files{u"/tmp/a.png"};
+  EXPECT_TRUE(Scene->DragFilesWithin(Files, 50, 50));
+  ASSERT_EQ(SceneDragTarget(), Target);
+  Target->Free();
+  EXPECT_EQ(SceneDragTarget(), nullptr);
+  EXPECT_TRUE(Scene->DragFilesDrop(Files, 50, 50));  // would reach freed memory
+  EXPECT_FALSE(Logged("target.drop 50,50"));
 }
 
 class SceneDrop : public SceneFixture {
