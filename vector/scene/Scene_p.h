@@ -3,7 +3,7 @@
 #include "scene/Scene.h"
 #include "ui/Control.h"
 
-struct TvxSceneView : plat::ui::ControlClient {
+struct TvxSceneView final : plat::ui::ControlClient {
   explicit TvxSceneView(TvxCustomScene& AScene) : Scene(AScene), Control(*this) {}
 
   TvxCustomScene& Scene;
