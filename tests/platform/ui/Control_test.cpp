@@ -265,7 +265,8 @@ TEST_F(FileDrop, TheFilesOfADropFromAnotherProgramArriveInOrderAtTheLastMotion_W
   const std::string A = (Dir / "first photo.png").string(), B = (Dir / "b\xC3\xA9.jpg").string();
   gchar* UA = g_filename_to_uri(A.c_str(), nullptr, nullptr);
   gchar* UB = g_filename_to_uri(B.c_str(), nullptr, nullptr);
-  StartSource({UA, "http://example.org/x.png", UB});
+  // The last is a name that is not UTF-8, legal here: it arrives in its display form.
+  StartSource({UA, "http://example.org/x.png", UB, "file:///tmp/n%FF.png"});
   g_free(UA);
   g_free(UB);
   DragTo(60, 70);
@@ -276,14 +277,15 @@ TEST_F(FileDrop, TheFilesOfADropFromAnotherProgramArriveInOrderAtTheLastMotion_W
   EXPECT_EQ(Client.Count("drag enter"), 1u);
   EXPECT_EQ(Client.Count("drag leave"), 0u);
   const plat::ui::DropFiles& Dropped = Client.DropsSeen.back();
-  ASSERT_EQ(Dropped.Files.size(), 3u);
+  ASSERT_EQ(Dropped.Files.size(), 4u);
   EXPECT_EQ(Dropped.Files[0], Utf16(A));
   EXPECT_TRUE(Dropped.Files[1].empty());
   EXPECT_EQ(Dropped.Files[2].substr(Dropped.Files[2].size() - 6), u"b\u00E9.jpg");
+  EXPECT_EQ(Dropped.Files[3], u"/tmp/n\uFFFD.png");
   EXPECT_EQ(Client.DropPoints.back().X, 60);
   EXPECT_EQ(Client.DropPoints.back().Y, 70);
   // Every motion already knew the files.
-  for (const auto& Seen : Client.DropsSeen) EXPECT_EQ(Seen.Files.size(), 3u);
+  for (const auto& Seen : Client.DropsSeen) EXPECT_EQ(Seen.Files.size(), 4u);
 }
 
 TEST_F(FileDrop, ADragThatLeavesWithoutDroppingEndsWithALeave) {

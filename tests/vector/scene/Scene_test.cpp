@@ -558,6 +558,37 @@ TEST_F(SceneFixture, FileDrag_ATargetFreedDuringTheDragHearsNothingMore) {
   EXPECT_FALSE(Logged("target.drop 50,50"));
 }
 
+TEST_F(SceneFixture, ObjectDrag_GoesToTheAcceptingObjectUnderThePointer_NeverOntoItself) {
+  TBox* A = Add("a", {20, 20, 80, 80}, 0xFFFF0000);
+  TBox* B = Add("b", {150, 20, 250, 120}, 0xFF0000FF);
+  A->SetDragMode(vgDragAutomatic);
+  A->AcceptDrops = true;
+  B->AcceptDrops = true;
+  ShowAndSettle();
+  MoveTo(50, 50);
+  ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
+  ASSERT_TRUE(RunLoopUntil([&] { return Scene->NativeDragObject() == A; }));
+  MoveTo(55, 52);
+  MoveTo(60, 55);
+  EXPECT_FALSE(Logged("a.dragenter"));
+  MoveTo(190, 60);
+  MoveTo(200, 70);
+  ASSERT_TRUE(RunLoopUntil([&] { return Logged("b.dragenter"); }));
+  ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
+  ASSERT_TRUE(RunLoopUntil([&] { return Logged("b.drop 200,70"); }));
+  EXPECT_EQ(Scene->NativeDragObject(), nullptr);
+  EXPECT_EQ(SceneDragTarget(), nullptr);
+}
+
+TEST_F(SceneFixture, LocalToScreen_TruncatesBeforeConverting) {
+  ShowAndSettle();
+  const TvxPoint P = Scene->LocalToScreen({10.9f, -0.5f}), Q = Scene->LocalToScreen({10, 0});
+  EXPECT_EQ(P.X, Q.X);
+  EXPECT_EQ(P.Y, Q.Y);
+  EXPECT_EQ(Q.X, Left + 10);
+  EXPECT_EQ(Q.Y, Top);
+}
+
 class SceneDrop : public SceneFixture {
  protected:
   testsupport::TempDir Dir;
