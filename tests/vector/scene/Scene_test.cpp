@@ -14,6 +14,7 @@
 #include "foundation/CanvasQuartz.h"
 #include "classlib/ComponentStream.h"
 #include "scene/Form.h"
+#include "visual/Animation.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -133,7 +134,9 @@ class SceneFixture : public ::testing::Test {
     Root->SetHitTest(false);
     Scene->AddObject(Root);
   }
-  void TearDown() override { Form->Free(); }
+  void TearDown() override {
+    if (Form) Form->Free();
+  }
 
   TBox* Add(const std::string& Name, TvxRect R, TvxColor Color, TvxObject* Parent = nullptr) {
     TBox* b = new TBox(Scene, Name, Color);
@@ -587,6 +590,34 @@ TEST_F(SceneFixture, LocalToScreen_TruncatesBeforeConverting) {
   EXPECT_EQ(P.Y, Q.Y);
   EXPECT_EQ(Q.X, Left + 10);
   EXPECT_EQ(Q.Y, Top);
+}
+
+TEST_F(SceneFixture, TheLastHostToGoTakesTheAnimationClock_TheNextStartMakesANewOne) {
+  auto StartAnimation = [](TvxObject* Parent) {
+    auto* A = new TvxAnimation(Parent);
+    A->SetDuration(10);
+    A->SetParent(Parent);
+    A->Start();
+    return A;
+  };
+  TvxScene* Second = new TvxScene(nullptr);
+  TBox* SecondRoot = new TBox(Second, "second", 0);
+  Second->AddObject(SecondRoot);
+  StartAnimation(Root);
+  ASSERT_NE(AniThread(), nullptr);
+  Second->Free();
+  EXPECT_NE(AniThread(), nullptr);
+  Form->Free();
+  Form = nullptr;
+  EXPECT_EQ(AniThread(), nullptr);
+
+  TvxScene* Third = new TvxScene(nullptr);
+  TBox* ThirdRoot = new TBox(Third, "third", 0);
+  Third->AddObject(ThirdRoot);
+  StartAnimation(ThirdRoot);
+  EXPECT_NE(AniThread(), nullptr);
+  Third->Free();
+  EXPECT_EQ(AniThread(), nullptr);
 }
 
 class SceneDrop : public SceneFixture {
