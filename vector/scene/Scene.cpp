@@ -23,6 +23,12 @@ void TvxCustomScene::DescribeClass(TClassBuilder<TvxCustomScene>& c) {
   c.Property("Transparency", &S::Transparency, &S::SetTransparency).Default(false);
   c.Property("TextRendering", &S::TextRendering, &S::SetTextRendering).Default(vgAntiAlias);
   c.Property("TabStop", &S::TabStop, &S::SetTabStop).Default(false);
+  c.Event("OnKeyDown", &S::OnKeyDown);
+  c.Event("OnKeyUp", &S::OnKeyUp);
+  c.Event("OnMouseDown", &S::OnMouseDown);
+  c.Event("OnMouseMove", &S::OnMouseMove);
+  c.Event("OnMouseUp", &S::OnMouseUp);
+  c.Event("OnMouseWheel", &S::OnMouseWheel);
 }
 
 TvxCustomScene::TvxCustomScene(TComponent* AOwner) : TComponent(AOwner) {

@@ -109,6 +109,14 @@ class TvxCustomScene : public TComponent, public IvxScene {
   // Paints the dirty rectangles of the paint in progress.
   virtual void Draw();
 
+  // The control's own input events, fired before the objects hear of the input; the key events may change Key.
+  TEvent<TPersistent*, TMouseButton, TShiftState, int32_t, int32_t> OnMouseDown;
+  TEvent<TPersistent*, TShiftState, int32_t, int32_t> OnMouseMove;
+  TEvent<TPersistent*, TMouseButton, TShiftState, int32_t, int32_t> OnMouseUp;
+  TEvent<TPersistent*, TShiftState, int32_t, TvxPoint, bool&> OnMouseWheel;
+  TEvent<TPersistent*, uint16_t&, TShiftState> OnKeyDown;
+  TEvent<TPersistent*, uint16_t&, TShiftState> OnKeyUp;
+
   // Input, in client pixels; the window's events come here and tests may call them directly.
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
   void MouseMove(TShiftState Shift, float X, float Y);

@@ -54,6 +54,9 @@ TvxVisualObject* TvxCustomScene::ObjectByPoint(float X, float Y) {
 }
 
 void TvxCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  const TWeak<TvxCustomScene> self(this);
+  OnMouseDown(this, Button, Shift, SaturatingTrunc<int32_t>(X), SaturatingTrunc<int32_t>(Y));
+  if (!self) return;
   FView->Control.TakeFocus();
   FPrevMousePos = FMousePos = FMoveAnchor = {X, Y};
   TvxVisualObject* o = ObjectByPoint(X, Y);
@@ -73,6 +76,9 @@ void TvxCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, float X, 
 }
 
 void TvxCustomScene::MouseMove(TShiftState Shift, float X, float Y) {
+  const TWeak<TvxCustomScene> self(this);
+  OnMouseMove(this, Shift, SaturatingTrunc<int32_t>(X), SaturatingTrunc<int32_t>(Y));
+  if (!self) return;
   if (FWindowMoving) {
     if (TCustomForm* form = OwnerForm())
       form->SetBounds(int(std::lround(form->Left() + X - FMoveAnchor.X)),
@@ -121,7 +127,10 @@ void TvxCustomScene::MouseMove(TShiftState Shift, float X, float Y) {
   FMoveAnchor = FMousePos;
 }
 
-void TvxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, float, float) {
+void TvxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  const TWeak<TvxCustomScene> self(this);
+  OnMouseUp(this, Button, Shift, SaturatingTrunc<int32_t>(X), SaturatingTrunc<int32_t>(Y));
+  if (!self) return;
   FWindowMoving = false;
   FWindowResizing = false;
   TvxVisualObject* o = FCaptured ? FCaptured : ObjectByPoint(FMousePos.X, FMousePos.Y);
@@ -132,6 +141,10 @@ void TvxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, float, floa
 
 bool TvxCustomScene::MouseWheel(TShiftState Shift, int32_t WheelDelta) {
   bool handled = false;
+  const TWeak<TvxCustomScene> self(this);
+  OnMouseWheel(this, Shift, WheelDelta, FMousePos, handled);
+  if (!self) return handled;
+  // The objects are offered the wheel even when the control's own handler took it.
   if (FCaptured) {
     FCaptured->MouseWheel(Shift, WheelDelta, handled);
     return handled;
@@ -147,6 +160,9 @@ bool TvxCustomScene::MouseWheel(TShiftState Shift, int32_t WheelDelta) {
 }
 
 void TvxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
+  const TWeak<TvxCustomScene> self(this);
+  OnKeyDown(this, Key, Shift);
+  if (!self) return;
   FKeyShift = Shift;
   if (Shift.Contains(ssMeta) && (Key == 67 || Key == 86 || Key == 88 || Key == 90)) {
     uint16_t key = 0;
@@ -219,6 +235,9 @@ void TvxCustomScene::ProcessKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState 
 }
 
 void TvxCustomScene::KeyUp(uint16_t& Key, TShiftState Shift) {
+  const TWeak<TvxCustomScene> self(this);
+  OnKeyUp(this, Key, Shift);
+  if (!self) return;
   FKeyShift = {};
   char16_t c = 0;
   if (FFocused) FFocused->KeyUp(Key, c, Shift);

@@ -480,6 +480,15 @@ TEST_F(SceneFixture, Wheel_ClimbsTheVisualParentsUntilOneTakesIt_ACapturedObject
   Scene->MouseMove({}, 30, 30);
   EXPECT_TRUE(Scene->MouseWheel({}, -120));
   EXPECT_EQ(Wheel, (std::vector<std::string>{"inner", "outer -120"}));
+  // The control's own handler comes first; taking the wheel keeps it from the object under the pointer's parents
+  // only, not from that object.
+  Wheel.clear();
+  Scene->OnMouseWheel = [&](TPersistent*, TShiftState, int32_t, TvxPoint, bool& Handled) {
+    Wheel.push_back("scene");
+    Handled = true;
+  };
+  EXPECT_TRUE(Scene->MouseWheel({}, -120));
+  EXPECT_EQ(Wheel, (std::vector<std::string>{"scene", "inner"}));
   Wheel.clear();
   Scene->SetCaptured(Other);
   Scene->MouseWheel({}, 120);
@@ -500,6 +509,14 @@ TEST_F(SceneFixture, Keys_CommandShortcutsBecomeCtrlCharacters_CommandAStaysAKey
   Log.clear();
   Scene->KeyDown(Key = 65, {ssMeta});
   EXPECT_EQ(Log, (std::vector<std::string>{"a.keydown 65 0"}));
+  // The control's own key handler runs first and may change the key.
+  Log.clear();
+  Scene->OnKeyDown = [](TPersistent*, uint16_t& K, TShiftState) {
+    if (K == 27) K = 66;
+  };
+  Scene->KeyDown(Key = 27, {});
+  EXPECT_EQ(Log, (std::vector<std::string>{"a.keydown 66 0"}));
+  Scene->OnKeyDown.Clear();
   // A typed control code from Ctrl+Z arrives as "z"; an invalid UTF-8 byte crashes nothing.
   Log.clear();
   std::string Typed = "\x1A";
