@@ -489,6 +489,7 @@ TEST_F(SceneFixture, Wheel_ClimbsTheVisualParentsUntilOneTakesIt_ACapturedObject
   };
   EXPECT_TRUE(Scene->MouseWheel({}, -120));
   EXPECT_EQ(Wheel, (std::vector<std::string>{"scene", "inner"}));
+  Scene->OnMouseWheel.Clear();
   Wheel.clear();
   Scene->SetCaptured(Other);
   Scene->MouseWheel({}, 120);
