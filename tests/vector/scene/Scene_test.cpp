@@ -331,6 +331,13 @@ TEST_F(SceneFixture, Pointer_HoverMovesFromObjectToObject_AndACapturedPressGetsI
   ASSERT_TRUE(RunLoopUntil([&] { return Logged("a.up 230,130"); }));
   EXPECT_FALSE(Logged("b.enter"));
   EXPECT_EQ(Scene->GetCaptured(), nullptr);
+
+  // A press while an object holds the capture goes to the object under the pointer all the same.
+  Log.clear();
+  Scene->SetCaptured(A);
+  Scene->MouseDown(mbLeft, {ssLeft}, 150, 50);
+  EXPECT_EQ(Log, (std::vector<std::string>{"b.down 30,30"}));
+  Scene->SetCaptured(nullptr);
 }
 
 TEST_F(SceneFixture, PressOnEmptyArea_MovesTheBorderlessWindowByTheDrag) {
@@ -537,6 +544,7 @@ TEST_F(SceneFixture, Stream_WritesTheDesignValuesAndTheStoredRoots) {
   EXPECT_NE(Out.find("DesignSnapGridShow = False"), std::string::npos) << Out;
   EXPECT_NE(Out.find("DesignSnapToLines = True"), std::string::npos) << Out;
   EXPECT_EQ(Out.find("AnimatedCaret"), std::string::npos) << Out;  // at its default
+  EXPECT_NE(Out.find("object TvxVisualObject"), std::string::npos) << Out;  // the stored root
 }
 
 gboolean PressEscape(gpointer Data) {
