@@ -80,6 +80,13 @@ class TBox : public TvxVisualObject {
     Log.push_back(Name + ".keyup " + std::to_string(Key) + " " + std::to_string(int(KeyChar)));
     TvxVisualObject::KeyUp(Key, KeyChar, Shift);
   }
+  void DialogKey(uint16_t& Key, TShiftState Shift) override {
+    if (Key == TakeKey) {
+      Log.push_back(Name + ".dialogkey " + std::to_string(Key));
+      Key = 0;
+    }
+    TvxVisualObject::DialogKey(Key, Shift);
+  }
   void DragOver(const TvxDragObject&, const TvxPoint&, bool& Accept) override { Accept = AcceptDrops; }
   void DragEnter(const TvxDragObject& Data, const TvxPoint& Point) override {
     Log.push_back(Name + ".dragenter");
@@ -100,6 +107,7 @@ class TBox : public TvxVisualObject {
   TvxColor Color;
   bool Round = false;
   bool AcceptDrops = false;
+  uint16_t TakeKey = 0xFFFF;
   int Paints = 0;
   std::vector<TvxRect> SeenRects;
   std::function<void()> OnPainting;
@@ -545,6 +553,32 @@ TEST_F(SceneFixture, Stream_WritesTheDesignValuesAndTheStoredRoots) {
   EXPECT_NE(Out.find("DesignSnapToLines = True"), std::string::npos) << Out;
   EXPECT_EQ(Out.find("AnimatedCaret"), std::string::npos) << Out;  // at its default
   EXPECT_NE(Out.find("object TvxVisualObject"), std::string::npos) << Out;  // the stored root
+}
+
+TEST_F(SceneFixture, DialogKeys_GoToTheRootFirst_AnEscItTakesLeavesTheFormAlone) {
+  TBox* Button = Add("button", {10, 10, 50, 50}, 0);
+  TBox* Edit = Add("edit", {60, 10, 100, 50}, 0);
+  Button->TakeKey = 27;
+  Edit->SetCanFocused(true);
+  ShowAndSettle();
+  Edit->SetFocus();
+  Log.clear();
+  uint16_t Key = 27;
+  Scene->KeyDown(Key, {});
+  EXPECT_EQ(Form->ModalResult(), mrNone);
+  // The taken key goes on as key 0.
+  EXPECT_EQ(Log, (std::vector<std::string>{"button.dialogkey 27", "edit.keydown 0 0"}));
+  // An Enter nobody takes reaches the focused object.
+  Log.clear();
+  Scene->KeyDown(Key = 13, {});
+  EXPECT_EQ(Log, (std::vector<std::string>{"edit.keydown 13 0"}));
+  // Without a root: no dialog keys, and Tab is an ordinary key.
+  Scene->RemoveObject(Root);
+  Log.clear();
+  Scene->SetFocused(Edit);
+  Scene->KeyDown(Key = 9, {});
+  EXPECT_EQ(Log, (std::vector<std::string>{"edit.keydown 9 0"}));
+  Scene->AddObject(Root);
 }
 
 gboolean PressEscape(gpointer Data) {
