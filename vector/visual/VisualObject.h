@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "classlib/Cursors.h"
-#include "foundation/Bitmap.h"
 #include "classlib/Input.h"
 #include "classlib/PopupMenu.h"
+#include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Geometry.h"
 #include "model/Object.h"

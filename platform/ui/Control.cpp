@@ -1,0 +1,546 @@
+#include "ui/Control.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw/Cairo.h"
+#include "ui/EventLoop.h"
+#include "ui/Ui_p.h"
+
+namespace plat::ui {
+
+void ControlClient::Paint(plat::draw::Context&, std::span<const plat::draw::Rect>) {}
+void ControlClient::ViewCreated() {}
+void ControlClient::SizeChanged(int, int) {}
+void ControlClient::MouseDown(const MouseEvent&) {}
+void ControlClient::MouseMove(const MouseEvent&) {}
+void ControlClient::MouseUp(const MouseEvent&) {}
+void ControlClient::MouseWheel(const WheelEvent&) {}
+void ControlClient::KeyDown(KeyEvent&) {}
+void ControlClient::KeyUp(KeyEvent&) {}
+void ControlClient::KeyChar(const std::string&) {}
+void ControlClient::FocusChanged(bool) {}
+bool ControlClient::QueryHint(double, double, std::string&, plat::draw::Rect&) { return false; }
+void ControlClient::DragEnter() {}
+bool ControlClient::DragMotion(const DropFiles&, double, double) { return false; }
+void ControlClient::DragLeave() {}
+bool ControlClient::DragDrop(const DropFiles&, double, double) { return false; }
+
+void Guarded(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (...) {
+    HandleError(std::current_exception());
+  }
+}
+
+namespace {
+
+using Impl = Control::Impl;
+
+uint32_t ShiftFromState(guint State) {
+  uint32_t S = 0;
+  if (State & GDK_SHIFT_MASK) S |= ShiftKey;
+  if (State & GDK_CONTROL_MASK) S |= CtrlKey;
+  if (State & GDK_MOD1_MASK) S |= AltKey;
+  if (State & (GDK_SUPER_MASK | GDK_META_MASK)) S |= MetaKey;
+  if (State & GDK_BUTTON1_MASK) S |= LeftButton;
+  if (State & GDK_BUTTON2_MASK) S |= MiddleButton;
+  if (State & GDK_BUTTON3_MASK) S |= RightButton;
+  return S;
+}
+
+bool ButtonOf(guint Button, MouseButton& Out, uint32_t& Flag) {
+  switch (Button) {
+    case 1: Out = MouseButton::Left; Flag = LeftButton; return true;
+    case 2: Out = MouseButton::Middle; Flag = MiddleButton; return true;
+    case 3: Out = MouseButton::Right; Flag = RightButton; return true;
+    default: return false;
+  }
+}
+
+uint16_t KeyCodeOf(guint KeyVal) {
+  if (KeyVal >= GDK_KEY_a && KeyVal <= GDK_KEY_z) return uint16_t('A' + (KeyVal - GDK_KEY_a));
+  if (KeyVal >= GDK_KEY_A && KeyVal <= GDK_KEY_Z) return uint16_t('A' + (KeyVal - GDK_KEY_A));
+  if (KeyVal >= GDK_KEY_0 && KeyVal <= GDK_KEY_9) return uint16_t('0' + (KeyVal - GDK_KEY_0));
+  if (KeyVal >= GDK_KEY_KP_0 && KeyVal <= GDK_KEY_KP_9) return uint16_t(96 + (KeyVal - GDK_KEY_KP_0));
+  if (KeyVal >= GDK_KEY_F1 && KeyVal <= GDK_KEY_F24) return uint16_t(112 + (KeyVal - GDK_KEY_F1));
+  switch (KeyVal) {
+    case GDK_KEY_BackSpace: return 8;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: return 9;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return 13;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R: return 16;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R: return 17;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R: return 18;
+    case GDK_KEY_Escape: return 27;
+    case GDK_KEY_space: return 32;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up: return 33;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down: return 34;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: return 35;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: return 36;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return 37;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return 38;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return 39;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return 40;
+    case GDK_KEY_Insert:
+    case GDK_KEY_KP_Insert: return 45;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete: return 46;
+    case GDK_KEY_Super_L:
+    case GDK_KEY_Super_R: return 91;
+    case GDK_KEY_Menu: return 93;
+    case GDK_KEY_KP_Multiply: return 106;
+    case GDK_KEY_KP_Add: return 107;
+    case GDK_KEY_KP_Subtract: return 109;
+    case GDK_KEY_KP_Decimal: return 110;
+    case GDK_KEY_KP_Divide: return 111;
+    default: return 0;
+  }
+}
+
+// The character a key types: Ctrl with a letter types its control code, as terminals do; keys that type no
+// printable character (Esc, Enter, Tab, arrows) type nothing.
+std::string TypedText(const GdkEventKey* E) {
+  const guint K = E->keyval;
+  gunichar C = 0;
+  if ((E->state & GDK_CONTROL_MASK) && !(E->state & GDK_MOD1_MASK) &&
+      ((K >= GDK_KEY_a && K <= GDK_KEY_z) || (K >= GDK_KEY_A && K <= GDK_KEY_Z))) {
+    C = gunichar((K >= GDK_KEY_a ? K - GDK_KEY_a : K - GDK_KEY_A) + 1);
+  } else {
+    C = gdk_keyval_to_unicode(K);
+    if (C < 0x20 || C == 0x7F) return {};
+  }
+  char Buf[8];
+  const int N = g_unichar_to_utf8(C, Buf);
+  return std::string(Buf, size_t(N));
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* Cr, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  std::vector<plat::draw::Rect> Dirty;
+  cairo_rectangle_list_t* List = cairo_copy_clip_rectangle_list(Cr);
+  if (List->status == CAIRO_STATUS_SUCCESS) {
+    for (int K = 0; K < List->num_rectangles; ++K) {
+      const cairo_rectangle_t& R = List->rectangles[K];
+      Dirty.push_back({std::floor(R.x), std::floor(R.y), std::ceil(R.x + R.width), std::ceil(R.y + R.height)});
+    }
+  } else {
+    GdkRectangle R;
+    if (gdk_cairo_get_clip_rectangle(Cr, &R)) Dirty.push_back({double(R.x), double(R.y), double(R.x + R.width),
+                                                                double(R.y + R.height)});
+  }
+  cairo_rectangle_list_destroy(List);
+  Guarded([&] {
+    plat::draw::Context C = plat::draw::ContextOverCairo(Cr);
+    I->Client.Paint(C, Dirty);
+  });
+  return TRUE;
+}
+
+void OnSizeAllocate(GtkWidget*, GdkRectangle* A, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  Guarded([&] { I->Client.SizeChanged(A->width, A->height); });
+}
+
+gboolean OnButtonPress(GtkWidget*, GdkEventButton* E, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  // GTK reports a double click as a second plain press followed by a double-press event; the second press
+  // itself carries the flag here.
+  if (E->type != GDK_BUTTON_PRESS) return TRUE;
+  MouseEvent M;
+  uint32_t Flag = 0;
+  if (!ButtonOf(E->button, M.Button, Flag)) return TRUE;
+  M.ShiftState = ShiftFromState(E->state) | Flag;
+  M.X = E->x;
+  M.Y = E->y;
+  GtkSettings* Settings = gtk_settings_get_default();
+  gint Time = 400, Distance = 5;
+  g_object_get(Settings, "gtk-double-click-time", &Time, "gtk-double-click-distance", &Distance, nullptr);
+  const bool Double = !I->LastPressWasDouble && I->LastPressButton == E->button && I->LastPressTime != 0 &&
+                      E->time - I->LastPressTime <= guint32(Time) && std::fabs(E->x - I->LastPressX) <= Distance &&
+                      std::fabs(E->y - I->LastPressY) <= Distance;
+  if (Double) M.ShiftState |= DoubleClick;
+  I->LastPressWasDouble = Double;
+  I->LastPressButton = E->button;
+  I->LastPressTime = E->time;
+  I->LastPressX = E->x;
+  I->LastPressY = E->y;
+  Guarded([&] { I->Client.MouseDown(M); });
+  return TRUE;
+}
+
+gboolean OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  MouseEvent M;
+  uint32_t Flag = 0;
+  if (!ButtonOf(E->button, M.Button, Flag)) return TRUE;
+  M.ShiftState = ShiftFromState(E->state) & ~Flag;
+  M.X = E->x;
+  M.Y = E->y;
+  Guarded([&] { I->Client.MouseUp(M); });
+  return TRUE;
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  MouseEvent M;
+  M.ShiftState = ShiftFromState(E->state);
+  M.X = E->x;
+  M.Y = E->y;
+  Guarded([&] { I->Client.MouseMove(M); });
+  return TRUE;
+}
+
+gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  WheelEvent W;
+  W.ShiftState = ShiftFromState(E->state);
+  W.X = E->x;
+  W.Y = E->y;
+  if (E->direction == GDK_SCROLL_UP)
+    W.Delta = 120;
+  else if (E->direction == GDK_SCROLL_DOWN)
+    W.Delta = -120;
+  else if (E->direction == GDK_SCROLL_SMOOTH && std::isfinite(E->delta_y))
+    W.Delta = int(std::lround(std::clamp(-E->delta_y * 120.0, -1e6, 1e6)));
+  if (W.Delta == 0) return TRUE;
+  Guarded([&] { I->Client.MouseWheel(W); });
+  return TRUE;
+}
+
+// Every key is the control's: Tab must not move GTK's focus away from it.
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  KeyEvent K;
+  K.Key = KeyCodeOf(E->keyval);
+  K.ShiftState = ShiftFromState(E->state);
+  const uint16_t Pressed = K.Key;
+  Guarded([&] { I->Client.KeyDown(K); });
+  if (Pressed != 0 && K.Key == 0) return TRUE;
+  const std::string Text = TypedText(E);
+  if (!Text.empty()) Guarded([&] { I->Client.KeyChar(Text); });
+  return TRUE;
+}
+
+gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  KeyEvent K;
+  K.Key = KeyCodeOf(E->keyval);
+  K.ShiftState = ShiftFromState(E->state);
+  Guarded([&] { I->Client.KeyUp(K); });
+  return TRUE;
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  Guarded([&] { I->Client.FocusChanged(true); });
+  return FALSE;
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  Guarded([&] { I->Client.FocusChanged(false); });
+  return FALSE;
+}
+
+gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean, GtkTooltip* Tip, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  bool Show = false;
+  Guarded([&] {
+    std::string Text;
+    plat::draw::Rect Area;
+    if (!I->Client.QueryHint(X, Y, Text, Area) || Text.empty()) return;
+    gtk_tooltip_set_text(Tip, Text.c_str());
+    const GdkRectangle R{int(Area.Left), int(Area.Top), int(Area.Right - Area.Left), int(Area.Bottom - Area.Top)};
+    gtk_tooltip_set_tip_area(Tip, &R);
+    Show = true;
+  });
+  return Show;
+}
+
+DropFiles FilesOf(GtkSelectionData* Sel) {
+  DropFiles D;
+  gchar** Uris = gtk_selection_data_get_uris(Sel);
+  if (!Uris) return D;
+  for (gchar** U = Uris; *U; ++U) {
+    std::u16string Path;
+    if (gchar* Name = g_filename_from_uri(*U, nullptr, nullptr)) {
+      // A name that is not UTF-8 (legal here) is shown by its display form rather than lost.
+      gchar* Utf8 = g_utf8_validate(Name, -1, nullptr) ? g_strdup(Name) : g_filename_display_name(Name);
+      glong Len = 0;
+      if (gunichar2* W = g_utf8_to_utf16(Utf8, -1, nullptr, &Len, nullptr)) {
+        Path.assign(reinterpret_cast<const char16_t*>(W), size_t(Len));
+        g_free(W);
+      }
+      g_free(Utf8);
+      g_free(Name);
+    }
+    D.Files.push_back(std::move(Path));
+  }
+  g_strfreev(Uris);
+  return D;
+}
+
+GdkAtom UriListAtom() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+void AnswerMotion(Impl* I, GdkDragContext* Ctx, double X, double Y, guint32 Time) {
+  bool Accept = false;
+  Guarded([&] { Accept = I->Client.DragMotion(I->Files, X, Y); });
+  gdk_drag_status(Ctx, Accept ? GDK_ACTION_COPY : GdkDragAction(0), Time);
+}
+
+void Drop(Impl* I, GdkDragContext* Ctx, double X, double Y, guint32 Time) {
+  bool Taken = false;
+  Guarded([&] { Taken = I->Client.DragDrop(I->Files, X, Y); });
+  gtk_drag_finish(Ctx, Taken, FALSE, Time);
+  I->EndDrag();
+}
+
+gboolean OnDragMotion(GtkWidget* W, GdkDragContext* Ctx, gint X, gint Y, guint Time, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  if (I->LeaveSource) {
+    // The pointer came back before the deferred leave ran: the drag goes on.
+    g_source_remove(I->LeaveSource);
+    I->LeaveSource = 0;
+  }
+  if (Ctx != I->Drag) {
+    if (I->Drag) {
+      Guarded([&] { I->Client.DragLeave(); });
+      I->EndDrag();
+    }
+    I->Drag = GDK_DRAG_CONTEXT(g_object_ref(Ctx));
+    Guarded([&] { I->Client.DragEnter(); });
+    // GTK hands the data over only when asked; motion events before it arrives wait for it.
+    gtk_drag_get_data(W, Ctx, UriListAtom(), Time);
+  }
+  if (I->HaveFiles) {
+    AnswerMotion(I, Ctx, X, Y, Time);
+  } else {
+    I->MotionWaiting = true;
+    I->WaitX = X;
+    I->WaitY = Y;
+    I->WaitTime = Time;
+    gdk_drag_status(Ctx, GdkDragAction(0), Time);
+  }
+  return TRUE;
+}
+
+gboolean DeliverLeave(gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  I->LeaveSource = 0;
+  Guarded([&] { I->Client.DragLeave(); });
+  I->EndDrag();
+  return G_SOURCE_REMOVE;
+}
+
+// GTK sends a leave right before every drop; delivered later, it is dropped when the drop follows.
+void OnDragLeave(GtkWidget*, GdkDragContext* Ctx, guint, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  if (Ctx != I->Drag || I->LeaveSource) return;
+  I->LeaveSource = g_idle_add_full(G_PRIORITY_DEFAULT, DeliverLeave, I, nullptr);
+}
+
+gboolean OnDragDrop(GtkWidget* W, GdkDragContext* Ctx, gint X, gint Y, guint Time, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  if (I->LeaveSource) {
+    g_source_remove(I->LeaveSource);
+    I->LeaveSource = 0;
+  }
+  if (Ctx != I->Drag) {
+    I->EndDrag();
+    I->Drag = GDK_DRAG_CONTEXT(g_object_ref(Ctx));
+    gtk_drag_get_data(W, Ctx, UriListAtom(), Time);
+  }
+  if (I->HaveFiles) {
+    Drop(I, Ctx, X, Y, Time);
+  } else {
+    I->DropWaiting = true;
+    I->WaitX = X;
+    I->WaitY = Y;
+    I->WaitTime = Time;
+  }
+  return TRUE;
+}
+
+void OnDragDataReceived(GtkWidget*, GdkDragContext* Ctx, gint, gint, GtkSelectionData* Sel, guint, guint,
+                        gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  if (Ctx != I->Drag || I->HaveFiles) return;
+  I->Files = FilesOf(Sel);
+  I->HaveFiles = true;
+  if (I->DropWaiting) {
+    Drop(I, Ctx, I->WaitX, I->WaitY, I->WaitTime);
+  } else if (I->MotionWaiting) {
+    I->MotionWaiting = false;
+    AnswerMotion(I, Ctx, I->WaitX, I->WaitY, I->WaitTime);
+  }
+}
+
+const char* CursorName(int16_t Id) {
+  switch (Id) {
+    case -1: return "none";
+    case -2: return "default";
+    case -3: return "crosshair";
+    case -4: return "text";
+    case -6: return "nesw-resize";
+    case -7: return "ns-resize";
+    case -8: return "nwse-resize";
+    case -9: return "ew-resize";
+    case -10: return "default";
+    case -11: return "wait";
+    case -12: return "alias";
+    case -13: return "no-drop";
+    case -14: return "col-resize";
+    case -15: return "row-resize";
+    case -16: return "copy";
+    case -17: return "progress";
+    case -18: return "not-allowed";
+    case -19: return "progress";
+    case -20: return "help";
+    case -21: return "pointer";
+    case -22: return "move";
+    default: return nullptr;
+  }
+}
+
+void ApplyCursor(Impl* I) {
+  GdkWindow* W = gtk_widget_get_window(I->Area);
+  if (!W) return;
+  const char* Name = CursorName(I->CursorId);
+  GdkCursor* C = Name ? gdk_cursor_new_from_name(gdk_window_get_display(W), Name) : nullptr;
+  gdk_window_set_cursor(W, C);
+  if (C) g_object_unref(C);
+}
+
+void OnRealize(GtkWidget*, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  ApplyCursor(I);
+  Guarded([&] { I->Client.ViewCreated(); });
+}
+
+}  // namespace
+
+void Control::Impl::EndDrag() {
+  if (LeaveSource) g_source_remove(LeaveSource);
+  LeaveSource = 0;
+  if (Drag) g_object_unref(Drag);
+  Drag = nullptr;
+  HaveFiles = false;
+  Files = {};
+  MotionWaiting = false;
+  DropWaiting = false;
+}
+
+Control::Control(ControlClient& Client) : FImpl(std::make_unique<Impl>(Client)) {
+  Impl* I = FImpl.get();
+  I->Area = GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()));
+  GtkWidget* A = I->Area;
+  gtk_widget_set_can_focus(A, TRUE);
+  gtk_widget_add_events(A, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                               GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+  gtk_widget_set_has_tooltip(A, TRUE);
+  g_signal_connect(A, "draw", G_CALLBACK(OnDraw), I);
+  g_signal_connect(A, "size-allocate", G_CALLBACK(OnSizeAllocate), I);
+  g_signal_connect(A, "button-press-event", G_CALLBACK(OnButtonPress), I);
+  g_signal_connect(A, "button-release-event", G_CALLBACK(OnButtonRelease), I);
+  g_signal_connect(A, "motion-notify-event", G_CALLBACK(OnMotion), I);
+  g_signal_connect(A, "scroll-event", G_CALLBACK(OnScroll), I);
+  g_signal_connect(A, "key-press-event", G_CALLBACK(OnKeyPress), I);
+  g_signal_connect(A, "key-release-event", G_CALLBACK(OnKeyRelease), I);
+  g_signal_connect(A, "focus-in-event", G_CALLBACK(OnFocusIn), I);
+  g_signal_connect(A, "focus-out-event", G_CALLBACK(OnFocusOut), I);
+  g_signal_connect(A, "query-tooltip", G_CALLBACK(OnQueryTooltip), I);
+  g_signal_connect(A, "realize", G_CALLBACK(OnRealize), I);
+  static const GtkTargetEntry UriList[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+  gtk_drag_dest_set(A, GtkDestDefaults(0), UriList, 1, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE |
+                                                                     GDK_ACTION_LINK));
+  g_signal_connect(A, "drag-motion", G_CALLBACK(OnDragMotion), I);
+  g_signal_connect(A, "drag-leave", G_CALLBACK(OnDragLeave), I);
+  g_signal_connect(A, "drag-drop", G_CALLBACK(OnDragDrop), I);
+  g_signal_connect(A, "drag-data-received", G_CALLBACK(OnDragDataReceived), I);
+}
+
+Control::~Control() {
+  Impl* I = FImpl.get();
+  if (I->Owner) I->Owner->SetContent(nullptr);
+  SetCapture(false);
+  I->EndDrag();
+  g_signal_handlers_disconnect_by_data(I->Area, I);
+  g_object_unref(I->Area);
+}
+
+int Control::Width() const { return gtk_widget_get_allocated_width(FImpl->Area); }
+int Control::Height() const { return gtk_widget_get_allocated_height(FImpl->Area); }
+bool Control::HasView() const { return gtk_widget_get_realized(FImpl->Area); }
+
+void Control::RequestPaint(int Left, int Top, int Right, int Bottom) {
+  Left = std::max(Left, 0);
+  Top = std::max(Top, 0);
+  Right = std::min(Right, Width());
+  Bottom = std::min(Bottom, Height());
+  if (Right > Left && Bottom > Top) gtk_widget_queue_draw_area(FImpl->Area, Left, Top, Right - Left, Bottom - Top);
+}
+
+void Control::RequestPaintAll() { gtk_widget_queue_draw(FImpl->Area); }
+
+void Control::TakeFocus() { gtk_widget_grab_focus(FImpl->Area); }
+bool Control::HasFocus() const { return gtk_widget_has_focus(FImpl->Area); }
+
+void Control::SetCapture(bool Value) {
+  Impl* I = FImpl.get();
+  if (Value == I->CaptureOn) return;
+  GdkWindow* W = gtk_widget_get_window(I->Area);
+  if (Value && !W) return;
+  GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(I->Area));
+  if (Value) {
+    I->CaptureOn = gdk_seat_grab(Seat, W, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
+                                 nullptr) == GDK_GRAB_SUCCESS;
+  } else {
+    gdk_seat_ungrab(Seat);
+    I->CaptureOn = false;
+  }
+}
+
+bool Control::Captured() const { return FImpl->CaptureOn; }
+
+void Control::SetCursor(int16_t Cursor) {
+  if (Cursor == FImpl->CursorId) return;
+  FImpl->CursorId = Cursor;
+  ApplyCursor(FImpl.get());
+}
+
+int16_t Control::Cursor() const { return FImpl->CursorId; }
+
+plat::draw::Point Control::ToScreen(double X, double Y) const {
+  gint OX = 0, OY = 0;
+  if (GdkWindow* W = gtk_widget_get_window(FImpl->Area)) gdk_window_get_origin(W, &OX, &OY);
+  return {OX + X, OY + Y};
+}
+
+plat::draw::Point Control::PointerPosition() const {
+  GdkWindow* W = gtk_widget_get_window(FImpl->Area);
+  if (!W) return {};
+  GdkDevice* Pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(W)));
+  gdouble X = 0, Y = 0;
+  gdk_window_get_device_position_double(W, Pointer, &X, &Y, nullptr);
+  return {X, Y};
+}
+
+Window* Control::Owner() const { return FImpl->Owner; }
+
+}  // namespace plat::ui

@@ -1,0 +1,51 @@
+#pragma once
+// Tests that need the X server: a display opened once, the loop run while waiting, and other programs (xdotool,
+// ImageMagick's import, test helpers) run without blocking this process's events.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Opens the display for GTK; GTK warnings and criticals then fail the test run. False without a display.
+bool OpenTestDisplay();
+// The same, ending the test program with a message when there is no display (widgets cannot even be made).
+bool OpenTestDisplayOrAbort();
+
+// Runs the event loop until Done answers true or TimeoutMs pass; answers Done's last value.
+bool RunLoopUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
+// Runs the event loop for a while, for events that should not come.
+void RunLoopFor(int Ms);
+
+// Runs a program to its end while the event loop runs; answers its exit status (-1 when it could not start or
+// did not end within TimeoutMs). Output is what it wrote to standard output.
+int RunProgram(const std::vector<std::string>& Args, std::string* Output = nullptr, int TimeoutMs = 10000);
+// xdotool with the given arguments.
+int Xdotool(const std::vector<std::string>& Args);
+
+// A program left running in the background, ended (by its id) when the object goes.
+class Background {
+ public:
+  explicit Background(const std::vector<std::string>& Args);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  bool Started() const { return FPid > 0; }
+  bool Running() const;
+
+ private:
+  int FPid = 0;
+  mutable bool FExited = false;
+};
+
+// A screenshot of an X window, as 0xAARRGGBB pixels (alpha 255); empty when it failed.
+struct Screenshot {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+Screenshot GrabWindow(uint64_t WindowId);
+
+}  // namespace testsupport

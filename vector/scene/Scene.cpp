@@ -1,0 +1,282 @@
+#include "scene/Scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/NumberText.h"
+#include "foundation/Timer.h"
+#include "model/Registry.h"
+#include "scene/Form.h"
+#include "scene/Scene_p.h"
+#include "ui/Window.h"
+#include "visual/Animation.h"
+
+const TClassInfo& TvxCustomScene::StaticClassInfo() {
+  return ClassInfoOf<TvxCustomScene>("TvxCustomScene");
+}
+const TClassInfo& TvxScene::StaticClassInfo() { return ClassInfoOf<TvxScene>("TvxScene"); }
+
+void TvxCustomScene::DescribeClass(TClassBuilder<TvxCustomScene>& c) {
+  using S = TvxCustomScene;
+  c.Property("AnimatedCaret", &S::AnimatedCaret, &S::SetAnimatedCaret).Default(true);
+  c.Property("Fill", &S::Fill, &S::SetFill);
+  c.Property("Transparency", &S::Transparency, &S::SetTransparency).Default(false);
+  c.Property("TextRendering", &S::TextRendering, &S::SetTextRendering).Default(vgAntiAlias);
+  c.Property("TabStop", &S::TabStop, &S::SetTabStop).Default(false);
+  c.Event("OnKeyDown", &S::OnKeyDown);
+  c.Event("OnKeyUp", &S::OnKeyUp);
+  c.Event("OnMouseDown", &S::OnMouseDown);
+  c.Event("OnMouseMove", &S::OnMouseMove);
+  c.Event("OnMouseUp", &S::OnMouseUp);
+  c.Event("OnMouseWheel", &S::OnMouseWheel);
+}
+
+TvxCustomScene::TvxCustomScene(TComponent* AOwner) : TComponent(AOwner) {
+  AddScene(this);
+  FView = std::make_unique<TvxSceneView>(*this);
+  const TvxCanvasClass* canvasClass = DefaultCanvasClass();
+  if (canvasClass && canvasClass->CreateFromWindow) FCanvas.reset(canvasClass->CreateFromWindow(FWidth, FHeight));
+  FFill = std::make_unique<TvxBrush>(vgBrushNone, 0xFF000000);
+  FFill->OnChanged.Bind(this, &TvxCustomScene::FillChanged);
+}
+
+TvxCustomScene::~TvxCustomScene() = default;
+
+void TvxCustomScene::Teardown() {
+  // The last host of either kind takes the animation clock with it; the next animation makes a new one.
+  if (SceneCount() <= 1) FreeAniThread();
+  FreeRoots();
+  SetStyle(nullptr);
+  if (FParentForm) SetParentForm(nullptr);
+  FView.reset();
+  FFill.reset();
+  FCanvas.reset();
+  RemoveScene(this);
+  TComponent::Teardown();
+}
+
+void TvxCustomScene::FreeRoots() {
+  while (!FRoots.empty()) {
+    TvxObject* root = FRoots.front();
+    FRoots.erase(FRoots.begin());
+    if (root->Parent()) root->SetParent(nullptr);
+    root->SetScene(nullptr);
+    root->Free();
+  }
+}
+
+void TvxCustomScene::Loaded() {
+  TComponent::Loaded();
+  FSceneCursor = FCursor;
+  FFirstPaintTimer = new TvxTimer(this);
+  FFirstPaintTimer->SetInterval(1);
+  FFirstPaintTimer->SetOnTimer(this, &TvxCustomScene::FirstPaintTick);
+}
+
+void TvxCustomScene::FirstPaintTick(TPersistent*) {
+  TvxTimer* timer = FFirstPaintTimer;
+  FFirstPaintTimer = nullptr;
+  if (timer) timer->SetEnabled(false);
+  if (HandleAllocated()) FView->Control.RequestPaintAll();
+  if (timer) timer->Free();
+}
+
+void TvxCustomScene::DefineProperties(TFiler& Filer) {
+  TComponent::DefineProperties(Filer);
+  // Kept for the layouts' designer; they change nothing while the program runs.
+  Filer.DefineProperty(
+      "DesignSnapGridShow", [this](TReader& R) { FDesignSnapGridShow = R.ReadBoolean(); },
+      [this](TWriter& W) { W.WriteBoolean(FDesignSnapGridShow); }, true);
+  Filer.DefineProperty(
+      "DesignSnapToGrid", [this](TReader& R) { FDesignSnapToGrid = R.ReadBoolean(); },
+      [this](TWriter& W) { W.WriteBoolean(FDesignSnapToGrid); }, true);
+  Filer.DefineProperty(
+      "DesignSnapToLines", [this](TReader& R) { FDesignSnapToLines = R.ReadBoolean(); },
+      [this](TWriter& W) { W.WriteBoolean(FDesignSnapToLines); }, true);
+}
+
+void TvxCustomScene::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  TComponent::GetChildren(Proc, Root);
+  for (TvxObject* root : FRoots)
+    if (root->Stored()) Proc(root);
+}
+
+void TvxCustomScene::AddObject(TvxObject* AObject) {
+  // Listed twice, a root would be freed twice.
+  if (!AObject || std::find(FRoots.begin(), FRoots.end(), AObject) != FRoots.end()) return;
+  if (AObject->Parent()) AObject->SetParent(nullptr);
+  FRoots.push_back(AObject);
+  AObject->SetScene(this);
+  if (TvxVisualObject* v = AObject->GetVisual(); v && !IsDestroying()) {
+    v->InvalidateUpdateRect();
+    v->RecalcAbsolute();
+    v->Repaint();
+    FitRootToClient();
+  }
+}
+
+void TvxCustomScene::RemoveObject(TvxObject* AObject) {
+  if (!AObject) return;
+  if (HandleAllocated()) FView->Control.RequestPaintAll();
+  AObject->SetScene(nullptr);
+  Notification(AObject, opRemove);
+  auto it = std::find(FRoots.begin(), FRoots.end(), AObject);
+  if (it != FRoots.end()) FRoots.erase(it);
+}
+
+void TvxCustomScene::EndUpdate() {
+  FDisableUpdate = false;
+  if (HandleAllocated()) FView->Control.RequestPaintAll();
+}
+
+TvxObject* TvxCustomScene::GetRootObject(int Index) const {
+  return Index >= 0 && Index < GetRootCount() ? FRoots[size_t(Index)] : nullptr;
+}
+
+TvxRect TvxCustomScene::GetUpdateRects(int32_t Index) {
+  if (Index < 0 || size_t(Index) >= FUpdateRects.size()) return {};
+  return FUpdateRects[size_t(Index)];
+}
+
+void TvxCustomScene::SetStyle(TvxResources* Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  UpdateStyle();
+}
+
+void TvxCustomScene::UpdateStyle() {
+  if (TvxObject* root = GetRoot()) root->UpdateStyle();
+}
+
+void TvxCustomScene::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != opRemove || !AComponent) return;
+  if (auto* o = dynamic_cast<TvxObject*>(AComponent)) {
+    TvxVisualObject* v = o->GetVisual();
+    if (v && FCaptured == v) SetCaptured(nullptr);
+    if (v && FHovered == v) FHovered = nullptr;
+    if (v && FFocused == v) FFocused = nullptr;
+    // A freed drag target would otherwise hear of the drag's end.
+    if (v && SceneDragTarget() == v) SetSceneDragTarget(nullptr);
+  }
+  if (AComponent == FParentForm) FParentForm = nullptr;
+}
+
+void TvxCustomScene::SetFocused(TvxVisualObject* Value) {
+  if (Value == FFocused) return;
+  if (FFocused) {
+    const TWeak<TvxVisualObject> value(Value);
+    FFocused->KillFocus();
+    // The handler may have freed the object that was to get the focus.
+    if (Value && !value) return;
+  }
+  FFocused = Value;
+  if (FFocused) FFocused->EnterFocus();
+}
+
+void TvxCustomScene::SetCaptured(TvxVisualObject* Value) {
+  FCaptured = Value;
+  FView->Control.SetCapture(Value != nullptr);
+}
+
+void TvxCustomScene::BeginWindowMove() {
+  FWindowMoving = true;
+  const plat::draw::Point p = FView->Control.PointerPosition();
+  FMoveAnchor = {float(p.X), float(p.Y)};
+}
+
+void TvxCustomScene::BeginWindowResize() {
+  FWindowResizing = true;
+  const plat::draw::Point p = FView->Control.PointerPosition();
+  FMoveAnchor = {float(p.X), float(p.Y)};
+  if (TCustomForm* form = OwnerForm()) {
+    FResizeWidth = form->Width();
+    FResizeHeight = form->Height();
+  }
+}
+
+TvxPoint TvxCustomScene::LocalToScreen(const TvxPoint& P) {
+  const plat::draw::Point s =
+      FView->Control.ToScreen(SaturatingTrunc<int32_t>(P.X), SaturatingTrunc<int32_t>(P.Y));
+  return {float(s.X), float(s.Y)};
+}
+
+TCustomForm* TvxCustomScene::OwnerForm() const { return dynamic_cast<TCustomForm*>(Owner()); }
+
+void TvxCustomScene::SetSize(int AWidth, int AHeight) {
+  if (HandleAllocated()) {
+    if (FParentForm) FParentForm->SetBounds(FParentForm->Left(), FParentForm->Top(), AWidth, AHeight);
+    return;
+  }
+  Resize(AWidth, AHeight);
+}
+
+void TvxCustomScene::SetParentForm(TCustomForm* Value) {
+  if (Value == FParentForm) return;
+  if (FParentForm) {
+    FParentForm->RemoveFreeNotification(this);
+    FParentForm->Window().SetContent(nullptr);
+  }
+  FParentForm = Value;
+  if (!Value) return;
+  Value->FreeNotification(this);
+  // The see-through set-up belongs to the window's first showing: it picks the window's pixel format.
+  if (FTransparency && !Value->Window().Visible()) Value->Window().SetTransparent(true);
+  Value->Window().SetContent(&FView->Control);
+}
+
+bool TvxCustomScene::HandleAllocated() const { return FView && FView->Control.HasView(); }
+
+void TvxCustomScene::SetCursor(TCursor Value) {
+  FCursor = Value;
+  FView->Control.SetCursor(Value);
+}
+
+TCursor TvxCustomScene::ShownCursor() const { return FView->Control.Cursor(); }
+
+void TvxCustomScene::SetTransparency(bool Value) {
+  if (Value == FTransparency) return;
+  FTransparency = Value;
+  if (FParentForm && Value && !HandleAllocated()) FParentForm->Window().SetTransparent(true);
+  AddUpdateRect(MakeRect(0, 0, 10000, 10000));
+}
+
+void TvxCustomScene::SetTextRendering(TvxTextRendering Value) {
+  if (Value == FTextRendering) return;
+  FTextRendering = Value;
+  if (FCanvas) FCanvas->SetTextRendering(Value);
+  if (HandleAllocated()) FView->Control.RequestPaintAll();
+}
+
+void TvxCustomScene::FillChanged(TPersistent*) {
+  FUpdateRects.clear();
+  AddUpdateRect(MakeRect(0, 0, float(FWidth), float(FHeight)));
+}
+
+void TvxCustomScene::FitRootToClient() {
+  TvxVisualObject* root = GetRoot() ? GetRoot()->GetVisual() : nullptr;
+  if (!root) return;
+  // A zero scale would give an endless root: that side keeps the client size.
+  const float sx = root->Scale().X(), sy = root->Scale().Y();
+  root->SetBounds(0, 0, sx != 0 ? float(FWidth) / sx : float(FWidth), sy != 0 ? float(FHeight) / sy : float(FHeight));
+}
+
+void TvxCustomScene::CreateWnd() {
+  FWidth = FView->Control.Width() > 0 ? FView->Control.Width() : FWidth;
+  FHeight = FView->Control.Height() > 0 ? FView->Control.Height() : FHeight;
+  if (FCanvas) {
+    FCanvas->ResizeBuffer(FWidth, FHeight);
+    FCanvas->SetTextRendering(FTextRendering);
+  }
+  FitRootToClient();
+  AddUpdateRect(MakeRect(0, 0, float(FWidth), float(FHeight)));
+}
+
+void TvxCustomScene::Resize(int AWidth, int AHeight) {
+  FWidth = AWidth;
+  FHeight = AHeight;
+  if (!FCanvas || !HandleAllocated()) return;
+  FCanvas->ResizeBuffer(AWidth, AHeight);
+  FCanvas->SetTextRendering(FTextRendering);
+  FitRootToClient();
+}

@@ -1,0 +1,219 @@
+#pragma once
+// The window-bound vector scene: a control that hosts a tree of vector objects straight in a window. It paints
+// on demand only the rectangles the display asks for, and turns the window's pointer, wheel, key and file-drop
+// events into calls on the objects, moving and sizing its window for presses on empty area and size grips.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "classlib/Cursors.h"
+#include "classlib/Input.h"
+#include "foundation/Timer.h"
+#include "foundation/Brush.h"
+#include "foundation/Canvas.h"
+#include "model/Object.h"
+#include "visual/VisualObject.h"
+
+class TCustomForm;
+struct TvxSceneView;
+
+// {1C939FB5-0F3D-44CB-963B-213C8D2FBF9A}: a marker a size grip implements; a press on one resizes the window.
+class IvxSizeGrip {
+ public:
+  virtual ~IvxSizeGrip() = default;
+};
+
+class TvxCustomScene : public TComponent, public IvxScene {
+  DECLARE_CLASS(TvxCustomScene, TComponent)
+  static void DescribeClass(TClassBuilder<TvxCustomScene>& c);
+
+ public:
+  explicit TvxCustomScene(TComponent* AOwner);
+
+  // IvxScene.
+  void AddObject(TvxObject* AObject) override;
+  void RemoveObject(TvxObject* AObject) override;
+  void BeginUpdate() override { FDisableUpdate = true; }
+  void EndUpdate() override;
+  void EndUpdateNoInvalidate() override { FDisableUpdate = false; }
+  void BeginWindowMove() override;
+  void BeginWindowResize() override;
+  void AddUpdateRect(const TvxRect& R) override;
+  void InsertObject(const std::string&) override {}
+  // No styled control exists to be the active one.
+  TvxControl* GetActiveControl() override { return nullptr; }
+  bool GetDisableUpdate() override { return FDisableUpdate; }
+  void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
+  bool GetDesignTime() override { return false; }
+  TvxCanvas* GetCanvas() override { return FCanvas.get(); }
+  TvxObject* GetRoot() override { return FRoots.empty() ? nullptr : FRoots.front(); }
+  TComponent* GetOwner() override { return Owner(); }
+  TComponent* GetComponent() override { return this; }
+  TvxResources* GetStyle() override { return FStyle; }
+  void SetStyle(TvxResources* Value) override;
+  bool GetTransparency() override { return FTransparency; }
+  void UpdateStyle() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  TvxTextRendering GetTextRendering() override { return FTextRendering; }
+  TvxVisualObject* GetSelected() override { return nullptr; }
+  TvxVisualObject* GetDesignPlaceObject() override { return nullptr; }
+  int32_t GetUpdateRectsCount() override { return int32_t(FUpdateRects.size()); }
+  // An index outside the paint's rectangles answers an empty rectangle.
+  TvxRect GetUpdateRects(int32_t Index) override;
+  void SetCaptured(TvxVisualObject* Value) override;
+  TvxVisualObject* GetCaptured() override { return FCaptured; }
+  void SetFocused(TvxVisualObject* Value) override;
+  TvxVisualObject* GetFocused() override { return FFocused; }
+  void SetDesignDblClickObject(TvxVisualObject*) override {}
+  TvxPoint GetMousePos() override { return FMousePos; }
+  TvxPoint LocalToScreen(const TvxPoint& P) override;
+  void BeginNativeDrag(TvxVisualObject* AObject) override;
+  void SetSelected(TvxVisualObject*) override {}
+  bool GetAnimatedCaret() override { return FAnimatedCaret; }
+
+  // The control: its size (100 × 100 until its window sizes it), the form it is shown in, and whether it has its
+  // place on the display yet.
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void SetSize(int AWidth, int AHeight);
+  TCustomForm* ParentForm() const { return FParentForm; }
+  // The scene fills the form's window from now on.
+  void SetParentForm(TCustomForm* Value);
+  bool HandleAllocated() const;
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+  // The cursor the display shows over the control now.
+  TCursor ShownCursor() const;
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value) { FTabStop = Value; }
+
+  // Published.
+  bool AnimatedCaret() const { return FAnimatedCaret; }
+  void SetAnimatedCaret(bool Value) { FAnimatedCaret = Value; }
+  // The scene's own brush: setting it copies the settings.
+  TvxBrush& Fill() const { return *FFill; }
+  void SetFill(const TvxBrush& Value) { FFill->Assign(&Value); }
+  bool Transparency() const { return FTransparency; }
+  void SetTransparency(bool Value);
+  TvxTextRendering TextRendering() const { return FTextRendering; }
+  void SetTextRendering(TvxTextRendering Value);
+
+  int GetRootCount() const { return int(FRoots.size()); }
+  TvxObject* GetRootObject(int Index) const;
+  // The topmost object under the scene point: roots last to first, ending at a root that is not visual.
+  TvxVisualObject* ObjectByPoint(float X, float Y);
+  // Keeps a visual first root at (0, 0), covering the client area whatever its scale.
+  void FitRootToClient();
+  // Paints the dirty rectangles of the paint in progress.
+  virtual void Draw();
+
+  // The control's own input events, fired before the objects hear of the input; the key events may change Key.
+  TEvent<TPersistent*, TMouseButton, TShiftState, int32_t, int32_t> OnMouseDown;
+  TEvent<TPersistent*, TShiftState, int32_t, int32_t> OnMouseMove;
+  TEvent<TPersistent*, TMouseButton, TShiftState, int32_t, int32_t> OnMouseUp;
+  TEvent<TPersistent*, TShiftState, int32_t, TvxPoint, bool&> OnMouseWheel;
+  TEvent<TPersistent*, uint16_t&, TShiftState> OnKeyDown;
+  TEvent<TPersistent*, uint16_t&, TShiftState> OnKeyUp;
+
+  // Input, in client pixels; the window's events come here and tests may call them directly.
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
+  void MouseMove(TShiftState Shift, float X, float Y);
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
+  bool MouseWheel(TShiftState Shift, int32_t WheelDelta);
+  void KeyDown(uint16_t& Key, TShiftState Shift);
+  void KeyUp(uint16_t& Key, TShiftState Shift);
+  // One typed character as UTF-8; it is always consumed.
+  void UTF8KeyPress(std::string& UTF8Key);
+  void ProcessKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  void ProcessKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  // A drag of files from another program, in client pixels; false when the scene has no root to offer it to.
+  // Its enter needs nothing of the scene: the control always accepts it.
+  bool DragFilesWithin(const std::vector<std::u16string>& Files, float X, float Y);
+  void DragFilesLeave();
+  bool DragFilesDrop(const std::vector<std::u16string>& Files, float X, float Y);
+  // A drag of a vector object started by BeginNativeDrag, over and onto this scene.
+  bool DragOverHandler(float X, float Y);
+  void DragDropHandler(float X, float Y);
+  // The object a vector-object drag carries, nil when none runs.
+  TvxVisualObject* NativeDragObject() const { return FDragObject.Get(); }
+
+  // A paint from the display: Dirty are the rectangles of its region, C its drawing context. One that arrives
+  // while a paint runs (from a nested loop) is asked for again instead of disturbing it.
+  void PaintEvent(plat::draw::Context& C, std::span<const plat::draw::Rect> Dirty);
+
+  // The hint for the client point: the object under it only, not its ancestors.
+  bool HintAt(float X, float Y, std::u16string& Text, TvxRect& Area);
+
+  void Loaded() override;
+  void DefineProperties(TFiler& Filer) override;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+
+  // The first-paint timer that Loaded makes; nil before loading and after its one tick.
+  TvxTimer* FirstPaintTimer() const { return FFirstPaintTimer; }
+  // Counts the draw events served, for whoever checks that painting happens only on demand.
+  int DrawCount() const { return FDrawCount; }
+
+ protected:
+  ~TvxCustomScene() override;
+  void Teardown() override;
+  // The display made the control's view / changed its size.
+  void CreateWnd();
+  void Resize(int AWidth, int AHeight);
+  void FillChanged(TPersistent* Sender);
+  void FirstPaintTick(TPersistent* Sender);
+
+ private:
+  friend struct TvxSceneView;
+  TvxDragObject FilesPayload(const std::vector<std::u16string>& Files) const;
+  void NavigateTab(bool Backwards);
+  void FreeRoots();
+  TCustomForm* OwnerForm() const;
+
+  std::unique_ptr<TvxSceneView> FView;
+  TShiftState FKeyShift;
+  std::unique_ptr<TvxCanvas> FCanvas;
+  bool FDisableUpdate = false;
+  std::vector<TvxObject*> FRoots;
+  TvxVisualObject* FCaptured = nullptr;
+  TvxVisualObject* FHovered = nullptr;
+  TvxVisualObject* FFocused = nullptr;
+  TvxPoint FPrevMousePos{};
+  TvxPoint FMousePos{};
+  TvxPoint FMoveAnchor{};
+  int32_t FResizeWidth = 0;
+  int32_t FResizeHeight = 0;
+  bool FWindowMoving = false;
+  bool FWindowResizing = false;
+  std::unique_ptr<TvxBrush> FFill;
+  bool FTransparency = false;
+  bool FDrawing = false;
+  TvxTimer* FFirstPaintTimer = nullptr;
+  TvxResources* FStyle = nullptr;
+  TvxTextRendering FTextRendering = vgAntiAlias;
+  TCursor FSceneCursor = crDefault;
+  TWeak<TvxVisualObject> FDragObject;
+  bool FDragAccepted = false;
+  bool FAnimatedCaret = true;
+  std::vector<TvxRect> FUpdateRects;
+
+  int FWidth = 100;
+  int FHeight = 100;
+  TCustomForm* FParentForm = nullptr;
+  TCursor FCursor = crDefault;
+  bool FShowHint = true;
+  bool FTabStop = false;
+  bool FDesignSnapGridShow = false;
+  bool FDesignSnapToGrid = false;
+  bool FDesignSnapToLines = true;
+  int FDrawCount = 0;
+};
+
+// The published form the window layouts name.
+class TvxScene : public TvxCustomScene {
+  DECLARE_CLASS(TvxScene, TvxCustomScene)
+
+ public:
+  using TvxCustomScene::TvxCustomScene;
+};

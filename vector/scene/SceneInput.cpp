@@ -1,0 +1,376 @@
+#include <cmath>
+
+#include "foundation/NumberText.h"
+#include "scene/Form.h"
+#include "scene/Scene.h"
+#include "scene/Scene_p.h"
+#include "ui/Window.h"
+
+namespace {
+
+bool IsSizeGrip(TvxVisualObject* O) { return dynamic_cast<IvxSizeGrip*>(O) != nullptr; }
+
+// Each visual child follows its parent, in child order: the order the children joined their parent's tab list.
+void CollectTabOrder(TvxObject* AObject, std::vector<TvxObject*>& List) {
+  for (int i = 0; i < AObject->GetChildrenCount(); ++i) {
+    TvxObject* child = AObject->GetChild(i);
+    if (!child || !child->IsVisual()) continue;
+    List.push_back(child);
+    CollectTabOrder(child, List);
+  }
+}
+
+TShiftState ShiftOf(uint32_t S) {
+  TShiftState r;
+  if (S & plat::ui::ShiftKey) r.Include(ssShift);
+  if (S & plat::ui::AltKey) r.Include(ssAlt);
+  if (S & plat::ui::CtrlKey) r.Include(ssCtrl);
+  if (S & plat::ui::LeftButton) r.Include(ssLeft);
+  if (S & plat::ui::RightButton) r.Include(ssRight);
+  if (S & plat::ui::MiddleButton) r.Include(ssMiddle);
+  if (S & plat::ui::DoubleClick) r.Include(ssDouble);
+  if (S & plat::ui::MetaKey) r.Include(ssMeta);
+  return r;
+}
+
+TMouseButton ButtonOf(plat::ui::MouseButton B) {
+  switch (B) {
+    case plat::ui::MouseButton::Right: return mbRight;
+    case plat::ui::MouseButton::Middle: return mbMiddle;
+    default: return mbLeft;
+  }
+}
+
+}  // namespace
+
+TvxVisualObject* TvxCustomScene::ObjectByPoint(float X, float Y) {
+  for (int i = GetRootCount() - 1; i >= 0; --i) {
+    TvxVisualObject* root = FRoots[size_t(i)]->GetVisual();
+    if (!root) return nullptr;
+    if (!root->Visible()) continue;
+    if (TvxVisualObject* hit = root->ObjectAtPoint(X, Y)) return hit;
+  }
+  return nullptr;
+}
+
+void TvxCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  const TWeak<TvxCustomScene> self(this);
+  OnMouseDown(this, Button, Shift, SaturatingTrunc<int32_t>(X), SaturatingTrunc<int32_t>(Y));
+  if (!self) return;
+  FView->Control.TakeFocus();
+  FPrevMousePos = FMousePos = FMoveAnchor = {X, Y};
+  TvxVisualObject* o = ObjectByPoint(X, Y);
+  if (!o) {
+    BeginWindowMove();
+    return;
+  }
+  if (IsSizeGrip(o)) {
+    BeginWindowResize();
+    return;
+  }
+  const TWeak<TvxVisualObject> alive(o);
+  const TvxPoint p = o->AbsoluteToLocal({X, Y});
+  o->MouseDown(Button, Shift, p.X, p.Y);
+  // The press handler may have freed the object.
+  if (alive && o->DragMode() == vgDragAutomatic) o->BeginAutoDrag();
+}
+
+void TvxCustomScene::MouseMove(TShiftState Shift, float X, float Y) {
+  const TWeak<TvxCustomScene> self(this);
+  OnMouseMove(this, Shift, SaturatingTrunc<int32_t>(X), SaturatingTrunc<int32_t>(Y));
+  if (!self) return;
+  if (FWindowMoving) {
+    if (TCustomForm* form = OwnerForm())
+      form->SetBounds(int(std::lround(form->Left() + X - FMoveAnchor.X)),
+                      int(std::lround(form->Top() + Y - FMoveAnchor.Y)), form->Width(), form->Height());
+    return;
+  }
+  if (FWindowResizing) {
+    FResizeWidth = int32_t(std::lround(FResizeWidth + X - FPrevMousePos.X));
+    FResizeHeight = int32_t(std::lround(FResizeHeight + Y - FPrevMousePos.Y));
+    // Dragged past the corner, the window stops at its minimum size instead of vanishing.
+    if (TCustomForm* form = OwnerForm()) {
+      FResizeWidth = std::max(FResizeWidth, form->Window().MinWidth());
+      FResizeHeight = std::max(FResizeHeight, form->Window().MinHeight());
+      form->SetBounds(form->Left(), form->Top(), FResizeWidth, FResizeHeight);
+    }
+    FView->Control.SetCursor(crSizeNWSE);
+    FPrevMousePos = {X, Y};
+    return;
+  }
+  FMousePos = FPrevMousePos = {X, Y};
+  if (FCaptured) {
+    const TvxPoint p = FCaptured->AbsoluteToLocal({X, Y});
+    FCaptured->MouseMove(Shift, p.X, p.Y, 0, 0);
+    return;
+  }
+  TvxVisualObject* o = ObjectByPoint(X, Y);
+  TCursor cursor = FSceneCursor;
+  if (o) {
+    cursor = IsSizeGrip(o) ? crSizeNWSE : o->Cursor();
+    if (o != FHovered) {
+      const TWeak<TvxVisualObject> alive(o);
+      if (FHovered) FHovered->MouseLeave();
+      FHovered = alive ? o : nullptr;
+      if (FHovered) FHovered->MouseEnter();
+    }
+    if (FHovered == o) {
+      const TvxPoint p = o->AbsoluteToLocal({X, Y});
+      o->MouseMove(Shift, p.X, p.Y, 0, 0);
+    }
+  } else if (FHovered) {
+    TvxVisualObject* old = FHovered;
+    FHovered = nullptr;
+    old->MouseLeave();
+  }
+  FView->Control.SetCursor(cursor);
+  FMoveAnchor = FMousePos;
+}
+
+void TvxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  const TWeak<TvxCustomScene> self(this);
+  OnMouseUp(this, Button, Shift, SaturatingTrunc<int32_t>(X), SaturatingTrunc<int32_t>(Y));
+  if (!self) return;
+  FWindowMoving = false;
+  FWindowResizing = false;
+  TvxVisualObject* o = FCaptured ? FCaptured : ObjectByPoint(FMousePos.X, FMousePos.Y);
+  if (!o) return;
+  const TvxPoint p = o->AbsoluteToLocal(FMousePos);
+  o->MouseUp(Button, Shift, p.X, p.Y);
+}
+
+bool TvxCustomScene::MouseWheel(TShiftState Shift, int32_t WheelDelta) {
+  bool handled = false;
+  const TWeak<TvxCustomScene> self(this);
+  OnMouseWheel(this, Shift, WheelDelta, FMousePos, handled);
+  if (!self) return handled;
+  // The objects are offered the wheel even when the control's own handler took it.
+  if (FCaptured) {
+    FCaptured->MouseWheel(Shift, WheelDelta, handled);
+    return handled;
+  }
+  TWeak<TvxVisualObject> o(ObjectByPoint(FMousePos.X, FMousePos.Y));
+  while (o) {
+    o->MouseWheel(Shift, WheelDelta, handled);
+    if (handled || !o) break;
+    TvxObject* parent = o->Parent();
+    o.Reset(parent ? parent->GetVisual() : nullptr);
+  }
+  return handled;
+}
+
+void TvxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
+  const TWeak<TvxCustomScene> self(this);
+  OnKeyDown(this, Key, Shift);
+  if (!self) return;
+  FKeyShift = Shift;
+  if (Shift.Contains(ssMeta) && (Key == 67 || Key == 86 || Key == 88 || Key == 90)) {
+    uint16_t key = 0;
+    char16_t c = char16_t(Key - 'A' + 'a');
+    ProcessKeyDown(key, c, TShiftState{ssCtrl});
+    key = 0;
+    ProcessKeyUp(key, c, TShiftState{ssCtrl});
+    return;
+  }
+  char16_t c = 0;
+  ProcessKeyDown(Key, c, Shift);
+}
+
+void TvxCustomScene::ProcessKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  const bool dialogKey = Key == 27 || Key == 13 || (Key >= 37 && Key <= 40) || Key == 36 || Key == 35 ||
+                         Key == 107 || Key == 109;
+  TvxVisualObject* root = GetRoot() ? GetRoot()->GetVisual() : nullptr;
+  if (dialogKey && GetRoot()) {
+    if (root) root->DialogKey(Key, Shift);
+  }
+  if (Key == 27) {
+    for (TComponent* c = Owner(); c; c = c->Owner())
+      if (auto* form = dynamic_cast<TCustomForm*>(c)) {
+        form->SetModalResult(mrCancel);
+        break;
+      }
+    Key = 0;
+    return;
+  }
+  if (Key == 9 && GetRoot()) {
+    Key = 0;
+    NavigateTab(Shift.Contains(ssShift));
+    return;
+  }
+  if (FFocused) FFocused->KeyDown(Key, KeyChar, Shift);
+}
+
+void TvxCustomScene::NavigateTab(bool Backwards) {
+  std::vector<TvxObject*> list;
+  CollectTabOrder(GetRoot(), list);
+  const int n = int(list.size());
+  int k = -1;
+  for (int i = 0; i < n; ++i)
+    if (FFocused && list[size_t(i)]->GetVisual() == FFocused) k = i;
+  auto tryFocus = [&](int i) {
+    TvxVisualObject* v = list[size_t(i)]->GetVisual();
+    if (!v || !v->IsVisibleWithParents() || !v->CanFocused() || !v->GetAbsoluteEnabled()) return false;
+    v->SetFocus();
+    return true;
+  };
+  // Any list with an entry navigates: the "more than two" rule of old kept Tab from moving between two controls.
+  bool found = false;
+  if (!Backwards) {
+    const int s = k >= 0 ? k + 1 : 0;
+    if (n > 0 && n > s)
+      for (int i = s; i < n && !found; ++i) found = tryFocus(i);
+    if (!found && s > 0)
+      for (int i = 0; i < s && !found; ++i) found = tryFocus(i);
+  } else {
+    const int s = k >= 0 ? k - 1 : n - 1;
+    if (s >= 0)
+      for (int i = s; i >= 0 && !found; --i) found = tryFocus(i);
+    if (!found && n > 0 && n > s)
+      for (int i = n - 1; i > s && !found; --i) found = tryFocus(i);
+  }
+}
+
+void TvxCustomScene::ProcessKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  if (FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
+}
+
+void TvxCustomScene::KeyUp(uint16_t& Key, TShiftState Shift) {
+  const TWeak<TvxCustomScene> self(this);
+  OnKeyUp(this, Key, Shift);
+  if (!self) return;
+  FKeyShift = {};
+  char16_t c = 0;
+  if (FFocused) FFocused->KeyUp(Key, c, Shift);
+}
+
+void TvxCustomScene::UTF8KeyPress(std::string& UTF8Key) {
+  const std::u16string units = Utf8ToUtf16(UTF8Key);
+  UTF8Key.clear();
+  if (units.empty()) return;
+  char16_t c = units[0];
+  if (c == 3) c = u'c';
+  else if (c == 22) c = u'v';
+  else if (c == 24) c = u'x';
+  else if (c == 26) c = u'z';
+  uint16_t key = 0;
+  ProcessKeyDown(key, c, FKeyShift);
+  key = 0;
+  ProcessKeyUp(key, c, FKeyShift);
+}
+
+TvxDragObject TvxCustomScene::FilesPayload(const std::vector<std::u16string>& Files) const {
+  TvxDragObject d;
+  d.Files = Files;
+  if (!Files.empty()) d.Data = TVariant(Files[0]);
+  return d;
+}
+
+bool TvxCustomScene::DragFilesWithin(const std::vector<std::u16string>& Files, float X, float Y) {
+  TvxVisualObject* root = GetRoot() ? GetRoot()->GetVisual() : nullptr;
+  if (!GetRoot()) return false;
+  const TvxDragObject d = FilesPayload(Files);
+  const TvxPoint p{X, Y};
+  TvxVisualObject* target = root ? root->FindDragTarget(p, d) : nullptr;
+  if (target != SceneDragTarget()) {
+    const TWeak<TvxVisualObject> alive(target);
+    if (TvxVisualObject* old = SceneDragTarget()) old->DragLeave();
+    SetSceneDragTarget(alive.Get());
+    if (alive) alive->DragEnter(d, p);
+  }
+  return true;
+}
+
+void TvxCustomScene::DragFilesLeave() {
+  TvxVisualObject* old = SceneDragTarget();
+  SetSceneDragTarget(nullptr);
+  if (old) old->DragLeave();
+}
+
+bool TvxCustomScene::DragFilesDrop(const std::vector<std::u16string>& Files, float X, float Y) {
+  if (!GetRoot()) return false;
+  TvxVisualObject* target = SceneDragTarget();
+  SetSceneDragTarget(nullptr);
+  if (target) target->DragDrop(FilesPayload(Files), {X, Y});
+  return true;
+}
+
+void TvxCustomScene::BeginNativeDrag(TvxVisualObject* AObject) {
+  FDragObject.Reset(AObject);
+  FDragAccepted = false;
+}
+
+bool TvxCustomScene::DragOverHandler(float X, float Y) {
+  bool accept = false;
+  TvxVisualObject* root = GetRoot() ? GetRoot()->GetVisual() : nullptr;
+  if (!root) return false;
+  TvxDragObject d;
+  d.Source = FDragObject.Get();
+  const TvxPoint p{X, Y};
+  TvxVisualObject* target = root->FindDragTarget(p, d);
+  if (target && target == FDragObject.Get()) return false;
+  const TWeak<TvxVisualObject> alive(target);
+  if (TvxVisualObject* current = SceneDragTarget()) current->DragOver(d, p, accept);
+  if (alive.Get() != SceneDragTarget()) {
+    if (TvxVisualObject* old = SceneDragTarget()) old->DragLeave();
+    SetSceneDragTarget(alive.Get());
+    if (alive) alive->DragEnter(d, p);
+  }
+  if (!SceneDragTarget()) accept = false;
+  return accept;
+}
+
+void TvxCustomScene::DragDropHandler(float X, float Y) {
+  TvxDragObject d;
+  d.Source = FDragObject.Get();
+  TvxVisualObject* target = SceneDragTarget();
+  SetSceneDragTarget(nullptr);
+  FDragObject.Reset();
+  if (target) target->DragDrop(d, {X, Y});
+}
+
+void TvxSceneView::MouseDown(const plat::ui::MouseEvent& E) {
+  Scene.MouseDown(ButtonOf(E.Button), ShiftOf(E.ShiftState), float(E.X), float(E.Y));
+}
+
+void TvxSceneView::MouseMove(const plat::ui::MouseEvent& E) {
+  // A drag of a vector object follows the pointer until the release.
+  if (Scene.NativeDragObject()) {
+    Scene.FDragAccepted = Scene.DragOverHandler(float(E.X), float(E.Y));
+    return;
+  }
+  Scene.MouseMove(ShiftOf(E.ShiftState), float(E.X), float(E.Y));
+}
+
+void TvxSceneView::MouseUp(const plat::ui::MouseEvent& E) {
+  if (Scene.NativeDragObject()) {
+    if (Scene.FDragAccepted) {
+      Scene.DragDropHandler(float(E.X), float(E.Y));
+    } else {
+      Scene.FDragObject.Reset();
+      Scene.DragFilesLeave();
+    }
+    Scene.FDragAccepted = false;
+  }
+  Scene.MouseUp(ButtonOf(E.Button), ShiftOf(E.ShiftState), float(E.X), float(E.Y));
+}
+
+void TvxSceneView::MouseWheel(const plat::ui::WheelEvent& E) { Scene.MouseWheel(ShiftOf(E.ShiftState), E.Delta); }
+
+void TvxSceneView::KeyDown(plat::ui::KeyEvent& E) { Scene.KeyDown(E.Key, ShiftOf(E.ShiftState)); }
+
+void TvxSceneView::KeyUp(plat::ui::KeyEvent& E) { Scene.KeyUp(E.Key, ShiftOf(E.ShiftState)); }
+
+void TvxSceneView::KeyChar(const std::string& Utf8) {
+  std::string key = Utf8;
+  Scene.UTF8KeyPress(key);
+}
+
+bool TvxSceneView::DragMotion(const plat::ui::DropFiles& Files, double X, double Y) {
+  return Scene.DragFilesWithin(Files.Files, float(X), float(Y));
+}
+
+void TvxSceneView::DragLeave() { Scene.DragFilesLeave(); }
+
+bool TvxSceneView::DragDrop(const plat::ui::DropFiles& Files, double X, double Y) {
+  return Scene.DragFilesDrop(Files.Files, float(X), float(Y));
+}
