@@ -46,7 +46,7 @@ TdxBitmap::~TdxBitmap() {
 void TdxBitmap::DropTextures() {
   // Each canvas leaves the list as it drops its texture; a copy keeps the walk valid.
   const std::vector<TdxCanvas*> canvases = FCanvasList;
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) (*it)->DestroyBitmapHandle(*this);
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) (*it)->BitmapGone(*this);
   FCanvasList.clear();
 }
 

@@ -142,6 +142,12 @@ void TdxMaterial::Assign(const TPersistent* Source) {
   Changed();
 }
 
+void TdxMaterial::ClearForFrame() {
+  FDiffuse = 0;
+  FAmbient = 0;
+  FBitmap.clear();
+}
+
 void TdxFont::DescribeClass(TClassBuilder<TdxFont>& c) {
   c.Property("Family", &TdxFont::Family, &TdxFont::SetFamily).Stored(&TdxFont::IsFamilyStored);
   c.Property("Size", &TdxFont::Size, &TdxFont::SetSize).Stored(&TdxFont::IsSizeStored);

@@ -66,6 +66,8 @@ class TdxMaterial : public TPersistent {
 
   // Copies everything but the explicit texture.
   void Assign(const TPersistent* Source) override;
+  // Diffuse and Ambient 0 and no bitmap name, firing nothing: a canvas starts each frame so.
+  void ClearForFrame();
 
   TNotifyEvent OnChange;
 

@@ -9,6 +9,7 @@
 #include "canvas/Canvas.h"
 #include "foundation/Bitmap.h"
 #include "foundation/FilterQuartz.h"
+#include "support/RecordingCanvas3D.h"
 
 class TTestFilter3D : public TdxFilter {
   DECLARE_CLASS(TTestFilter3D, TdxFilter)
@@ -52,40 +53,24 @@ class TTestFilter3DScope {
   ~TTestFilter3DScope() { SetDefault3DFilterClass(nullptr); }
 };
 
-class TTestCanvas3D : public TdxCanvas {
-  DECLARE_CLASS(TTestCanvas3D, TdxCanvas)
+// A recording canvas that logs, under its name, what bitmaps ask of it.
+class TTestCanvas3D : public testsupport::TRecordingCanvas3D {
+  DECLARE_CLASS(TTestCanvas3D, testsupport::TRecordingCanvas3D)
 
  public:
   TTestCanvas3D(std::string AName, std::vector<std::string>& ALog, int32_t AWidth = 1, int32_t AHeight = 1)
-      : FName(std::move(AName)), FLog(ALog), FWidth(AWidth), FHeight(AHeight) {}
-  ~TTestCanvas3D() override {
-    FLog.push_back(FName + " freed");
-    for (TdxBitmap* b : FTextures) b->RemoveCanvas(this);
-  }
+      : TRecordingCanvas3D(AWidth, AHeight), FName(std::move(AName)), FLog(ALog) {}
+  ~TTestCanvas3D() override { FLog.push_back(FName + " freed"); }
 
-  int32_t Width() const override { return FWidth; }
-  int32_t Height() const override { return FHeight; }
   // Pixel i of the picture is 0xFF000000 + i.
   void CopyBits(uint32_t* ABits) override {
-    for (int32_t i = 0; i < FWidth * FHeight; ++i) ABits[i] = 0xFF000000u + static_cast<uint32_t>(i);
+    for (int32_t i = 0; i < Width() * Height(); ++i) ABits[i] = 0xFF000000u + static_cast<uint32_t>(i);
   }
-  void DestroyBitmapHandle(TdxBitmap& ABitmap) override {
-    FLog.push_back(FName + " drops");
-    std::erase(FTextures, &ABitmap);
-    ABitmap.RemoveCanvas(this);
-  }
-  void SetCamera(TdxCamera&) override { FLog.push_back(FName + " camera"); }
-  void AddLight(TdxLight&) override { FLog.push_back(FName + " light"); }
+  void DestroyBitmapHandle(TdxBitmap&) override { FLog.push_back(FName + " drops"); }
   // What a renderer does when it uploads a bitmap.
-  void MakeTexture(TdxBitmap& ABitmap) {
-    FTextures.push_back(&ABitmap);
-    ABitmap.AddCanvas(this);
-    ABitmap.SetTextureDirty(false);
-  }
+  void MakeTexture(TdxBitmap& ABitmap) { UpdateBitmapHandle(&ABitmap); }
 
  private:
   std::string FName;
   std::vector<std::string>& FLog;
-  int32_t FWidth, FHeight;
-  std::vector<TdxBitmap*> FTextures;
 };

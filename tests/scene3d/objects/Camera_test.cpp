@@ -108,7 +108,8 @@ TEST_F(SceneParts3D, EnabledLightsAddThemselvesChildrenFirstWhateverTheirVisibil
   Make<TdxLight>(root, "Off")->SetEnabled(false);
   Make<TdxLight>(root, "Hidden")->SetVisible(false);
   root->ApplyLights();
-  EXPECT_EQ(Scene->Canvas.Lights, (std::vector<std::string>{"InHidden", "Fill", "Key", "Hidden"}));
+  EXPECT_EQ(Scene->Canvas.CallsStartingWith("AddLight"),
+            (std::vector<std::string>{"AddLight InHidden", "AddLight Fill", "AddLight Key", "AddLight Hidden"}));
 }
 
 TEST_F(SceneParts3D, AProxyIsHitOnTheFaceOfItsOwnBoxAndTheOthersNever) {

@@ -1,32 +1,18 @@
 #pragma once
-// A scene for scene objects in tests: keeps its top-level objects, counts frame requests and hands out a canvas
-// that records the camera and the lights it is given.
+// A scene for scene objects in tests: keeps its top-level objects, counts frame requests and hands out a
+// recording canvas.
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "canvas/Canvas.h"
+#include "support/RecordingCanvas3D.h"
 #include "objects/Camera.h"
 #include "objects/Object.h"
 #include "objects/Physics.h"
 
 namespace testsupport {
-
-class TRecordingCanvas3D : public TdxCanvas {
-  DECLARE_CLASS(TRecordingCanvas3D, TdxCanvas)
-
- public:
-  int32_t Width() const override { return 1; }
-  int32_t Height() const override { return 1; }
-  void CopyBits(uint32_t* ABits) override { ABits[0] = 0; }
-  void DestroyBitmapHandle(TdxBitmap&) override {}
-  void SetCamera(TdxCamera& ACamera) override { Camera = &ACamera; }
-  void AddLight(TdxLight& ALight) override { Lights.push_back(ALight.Name()); }
-
-  TdxCamera* Camera = nullptr;
-  std::vector<std::string> Lights;
-};
 
 class TTestScene3D : public TComponent, public IdxHost {
   DECLARE_CLASS(TTestScene3D, TComponent)
@@ -55,7 +41,7 @@ class TTestScene3D : public TComponent, public IdxHost {
   std::vector<TdxObject*> Roots;
   int Invalidated = 0;
   bool IsRealTime = false;
-  TRecordingCanvas3D Canvas;
+  TRecordingCanvas3D Canvas{1, 1};
   std::unique_ptr<TdxPhysics> Engine;
 };
 
