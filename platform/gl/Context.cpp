@@ -160,7 +160,7 @@ Context::~Context() {
 }
 
 bool Context::MakeCurrent() {
-  if (!MakeCurrentRaw(FImpl->Ctx)) return false;
+  if (eglGetCurrentContext() != FImpl->Ctx && !MakeCurrentRaw(FImpl->Ctx)) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, FImpl->Fbo);
   return true;
 }
