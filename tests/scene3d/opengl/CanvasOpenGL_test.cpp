@@ -385,6 +385,89 @@ TEST(CanvasOpenGL, ManyCanvases_RenderIndependently) {
   A.Canvas.reset();
 }
 
+// Draws a red rectangle in screen projection on a window canvas and returns its frame as CopyBits gives it.
+std::vector<uint32_t> WindowFrame(TdxCanvasOpenGL& C, float L, float T, float R, float B) {
+  const auto M = Unlit(0xFFFF0000u);
+  C.ResetScene();
+  EXPECT_TRUE(C.BeginScene());
+  C.SetRenderState(dxRsCameraProjection);
+  C.ClearScene(0);
+  ScreenRect(C, *M, L, T, R, B);
+  C.EndScene();
+  std::vector<uint32_t> Bottom(size_t(C.Width()) * size_t(C.Height()));
+  C.CopyBits(Bottom.data());
+  std::vector<uint32_t> Top;
+  for (int Y = C.Height() - 1; Y >= 0; --Y)
+    Top.insert(Top.end(), Bottom.begin() + Y * C.Width(), Bottom.begin() + (Y + 1) * C.Width());
+  return Top;
+}
+
+::testing::AssertionResult RedExactlyIn(const std::vector<uint32_t>& P, int W, int L, int T, int R, int B) {
+  for (int Y = 0; Y < int(P.size()) / W; ++Y)
+    for (int X = 0; X < W; ++X)
+      if (P[size_t(Y) * W + X] != (X >= L && X < R && Y >= T && Y < B ? 0xFFFF0000u : 0u))
+        return ::testing::AssertionFailure() << "pixel " << X << "," << Y << " is " << std::hex << P[size_t(Y) * W + X];
+  return ::testing::AssertionSuccess();
+}
+
+TEST(CanvasOpenGL, WindowCanvas_MapsPixelsExactlyBeforeAndAfterAResize) {
+  InstallOpenGLModules();
+  for (bool Buffered : {true, false}) {
+    TdxCanvasOpenGL C(nullptr, 20, 10, Buffered, dxHighQuality);
+    ASSERT_TRUE(C.HasContext());
+    EXPECT_EQ(C.BufferBits() != nullptr, Buffered);
+    EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 2, 2, 6, 4), 20, 2, 2, 6, 4)) << Buffered;
+    C.ResizeBuffer(40, 30);
+    EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 30, 20, 38, 28), 40, 30, 20, 38, 28)) << Buffered;
+  }
+}
+
+TEST(CanvasOpenGL, ScreenMesh_TruncatesToWholePixelsTowardsZero) {
+  TFrame F(20, 8);
+  const auto M = Unlit(0xFFFF0000u);
+  const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    C.SetRenderState(dxRsScreenProjection);
+    C.SetRenderState(dxRsCullNone);
+    C.SetMaterial(*M);
+    // x from 10.9 to 14.9 lands on 10 to 14, y from -0.5 to 3.5 on 0 to 3.
+    C.FillMesh(Vector3D(10.9f, -0.5f, 0), Vector3D(4, 4, 1), UnitSquare(), 1);
+  });
+  EXPECT_TRUE(RedExactlyIn(Pixels, 20, 10, 0, 14, 3));
+}
+
+TEST(CanvasOpenGL, BitmapWithoutPixels_GetsNoFrame) {
+  InstallOpenGLModules();
+  TdxBitmap Empty(0, 0);
+  TdxCanvasOpenGL C(Empty);
+  Empty.SetTextureDirty(false);
+  EXPECT_TRUE(C.BeginScene());
+  C.ClearScene(0xFFFFFFFFu);
+  C.EndScene();
+  EXPECT_FALSE(Empty.TextureDirty());
+  // No texture either: the material draws untextured.
+  C.UpdateBitmapHandle(&Empty);
+  EXPECT_EQ(C.GetBitmapHandle(&Empty), 0u);
+}
+
+TEST(CanvasOpenGL, MeasureText_SumsCellsAndSkipsControlCharacters) {
+  TFrame F(40, 20);
+  F.Canvas->Font().SetFamily("DejaVu Sans");
+  F.Canvas->Font().SetSize(14.7f);
+  const TdxPoint A = F.Canvas->MeasureText(u"A"), B = F.Canvas->MeasureText(u"B"), Space = F.Canvas->MeasureText(u" ");
+  EXPECT_EQ(A.Y, 14);
+  EXPECT_EQ(F.Canvas->MeasureText(u"A B").X, A.X + Space.X + B.X);
+  EXPECT_EQ(F.Canvas->MeasureText(u"A\nB").X, A.X + B.X);
+  EXPECT_EQ(F.Canvas->MeasureText(u"").X, 0);
+  // Spaces advance but leave no ink.
+  const auto M = Unlit(0xFFFFFFFFu);
+  const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    C.SetRenderState(dxRsScreenProjection);
+    C.SetMaterial(*M);
+    C.FillText(u"   ", 2, 2, 1);
+  });
+  EXPECT_EQ(Pixels, std::vector<uint32_t>(800, 0u));
+}
+
 TEST(CanvasOpenGL, Module_ProbesTheTextureSize) {
   InstallOpenGLModules();
   EXPECT_GT(MaxTextureSize(), 2048);
