@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "bitmaps/Bitmap.h"
@@ -160,7 +161,19 @@ void TdxCanvasOpenGL::FillMesh(const TdxVector& Center, const TdxVector& Size, c
     const float y = screen ? std::trunc(Size.Y * v.Y + Center.Y) : Size.Y * v.Y;
     vertices.push_back(Vertex(x, y, Size.Z * v.Z, v.NX, v.NY, v.NZ, v.TU, v.TV));
   }
-  DrawArrays(vertices, Mesh.Indices());
+  // Meshes come from streams: a triangle naming a vertex that is not there would make GL read past the array.
+  const std::vector<uint16_t>& indices = Mesh.Indices();
+  const size_t whole = indices.size() / 3 * 3;
+  if (whole == indices.size() &&
+      std::all_of(indices.begin(), indices.end(), [&](uint16_t i) { return i < vertices.size(); })) {
+    DrawArrays(vertices, indices);
+    return;
+  }
+  std::vector<uint16_t> kept;
+  for (size_t t = 0; t < whole; t += 3)
+    if (indices[t] < vertices.size() && indices[t + 1] < vertices.size() && indices[t + 2] < vertices.size())
+      kept.insert(kept.end(), {indices[t], indices[t + 1], indices[t + 2]});
+  DrawArrays(vertices, kept);
 }
 
 void TdxCanvasOpenGL::FillPolygon(const TdxVector& Center, const TdxVector& Size, const TvxRect& ARect,

@@ -435,6 +435,22 @@ TEST(CanvasOpenGL, ScreenMesh_TruncatesToWholePixelsTowardsZero) {
   EXPECT_TRUE(RedExactlyIn(Pixels, 20, 10, 0, 14, 3));
 }
 
+TEST(CanvasOpenGL, MeshTrianglesNamingMissingVertices_AreSkipped) {
+  TFrame F(20, 8);
+  const auto M = Unlit(0xFFFF0000u);
+  TdxMeshData Mesh;
+  Mesh.Vertices() = UnitSquare().Vertices();
+  // The square's two triangles between a triangle past the vertices and a dangling pair.
+  Mesh.Indices() = {0, 1, 65535, 0, 1, 2, 0, 2, 3, 3, 2};
+  const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    C.SetRenderState(dxRsScreenProjection);
+    C.SetRenderState(dxRsCullNone);
+    C.SetMaterial(*M);
+    C.FillMesh(Vector3D(4, 2, 0), Vector3D(8, 4, 1), Mesh, 1);
+  });
+  EXPECT_TRUE(RedExactlyIn(Pixels, 20, 4, 2, 12, 6));
+}
+
 TEST(CanvasOpenGL, BitmapWithoutPixels_GetsNoFrame) {
   InstallOpenGLModules();
   TdxBitmap Empty(0, 0);
