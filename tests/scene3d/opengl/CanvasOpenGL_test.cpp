@@ -422,6 +422,25 @@ TEST(CanvasOpenGL, WindowCanvas_MapsPixelsExactlyBeforeAndAfterAResize) {
   }
 }
 
+TEST(CanvasOpenGL, SeparateAlphaBlending_OnlyForBufferedCanvases) {
+  InstallOpenGLModules();
+  // Half-transparent white over transparent: source-over gives alpha 128; plain blending multiplies the alpha by
+  // itself, which an unbuffered window (shown opaque) does not mind.
+  for (auto [Buffered, Alpha] : {std::pair{true, 128}, {false, 64}}) {
+    TdxCanvasOpenGL C(nullptr, 4, 4, Buffered, dxHighQuality);
+    const auto M = Unlit(0x80FFFFFFu);
+    C.ResetScene();
+    ASSERT_TRUE(C.BeginScene());
+    C.SetRenderState(dxRsCameraProjection);
+    C.ClearScene(0);
+    ScreenRect(C, *M, 0, 0, 4, 4);
+    C.EndScene();
+    uint32_t Pixels[16];
+    C.CopyBits(Pixels);
+    EXPECT_NEAR(int(Pixels[5] >> 24), Alpha, 1) << Buffered;
+  }
+}
+
 TEST(CanvasOpenGL, ScreenMesh_TruncatesToWholePixelsTowardsZero) {
   TFrame F(20, 8);
   const auto M = Unlit(0xFFFF0000u);
