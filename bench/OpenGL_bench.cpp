@@ -66,8 +66,8 @@ TdxMeshData& CardMesh() {
     }
     for (int C = 0; C < Columns; ++C) {
       const uint16_t A = uint16_t(2 * C);
-      M.Indices().insert(M.Indices().end(), {A, uint16_t(A + 2), uint16_t(A + 1), uint16_t(A + 1), uint16_t(A + 2),
-                                             uint16_t(A + 3)});
+      M.Indices().insert(M.Indices().end(),
+                         {A, uint16_t(A + 2), uint16_t(A + 1), uint16_t(A + 1), uint16_t(A + 2), uint16_t(A + 3)});
     }
     M.CalcNormals();
   }
@@ -191,8 +191,8 @@ void BM_FloorQuad(benchmark::State& State) {
   glBindTexture(GL_TEXTURE_RECTANGLE, Tex);
   glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, CardTexWidth, CardTexHeight, 0, GL_BGRA,
-               GL_UNSIGNED_INT_8_8_8_8_REV, Photo.Pixels.data());
+  glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, CardTexWidth, CardTexHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+               Photo.Pixels.data());
   glEnable(GL_TEXTURE_RECTANGLE);
   std::vector<uint32_t> Pixels(size_t(Size.Width) * size_t(Size.Height));
   auto Frame = [&] {

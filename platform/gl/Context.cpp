@@ -51,8 +51,17 @@ const Display& TheDisplay() {
     if (HasToken(Exts, "EGL_KHR_no_config_context")) {
       Made.NoConfig = true;
     } else {
-      const EGLint Attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+      const EGLint Attribs[] = {EGL_RENDERABLE_TYPE,
+                                EGL_OPENGL_BIT,
+                                EGL_RED_SIZE,
+                                8,
+                                EGL_GREEN_SIZE,
+                                8,
+                                EGL_BLUE_SIZE,
+                                8,
+                                EGL_ALPHA_SIZE,
+                                8,
+                                EGL_NONE};
       EGLint Count = 0;
       if (!eglChooseConfig(Dpy, Attribs, &Made.Config, 1, &Count) || Count < 1) return;
     }

@@ -20,8 +20,7 @@ void LoadMatrix(const TdxMatrix& M) { glLoadMatrixf(&M.M[0][0]); }
 
 }  // namespace
 
-TdxCanvasOpenGL::TdxCanvasOpenGL(void* AHandle, int32_t AWidth, int32_t AHeight, bool ABuffered,
-                                 TdxQuality AQuality)
+TdxCanvasOpenGL::TdxCanvasOpenGL(void* AHandle, int32_t AWidth, int32_t AHeight, bool ABuffered, TdxQuality AQuality)
     : TdxCanvas(AHandle, AWidth, AHeight, ABuffered, AQuality) {
   MakeContext();
 }
@@ -86,16 +85,26 @@ void TdxCanvasOpenGL::PrepareRenderState(TdxRenderState State) {
       glMatrixMode(GL_MODELVIEW);
       glLoadIdentity();
       break;
-    case dxRsLightingOn: glEnable(GL_LIGHTING); break;
-    case dxRsLightingOff: glDisable(GL_LIGHTING); break;
+    case dxRsLightingOn:
+      glEnable(GL_LIGHTING);
+      break;
+    case dxRsLightingOff:
+      glDisable(GL_LIGHTING);
+      break;
     case dxRsDepthTestOn:
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LEQUAL);
       glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
       break;
-    case dxRsDepthTestOff: glDisable(GL_DEPTH_TEST); break;
-    case dxRsDepthWriteOn: glDepthMask(GL_TRUE); break;
-    case dxRsDepthWriteOff: glDepthMask(GL_FALSE); break;
+    case dxRsDepthTestOff:
+      glDisable(GL_DEPTH_TEST);
+      break;
+    case dxRsDepthWriteOn:
+      glDepthMask(GL_TRUE);
+      break;
+    case dxRsDepthWriteOff:
+      glDepthMask(GL_FALSE);
+      break;
     case dxRsCullBack:
       glCullFace(GL_BACK);
       glEnable(GL_CULL_FACE);
@@ -104,7 +113,9 @@ void TdxCanvasOpenGL::PrepareRenderState(TdxRenderState State) {
       glCullFace(GL_FRONT);
       glEnable(GL_CULL_FACE);
       break;
-    case dxRsCullNone: glDisable(GL_CULL_FACE); break;
+    case dxRsCullNone:
+      glDisable(GL_CULL_FACE);
+      break;
     case dxRsTexNearest:
     case dxRsTexLinear: {
       const GLint filter = State == dxRsTexNearest ? GL_NEAREST : GL_LINEAR;
@@ -112,7 +123,9 @@ void TdxCanvasOpenGL::PrepareRenderState(TdxRenderState State) {
       glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, filter);
       break;
     }
-    case dxRsTexDisable: glDisable(GL_TEXTURE_RECTANGLE); break;
+    case dxRsTexDisable:
+      glDisable(GL_TEXTURE_RECTANGLE);
+      break;
     case dxRsTexReplace:
     case dxRsTexModulate:
       glEnable(GL_TEXTURE_RECTANGLE);
@@ -123,7 +136,8 @@ void TdxCanvasOpenGL::PrepareRenderState(TdxRenderState State) {
     case dxRsWireframe:
     case dxRsSolid:
     case dxRsFlat:
-    case dxRsGouraud: break;
+    case dxRsGouraud:
+      break;
   }
   glEndList();
 }
@@ -157,11 +171,20 @@ void TdxCanvasOpenGL::ApplyRenderState(TdxRenderState State) {
       else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       break;
-    case dxRsWireframe: glPolygonMode(GL_FRONT, GL_LINE); break;
-    case dxRsSolid: glPolygonMode(GL_FRONT, GL_FILL); break;
-    case dxRsFlat: glShadeModel(GL_FLAT); break;
-    case dxRsGouraud: glShadeModel(GL_SMOOTH); break;
-    default: break;
+    case dxRsWireframe:
+      glPolygonMode(GL_FRONT, GL_LINE);
+      break;
+    case dxRsSolid:
+      glPolygonMode(GL_FRONT, GL_FILL);
+      break;
+    case dxRsFlat:
+      glShadeModel(GL_FLAT);
+      break;
+    case dxRsGouraud:
+      glShadeModel(GL_SMOOTH);
+      break;
+    default:
+      break;
   }
 }
 

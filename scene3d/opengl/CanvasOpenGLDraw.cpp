@@ -142,8 +142,8 @@ void TdxCanvasOpenGL::FillCube(const TdxVector& Center, const TdxVector& Size, f
       vertices.push_back(Vertex(faces[f].C[c][0], faces[f].C[c][1], faces[f].C[c][2], faces[f].NX, faces[f].NY,
                                 faces[f].NZ, UV[c][0], UV[c][1]));
     const uint16_t n = uint16_t(4 * f);
-    indices.insert(indices.end(), {n, uint16_t(n + 1), uint16_t(n + 3), uint16_t(n + 3), uint16_t(n + 1),
-                                   uint16_t(n + 2)});
+    indices.insert(indices.end(),
+                   {n, uint16_t(n + 1), uint16_t(n + 3), uint16_t(n + 3), uint16_t(n + 1), uint16_t(n + 2)});
   }
   DrawArrays(vertices, indices);
 }
@@ -216,7 +216,9 @@ void TdxCanvasOpenGL::FillPolygon(const TdxVector& Center, const TdxVector& Size
   // downwards, the faces keep it and the walls turn it over.
   auto placeX = [&](float xn) { return screen ? left + RoundSingle3D(Size.X * xn) : left + Size.X * xn; };
   auto faceY = [&](float yn) { return screen ? bottom + RoundSingle3D(Size.Y * yn) : bottom + Size.Y * (1 - yn); };
-  auto wallY = [&](float yn) { return screen ? bottom + RoundSingle3D(Size.Y * (1 - yn)) : bottom + Size.Y * (1 - yn); };
+  auto wallY = [&](float yn) {
+    return screen ? bottom + RoundSingle3D(Size.Y * (1 - yn)) : bottom + Size.Y * (1 - yn);
+  };
 
   // One face: fan triangles into the stencil (even-odd), then a cover quad where the stencil is set.
   auto face = [&](bool IsFront) {

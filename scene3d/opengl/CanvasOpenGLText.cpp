@@ -46,8 +46,8 @@ void TdxCanvasOpenGL::FillText(std::u16string_view AText, float X, float Y, floa
         vertices.push_back(ColorMeshVertex((X + w) * s, 0, Y * s, 0, 0, 0, cell.Right, cell.Bottom, 0));
         vertices.push_back(ColorMeshVertex(X * s, 0, Y * s, 0, 0, 0, cell.Left, cell.Bottom, 0));
       }
-      indices.insert(indices.end(), {n, uint16_t(n + 1), uint16_t(n + 3), uint16_t(n + 3), uint16_t(n + 1),
-                                     uint16_t(n + 2)});
+      indices.insert(indices.end(),
+                     {n, uint16_t(n + 1), uint16_t(n + 3), uint16_t(n + 3), uint16_t(n + 1), uint16_t(n + 2)});
       X += float(cell.After);
     }
     X += w;

@@ -49,8 +49,8 @@ bool TdxFilterOpenGL::LoadFromFile(const std::string& AFileName, float ARotate, 
   return ok;
 }
 
-bool TdxFilterOpenGL::LoadThumbnailFromFile(const std::string& AFileName, float AFitWidth, float AFitHeight,
-                                            bool AFlag, TdxBitmap& ABitmap) {
+bool TdxFilterOpenGL::LoadThumbnailFromFile(const std::string& AFileName, float AFitWidth, float AFitHeight, bool AFlag,
+                                            TdxBitmap& ABitmap) {
   auto codec = CreateDefaultFilter();
   TvxBitmap picture(1, 1);
   const bool ok = codec && codec->LoadThumbnailFromFile(AFileName, AFitWidth, AFitHeight, AFlag, picture);

@@ -139,8 +139,8 @@ TEST(GlContext, CompatibilityProfile_OffersWhatTheRendererCalls) {
   EXPECT_NE(List, 0u);
   glDeleteLists(List, 1);
   GLint Stencil = 0, Alpha = 0;
-  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
-                                        GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &Stencil);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                        &Stencil);
   glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
                                         &Alpha);
   EXPECT_EQ(Stencil, 8);

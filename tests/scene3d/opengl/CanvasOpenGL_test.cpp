@@ -183,8 +183,8 @@ struct TLitCube {
     Side.reset(new TdxLight(nullptr));
     Side->RotateAngle().SetZ(90);
     Material->SetDiffuseColor(0xFFC08040u);
-    const TdxMatrix Turn = Matrix3DMultiply(Matrix3DRotation(Vector3D(0, 1, 0, 0), 0.6f),
-                                            Matrix3DRotation(Vector3D(1, 0, 0, 0), -0.5f));
+    const TdxMatrix Turn =
+        Matrix3DMultiply(Matrix3DRotation(Vector3D(0, 1, 0, 0), 0.6f), Matrix3DRotation(Vector3D(1, 0, 0, 0), -0.5f));
     World = Turn;
     World.M[3][0] = 0;
     World.M[3][1] = 0;
@@ -239,8 +239,7 @@ TEST(CanvasOpenGL, TexturedQuad_MatchesItsGolden) {
   TdxBitmap Texture(16, 8);
   std::vector<uint32_t> Checker(16 * 8);
   for (int Y = 0; Y < 8; ++Y)
-    for (int X = 0; X < 16; ++X)
-      Checker[size_t(Y) * 16 + X] = (X / 4 + Y / 4) % 2 ? 0xFFFFCC00u : 0xFF0044AAu;
+    for (int X = 0; X < 16; ++X) Checker[size_t(Y) * 16 + X] = (X / 4 + Y / 4) % 2 ? 0xFFFFCC00u : 0xFF0044AAu;
   SetPixels(Texture, Checker);
   const auto M = Unlit(0xFFFFFFFFu);
   F.Canvas->Material().SetTexture(&Texture);
@@ -259,9 +258,7 @@ TEST(CanvasOpenGL, TexturedQuad_MatchesItsGolden) {
 }
 
 // A C: the outline of a square with a notch cut into its right side.
-TvxPolygon COutline() {
-  return {{0, 0}, {30, 0}, {30, 10}, {10, 10}, {10, 20}, {30, 20}, {30, 30}, {0, 30}, {0, 0}};
-}
+TvxPolygon COutline() { return {{0, 0}, {30, 0}, {30, 10}, {10, 10}, {10, 20}, {30, 20}, {30, 30}, {0, 30}, {0, 0}}; }
 
 TEST(CanvasOpenGL, ExtrudedPolygon_FillsOnlyTheOutline) {
   TFrame F(60, 60);
