@@ -218,6 +218,21 @@ TEST(CanvasOpenGL, LitCube_TopIsBrightestAndUnusedLightsGoOut) {
   EXPECT_EQ(F.Render(Draw, 0xFF000000u, {Cube.Above.get()}), OneLight);
 }
 
+TEST(CanvasOpenGL, LightNumber_KeepsNothingOfTheTypeItServedBefore) {
+  TLitCube Cube;
+  std::unique_ptr<TdxLight> Spot(new TdxLight(nullptr)), Point(new TdxLight(nullptr));
+  Spot->SetLightType(dxLightSpot);
+  Spot->Position().SetZ(1);
+  Spot->RotateAngle().SetX(90);
+  Point->SetLightType(dxLightPoint);
+  Point->Position().SetY(2);
+  auto Draw = [&](TdxCanvasOpenGL& C) { Cube.Draw(C); };
+  TFrame Fresh(64, 64), Reused(64, 64);
+  const auto Expected = Fresh.Render(Draw, 0, {Point.get()});
+  Reused.Render(Draw, 0, {Spot.get()});
+  EXPECT_EQ(Reused.Render(Draw, 0, {Point.get()}), Expected);
+}
+
 TEST(CanvasOpenGL, TransparentQuadOverAnother_Blends) {
   TFrame F(64, 48);
   const auto Back = Unlit(0xFF0000FFu), Front = Unlit(0x80FF0000u);
