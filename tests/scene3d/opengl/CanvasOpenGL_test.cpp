@@ -139,6 +139,29 @@ TEST(CanvasOpenGL, BitmapRect_PicksItsTexels) {
   F.Canvas.reset();
 }
 
+TEST(CanvasOpenGL, Wireframe_DrawsUntextured) {
+  TFrame F(16, 16);
+  TdxBitmap Texture(1, 1);
+  SetPixels(Texture, {0xFF00FF00u});
+  const auto M = Unlit(0xFFFFFFFFu);
+  M->SetFillMode(dxWireframe);
+  const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    // Texturing asked for while wireframe is on is recorded but not applied.
+    C.SetRenderState(dxRsWireframe);
+    C.Material().SetTexture(&Texture);
+    ScreenRect(C, *M, 2, 2, 14, 14);
+  });
+  EXPECT_TRUE(F.Canvas->RenderState(dxRsWireframe));
+  EXPECT_TRUE(F.Canvas->RenderState(dxRsTexModulate));
+  int White = 0;
+  for (uint32_t P : Pixels) {
+    EXPECT_NE(P, 0xFF00FF00u);
+    White += P == 0xFFFFFFFFu;
+  }
+  EXPECT_GT(White, 0);
+  F.Canvas.reset();
+}
+
 TEST(CanvasOpenGL, Texture_IsUploadedAgainOnlyAfterAWrite) {
   TFrame F(1, 1);
   TdxBitmap Texture(1, 1);
