@@ -26,6 +26,14 @@
 
 namespace {
 
+// Components are freed through Free, never deleted.
+struct TFreeComponent {
+  void operator()(TComponent* C) const {
+    if (C) C->Free();
+  }
+};
+using TLightPtr = std::unique_ptr<TdxLight, TFreeComponent>;
+
 constexpr int FramesPerRun = 20;
 constexpr int CardTexWidth = 1024, CardTexHeight = 683;
 
@@ -88,7 +96,7 @@ TdxMeshData& UnitSquare() {
 struct TScene {
   TdxBitmap Card{CardTexWidth, CardTexHeight};
   TdxBitmap Toolbar{1095, 60}, Panel{260, 600}, Status{1095, 24};
-  std::unique_ptr<TdxLight> Key{new TdxLight(nullptr)}, Fill{new TdxLight(nullptr)};
+  TLightPtr Key{new TdxLight(nullptr)}, Fill{new TdxLight(nullptr)};
   std::unique_ptr<TdxMaterial> CardMaterial = std::make_unique<TdxMaterial>();
   std::unique_ptr<TdxMaterial> LayerMaterial = std::make_unique<TdxMaterial>();
 

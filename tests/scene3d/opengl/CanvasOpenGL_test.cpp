@@ -13,6 +13,14 @@
 
 namespace {
 
+// Components are freed through Free, never deleted.
+struct TFreeComponent {
+  void operator()(TComponent* C) const {
+    if (C) C->Free();
+  }
+};
+using TLightPtr = std::unique_ptr<TdxLight, TFreeComponent>;
+
 // A bitmap canvas of its own size, driven as the scene drives a frame.
 struct TFrame {
   TdxBitmap Target;
@@ -196,7 +204,7 @@ TEST(CanvasOpenGL, HalfOpaqueWhite_ComposesColourAndAlphaAsSourceOver) {
 
 // A cube turned so that its top and two sides face the eye, lit from straight above.
 struct TLitCube {
-  std::unique_ptr<TdxLight> Above, Side;
+  TLightPtr Above, Side;
   std::unique_ptr<TdxMaterial> Material = std::make_unique<TdxMaterial>();
   TdxMatrix World;
 
@@ -243,7 +251,7 @@ TEST(CanvasOpenGL, LitCube_TopIsBrightestAndUnusedLightsGoOut) {
 
 TEST(CanvasOpenGL, LightNumber_KeepsNothingOfTheTypeItServedBefore) {
   TLitCube Cube;
-  std::unique_ptr<TdxLight> Spot(new TdxLight(nullptr)), Point(new TdxLight(nullptr));
+  TLightPtr Spot(new TdxLight(nullptr)), Point(new TdxLight(nullptr));
   Spot->SetLightType(dxLightSpot);
   Spot->Position().SetZ(1);
   Spot->RotateAngle().SetX(90);
