@@ -1,0 +1,227 @@
+#include "gl/Context.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "gl/OpenGL.h"
+
+namespace plat::gl {
+
+namespace {
+
+struct Display {
+  EGLDisplay Dpy = EGL_NO_DISPLAY;
+  EGLConfig Config = nullptr;
+  bool NoConfig = false;
+};
+
+bool HasToken(const char* List, const char* Name) {
+  if (!List || !Name || !*Name) return false;
+  const std::size_t Len = std::strlen(Name);
+  for (const char* P = List; (P = std::strstr(P, Name)) != nullptr; P += Len) {
+    const bool StartOk = P == List || P[-1] == ' ';
+    const bool EndOk = P[Len] == ' ' || P[Len] == '\0';
+    if (StartOk && EndOk) return true;
+  }
+  return false;
+}
+
+// The process's display, made on first use and never terminated: the driver's unload would otherwise show as a
+// leak, and later canvases would pay for a new initialisation.
+const Display& TheDisplay() {
+  static Display D;
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    const char* Client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!HasToken(Client, "EGL_MESA_platform_surfaceless")) return;
+    // The default display needs a window system; the surfaceless platform renders headless.
+    EGLDisplay Dpy = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (Dpy == EGL_NO_DISPLAY) return;
+    EGLint Major = 0, Minor = 0;
+    if (!eglInitialize(Dpy, &Major, &Minor)) return;
+    const char* Exts = eglQueryString(Dpy, EGL_EXTENSIONS);
+    if (!HasToken(Exts, "EGL_KHR_surfaceless_context")) return;
+    if (!eglBindAPI(EGL_OPENGL_API)) return;
+    Display Made;
+    Made.Dpy = Dpy;
+    if (HasToken(Exts, "EGL_KHR_no_config_context")) {
+      Made.NoConfig = true;
+    } else {
+      const EGLint Attribs[] = {EGL_RENDERABLE_TYPE,
+                                EGL_OPENGL_BIT,
+                                EGL_RED_SIZE,
+                                8,
+                                EGL_GREEN_SIZE,
+                                8,
+                                EGL_BLUE_SIZE,
+                                8,
+                                EGL_ALPHA_SIZE,
+                                8,
+                                EGL_NONE};
+      EGLint Count = 0;
+      if (!eglChooseConfig(Dpy, Attribs, &Made.Config, 1, &Count) || Count < 1) return;
+    }
+    D = Made;
+  });
+  return D;
+}
+
+}  // namespace
+
+struct Context::Impl {
+  EGLContext Ctx = EGL_NO_CONTEXT;
+  GLuint Fbo = 0;
+  GLuint Colour = 0;
+  GLuint DepthStencil = 0;
+  const char* Extensions = nullptr;
+};
+
+bool Available() { return TheDisplay().Dpy != EGL_NO_DISPLAY; }
+
+static bool MakeCurrentRaw(EGLContext Ctx) {
+  return eglMakeCurrent(TheDisplay().Dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, Ctx) == EGL_TRUE;
+}
+
+// Allocates storage for the bound framebuffer's two renderbuffers; false when the framebuffer is not complete.
+static bool AllocateStorage(Context::Impl& I, int Width, int Height) {
+  glBindRenderbuffer(GL_RENDERBUFFER, I.Colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Width, Height);
+  glBindRenderbuffer(GL_RENDERBUFFER, I.DepthStencil);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, Width, Height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  // A renderbuffer name becomes an object only when first bound, so attaching comes after the storage.
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, I.Colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, I.DepthStencil);
+  return glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+static bool SizeAllowed(int Width, int Height) {
+  GLint MaxRb = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &MaxRb);
+  return Width <= MaxRb && Height <= MaxRb;
+}
+
+std::unique_ptr<Context> Context::Create(int Width, int Height) {
+  const Display& D = TheDisplay();
+  if (D.Dpy == EGL_NO_DISPLAY) return nullptr;
+  Width = std::max(Width, 1);
+  Height = std::max(Height, 1);
+  // The API binding is per thread.
+  if (!eglBindAPI(EGL_OPENGL_API)) return nullptr;
+  // No profile is asked for: a desktop context without a version is the compatibility profile, which keeps
+  // display lists and the fixed-function pipeline.
+  const EGLint Attribs[] = {EGL_NONE};
+  auto I = std::make_unique<Impl>();
+  I->Ctx = eglCreateContext(D.Dpy, D.NoConfig ? EGL_NO_CONFIG_KHR : D.Config, EGL_NO_CONTEXT, Attribs);
+  if (I->Ctx == EGL_NO_CONTEXT) return nullptr;
+  const EGLContext Previous = eglGetCurrentContext();
+  bool Ok = MakeCurrentRaw(I->Ctx);
+  if (Ok) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    Ok = SizeAllowed(Width, Height);
+  }
+  if (Ok) {
+    glGenFramebuffers(1, &I->Fbo);
+    glGenRenderbuffers(1, &I->Colour);
+    glGenRenderbuffers(1, &I->DepthStencil);
+    glBindFramebuffer(GL_FRAMEBUFFER, I->Fbo);
+    Ok = AllocateStorage(*I, Width, Height);
+    if (Ok) {
+      glDrawBuffer(GL_COLOR_ATTACHMENT0);
+      glReadBuffer(GL_COLOR_ATTACHMENT0);
+      glViewport(0, 0, Width, Height);
+      I->Extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    }
+  }
+  if (!Ok) {
+    eglMakeCurrent(D.Dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(D.Dpy, I->Ctx);
+    MakeCurrentRaw(Previous);
+    return nullptr;
+  }
+  MakeCurrentRaw(Previous);
+  std::unique_ptr<Context> C(new Context(std::move(I)));
+  C->FWidth = Width;
+  C->FHeight = Height;
+  return C;
+}
+
+Context::Context(std::unique_ptr<Impl> AImpl) : FImpl(std::move(AImpl)) {}
+
+Context::~Context() {
+  const Display& D = TheDisplay();
+  EGLContext Previous = eglGetCurrentContext();
+  if (Previous == FImpl->Ctx) Previous = EGL_NO_CONTEXT;
+  if (MakeCurrentRaw(FImpl->Ctx)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &FImpl->Colour);
+    glDeleteRenderbuffers(1, &FImpl->DepthStencil);
+    glDeleteFramebuffers(1, &FImpl->Fbo);
+  }
+  eglMakeCurrent(D.Dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(D.Dpy, FImpl->Ctx);
+  MakeCurrentRaw(Previous);
+}
+
+bool Context::MakeCurrent() {
+  if (eglGetCurrentContext() != FImpl->Ctx && !MakeCurrentRaw(FImpl->Ctx)) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, FImpl->Fbo);
+  return true;
+}
+
+bool Context::IsCurrent() const { return eglGetCurrentContext() == FImpl->Ctx; }
+
+bool Context::Resize(int Width, int Height) {
+  Width = std::max(Width, 1);
+  Height = std::max(Height, 1);
+  if (Width == FWidth && Height == FHeight) return true;
+  CurrentContext Guard(*this);
+  if (!Guard.Ok()) return false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (SizeAllowed(Width, Height) && AllocateStorage(*FImpl, Width, Height)) {
+    FWidth = Width;
+    FHeight = Height;
+    return true;
+  }
+  AllocateStorage(*FImpl, FWidth, FHeight);
+  return false;
+}
+
+void Context::ReadPixels(uint32_t* Dest) {
+  if (!Dest || !MakeCurrent()) return;
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  // BGRA bytes on a little-endian machine are exactly our 0xAARRGGBB words: no pixel is converted.
+  glReadPixels(0, 0, FWidth, FHeight, GL_BGRA, GL_UNSIGNED_BYTE, Dest);
+}
+
+bool Context::HasExtension(const char* Name) { return HasToken(FImpl->Extensions, Name); }
+
+void* Context::ProcAddress(const char* Name) { return reinterpret_cast<void*>(eglGetProcAddress(Name)); }
+
+CurrentContext::CurrentContext(Context& AContext) : FPrevious(eglGetCurrentContext()), FOk(AContext.MakeCurrent()) {}
+
+CurrentContext::~CurrentContext() {
+  if (FPrevious != eglGetCurrentContext()) MakeCurrentRaw(static_cast<EGLContext>(FPrevious));
+}
+
+int ProbeMaxTextureSize() {
+  auto C = Context::Create(1, 1);
+  if (!C) return 0;
+  CurrentContext Guard(*C);
+  if (!Guard.Ok()) return 0;
+  GLint Tex = 0, Rect = 0, Rb = 0, Vp[2] = {0, 0};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &Tex);
+  glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, &Rect);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &Rb);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, Vp);
+  return std::min({int(Tex), int(Rect), int(Rb), int(Vp[0]), int(Vp[1]), MaxRenderSide});
+}
+
+}  // namespace plat::gl

@@ -1,0 +1,74 @@
+#pragma once
+// Off-screen GL rendering without a window system: one surfaceless EGL display for the whole process and, per
+// canvas, a compatibility-profile context drawing into its own framebuffer object (RGBA8 colour, depth 24,
+// stencil 8). Contexts share nothing, so textures and display lists belong to one context.
+#include <cstdint>
+#include <memory>
+
+namespace plat::gl {
+
+// The largest side a framebuffer or texture of ours gets: llvmpipe accepts 16384, but a 16384 x 16384 target costs
+// over 2 GiB with its depth buffer and read-back.
+inline constexpr int MaxRenderSide = 8192;
+
+// Whether a context can be made at all (EGL present and the surfaceless platform initialised).
+bool Available();
+
+class Context {
+ public:
+  // A context with a Width x Height framebuffer (each side at least 1); nil when EGL, the context or the
+  // framebuffer cannot be made, or a side exceeds the driver's limits. The current context is left as it was.
+  static std::unique_ptr<Context> Create(int Width, int Height);
+  // Deletes the framebuffer in its own context, then puts back whichever context was current before.
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+
+  // Makes this context current on the calling thread and binds its framebuffer.
+  bool MakeCurrent();
+  // Whether this context is the calling thread's current one.
+  bool IsCurrent() const;
+  // New storage of the given size (each side at least 1); the contents are undefined until cleared. False, with
+  // the old size kept, when the driver refuses the size.
+  bool Resize(int Width, int Height);
+  // The framebuffer's pixels, Width x Height uint32 0xAARRGGBB, bottom row first, as drawn. Makes the context
+  // current. Nothing happens for a nil destination.
+  void ReadPixels(uint32_t* Dest);
+
+  // Exact match against this context's extension names.
+  bool HasExtension(const char* Name);
+  // The entry point by name; check the extension first, since EGL hands out addresses for unknown names too.
+  void* ProcAddress(const char* Name);
+
+  struct Impl;
+
+ private:
+  explicit Context(std::unique_ptr<Impl> AImpl);
+  std::unique_ptr<Impl> FImpl;
+  int FWidth = 0;
+  int FHeight = 0;
+};
+
+// Makes a context current for a scope and puts back the one that was current before (or none).
+class CurrentContext {
+ public:
+  explicit CurrentContext(Context& AContext);
+  ~CurrentContext();
+  CurrentContext(const CurrentContext&) = delete;
+  CurrentContext& operator=(const CurrentContext&) = delete;
+  // Whether the context could be made current.
+  bool Ok() const { return FOk; }
+
+ private:
+  void* FPrevious;
+  bool FOk;
+};
+
+// The largest texture side a context offers: the smallest of the texture, rectangle-texture, renderbuffer and
+// viewport limits, capped at MaxRenderSide, from a temporary context; 0 when no context can be made.
+int ProbeMaxTextureSize();
+
+}  // namespace plat::gl

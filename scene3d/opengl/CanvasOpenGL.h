@@ -1,0 +1,82 @@
+#pragma once
+// The OpenGL renderer of the 3D canvas: fixed-function GL in a context of its own that draws into a framebuffer
+// object, for a window (read back by the scene control) as for a bitmap (read back into it after every frame).
+// Render states are compiled into one display list each; textures are rectangle textures of the bitmaps' size.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "canvas/Canvas.h"
+#include "opengl/InternalFont.h"
+
+namespace plat::gl {
+class Context;
+}
+
+class TdxCanvasOpenGL : public TdxCanvas {
+  DECLARE_CLASS(TdxCanvasOpenGL, TdxCanvas)
+
+ public:
+  TdxCanvasOpenGL(void* AHandle, int32_t AWidth, int32_t AHeight, bool ABuffered, TdxQuality AQuality);
+  explicit TdxCanvasOpenGL(TdxBitmap& ABitmap);
+  ~TdxCanvasOpenGL() override;
+
+  // For the canvas class record.
+  static TdxCanvas* CreateFromWindow(void* AHandle, int32_t AWidth, int32_t AHeight, bool ABuffered,
+                                     TdxQuality AQuality);
+  static TdxCanvas* CreateFromBitmap(TdxBitmap& ABitmap);
+
+  // False when no context could be made: nothing is drawn and BeginScene fails.
+  bool HasContext() const { return FContext != nullptr; }
+  // Separate blend factors for alpha are offered by the driver.
+  bool BlendSeparate() const { return FBlendSeparate; }
+  // The glyph cache, one entry per font used.
+  const std::vector<TdxInternalFont>& Fonts() const { return FFonts; }
+
+  void MaterialChanged(TPersistent* Sender) override;
+  void PrepareRenderState(TdxRenderState State) override;
+  void ApplyRenderState(TdxRenderState State) override;
+  // Uploads the bitmap as this canvas's texture when it has none or the pixels changed, and leaves it bound.
+  void UpdateBitmapHandle(TdxBitmap* ABitmap) override;
+  // Deletes the texture in this canvas's own context, whichever context is current.
+  void DestroyBitmapHandle(TdxBitmap& ABitmap) override;
+  void SetQuality(TdxQuality Value) override;
+  bool BeginScene() override;
+  // A bitmap canvas reads the frame back into its bitmap, a buffered window canvas into BufferBits, bottom row
+  // first; an unbuffered window keeps it in the framebuffer for CopyBits.
+  void EndScene() override;
+  void FreeBuffer() override;
+  void ResizeBuffer(int32_t AWidth, int32_t AHeight) override;
+  void ClearScene(uint32_t AColor) override;
+  // The last frame, bottom row first: the bitmap's or buffer's copy, or straight from the framebuffer of an
+  // unbuffered window canvas (which is how a window shows its frame).
+  void CopyBits(uint32_t* ABits) override;
+
+  void DrawLine(const TdxVector& P1, const TdxVector& P2, float Opacity) override;
+  void DrawCube(const TdxVector& Center, const TdxVector& Size, float Opacity) override;
+  void FillCube(const TdxVector& Center, const TdxVector& Size, float Opacity) override;
+  void FillMesh(const TdxVector& Center, const TdxVector& Size, const TdxMeshData& Mesh, float Opacity) override;
+  void FillPolygon(const TdxVector& Center, const TdxVector& Size, const TvxRect& ARect, const TvxPolygon& Points,
+                   float Opacity, bool Front, bool Back, bool Side) override;
+  void FillText(std::u16string_view AText, float X, float Y, float Opacity) override;
+  TdxPoint MeasureText(std::u16string_view AText) override;
+
+  // The lights of this frame into GL: unused light numbers are switched off.
+  void SetupLights();
+  // The glyph cache entry holding every character of AText in AFont, or -1.
+  int GetInternalFont(std::u16string_view AText, const TdxFont& AFont);
+
+ private:
+  void MakeContext();
+  // Makes this canvas's context current for a call inside its frame; false without a context.
+  bool UseContext();
+  void CompileStateLists();
+  void DrawArrays(const std::vector<TdxColorTexVertexNormal>& Vertices, const std::vector<uint16_t>& Indices);
+
+  std::unique_ptr<plat::gl::Context> FContext;
+  std::array<uint32_t, RenderStateCount> FStateLists{};
+  std::vector<TdxInternalFont> FFonts;
+  bool FBlendSeparate = false;
+  void* FBlendFuncSeparate = nullptr;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The OpenGL module's start-up and its small helpers.
+#include <cstdint>
+
+struct TdxGLColor {
+  float R = 0, G = 0, B = 0, A = 0;
+};
+
+// Each byte of a 0xAARRGGBB colour divided by 255, in GL's order.
+TdxGLColor ColorToGLColor(uint32_t AColor);
+
+// Sets MaxTextureSize from a temporary context; without one it stays as it is (2048 from the start).
+void ProbeMaxTextureSize();
+
+// Installs the GL canvas and the 3D codec as the process's classes, then probes the texture size.
+void InitOpenGLModule();
