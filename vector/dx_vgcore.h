@@ -23,3 +23,6 @@
 #include "visual/Easing.h"
 #include "visual/VisualObject.h"
 #include "visual/Effect.h"
+#include "controls/Control.h"
+#include "controls/ResourceObjects.h"
+#include "controls/Resources.h"
