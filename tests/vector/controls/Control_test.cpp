@@ -6,6 +6,7 @@
 #include "foundation/CanvasQuartz.h"
 #include "lumi_test_style.h"
 #include "model/Registry.h"
+#include "visual/Effect.h"
 
 using testsupport::TTestScene;
 
@@ -292,4 +293,56 @@ TEST_F(BackgroundTest, ASolidFillPaintsTheFillAndHidesTheStyle_NoFillPaintsTheSt
   EXPECT_EQ(At(40, 40), 0xFF0000FFu);
   EXPECT_EQ(At(90, 90), 0u);
   EXPECT_TRUE(b->StyleObject()->GetVisual()->Visible());  // hidden only while painting
+}
+
+namespace {
+// A focus glow in small: an effect switched by its trigger.
+class TvxProbeGlow : public TvxEffect {
+  DECLARE_CLASS(TvxProbeGlow, TvxEffect)
+
+ public:
+  explicit TvxProbeGlow(TComponent* AOwner) : TvxEffect(AOwner) {}
+  TvxPoint GetOffset() override { return {0, 0}; }
+};
+}  // namespace
+
+const TClassInfo& TvxProbeGlow::StaticClassInfo() { return ClassInfoOf<TvxProbeGlow>("TvxProbeGlow"); }
+
+TEST_F(StyleTest, AFocusedControlShowsItsNewStylesFocusEffectAtOnce) {
+  RegisterClass(TvxProbeGlow::StaticClassInfo());
+  Scene->SetStyle(MakeContainer(
+      "object TvxBackground\n  object TvxRectangle\n    ResourceName = 'focusstyle'\n    HitTest = False\n"
+      "    object TvxProbeGlow\n      Trigger = 'IsFocused=true'\n      Enabled = False\n    end\n  end\nend\n"));
+  TvxProbe* focused = AddProbe("");
+  TvxProbe* other = AddProbe("");
+  focused->SetCanFocused(true);
+  other->SetCanFocused(true);
+  focused->EnterFocus();  // as the host does when it moves the focus
+  ASSERT_TRUE(focused->IsFocused());
+  for (TvxProbe* p : {focused, other}) {
+    p->SetResource("focusstyle");
+    ASSERT_NE(p->StyleObject(), nullptr);
+    auto* glow = dynamic_cast<TvxProbeGlow*>(p->StyleObject()->GetChild(0));
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->Enabled(), p == focused);
+  }
+}
+
+// Content
+
+TEST_F(StyleTest, ContentRealigningAlsoRealignsTheControlHoldingIt) {
+  auto* holder = new TvxVisualObject(nullptr);
+  holder->SetBounds(0, 0, 100, 40);
+  Scene->AddObject(holder);
+  auto* content = new TvxContent(holder);
+  content->SetAlign(vaContents);
+  content->SetParent(holder);
+  auto* filler = new TvxRectangle(holder);
+  filler->SetAlign(vaClient);
+  filler->SetParent(holder);
+  ASSERT_EQ(filler->Width(), 100);
+  holder->SetSizeSilent(160, 40);  // a size change nobody laid out yet
+  content->Realign();
+  EXPECT_EQ(filler->Width(), 160);
+  EXPECT_EQ(content->Width(), 160);
 }
