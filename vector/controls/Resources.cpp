@@ -106,6 +106,8 @@ void TvxResources::ResourceChanged(TPersistent*) {
 namespace {
 
 TvxObject* GDefaultStyle = nullptr;
+// A resource that is there but cannot be read would otherwise be read again before every paint of every control.
+bool GDefaultStyleUnreadable = false;
 
 TProgramResourceProc& ProgramResourceProc() {
   static TProgramResourceProc proc;
@@ -119,7 +121,7 @@ void SetProgramResourceProc(TProgramResourceProc Proc) { ProgramResourceProc() =
 TvxObject* DefaultStyle() { return GDefaultStyle; }
 
 void LoadDefaultStyle() {
-  if (GDefaultStyle) return;
+  if (GDefaultStyle || GDefaultStyleUnreadable) return;
   const TProgramResourceProc& find = ProgramResourceProc();
   const std::optional<std::span<const uint8_t>> data =
       find ? find("defaultvxstyle") : resources::FindResource("defaultvxstyle");
@@ -128,9 +130,11 @@ void LoadDefaultStyle() {
   stream.Write(data->data(), data->size());
   stream.SetPosition(0);
   GDefaultStyle = CreateObjectFromStream(nullptr, stream);
+  GDefaultStyleUnreadable = GDefaultStyle == nullptr;
 }
 
 void FreeDefaultStyle() {
+  GDefaultStyleUnreadable = false;
   TvxObject* s = GDefaultStyle;
   GDefaultStyle = nullptr;
   if (s) s->Free();

@@ -61,7 +61,8 @@ void SetProgramResourceProc(TProgramResourceProc Proc);
 
 // The built-in style's root; nil until LoadDefaultStyle found and read it.
 TvxObject* DefaultStyle();
-// Reads the built-in style unless it is there already; a missing resource is looked for again next time.
+// Reads the built-in style unless it is there already; a missing resource is looked for again next time, one that
+// cannot be read is not.
 void LoadDefaultStyle();
-// Frees the built-in style at shutdown.
+// Frees the built-in style at shutdown; the next lookup reads it anew.
 void FreeDefaultStyle();

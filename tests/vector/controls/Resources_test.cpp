@@ -203,3 +203,23 @@ TEST_F(StyleTest, ContainerTree_IsLiveAndStored_SoItsResourceObjectsAreFoundByNa
   LoadDefaultStyle();
   EXPECT_EQ(FindResourceObject("grad")->Parent(), DefaultStyle());
 }
+
+TEST_F(StyleTest, BuiltInStyle_AMissingOneIsAskedForAgain_AnUnreadableOneIsReadOnce) {
+  static const uint8_t Broken[] = {'T', 'P', 'F', '0', 13, 'T', 'v', 'x', 'B', 'a', 'c', 'k', 'g', 'r', 'o', 'u', 'n', 'd'};
+  for (bool present : {false, true}) {
+    FreeDefaultStyle();
+    int asked = 0;
+    SetProgramResourceProc([&](std::string_view Name) -> std::optional<std::span<const uint8_t>> {
+      EXPECT_EQ(Name, "defaultvxstyle");
+      ++asked;
+      if (!present) return std::nullopt;
+      return std::span<const uint8_t>(Broken);
+    });
+    TvxProbe* p = AddProbe("buttonstyle");
+    p->SetResource("buttonstyle");
+    EXPECT_EQ(p->StyleObject(), nullptr);
+    EXPECT_EQ(DefaultStyle(), nullptr);
+    EXPECT_EQ(asked, present ? 1 : 2) << "present " << present;
+    p->Free();
+  }
+}
