@@ -346,3 +346,31 @@ TEST_F(StyleTest, ContentRealigningAlsoRealignsTheControlHoldingIt) {
   EXPECT_EQ(filler->Width(), 160);
   EXPECT_EQ(content->Width(), 160);
 }
+
+namespace {
+class TTransparentScene : public TTestScene {
+ public:
+  using TTestScene::TTestScene;
+  bool GetTransparency() override { return true; }
+};
+}  // namespace
+
+TEST_F(BackgroundTest, TheRootBackgroundOfATransparentHostShowsNeitherFillNorStyle_AnOpaqueHostsShowsItsStyle) {
+  for (bool transparent : {true, false}) {
+    TTestScene* host = transparent ? new TTransparentScene(nullptr) : new TTestScene(nullptr);
+    host->Canvas = Screen.Canvas();
+    auto* root = new TvxBackground(nullptr);
+    root->SetBounds(0, 0, 80, 80);
+    host->AddObject(root);
+    root->SetResource("probestyle");
+    ASSERT_EQ(StyleTag(root), 2);
+    Screen.Clear(0);
+    host->UpdateRects = {TvxRect{0, 0, 100, 100}};
+    Screen.Canvas()->SetMatrix(root->GetAbsoluteMatrix());
+    root->BeforePaint();
+    root->Paint();
+    root->PaintChildren();
+    EXPECT_EQ(At(40, 40), transparent ? 0u : 0xFF00FF00u) << "transparent " << transparent;
+    host->Free();
+  }
+}
