@@ -22,7 +22,12 @@ TvxObject::TvxObject(TComponent* AOwner) : TComponent(AOwner), FSerial(NextObjec
 TvxObject::~TvxObject() { RemoveFromObjectList(this); }
 
 void TvxObject::Teardown() {
-  if (FScene) FScene->Notification(this, opRemove);
+  if (FScene) {
+    FScene->Notification(this, opRemove);
+    // Leaving the parent below clears the host link of the whole subtree before it is freed: the host hears of
+    // the descendants now, or it could keep one of them as its focused or captured object.
+    if (FParent) NotifySceneOfDescendants(FScene);
+  }
   // Registrants are told in registration order; each is unlinked before it hears, so it may unregister others.
   while (!FFreeNotifyList.empty()) {
     IvxFreeNotify* r = FFreeNotifyList.front();
@@ -139,6 +144,15 @@ void TvxObject::LeaveScene() {
   FScene->RemoveObject(this);
   // A host clears the reference on the root only; descendants that kept it would call a host that may die.
   ClearSceneDown();
+}
+
+void TvxObject::NotifySceneOfDescendants(IvxScene* AScene) {
+  if (!FChildren) return;
+  for (int i = 0; i < FChildren->Count(); ++i)
+    if (TvxObject* c = FChildren->GetItem(i); c && c->FScene == AScene) {
+      AScene->Notification(c, opRemove);
+      c->NotifySceneOfDescendants(AScene);
+    }
 }
 
 void TvxObject::ClearSceneDown() {

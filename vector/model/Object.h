@@ -173,6 +173,7 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   // Leaves the host this object is a root of.
   void LeaveScene();
   void ClearSceneDown();
+  void NotifySceneOfDescendants(IvxScene* AScene);
   void FillSceneDown();
 
   bool FStored = true;

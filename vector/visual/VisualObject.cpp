@@ -46,6 +46,7 @@ void TvxVisualObject::DescribeClass(TClassBuilder<TvxVisualObject>& c) {
   c.Property("Hint", &V::Hint, &V::SetHint);
   c.Property("ShowHint", &V::ShowHint, &V::SetShowHint).Default(false);
   c.Property("CanClipped", &V::CanClipped, &V::SetCanClipped).Default(true);
+  c.Property("PopupMenu", &V::PopupMenu, &V::SetPopupMenu);
   c.Property("Scale", &V::Scale, &V::SetScale);
   c.Property("Visible", &V::Visible, &V::SetVisible).Default(true);
   c.Property("DesignHide", &V::DesignHide, &V::SetDesignHide).Default(false);
@@ -53,6 +54,20 @@ void TvxVisualObject::DescribeClass(TClassBuilder<TvxVisualObject>& c) {
   c.Property("IsDragOver", &V::IsDragOver);
   c.Property("IsFocused", &V::IsFocused);
   c.Property("IsVisible", &V::Visible);
+  c.Event("OnDragEnter", &V::OnDragEnter);
+  c.Event("OnDragLeave", &V::OnDragLeave);
+  c.Event("OnDragOver", &V::OnDragOver);
+  c.Event("OnDragDrop", &V::OnDragDrop);
+  c.Event("OnKeyDown", &V::OnKeyDown);
+  c.Event("OnKeyUp", &V::OnKeyUp);
+  c.Event("OnClick", &V::OnClick);
+  c.Event("OnDblClick", &V::OnDblClick);
+  c.Event("OnMouseDown", &V::OnMouseDown);
+  c.Event("OnMouseMove", &V::OnMouseMove);
+  c.Event("OnMouseUp", &V::OnMouseUp);
+  c.Event("OnMouseWheel", &V::OnMouseWheel);
+  c.Event("OnMouseEnter", &V::OnMouseEnter);
+  c.Event("OnMouseLeave", &V::OnMouseLeave);
   c.Event("OnPaint", &V::OnPaint);
 }
 

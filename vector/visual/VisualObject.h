@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "classlib/Cursors.h"
+#include "classlib/Input.h"
+#include "classlib/PopupMenu.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Geometry.h"
@@ -53,6 +55,28 @@ enum TvxDragMode { vgDragManual, vgDragAutomatic };
 template <>
 const TEnumNames& EnumNames<TvxDragMode>();
 
+// What a drag carries; passed by reference to the drag operations and events.
+struct TvxDragObject {
+  TPersistent* Source = nullptr;      // the dragged object, not owned
+  std::vector<std::u16string> Files;  // the paths of a drag of files from the desktop
+  TVariant Data;                      // free for the application
+};
+
+// Mouse events give local coordinates; drag events give host coordinates. Key events carry no sender.
+using TvxMouseEvent = TEvent<TPersistent*, TMouseButton, TShiftState, float, float>;
+using TvxMouseMoveEvent = TEvent<TPersistent*, TShiftState, float, float, float, float>;
+using TvxMouseWheelEvent = TEvent<TPersistent*, TShiftState, int32_t, TvxPoint, bool&>;
+using TvxKeyEvent = TEvent<uint16_t&, char16_t&, TShiftState>;
+using TvxDragEnterEvent = TEvent<TPersistent*, const TvxDragObject&, TvxPoint>;
+using TvxDragOverEvent = TEvent<TPersistent*, const TvxDragObject&, TvxPoint, bool&>;
+using TvxDragDropEvent = TvxDragEnterEvent;
+using TvxDragLeaveEvent = TNotifyEvent;
+
+// The object a drag hovers over, whichever host shows it (one drag exists at a time). It reads nil once that
+// object is freed, so a drop never reaches freed memory.
+TvxVisualObject* SceneDragTarget();
+void SetSceneDragTarget(TvxVisualObject* Value);
+
 class TvxVisualObject : public TvxObject {
   DECLARE_CLASS(TvxVisualObject, TvxObject)
   static void DescribeClass(TClassBuilder<TvxVisualObject>& c);
@@ -94,9 +118,9 @@ class TvxVisualObject : public TvxObject {
   bool DisableAlign() const { return FDisableAlign; }
   void LockRealign() { FDisableAlign = true; }
   void UnlockRealign() { FDisableAlign = false; }
-  // Placing children by their Align is not done here yet: this hook marks every place that asks for it and
-  // moves nothing.
-  void Realign() override {}
+  // Lays out the visual children by their Align in the size less the Margins, each child's outer rectangle
+  // (size plus Padding) placed, then realigns every child whose size it changed.
+  void Realign() override;
 
   // Matrices and coordinates.
   const TvxMatrix& LocalMatrix() const { return FLocalMatrix; }
@@ -247,6 +271,65 @@ class TvxVisualObject : public TvxObject {
   bool IsFocused() const { return FIsFocused; }
   bool IsDragOver() const { return FIsDragOver; }
 
+  // Input. X and Y of the mouse operations are local coordinates; points named absolute are host coordinates.
+  // Handlers may free the object: nothing touches it after a handler that did.
+  // Strictly inside: a point on the edge is outside.
+  virtual bool PointInObject(float X, float Y);
+  // The topmost visible object under the absolute point, children first; nil when none.
+  virtual TvxVisualObject* ObjectAtPoint(float X, float Y);
+  // The innermost object under the absolute point whose DragOver accepts Data.
+  TvxVisualObject* FindDragTarget(const TvxPoint& P, const TvxDragObject& Data);
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
+  virtual void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
+  virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled);
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  virtual void Click();
+  virtual void DblClick();
+  virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  virtual void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  // Offers the key to the visible, enabled children until one takes it (sets it to 0).
+  virtual void DialogKey(uint16_t& Key, TShiftState Shift);
+  // P in screen pixels.
+  virtual void ContextMenu(const TvxPoint& P);
+  void SetCapture();
+  void ReleaseCapture();
+  void SetFocus();
+  virtual void ChildFocused(TvxVisualObject* AObject);
+  virtual void EnterFocus();
+  virtual void KillFocus();
+  virtual void BeginAutoDrag();
+  virtual void DragEnter(const TvxDragObject& Data, const TvxPoint& Point);
+  // Accept is left as the caller set it when no handler is assigned.
+  virtual void DragOver(const TvxDragObject& Data, const TvxPoint& Point, bool& Accept);
+  virtual void DragDrop(const TvxDragObject& Data, const TvxPoint& Point);
+  virtual void DragLeave();
+  // Nil once the menu is freed.
+  TPopupMenu* PopupMenu() const { return FPopupMenu.Get(); }
+  void SetPopupMenu(TPopupMenu* Value) { FPopupMenu.Reset(Value); }
+  // Focus changes then run no "IsFocused" triggers.
+  bool DisableFocusEffect() const { return FDisableFocusEffect; }
+  void SetDisableFocusEffect(bool Value) { FDisableFocusEffect = Value; }
+  // A left press waits for its release to become a click; the second press of a double click gives none.
+  bool ClickPressed() const { return FClickPressed; }
+  bool DblClickPressed() const { return FDblClickPressed; }
+
+  TvxDragEnterEvent OnDragEnter;
+  TvxDragLeaveEvent OnDragLeave;
+  TvxDragOverEvent OnDragOver;
+  TvxDragDropEvent OnDragDrop;
+  TvxKeyEvent OnKeyDown;
+  TvxKeyEvent OnKeyUp;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TvxMouseEvent OnMouseDown;
+  TvxMouseMoveEvent OnMouseMove;
+  TvxMouseEvent OnMouseUp;
+  TvxMouseWheelEvent OnMouseWheel;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
   void Loaded() override;
   // A child that leaves keeps no absolute value computed under this object.
   void RemoveObject(TvxObject* AObject) override;
@@ -255,6 +338,8 @@ class TvxVisualObject : public TvxObject {
   ~TvxVisualObject() override = default;
   bool IsAligned() const override { return FAlign != vaNone; }
   bool EnteredByTriggerWalks() const override { return FLocked && !FHitTest; }
+  // Controls take no pointer input while disabled; other visual objects are hit whether enabled or not.
+  virtual bool IsControl() const { return false; }
   // A new parent, or none, changes every absolute value of the subtree.
   void ChangeParent() override;
 
@@ -268,6 +353,11 @@ class TvxVisualObject : public TvxObject {
   bool MayRepaint() const;
   void MarkAbsoluteStale();
   void SizeChanged();
+  // Alignment of one kind of children, and of one child.
+  void AlignKind(TvxAlign Kind, TvxRect& A);
+  void AlignChild(TvxVisualObject* C, TvxAlign Kind, TvxRect& A);
+  // Runs the trigger walks for a changed input state.
+  void InputTriggers(const char* ATrigger);
 
   bool FHitTest = true;
   bool FClipChildren = false;
@@ -308,4 +398,8 @@ class TvxVisualObject : public TvxObject {
   bool FPaintingToCanvas = false;
   TvxRect FUpdateRect;
   bool FUpdateRectDirty = true;
+  bool FClickPressed = false;
+  bool FDblClickPressed = false;
+  bool FDisableFocusEffect = false;
+  TWeak<TPopupMenu> FPopupMenu;
 };

@@ -289,6 +289,18 @@ TEST_F(ObjectTest, HostReference_IsCopiedDown_ClearedOnDetach_AndNeverCounts) {
   scene->Free();  // frees its root
 }
 
+TEST_F(ObjectTest, FreeingAnObjectUnderAParent_TellsTheHostOfEveryObjectFreedWithIt) {
+  auto* scene = new TTestScene(nullptr);
+  TLogObject* root = Make(nullptr, "root");
+  TLogObject* child = Make(root, "child");
+  TLogObject* grand = Make(child, "grand");
+  TLogObject* great = Make(grand, "great");
+  scene->AddObject(root);
+  child->Free();
+  EXPECT_EQ(scene->Removed, (std::vector<TComponent*>{child, grand, great}));
+  scene->Free();
+}
+
 TEST_F(ObjectTest, ARootMovedUnderAnotherObject_TakesItsWholeSubtreeOutOfTheOldHost) {
   const std::vector<std::pair<const char*, std::function<void(TvxObject*, TvxObject*)>>> moves{
       {"AddObject", [](TvxObject* Root, TvxObject* Other) { Other->AddObject(Root); }},
