@@ -14,7 +14,9 @@
 #include "visual/BlurRectangle.h"
 #include "visual/Ellipse.h"
 #include "visual/Line.h"
+#include "visual/Path.h"
 #include "visual/Rectangle.h"
+#include "visual/Text.h"
 
 namespace {
 
@@ -228,6 +230,21 @@ TEST(Shape, ChangesOfWhatAShapeShows_RefreshTheEffectDrawnFromIt) {
        [](TvxShape* s) { s->Fill().SetColorValue(0xFF00FF00); }},
       {"stroke thickness", [](TComponent* o) { return new TvxEllipse(o); },
        [](TvxShape* s) { s->SetStrokeThickness(7); }},
+      {"text word wrap",
+       [](TComponent* o) {
+         auto* t = new TvxText(o);
+         t->Font().SetFamily("DejaVu Sans");
+         t->SetText(u"wrapped words here");
+         return t;
+       },
+       [](TvxShape* s) { static_cast<TvxText*>(s)->SetWordWrap(false); }},
+      {"path data",
+       [](TComponent* o) {
+         auto* p = new TvxPath(o);
+         p->Data().SetData("M0,0 L10,0 L10,10 Z");
+         return p;
+       },
+       [](TvxShape* s) { static_cast<TvxPath*>(s)->Data().SetData("M0,0 L10,10 L0,10 Z"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
