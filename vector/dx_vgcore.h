@@ -24,3 +24,6 @@
 #include "visual/VisualObject.h"
 #include "visual/Effect.h"
 #include "visual/Effects.h"
+#include "controls/Control.h"
+#include "controls/ResourceObjects.h"
+#include "controls/Resources.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "controls/Resources.h"
+
 namespace testsupport {
 
 const TClassInfo& TTestScene::StaticClassInfo() { return ClassInfoOf<TTestScene>("TTestScene"); }
@@ -16,6 +18,8 @@ void TTestScene::Teardown() {
     r->SetScene(nullptr);
     r->Free();
   }
+  if (Style) Style->RemoveScene(this);
+  Style = nullptr;
   RemoveScene(this);
   TComponent::Teardown();
 }
@@ -55,6 +59,14 @@ void TTestScene::AddUpdateRect(const TvxRect& R) {
   if (!DisableUpdate) UpdateRects.push_back(R);
 }
 
+void TTestScene::SetStyle(TvxResources* Value) {
+  if (Style == Value) return;
+  if (Style) Style->RemoveScene(this);
+  Style = Value;
+  if (Style) Style->AddScene(this);
+  UpdateStyle();
+}
+
 void TTestScene::UpdateStyle() {
   Calls.push_back("UpdateStyle");
   for (auto* r : Roots) r->UpdateStyle();
@@ -64,6 +76,7 @@ void TTestScene::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == opRemove) {
     Removed.push_back(AComponent);
+    if (Style && static_cast<TComponent*>(Style) == AComponent) Style = nullptr;
     if (auto* o = dynamic_cast<TvxObject*>(AComponent); o && o->GetVisual()) {
       if (Captured == o->GetVisual()) Captured = nullptr;
       if (Focused == o->GetVisual()) Focused = nullptr;

@@ -42,7 +42,8 @@ class TTestScene : public TComponent, public IvxScene {
   TComponent* GetOwner() override { return Owner(); }
   TComponent* GetComponent() override { return this; }
   TvxResources* GetStyle() override { return Style; }
-  void SetStyle(TvxResources* Value) override { Style = Value; }
+  // Leaves the old container and joins the new one, as real hosts do, then re-styles its roots.
+  void SetStyle(TvxResources* Value) override;
   bool GetTransparency() override { return false; }
   void UpdateStyle() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -175,6 +175,8 @@ class TvxVisualObject : public TvxObject {
   // Repaint.
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
+  // Stores the flag and nothing else: no triggers, no repaint.
+  void SetVisibleSilently(bool Value) { FVisible = Value; }
   // False when the object or a visual ancestor is hidden.
   bool IsVisibleWithParents() const;
   // Asks the host to paint the update rectangle again.

@@ -1,0 +1,113 @@
+#pragma once
+// Styled controls: a control draws nothing of its own but keeps, as its first child, a copy of a style tree found
+// by name in its host's style container, the built-in style or the live objects, else by its class name. Also the
+// two classes style trees are built from: the filled background (the root of every style tree) and the content
+// placeholder inside a style.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Brush.h"
+#include "visual/VisualObject.h"
+
+class TvxControl : public TvxVisualObject {
+  DECLARE_CLASS(TvxControl, TvxVisualObject)
+  static void DescribeClass(TClassBuilder<TvxControl>& c);
+
+ public:
+  explicit TvxControl(TComponent* AOwner);
+
+  const std::string& Resource() const { return FResource; }
+  // Always asks for a fresh copy, even for the same name.
+  void SetResource(const std::string& Value);
+  TvxObject* StyleObject() const { return FStyleObject; }
+  bool StylePending() const { return FStylePending; }
+
+  // A new copy owned by this control, or nil when no style is found anywhere.
+  TvxObject* FindStyleResource();
+  void ApplyResource() override;
+  void UpdateStyle() override;
+  // The style copy's subtree first, then the control's own descendants.
+  TvxObject* FindResource(std::string_view AName) override;
+  void BeforePaint() override;
+  void EnterFocus() override;
+  void Loaded() override;
+  // The style copy taken away by anyone is no longer the style.
+  void RemoveObject(TvxObject* AObject) override;
+
+  // Bindings: a bound control shows its source's data. A source that would close a cycle is refused.
+  TvxControl* BindingSource() const { return FBindingSource; }
+  void SetBindingSource(TvxControl* Value);
+  void AddBoundControl(TvxControl* AControl);
+  void RemoveBoundControl(TvxControl* AControl);
+  void UpdateBoundControls();
+  const std::vector<TvxControl*>& BoundControls() const { return FBoundControls; }
+  void SetData(const TVariant&) override {}
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  ~TvxControl() override = default;
+  void Teardown() override;
+  bool IsControl() const override { return true; }
+  // After a new copy is in place; the base shows the copy's focus triggers at once.
+  virtual void ApplyStyle();
+  // Before the old copy is freed: drop every reference into it.
+  virtual void FreeStyle() {}
+
+ private:
+  void InstallStyle(TvxObject* ACopy);
+
+  std::string FResource;
+  TvxObject* FStyleObject = nullptr;
+  bool FStylePending = true;
+  std::vector<TvxControl*> FBoundControls;
+  TvxControl* FBindingSource = nullptr;
+  bool FUpdatingBound = false;
+};
+
+// The root class of style trees, and a plain filled control: with its own Fill it shows the Fill, not its style.
+class TvxBackground : public TvxControl {
+  DECLARE_CLASS(TvxBackground, TvxControl)
+  static void DescribeClass(TClassBuilder<TvxBackground>& c);
+
+ public:
+  explicit TvxBackground(TComponent* AOwner);
+
+  TvxBrush& Fill() const { return *FFill; }
+  void SetFill(const TvxBrush& Value) { FFill->Assign(&Value); }
+  virtual void FillChanged(TPersistent* Sender);
+
+  void Paint() override;
+  void PaintChildren() override;
+
+ protected:
+  ~TvxBackground() override = default;
+
+ private:
+  std::unique_ptr<TvxBrush> FFill;
+};
+
+// Where a control's own content goes inside its style. Streams write its children as its parent's.
+class TvxContent : public TvxVisualObject {
+  DECLARE_CLASS(TvxContent, TvxVisualObject)
+
+ public:
+  explicit TvxContent(TComponent* AOwner);
+  // Also realigns the control holding the style, so a change of the content's children reaches it.
+  void Realign() override;
+
+ protected:
+  ~TvxContent() override = default;
+  bool IsContent() const override { return true; }
+
+ private:
+  bool FRealigning = false;
+};
+
+// Runs Loaded on AObject, then on each child in list order, recursively.
+void CallLoadedRecursive(TvxObject* AObject);
+
+// Registers the style classes: by name, and the resource objects and the background by category.
+void RegisterControlClasses();
