@@ -2,6 +2,7 @@
 
 #include <cfenv>
 
+#include "controls/Buttons.h"
 #include "controls/Control.h"
 #include "controls/ImageListBox.h"
 #include "controls/Resources.h"
@@ -52,6 +53,7 @@ void InitializeVectorEngine() {
                  &TvxArc::StaticClassInfo(), &TvxPie::StaticClassInfo(), &TvxText::StaticClassInfo(),
                  &TvxPath::StaticClassInfo(), &TvxImage::StaticClassInfo(), &TvxPaintBox::StaticClassInfo()});
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
+  RegisterButtonClasses();
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();

@@ -51,7 +51,8 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory) {
       {"Layout", "TvxLayout"},             {"Animations", "TvxPathSwitcher"}, {"Effects", "TvxReflectionEffect"},
       {"Shapes", "TvxLine"},               {"Shapes", "TvxText"},            {"Shapes", "TvxImage"},
       {"Shapes", "TvxPaintBox"},           {"Design", "TvxSelection"},       {"Design", "TvxSelectionPoint"},
-      {"Windows", "TvxBackground"},
+      {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
+      {"Buttons", "TvxButton"},
   };
   for (const auto& R : Rows) {
     SCOPED_TRACE(R.Class);
