@@ -5,6 +5,7 @@
 #include "controls/Buttons.h"
 #include "controls/Control.h"
 #include "controls/ImageListBox.h"
+#include "controls/ListBox.h"
 #include "controls/Resources.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
@@ -55,6 +56,7 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   RegisterButtonClasses();
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
+  RegisterListBoxClasses();
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }

@@ -52,7 +52,7 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory) {
       {"Shapes", "TvxLine"},               {"Shapes", "TvxText"},            {"Shapes", "TvxImage"},
       {"Shapes", "TvxPaintBox"},           {"Design", "TvxSelection"},       {"Design", "TvxSelectionPoint"},
       {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
-      {"Buttons", "TvxButton"},
+      {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
   };
   for (const auto& R : Rows) {
     SCOPED_TRACE(R.Class);
