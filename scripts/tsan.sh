@@ -17,6 +17,6 @@ done <<'LIST'
 tests/platform/text/text_tests Text.Threads_*
 tests/platform/image/image_tests Concurrency.*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*
-tests/vector/controls/vector_control_tests ImageThread.*
+tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*
 LIST
 exit $status

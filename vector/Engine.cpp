@@ -57,6 +57,7 @@ void InitializeVectorEngine() {
   RegisterButtonClasses();
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterListBoxClasses();
+  RegisterImageListBoxClasses();
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }

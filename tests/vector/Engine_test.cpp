@@ -53,6 +53,7 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory) {
       {"Shapes", "TvxPaintBox"},           {"Design", "TvxSelection"},       {"Design", "TvxSelectionPoint"},
       {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
       {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
+      {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
   };
   for (const auto& R : Rows) {
     SCOPED_TRACE(R.Class);

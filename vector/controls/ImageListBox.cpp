@@ -7,11 +7,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "ui/HandOver.h"
+#include "model/Registry.h"
+#include "model/Routines.h"
+#include "model/SceneIntf.h"
 #include "visual/Image.h"
+#include "visual/Text.h"
 
 namespace {
 
@@ -125,4 +131,116 @@ bool TvxImageThread::CancelAll(int ATimeoutMs) {
   while (RunningLoaders.load() > 0 && std::chrono::steady_clock::now() < Until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return RunningLoaders.load() == 0;
+}
+
+namespace {
+
+// Whether the lower-cased extension, dot included, is exactly one of the codec's "*.ext" patterns.
+bool IsPictureType(const std::filesystem::path& AFile) {
+  std::string ext = LowerCase(AFile.extension().string());
+  if (ext.size() < 2) return false;
+  const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
+  if (!codec) return false;
+  std::string types = codec->GetFileTypes();
+  while (!types.empty()) {
+    const std::string type = GetToken(types, ";");
+    if (type.size() > 1 && type[0] == '*' && LowerCase(type.substr(1)) == ext) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const TClassInfo& TvxImageListBoxItem::StaticClassInfo() {
+  return ClassInfoOf<TvxImageListBoxItem>("TvxImageListBoxItem");
+}
+
+TvxImageListBoxItem::TvxImageListBoxItem(TComponent* AOwner) : TvxListBoxItem(AOwner) {}
+
+void TvxImageListBoxItem::ApplyStyle() {
+  inherited::ApplyStyle();
+  auto* list = dynamic_cast<TvxImageListBox*>(Parent());
+  if (!list) return;
+  if (auto* border = dynamic_cast<TvxVisualObject*>(FindResource("textborder")))
+    border->SetVisible(list->ShowFileName());
+  if (auto* text = dynamic_cast<TvxText*>(FindResource("text")))
+    text->SetText(Utf8ToUtf16(std::filesystem::path(TagString()).filename().string()));
+}
+
+const TClassInfo& TvxImageListBox::StaticClassInfo() { return ClassInfoOf<TvxImageListBox>("TvxImageListBox"); }
+
+void TvxImageListBox::DescribeClass(TClassBuilder<TvxImageListBox>& c) {
+  c.Property("UseThumbnails", &TvxImageListBox::UseThumbnails, &TvxImageListBox::SetUseThumbnails).Default(true);
+  c.Property("ShowFileName", &TvxImageListBox::ShowFileName, &TvxImageListBox::SetShowFileName).Default(false);
+}
+
+TvxImageListBox::TvxImageListBox(TComponent* AOwner) : TvxListBox(AOwner) {
+  SetItemHeight(std::trunc(Width()));
+}
+
+void TvxImageListBox::AddFile(const std::string& AFileName) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(AFileName, error) || !IsPictureType(AFileName)) return;
+  auto* item = new TvxImageListBoxItem(this);
+  item->SetStored(false);
+  item->SetHeight(ItemHeight());
+  item->SetParent(this);
+  auto* image = new TvxImage(item);
+  image->SetStored(false);
+  image->SetAlign(vaClient);
+  const float bottom = FShowFileName ? 20 : 4;
+  image->SetPadding(TvxBounds(MakeRect(4, 4, 4, bottom)));
+  image->SetLocked(true);
+  image->SetHitTest(false);
+  image->SetParent(item);
+  item->SetTag(1);
+  item->SetTagString(AFileName);
+  item->SetTagObject(image);
+  item->OnPaint.Bind(this, &TvxImageListBox::ItemPaint);
+  Realign();
+  if (Count() == 1) SetItemIndex(0);
+}
+
+void TvxImageListBox::ItemPaint(TPersistent* Sender, TvxCanvas* /*Canvas*/, const TvxRect& /*ARect*/) {
+  auto* item = dynamic_cast<TvxImageListBoxItem*>(Sender);
+  if (!item || item->Tag() != 1 || item->TagString().empty()) return;
+  item->SetTag(0);
+  if (auto* image = dynamic_cast<TvxImage*>(item->TagObject()))
+    TvxImageThread::Start(image, item->TagString(), FUseThumbnails);
+}
+
+void TvxImageListBox::AddFolder(const std::string& AFolder) {
+  std::string folder = AFolder;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  IvxScene* scene = Scene();
+  if (scene) scene->BeginUpdate();
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (!it->is_directory(error)) AddFile(folder + it->path().filename().string());
+  if (scene) scene->EndUpdateNoInvalidate();
+  Realign();
+  if (Count() > 0) SetItemIndex(0);
+}
+
+std::string TvxImageListBox::GetSelectedFileName() const {
+  return Selected() ? Selected()->TagString() : std::string();
+}
+
+TvxImage* TvxImageListBox::GetSelectedImage() const {
+  return Selected() ? dynamic_cast<TvxImage*>(Selected()->TagObject()) : nullptr;
+}
+
+TvxImage* TvxImageListBox::GetImage(int Index) const {
+  TvxListBoxItem* item = ItemByIndex(Index);
+  return item ? dynamic_cast<TvxImage*>(item->TagObject()) : nullptr;
+}
+
+void TvxImageListBox::Clear() {
+  for (int i = 0; i < Count(); ++i) ItemByIndex(i)->SetTag(0);
+  inherited::Clear();
+}
+
+void RegisterImageListBoxClasses() {
+  RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo()});
+  RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/FilterQuartz.h"
+#include "support/PaintScene.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
 #include "visual/Image.h"
@@ -189,6 +190,103 @@ TEST_F(ImageThread, ABigPictureLoadingNeverStallsTheMainLoop) {
   EXPECT_LT(Worst, std::chrono::milliseconds(100));
   EXPECT_EQ(Image->Bitmap().Width(), 6000);
   Image->Free();
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::TPaintScene;
+
+class ImageListBoxTest : public ImageThread {
+ protected:
+  void SetUp() override {
+    ImageThread::SetUp();
+    Scene = new TPaintScene(120, 400);
+    List = new TvxImageListBox(nullptr);
+    List->SetBounds(0, 0, 100, 400);
+    List->SetItemHeight(50);
+    Scene->AddObject(List);
+  }
+  void TearDown() override {
+    List->Free();
+    Scene->Free();
+    ImageThread::TearDown();
+  }
+  int Waiting() const {
+    int n = 0;
+    for (int i = 0; i < List->Count(); ++i) n += List->ItemByIndex(i)->Tag() == 1;
+    return n;
+  }
+  TPaintScene* Scene = nullptr;
+  TvxImageListBox* List = nullptr;
+};
+
+TEST_F(ImageListBoxTest, AddFileTakesRegularFilesOfAListedTypeOnly_AndSelectsTheFirst) {
+  std::filesystem::create_directory(Dir / "folder.png");
+  const struct {
+    std::string Name;
+    bool Listed;
+  } cases[] = {{"a.PNG", true}, {"b.jpeg", true}, {"c.jp", false}, {"d.txt", false},
+               {"noextension", false}, {"folder.png", false}, {"missing.png", false}};
+  EXPECT_EQ(List->GetSelectedFileName(), "");
+  EXPECT_EQ(List->GetSelectedImage(), nullptr);
+  for (const auto& c : cases) {
+    if (c.Name != "folder.png" && c.Name != "missing.png") MakePicture(Dir / c.Name, 8, 8);
+    const int before = List->Count();
+    List->AddFile((Dir / c.Name).string());
+    EXPECT_EQ(List->Count(), before + (c.Listed ? 1 : 0)) << c.Name;
+  }
+  EXPECT_EQ(List->ItemIndex(), 0);
+  EXPECT_EQ(List->GetSelectedFileName(), (Dir / "a.PNG").string());
+  EXPECT_EQ(List->GetSelectedImage(), List->GetImage(0));
+  EXPECT_NE(List->GetImage(1), nullptr);
+  EXPECT_EQ(List->GetImage(2), nullptr);
+  // Nothing loads before a paint.
+  EXPECT_EQ(Waiting(), 2);
+  EXPECT_EQ(TvxImageThread::Running(), 0);
+}
+
+TEST_F(ImageListBoxTest, AFolderListsItsPictures_PaintingStartsOneLoaderPerPaintedItem_AndThumbnailsShow) {
+  const std::filesystem::path Folder = Dir / "pictures";
+  std::filesystem::create_directories(Folder / "sub.jpg");
+  std::ofstream(Folder / "notes.txt") << "text";
+  for (int i = 0; i < 40; ++i)
+    MakePicture(Folder / ("p" + std::to_string(i) + (i % 2 ? ".jpg" : ".png")), 64 + i, 48);
+  List->AddFolder(Folder.string());
+  ASSERT_EQ(List->Count(), 40);
+  EXPECT_EQ(List->ItemIndex(), 0);
+  EXPECT_EQ(List->ItemByIndex(0)->TagString().rfind(Folder.string() + "/", 0), 0u);
+  EXPECT_EQ(Waiting(), 40);
+
+  // Items 0..2 meet the painted area; painting it again starts no second loader.
+  for (int pass = 0; pass < 2; ++pass) {
+    Scene->PaintRoot(*List, MakeRect(0, 0, 100, 130));
+    EXPECT_EQ(Waiting(), 37);
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(List->ItemByIndex(i)->Tag(), 0) << i;
+  ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
+
+  Scene->Screen.Clear(0);
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 130));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GT(List->GetImage(i)->Bitmap().Width(), 1) << i;
+    // The middle of each painted item shows its picture.
+    EXPECT_EQ(Scene->At(50, 25 + 50 * i) >> 24, 0xFFu) << i;
+  }
+  EXPECT_LE(List->GetImage(3)->Bitmap().Width(), 1);
+}
+
+TEST_F(ImageListBoxTest, ClearingWhileLoadersRunDeliversNothingAndStartsNoMore) {
+  const std::string File = MakePicture(Dir / "x.jpg", 800, 600);
+  for (int i = 0; i < 20; ++i) List->AddFile(File);
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_GT(TvxImageThread::Running(), 0);
+  List->Clear();
+  EXPECT_EQ(List->Count(), 0);
+  ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_EQ(TvxImageThread::Running(), 0);
 }
 
 }  // namespace
