@@ -1,0 +1,118 @@
+#include "Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "controls/ImageListBox.h"
+#include "model/Registry.h"
+#include "support/TempDir.h"
+#include "ui/EventLoop.h"
+#include "visual/Image.h"
+#include "visual/PropertyAnimation.h"
+#include "visual/Rectangle.h"
+
+namespace {
+
+TvxObject* ReadText(const char* Text) {
+  TMemoryStream In(std::vector<uint8_t>(Text, Text + strlen(Text)));
+  return CreateObjectFromTextStream(nullptr, In);
+}
+
+class Engine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitializeVectorEngine(); }
+  static void TearDownTestSuite() { FinalizeVectorEngine(); }
+};
+
+TEST_F(Engine, StreamsMakeRegisteredClassesByNameAndNothingForAnUnknownName) {
+  TvxObject* Read = ReadText(
+      "object TvxRectangle\n  Width = 20\n  object TvxColorAnimation\n    PropertyName = 'Fill.Color'\n  end\nend\n");
+  ASSERT_NE(Read, nullptr);
+  EXPECT_NE(dynamic_cast<TvxRectangle*>(Read), nullptr);
+  ASSERT_EQ(Read->GetChildrenCount(), 1);
+  EXPECT_NE(dynamic_cast<TvxColorAnimation*>(Read->GetChild(0)), nullptr);
+  Read->Free();
+  EXPECT_EQ(ReadText("object TvxNoSuchShape\nend\n"), nullptr);
+}
+
+TEST_F(Engine, EachClassIsListedUnderItsCategory) {
+  const struct {
+    const char* Category;
+    const char* Class;
+  } Rows[] = {
+      {"Resources", "TvxBrushObject"},     {"Resources", "TvxBitmapObject"}, {"Layout", "TvxFrame"},
+      {"Layout", "TvxLayout"},             {"Animations", "TvxPathSwitcher"}, {"Effects", "TvxReflectionEffect"},
+      {"Shapes", "TvxLine"},               {"Shapes", "TvxText"},            {"Shapes", "TvxImage"},
+      {"Shapes", "TvxPaintBox"},           {"Design", "TvxSelection"},       {"Design", "TvxSelectionPoint"},
+      {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
+      {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
+      {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Class);
+    EXPECT_NE(FindClass(R.Class), nullptr);
+    bool Listed = false;
+    for (const auto& [Category, Class] : ObjectClassList())
+      Listed |= Category == R.Category && Class->Name() == R.Class;
+    EXPECT_TRUE(Listed);
+  }
+  for (const char* ByNameOnly : {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl"})
+    EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
+}
+
+TEST(EngineStartUp, TurnsFloatingPointTrapsOff) {
+  EXPECT_EXIT(
+      {
+        feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+        InitializeVectorEngine();
+        volatile float Zero = 0;
+        const float R = 1.0f / Zero;
+        FinalizeVectorEngine();
+        std::exit(std::isinf(R) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EngineShutdown, EndsCleanlyWithARunningAnimationAndLoadersWaitingForTheLoop) {
+  testsupport::TempDir Dir;
+  const std::string File = (Dir / "p.png").string();
+  EXPECT_EXIT(
+      {
+        InitializeVectorEngine();
+        {
+          TvxBitmap B(24, 16);
+          B.Clear(0xFF336699);
+          B.SaveToFile(File);
+        }
+        auto* Shape = new TvxRectangle(nullptr);
+        auto* Ani = new TvxFloatAnimation(Shape);
+        Ani->SetParent(Shape);
+        Ani->SetPropertyName("Opacity");
+        Ani->SetStartValue(0);
+        Ani->SetStopValue(1);
+        Ani->SetLoop(true);
+        Ani->Start();
+        for (int I = 0; I < 10; ++I) plat::ui::IterateMainLoop(false);
+        std::vector<TvxImage*> Images;
+        for (int I = 0; I < 20; ++I) {
+          Images.push_back(new TvxImage(nullptr));
+          Images.back()->SetBounds(0, 0, 30, 30);
+          TvxImageThread::Start(Images.back(), File, true);
+        }
+        // The window goes with its objects while the loaders still wait; the loop never runs again.
+        for (TvxImage* I : Images) I->Free();
+        Shape->Free();
+        FinalizeVectorEngine();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Buttons and boxes driven through the input calls a host makes: the states they publish reach trigger animations,
+// and change events come only with real changes.
+#include "controls/Buttons.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "visual/PropertyAnimation.h"
+
+namespace {
+
+constexpr uint16_t Space = 32, Return = 13, LetterA = 65;
+
+// An animation that starts when the control's trigger text holds; without a host it sets its end value at once.
+void WatchTrigger(TvxVisualObject* AControl, const std::string& ATrigger) {
+  auto* a = new TvxFloatAnimation(AControl);
+  a->SetParent(AControl);
+  a->SetPropertyName("Opacity");
+  a->SetStartValue(1);
+  a->SetStopValue(0.5f);
+  a->SetDuration(10);
+  a->SetTrigger(ATrigger);
+}
+
+void Press(TvxVisualObject* C, uint16_t AKey) {
+  uint16_t key = AKey;
+  char16_t ch = AKey == Space ? u' ' : 0;
+  C->KeyDown(key, ch, {});
+}
+
+TEST(Button, PressedWhileHeldAndClickedOnReleaseInside_AndSpaceOrReturnClick) {
+  auto* b = new TvxButton(nullptr);
+  b->SetBounds(0, 0, 80, 20);
+  WatchTrigger(b, "IsPressed=true");
+  std::vector<bool> pressedAtClick;
+  b->OnClick = [&](TPersistent*) { pressedAtClick.push_back(b->IsPressed()); };
+
+  EXPECT_FLOAT_EQ(b->Opacity(), 1);
+  b->MouseDown(mbLeft, {}, 10, 10);
+  EXPECT_TRUE(b->IsPressed());
+  EXPECT_FLOAT_EQ(b->Opacity(), 0.5f);
+  b->MouseUp(mbLeft, {}, 10, 10);
+  EXPECT_FALSE(b->IsPressed());
+  EXPECT_EQ(pressedAtClick, std::vector<bool>{false});
+
+  // Released outside: no click.
+  b->MouseDown(mbLeft, {}, 10, 10);
+  b->MouseUp(mbLeft, {}, 200, 10);
+  EXPECT_EQ(pressedAtClick.size(), 1u);
+
+  for (uint16_t key : {Space, Return}) Press(b, key);
+  Press(b, LetterA);
+  EXPECT_EQ(pressedAtClick.size(), 3u);
+  b->Free();
+}
+
+TEST(CheckBox, ChangesOnlyOnARealChange_FromCodeClicksAndSpace) {
+  auto* c = new TvxCheckBox(nullptr);
+  c->SetBounds(0, 0, 100, 20);
+  WatchTrigger(c, "IsChecked=true");
+  int changes = 0;
+  c->OnChange = [&](TPersistent*) { ++changes; };
+
+  const struct {
+    const char* Step;
+    void (*Do)(TvxCheckBox*);
+    bool Checked;
+    int Changes;
+  } steps[] = {
+      {"unchecked again from code", [](TvxCheckBox* x) { x->SetIsChecked(false); }, false, 0},
+      {"checked from code",
+       [](TvxCheckBox* x) {
+         x->SetIsChecked(true);
+         EXPECT_FLOAT_EQ(x->Opacity(), 0.5f);
+       },
+       true, 1},
+      {"checked again from code", [](TvxCheckBox* x) { x->SetIsChecked(true); }, true, 1},
+      {"clicked",
+       [](TvxCheckBox* x) {
+         x->MouseDown(mbLeft, {}, 5, 5);
+         x->MouseUp(mbLeft, {}, 5, 5);
+       },
+       false, 2},
+      {"space", [](TvxCheckBox* x) { Press(x, Space); }, true, 3},
+      {"return does nothing", [](TvxCheckBox* x) { Press(x, Return); }, true, 3},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.Step);
+    s.Do(c);
+    EXPECT_EQ(c->IsChecked(), s.Checked);
+    EXPECT_EQ(changes, s.Changes);
+  }
+  c->Free();
+}
+
+TEST(RadioButton, CheckingOneUnchecksItsGroupOnly_AndClickingACheckedOneChangesNothing) {
+  auto* parent = new TvxControl(nullptr);
+  std::vector<TvxRadioButton*> r;
+  std::vector<int> changes(4, 0);
+  for (int i = 0; i < 4; ++i) {
+    r.push_back(new TvxRadioButton(parent));
+    r[i]->SetParent(parent);
+    r[i]->SetBounds(0, float(i * 20), 100, 20);
+    r[i]->SetGroupName(i < 3 ? "size" : "other");
+    r[i]->OnChange = [&changes, i](TPersistent*) { ++changes[i]; };
+  }
+  auto click = [](TvxRadioButton* x) {
+    x->MouseDown(mbLeft, {}, 5, 5);
+    x->MouseUp(mbLeft, {}, 5, 5);
+  };
+  r[3]->SetIsChecked(true);
+  click(r[0]);
+  click(r[1]);
+  EXPECT_FALSE(r[0]->IsChecked());
+  EXPECT_TRUE(r[1]->IsChecked());
+  EXPECT_TRUE(r[3]->IsChecked());
+  click(r[1]);
+  Press(r[1], Space);
+  EXPECT_TRUE(r[1]->IsChecked());
+  EXPECT_EQ(changes, (std::vector<int>{2, 1, 0, 1}));
+  parent->Free();
+}
+
+}  // namespace

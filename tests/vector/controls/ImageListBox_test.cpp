@@ -1,0 +1,292 @@
+#include "controls/ImageListBox.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/FilterQuartz.h"
+#include "support/PaintScene.h"
+#include "support/TempDir.h"
+#include "ui/EventLoop.h"
+#include "visual/Image.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Each pixel tells where it came from, so a wrong or half-delivered picture shows.
+std::string MakePicture(const std::filesystem::path& File, int32_t W, int32_t H) {
+  TvxBitmap B(W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x)
+      B.GetScanline(y)[x] = 0xFF000000u | uint32_t(x * 255 / W) << 16 | uint32_t(y * 255 / H) << 8 | 0x80;
+  B.SaveToFile(File.string(), "quality=90");
+  return File.string();
+}
+
+struct TLoader {
+  pid_t Tid;
+  int Nice;
+};
+
+// The threads of this process named as loaders, with their nice values.
+std::vector<TLoader> LoaderThreads() {
+  std::vector<TLoader> Found;
+  for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream Comm(Task.path() / "comm");
+    std::string Name;
+    std::getline(Comm, Name);
+    if (Name != "thumbload") continue;
+    std::ifstream Stat(Task.path() / "stat");
+    std::string Line;
+    std::getline(Stat, Line);
+    // Fields after the parenthesised name: state is field 3, nice field 19.
+    std::istringstream Rest(Line.substr(Line.rfind(')') + 2));
+    std::string Field;
+    int Nice = 0;
+    for (int I = 3; I <= 19 && Rest >> Field; ++I)
+      if (I == 19) Nice = std::stoi(Field);
+    Found.push_back({pid_t(std::stoi(Task.path().filename().string())), Nice});
+  }
+  return Found;
+}
+
+template <typename Pred>
+bool WaitFor(Pred Done, bool IterateLoop, int Ms = 20000) {
+  const auto Until = Clock::now() + std::chrono::milliseconds(Ms);
+  while (!Done()) {
+    if (Clock::now() > Until) return false;
+    if (IterateLoop) plat::ui::IterateMainLoop(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class ImageThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FOld = DefaultFilterClass();
+    InstallQuartzFilter();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(TvxImageThread::CancelAll(5000));
+    SetDefaultFilterClass(FOld);
+  }
+  TvxImage* NewImage(float W, float H) {
+    auto* I = new TvxImage(nullptr);
+    I->SetBounds(0, 0, W, H);
+    return I;
+  }
+  testsupport::TempDir Dir;
+  const TClassInfo* FOld = nullptr;
+};
+
+TEST_F(ImageThread, LoadsOnAnIdleNamedThreadAndDeliversOnlyWhenTheMainLoopRuns) {
+  const std::string File = MakePicture(Dir / "a.jpg", 320, 240);
+  for (const bool Thumbnail : {true, false}) {
+    SCOPED_TRACE(Thumbnail ? "thumbnail" : "whole picture");
+    TvxImage* Image = NewImage(64, 64);
+    TvxImageThread::Start(Image, File, Thumbnail);
+    std::vector<TLoader> Loaders;
+    ASSERT_TRUE(WaitFor([&] { return !(Loaders = LoaderThreads()).empty(); }, false));
+    EXPECT_NE(Loaders[0].Tid, getpid());
+    EXPECT_EQ(Loaders[0].Nice, 19);
+    // The decoded picture waits for the main thread however long that takes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(Image->Bitmap().Width(), 1);
+    EXPECT_EQ(TvxImageThread::Running(), 1);
+
+    ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
+    TvxBitmap Expected;
+    if (Thumbnail)
+      Expected.LoadThumbnailFromFile(File, 64, 64, false);
+    else
+      Expected.LoadFromFile(File);
+    ASSERT_EQ(Image->Bitmap().Width(), Thumbnail ? 64 : 320);
+    ASSERT_EQ(Image->Bitmap().Height(), Expected.Height());
+    EXPECT_TRUE(std::equal(Expected.Bits(), Expected.Bits() + Expected.Width() * Expected.Height(),
+                           Image->Bitmap().Bits()));
+    Image->Free();
+  }
+}
+
+TEST_F(ImageThread, ThumbnailSizeIsTakenWhenTheLoaderStarts) {
+  const std::string File = MakePicture(Dir / "b.png", 300, 300);
+  TvxImage* Image = NewImage(50, 50);
+  TvxImageThread::Start(Image, File, true);
+  Image->SetBounds(0, 0, 200, 200);
+  ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
+  EXPECT_EQ(Image->Bitmap().Width(), 50);
+  Image->Free();
+}
+
+TEST_F(ImageThread, AnUnreadableFileDeliversAnEmptyPicture) {
+  std::ofstream(Dir / "bad.jpg") << "not a picture";
+  TvxImage* Image = NewImage(40, 40);
+  Image->Bitmap().SetSize(5, 5);
+  Image->Bitmap().Clear(0xFFFF0000);
+  TvxImageThread::Start(Image, (Dir / "bad.jpg").string(), true);
+  ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
+  const TvxBitmap& Got = Image->Bitmap();
+  EXPECT_LE(Got.Width(), 1);
+  EXPECT_TRUE(!Got.Bits() || Got.Bits()[0] == 0);
+  Image->Free();
+}
+
+TEST_F(ImageThread, APictureWhoseTargetIsFreedIsNotDelivered) {
+  const std::string File = MakePicture(Dir / "c.jpg", 200, 100);
+  TvxImage* Kept = NewImage(40, 40);
+  TvxImage* Freed = NewImage(40, 40);
+  TvxImageThread::Start(Kept, File, true);
+  TvxImageThread::Start(Freed, File, true);
+  Freed->Free();
+  ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
+  EXPECT_EQ(Kept->Bitmap().Width(), 40);
+  Kept->Free();
+}
+
+TEST_F(ImageThread, CancellingTwentyWaitingLoadersEndsThemAtOnceAndNothingIsDeliveredAfterwards) {
+  const std::string File = MakePicture(Dir / "d.jpg", 48, 32);
+  std::vector<TvxImage*> Images;
+  for (int I = 0; I < 20; ++I) {
+    Images.push_back(NewImage(32, 32));
+    TvxImageThread::Start(Images.back(), File, I % 2 == 0);
+  }
+  // Clearing frees half the targets while their loaders run; the main loop does not run again before shutdown.
+  for (int I = 0; I < 20; I += 2) Images[I]->Free();
+  // Without the cancellation the loaders would wait for the loop forever; idle-priority decoding on a busy
+  // machine is what the generous bound allows for.
+  EXPECT_TRUE(TvxImageThread::CancelAll(20000));
+  EXPECT_EQ(TvxImageThread::Running(), 0);
+  for (int I = 0; I < 50; ++I) plat::ui::IterateMainLoop(false);
+  for (int I = 1; I < 20; I += 2) {
+    EXPECT_LE(Images[I]->Bitmap().Width(), 1) << I;
+    Images[I]->Free();
+  }
+}
+
+TEST_F(ImageThread, ABigPictureLoadingNeverStallsTheMainLoop) {
+  const std::string File = MakePicture(Dir / "big.jpg", 6000, 4000);
+  TvxImage* Image = NewImage(100, 100);
+  TvxImageThread::Start(Image, File, false);
+  auto Last = Clock::now();
+  Clock::duration Worst{};
+  while (TvxImageThread::Running() > 0) {
+    plat::ui::IterateMainLoop(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto Now = Clock::now();
+    // The hand-over itself copies the picture on the main thread; that one step is not decoding.
+    if (Image->Bitmap().Width() <= 1) Worst = std::max(Worst, Now - Last);
+    Last = Now;
+  }
+  EXPECT_LT(Worst, std::chrono::milliseconds(100));
+  EXPECT_EQ(Image->Bitmap().Width(), 6000);
+  Image->Free();
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::TPaintScene;
+
+class ImageListBoxTest : public ImageThread {
+ protected:
+  void SetUp() override {
+    ImageThread::SetUp();
+    Scene = new TPaintScene(120, 400);
+    List = new TvxImageListBox(nullptr);
+    List->SetBounds(0, 0, 100, 400);
+    List->SetItemHeight(50);
+    Scene->AddObject(List);
+  }
+  void TearDown() override {
+    List->Free();
+    Scene->Free();
+    ImageThread::TearDown();
+  }
+  int Waiting() const {
+    int n = 0;
+    for (int i = 0; i < List->Count(); ++i) n += List->ItemByIndex(i)->Tag() == 1;
+    return n;
+  }
+  TPaintScene* Scene = nullptr;
+  TvxImageListBox* List = nullptr;
+};
+
+TEST_F(ImageListBoxTest, AddFileTakesRegularFilesOfAListedTypeOnly_AndSelectsTheFirst) {
+  std::filesystem::create_directory(Dir / "folder.png");
+  const struct {
+    std::string Name;
+    bool Listed;
+  } cases[] = {{"a.PNG", true}, {"b.jpeg", true}, {"c.jp", false}, {"d.txt", false},
+               {"noextension", false}, {"folder.png", false}, {"missing.png", false}};
+  EXPECT_EQ(List->GetSelectedFileName(), "");
+  EXPECT_EQ(List->GetSelectedImage(), nullptr);
+  for (const auto& c : cases) {
+    if (c.Name != "folder.png" && c.Name != "missing.png") MakePicture(Dir / c.Name, 8, 8);
+    const int before = List->Count();
+    List->AddFile((Dir / c.Name).string());
+    EXPECT_EQ(List->Count(), before + (c.Listed ? 1 : 0)) << c.Name;
+  }
+  EXPECT_EQ(List->ItemIndex(), 0);
+  EXPECT_EQ(List->GetSelectedFileName(), (Dir / "a.PNG").string());
+  EXPECT_EQ(List->GetSelectedImage(), List->GetImage(0));
+  EXPECT_NE(List->GetImage(1), nullptr);
+  EXPECT_EQ(List->GetImage(2), nullptr);
+  // Nothing loads before a paint.
+  EXPECT_EQ(Waiting(), 2);
+  EXPECT_EQ(TvxImageThread::Running(), 0);
+}
+
+TEST_F(ImageListBoxTest, AFolderListsItsPictures_PaintingStartsOneLoaderPerPaintedItem_AndThumbnailsShow) {
+  const std::filesystem::path Folder = Dir / "pictures";
+  std::filesystem::create_directories(Folder / "sub.jpg");
+  std::ofstream(Folder / "notes.txt") << "text";
+  for (int i = 0; i < 40; ++i)
+    MakePicture(Folder / ("p" + std::to_string(i) + (i % 2 ? ".jpg" : ".png")), 64 + i, 48);
+  List->AddFolder(Folder.string());
+  ASSERT_EQ(List->Count(), 40);
+  EXPECT_EQ(List->ItemIndex(), 0);
+  EXPECT_EQ(List->ItemByIndex(0)->TagString().rfind(Folder.string() + "/", 0), 0u);
+  EXPECT_EQ(Waiting(), 40);
+
+  // Items 0..2 meet the painted area; painting it again starts no second loader.
+  for (int pass = 0; pass < 2; ++pass) {
+    Scene->PaintRoot(*List, MakeRect(0, 0, 100, 130));
+    EXPECT_EQ(Waiting(), 37);
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(List->ItemByIndex(i)->Tag(), 0) << i;
+  ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
+
+  Scene->Screen.Clear(0);
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 130));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GT(List->GetImage(i)->Bitmap().Width(), 1) << i;
+    // The middle of each painted item shows its picture.
+    EXPECT_EQ(Scene->At(50, 25 + 50 * i) >> 24, 0xFFu) << i;
+  }
+  EXPECT_LE(List->GetImage(3)->Bitmap().Width(), 1);
+}
+
+TEST_F(ImageListBoxTest, ClearingWhileLoadersRunDeliversNothingAndStartsNoMore) {
+  const std::string File = MakePicture(Dir / "x.jpg", 800, 600);
+  for (int i = 0; i < 20; ++i) List->AddFile(File);
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_GT(TvxImageThread::Running(), 0);
+  List->Clear();
+  EXPECT_EQ(List->Count(), 0);
+  ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_EQ(TvxImageThread::Running(), 0);
+}
+
+}  // namespace

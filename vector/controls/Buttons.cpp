@@ -1,0 +1,124 @@
+#include "controls/Buttons.h"
+
+#include "model/Registry.h"
+
+namespace {
+
+constexpr uint16_t ReturnKey = 13;
+constexpr uint16_t SpaceKey = 32;
+
+// The trigger walks for a changed state; the first may free the control.
+void RunTriggers(TvxVisualObject* AControl, const char* ATrigger) {
+  const TWeak<TvxVisualObject> alive(AControl);
+  AControl->StartTriggerAnimation(AControl, ATrigger);
+  if (alive) AControl->ApplyTriggerEffect(AControl, ATrigger);
+}
+
+}  // namespace
+
+const TClassInfo& TvxButton::StaticClassInfo() { return ClassInfoOf<TvxButton>("TvxButton"); }
+
+void TvxButton::DescribeClass(TClassBuilder<TvxButton>& c) { c.Property("IsPressed", &TvxButton::IsPressed); }
+
+TvxButton::TvxButton(TComponent* AOwner) : TvxControl(AOwner) {
+  SetCanFocused(true);
+  SetAutoCapture(true);
+}
+
+void TvxButton::SetPressed(bool Value) {
+  if (FIsPressed == Value) return;
+  FIsPressed = Value;
+  RunTriggers(this, "IsPressed");
+}
+
+void TvxButton::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  const TWeak<TvxButton> self(this);
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (self && Button == mbLeft) SetPressed(true);
+}
+
+void TvxButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  const TWeak<TvxButton> self(this);
+  // Released before the click, so its handler sees the button up.
+  if (Button == mbLeft) SetPressed(false);
+  if (self) inherited::MouseUp(Button, Shift, X, Y);
+}
+
+void TvxButton::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  if (Key == SpaceKey || Key == ReturnKey) {
+    Key = 0;
+    KeyChar = 0;
+    Click();
+    return;
+  }
+  inherited::KeyDown(Key, KeyChar, Shift);
+}
+
+const TClassInfo& TvxCheckBox::StaticClassInfo() { return ClassInfoOf<TvxCheckBox>("TvxCheckBox"); }
+
+void TvxCheckBox::DescribeClass(TClassBuilder<TvxCheckBox>& c) {
+  c.Property("IsChecked", &TvxCheckBox::IsChecked, &TvxCheckBox::SetIsChecked).Default(false);
+  c.Event("OnChange", &TvxCheckBox::OnChange);
+}
+
+TvxCheckBox::TvxCheckBox(TComponent* AOwner) : TvxControl(AOwner) {
+  SetCanFocused(true);
+  SetAutoCapture(true);
+}
+
+void TvxCheckBox::SetIsChecked(bool Value) {
+  if (FIsChecked == Value) return;
+  FIsChecked = Value;
+  const TWeak<TvxCheckBox> self(this);
+  RunTriggers(this, "IsChecked");
+  if (self) OnChange(this);
+}
+
+void TvxCheckBox::Click() {
+  const TWeak<TvxCheckBox> self(this);
+  SetIsChecked(!FIsChecked);
+  if (self) inherited::Click();
+}
+
+void TvxCheckBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  if (Key == SpaceKey) {
+    Key = 0;
+    KeyChar = 0;
+    Click();
+    return;
+  }
+  inherited::KeyDown(Key, KeyChar, Shift);
+}
+
+const TClassInfo& TvxRadioButton::StaticClassInfo() { return ClassInfoOf<TvxRadioButton>("TvxRadioButton"); }
+
+void TvxRadioButton::DescribeClass(TClassBuilder<TvxRadioButton>& c) {
+  c.Property("GroupName", &TvxRadioButton::GroupName, &TvxRadioButton::SetGroupName);
+}
+
+TvxRadioButton::TvxRadioButton(TComponent* AOwner) : TvxCheckBox(AOwner) {}
+
+void TvxRadioButton::SetIsChecked(bool Value) {
+  if (FIsChecked == Value) return;
+  if (Value && Parent()) {
+    // The others first, so the group never shows two checked.
+    const TWeak<TvxRadioButton> self(this);
+    for (int i = 0; i < Parent()->GetChildrenCount(); ++i) {
+      auto* other = dynamic_cast<TvxRadioButton*>(Parent()->GetChild(i));
+      if (other && other != this && other->FGroupName == FGroupName) other->SetIsChecked(false);
+      if (!self || !Parent()) return;
+    }
+  }
+  inherited::SetIsChecked(Value);
+}
+
+void TvxRadioButton::Click() {
+  const TWeak<TvxRadioButton> self(this);
+  SetIsChecked(true);
+  if (self) TvxControl::Click();
+}
+
+void RegisterButtonClasses() {
+  RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
+  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo()});
+}
