@@ -25,7 +25,7 @@ void TvxCustomScene::DescribeClass(TClassBuilder<TvxCustomScene>& c) {
   c.Property("Fill", &S::Fill, &S::SetFill);
   c.Property("Transparency", &S::Transparency, &S::SetTransparency).Default(false);
   c.Property("TextRendering", &S::TextRendering, &S::SetTextRendering).Default(vgAntiAlias);
-  c.Property("Style", &S::GetStyle, &S::SetStyle);
+  c.Property("Style", &S::Style, &S::SetStyle);
   c.Property("TabStop", &S::TabStop, &S::SetTabStop).Default(false);
   c.Property("ActiveControl", &S::ActiveControl, &S::SetActiveControl);
   c.Event("OnKeyDown", &S::OnKeyDown);

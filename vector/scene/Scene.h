@@ -99,6 +99,7 @@ class TvxCustomScene : public TComponent, public IvxScene {
   void SetTransparency(bool Value);
   TvxTextRendering TextRendering() const { return FTextRendering; }
   void SetTextRendering(TvxTextRendering Value);
+  TvxResources* Style() const { return FStyle; }
   // The control to focus; set outside loading, it takes the focus at once.
   TvxControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TvxControl* Value);
