@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/Control.h"
+#include "controls/Resources.h"
 #include "foundation/NumberText.h"
 #include "foundation/Timer.h"
 #include "model/Registry.h"
@@ -10,6 +12,7 @@
 #include "scene/Scene_p.h"
 #include "ui/Window.h"
 #include "visual/Animation.h"
+#include "visual/Layout.h"
 
 const TClassInfo& TvxCustomScene::StaticClassInfo() {
   return ClassInfoOf<TvxCustomScene>("TvxCustomScene");
@@ -22,7 +25,9 @@ void TvxCustomScene::DescribeClass(TClassBuilder<TvxCustomScene>& c) {
   c.Property("Fill", &S::Fill, &S::SetFill);
   c.Property("Transparency", &S::Transparency, &S::SetTransparency).Default(false);
   c.Property("TextRendering", &S::TextRendering, &S::SetTextRendering).Default(vgAntiAlias);
+  c.Property("Style", &S::Style, &S::SetStyle);
   c.Property("TabStop", &S::TabStop, &S::SetTabStop).Default(false);
+  c.Property("ActiveControl", &S::ActiveControl, &S::SetActiveControl);
   c.Event("OnKeyDown", &S::OnKeyDown);
   c.Event("OnKeyUp", &S::OnKeyUp);
   c.Event("OnMouseDown", &S::OnMouseDown);
@@ -45,6 +50,7 @@ TvxCustomScene::~TvxCustomScene() = default;
 void TvxCustomScene::Teardown() {
   // The last host of either kind takes the animation clock with it; the next animation makes a new one.
   if (SceneCount() <= 1) FreeAniThread();
+  if (FFrame) FFrame->SetSceneObject(nullptr);
   FreeRoots();
   SetStyle(nullptr);
   if (FParentForm) SetParentForm(nullptr);
@@ -140,8 +146,16 @@ TvxRect TvxCustomScene::GetUpdateRects(int32_t Index) {
 
 void TvxCustomScene::SetStyle(TvxResources* Value) {
   if (Value == FStyle) return;
+  if (FStyle) FStyle->RemoveScene(this);
   FStyle = Value;
+  if (FStyle) FStyle->AddScene(this);
   UpdateStyle();
+}
+
+void TvxCustomScene::SetActiveControl(TvxControl* Value) {
+  if (Value == FActiveControl) return;
+  FActiveControl = Value;
+  if (Value && !IsLoading()) Value->SetFocus();
 }
 
 void TvxCustomScene::UpdateStyle() {
@@ -156,9 +170,13 @@ void TvxCustomScene::Notification(TComponent* AComponent, TOperation Operation) 
     if (v && FCaptured == v) SetCaptured(nullptr);
     if (v && FHovered == v) FHovered = nullptr;
     if (v && FFocused == v) FFocused = nullptr;
+    if (FActiveControl && static_cast<TComponent*>(FActiveControl) == AComponent) FActiveControl = nullptr;
     // A freed drag target would otherwise hear of the drag's end.
     if (v && SceneDragTarget() == v) SetSceneDragTarget(nullptr);
   }
+  // The container's list of hosts has let this scene go already.
+  if (FStyle && static_cast<TComponent*>(FStyle) == AComponent) FStyle = nullptr;
+  if (FFrame && static_cast<TComponent*>(FFrame) == AComponent) FFrame = nullptr;
   if (AComponent == FParentForm) FParentForm = nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "visual/VisualObject.h"
 
 class TCustomForm;
+class TvxFrame;
 struct TvxSceneView;
 
 // {1C939FB5-0F3D-44CB-963B-213C8D2FBF9A}: a marker a size grip implements; a press on one resizes the window.
@@ -40,8 +41,7 @@ class TvxCustomScene : public TComponent, public IvxScene {
   void BeginWindowResize() override;
   void AddUpdateRect(const TvxRect& R) override;
   void InsertObject(const std::string&) override {}
-  // No styled control exists to be the active one.
-  TvxControl* GetActiveControl() override { return nullptr; }
+  TvxControl* GetActiveControl() override { return FActiveControl; }
   bool GetDisableUpdate() override { return FDisableUpdate; }
   void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
   bool GetDesignTime() override { return false; }
@@ -99,6 +99,17 @@ class TvxCustomScene : public TComponent, public IvxScene {
   void SetTransparency(bool Value);
   TvxTextRendering TextRendering() const { return FTextRendering; }
   void SetTextRendering(TvxTextRendering Value);
+  TvxResources* Style() const { return FStyle; }
+  // The control to focus; set outside loading, it takes the focus at once.
+  TvxControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TvxControl* Value);
+
+  // The frame that shows this scene's root in another tree, and the copy of the scene's window made for one;
+  // both belong to the frame, which keeps them.
+  TvxFrame* Frame() const { return FFrame; }
+  void SetFrame(TvxFrame* Value) { FFrame = Value; }
+  TComponent* FrameFormCopy() const { return FFrameFormCopy; }
+  void SetFrameFormCopy(TComponent* Value) { FFrameFormCopy = Value; }
 
   int GetRootCount() const { return int(FRoots.size()); }
   TvxObject* GetRootObject(int Index) const;
@@ -188,6 +199,8 @@ class TvxCustomScene : public TComponent, public IvxScene {
   bool FWindowResizing = false;
   std::unique_ptr<TvxBrush> FFill;
   bool FTransparency = false;
+  TvxFrame* FFrame = nullptr;
+  TComponent* FFrameFormCopy = nullptr;
   bool FDrawing = false;
   TvxTimer* FFirstPaintTimer = nullptr;
   TvxResources* FStyle = nullptr;
@@ -195,6 +208,7 @@ class TvxCustomScene : public TComponent, public IvxScene {
   TCursor FSceneCursor = crDefault;
   TWeak<TvxVisualObject> FDragObject;
   bool FDragAccepted = false;
+  TvxControl* FActiveControl = nullptr;
   bool FAnimatedCaret = true;
   std::vector<TvxRect> FUpdateRects;
 

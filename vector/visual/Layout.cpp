@@ -1,6 +1,6 @@
 #include "visual/Layout.h"
 
-#include <unordered_map>
+#include "scene/Scene.h"
 
 const TClassInfo& TvxLayout::StaticClassInfo() { return ClassInfoOf<TvxLayout>("TvxLayout"); }
 
@@ -12,16 +12,6 @@ TvxLayout::TvxLayout(TComponent* AOwner) : TvxVisualObject(AOwner) { SetHitTest(
 
 // Frame
 
-namespace {
-
-// Which frame shows each host's root; a host is shown by one frame at a time.
-std::unordered_map<TComponent*, TvxFrame*>& ShownScenes() {
-  static std::unordered_map<TComponent*, TvxFrame*> shown;
-  return shown;
-}
-
-}  // namespace
-
 const TClassInfo& TvxFrame::StaticClassInfo() { return ClassInfoOf<TvxFrame>("TvxFrame"); }
 
 void TvxFrame::DescribeClass(TClassBuilder<TvxFrame>& c) {
@@ -30,16 +20,10 @@ void TvxFrame::DescribeClass(TClassBuilder<TvxFrame>& c) {
 
 TvxFrame::TvxFrame(TComponent* AOwner) : TvxVisualObject(AOwner) {}
 
-TvxFrame* TvxFrame::FrameOf(TComponent* AScene) {
-  const auto it = ShownScenes().find(AScene);
-  return it == ShownScenes().end() ? nullptr : it->second;
-}
-
 void TvxFrame::TakeOver() {
-  IvxScene* scene = SceneOf(FSceneObject);
-  TvxObject* root = scene ? scene->GetRoot() : nullptr;
+  TvxObject* root = FSceneObject->GetRoot();
   if (!root) return;
-  ShownScenes()[FSceneObject] = this;
+  FSceneObject->SetFrame(this);
   root->SetParent(this);
   // The whole shown tree repaints through this frame's host, not only the root.
   root->SetSceneRecursive(Scene());
@@ -48,23 +32,22 @@ void TvxFrame::TakeOver() {
 }
 
 void TvxFrame::GiveBack() {
-  if (FrameOf(FSceneObject) == this) ShownScenes().erase(FSceneObject);
-  TvxObject* root = GetChild(0);
-  if (!root) return;
-  IvxScene* scene = SceneOf(FSceneObject);
-  if (!scene || FSceneObject->IsDestroying()) {
-    // A host going away has freed its own roots already; the one shown here goes with them.
-    root->Free();
-    return;
+  TvxCustomScene* scene = FSceneObject;
+  if (scene->Frame() == this) scene->SetFrame(nullptr);
+  if (TvxObject* root = GetChild(0)) {
+    scene->AddObject(root);
+    root->SetSceneRecursive(scene);
   }
-  scene->AddObject(root);
-  root->SetSceneRecursive(scene);
+  // A scene going away is the copy's own, freed with it: freeing the copy here would free it twice.
+  if (TComponent* copy = scene->FrameFormCopy(); copy && !scene->IsDestroying()) {
+    scene->SetFrameFormCopy(nullptr);
+    copy->Free();
+  }
 }
 
-void TvxFrame::SetSceneObject(TComponent* Value) {
+void TvxFrame::SetSceneObject(TvxCustomScene* Value) {
   if (Value == FSceneObject) return;
-  if (Value && Scene() && Value == Scene()->GetComponent()) return;
-  if (Value && !SceneOf(Value)) return;
+  if (Value && Scene() && static_cast<TComponent*>(Value) == Scene()->GetComponent()) return;
   if (FSceneObject) {
     if (!FSceneBusy) GiveBack();
     RemoveFreeNotification(FSceneObject);
@@ -73,7 +56,7 @@ void TvxFrame::SetSceneObject(TComponent* Value) {
   FSceneObject = Value;
   if (!Value) return;
   FreeNotification(Value);
-  if (FrameOf(Value))
+  if (Value->Frame())
     FSceneBusy = true;
   else
     TakeOver();
@@ -83,7 +66,8 @@ void TvxFrame::GetChildren(const std::function<void(TComponent*)>& /*Proc*/, TCo
 
 void TvxFrame::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FSceneObject) SetSceneObject(nullptr);
+  if (Operation == opRemove && AComponent && AComponent == static_cast<TComponent*>(FSceneObject))
+    SetSceneObject(nullptr);
 }
 
 void TvxFrame::Paint() {

@@ -4,6 +4,8 @@
 
 #include "visual/VisualObject.h"
 
+class TvxCustomScene;
+
 class TvxLayout : public TvxVisualObject {
   DECLARE_CLASS(TvxLayout, TvxVisualObject)
   static void DescribeClass(TClassBuilder<TvxLayout>& c);
@@ -17,8 +19,8 @@ class TvxLayout : public TvxVisualObject {
   ~TvxLayout() override = default;
 };
 
-// Shows the root of another host (a window's scene) as its own client-aligned child and gives it back when it lets
-// the host go. A host already shown by another frame is not shown twice: the second frame stays empty.
+// Shows the root of a window's scene as its own client-aligned child and gives it back when it lets the scene go.
+// A scene already shown by another frame is not shown twice: the second frame stays empty.
 class TvxFrame : public TvxVisualObject {
   DECLARE_CLASS(TvxFrame, TvxVisualObject)
   static void DescribeClass(TClassBuilder<TvxFrame>& c);
@@ -26,13 +28,11 @@ class TvxFrame : public TvxVisualObject {
  public:
   explicit TvxFrame(TComponent* AOwner);
 
-  // A component that is a host (SceneOf); not owned. The frame's own host is refused.
-  TComponent* SceneObject() const { return FSceneObject; }
-  void SetSceneObject(TComponent* Value);
+  // Not owned. The frame's own host is refused.
+  TvxCustomScene* SceneObject() const { return FSceneObject; }
+  void SetSceneObject(TvxCustomScene* Value);
   // Set while the scene given was shown by another frame; the next paint lets it go.
   bool SceneBusy() const { return FSceneBusy; }
-  // The frame that shows AScene's root; nil when none.
-  static TvxFrame* FrameOf(TComponent* AScene);
 
   // The shown root belongs to the other host's window: it is never written with the frame.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
@@ -49,5 +49,5 @@ class TvxFrame : public TvxVisualObject {
   void GiveBack();
 
   bool FSceneBusy = false;
-  TComponent* FSceneObject = nullptr;
+  TvxCustomScene* FSceneObject = nullptr;
 };

@@ -13,6 +13,8 @@
 
 #include "foundation/CanvasQuartz.h"
 #include "classlib/ComponentStream.h"
+#include "controls/Control.h"
+#include "controls/Resources.h"
 #include "scene/Form.h"
 #include "visual/Animation.h"
 #include "support/Display.h"
@@ -553,6 +555,47 @@ TEST_F(SceneFixture, Stream_WritesTheDesignValuesAndTheStoredRoots) {
   EXPECT_NE(Out.find("DesignSnapToLines = True"), std::string::npos) << Out;
   EXPECT_EQ(Out.find("AnimatedCaret"), std::string::npos) << Out;  // at its default
   EXPECT_NE(Out.find("object TvxVisualObject"), std::string::npos) << Out;  // the stored root
+}
+
+TEST_F(SceneFixture, Style_MovesTheSceneBetweenContainersHostLists_AndAFreedContainerIsForgotten) {
+  auto* A = new TvxResources(nullptr);
+  auto* B = new TvxResources(nullptr);
+  Scene->SetStyle(A);
+  EXPECT_EQ(A->SceneCount(), 1);
+  Scene->SetStyle(B);
+  EXPECT_EQ(A->SceneCount(), 0);
+  EXPECT_EQ(B->SceneCount(), 1);
+  B->Free();
+  EXPECT_EQ(Scene->GetStyle(), nullptr);
+
+  // A scene that goes leaves its container's list.
+  Scene->SetStyle(A);
+  Form->Free();
+  Form = nullptr;
+  EXPECT_EQ(A->SceneCount(), 0);
+  A->UpdateScenes();
+  A->Free();
+}
+
+TEST_F(SceneFixture, ActiveControl_TakesTheFocusWhenSet_IsWritten_AndIsForgottenWhenFreed) {
+  auto* Ok = new TvxControl(Scene);
+  Ok->SetName("ok");
+  Ok->SetCanFocused(true);
+  Ok->SetBounds(10, 10, 40, 20);
+  Ok->SetParent(Root);
+  Scene->SetActiveControl(Ok);
+  EXPECT_EQ(Scene->GetActiveControl(), Ok);
+  EXPECT_EQ(Scene->GetFocused(), Ok);
+
+  TMemoryStream Binary, Text;
+  WriteComponentBinary(Binary, *Scene);
+  Binary.SetPosition(0);
+  ObjectBinaryToText(Binary, Text);
+  EXPECT_NE(Text.AsString().find("ActiveControl = ok"), std::string::npos) << Text.AsString();
+
+  Ok->Free();
+  EXPECT_EQ(Scene->GetActiveControl(), nullptr);
+  EXPECT_EQ(Scene->GetFocused(), nullptr);
 }
 
 TEST_F(SceneFixture, DialogKeys_GoToTheRootFirst_AnEscItTakesLeavesTheFormAlone) {
