@@ -14,6 +14,7 @@ const TClassInfo& TvxControl::StaticClassInfo() { return ClassInfoOf<TvxControl>
 
 void TvxControl::DescribeClass(TClassBuilder<TvxControl>& c) {
   c.Property("Resource", &TvxControl::Resource, &TvxControl::SetResource);
+  c.Property("TabOrder", &TvxControl::GetTabOrder, &TvxControl::SetTabOrder).Default(int16_t(-1));
 }
 
 TvxControl::TvxControl(TComponent* AOwner) : TvxVisualObject(AOwner) {}

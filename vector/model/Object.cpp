@@ -174,6 +174,8 @@ void TvxObject::RemoveObject(TvxObject* AObject) {
 }
 
 void TvxObject::DeleteChildren() {
+  // The tab list goes first: it must never name a child that is being freed.
+  FreeTabList();
   if (FChildren) {
     while (FChildren->Count() > 0) {
       TvxObject* c = FChildren->GetItem(0);
@@ -185,7 +187,6 @@ void TvxObject::DeleteChildren() {
     delete FChildren;
     FChildren = nullptr;
   }
-  FreeTabList();
 }
 
 TvxObject* TvxObject::GetChild(int Index) const {

@@ -10,16 +10,6 @@ namespace {
 
 bool IsSizeGrip(TvxVisualObject* O) { return dynamic_cast<IvxSizeGrip*>(O) != nullptr; }
 
-// Each visual child follows its parent, in child order: the order the children joined their parent's tab list.
-void CollectTabOrder(TvxObject* AObject, std::vector<TvxObject*>& List) {
-  for (int i = 0; i < AObject->GetChildrenCount(); ++i) {
-    TvxObject* child = AObject->GetChild(i);
-    if (!child || !child->IsVisual()) continue;
-    List.push_back(child);
-    CollectTabOrder(child, List);
-  }
-}
-
 TShiftState ShiftOf(uint32_t S) {
   TShiftState r;
   if (S & plat::ui::ShiftKey) r.Include(ssShift);
@@ -201,15 +191,15 @@ void TvxCustomScene::ProcessKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftStat
 }
 
 void TvxCustomScene::NavigateTab(bool Backwards) {
-  std::vector<TvxObject*> list;
-  CollectTabOrder(GetRoot(), list);
+  std::vector<TvxVisualObject*> list;
+  if (TvxVisualObject* root = GetRoot() ? GetRoot()->GetVisual() : nullptr) root->GetTabOrderList(list, true);
   const int n = int(list.size());
   int k = -1;
   for (int i = 0; i < n; ++i)
-    if (FFocused && list[size_t(i)]->GetVisual() == FFocused) k = i;
+    if (FFocused && list[size_t(i)] == FFocused) k = i;
   auto tryFocus = [&](int i) {
-    TvxVisualObject* v = list[size_t(i)]->GetVisual();
-    if (!v || !v->IsVisibleWithParents() || !v->CanFocused() || !v->GetAbsoluteEnabled()) return false;
+    TvxVisualObject* v = list[size_t(i)];
+    if (!v->IsVisibleWithParents() || !v->CanFocused() || !v->GetAbsoluteEnabled()) return false;
     v->SetFocus();
     return true;
   };

@@ -100,6 +100,7 @@ void TvxVisualObject::Loaded() {
   FLastHeight = FHeight;
   MatrixChanged(this);
   if (GetChildrenCount() > 0) Realign();
+  ApplyTabOrders();
 }
 
 // Geometry

@@ -18,6 +18,7 @@
 
 class TvxCanvas;
 class TvxEffect;
+class TvxRectangle;
 // Fired after an object and its children were painted: the sender, the canvas and the sender's local rect.
 using TOnPaintEvent = TEvent<TPersistent*, TvxCanvas*, const TvxRect&>;
 
@@ -332,6 +333,30 @@ class TvxVisualObject : public TvxObject {
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
 
+  // Tab order: the visual children in the order the keyboard focus visits them.
+  // Depth first, each object before its children; visibility and the enabled state are the hosts' to test.
+  void GetTabOrderList(std::vector<TvxVisualObject*>& AList, bool AChildren) const;
+  // The place in the parent's tab list, -1 when not listed or under a non-visual parent.
+  int16_t GetTabOrder() const;
+  // While loading only remembered, and applied by the parent's Loaded.
+  void SetTabOrder(int16_t Value);
+  // Clamped to the list.
+  void MoveInTabList(int16_t Value);
+  // Values out of range are ignored; of two children with the same value the later wins.
+  void ApplyTabOrders();
+
+  // Text caret: a thin rectangle child, hidden until shown, blinking when the host asks for animated carets.
+  TvxRectangle* Caret() const { return FCaret.Get(); }
+  void CreateCaret();
+  // Starts the blink only when it is not running already.
+  void ShowCaret();
+  // The blink stops by itself at its next tick, since its caret is hidden.
+  void HideCaret();
+  // Local coordinates, rounded to whole pixels (halves to even).
+  void SetCaretPos(const TvxPoint& P);
+  void SetCaretSize(const TvxPoint& S);
+  void SetCaretColor(TvxColor AColor);
+
   void Loaded() override;
   // A child that leaves keeps no absolute value computed under this object.
   void RemoveObject(TvxObject* AObject) override;
@@ -344,6 +369,9 @@ class TvxVisualObject : public TvxObject {
   virtual bool IsControl() const { return false; }
   // A new parent, or none, changes every absolute value of the subtree.
   void ChangeParent() override;
+  void AddToTabList(TvxObject* AObject) override;
+  void RemoveFromTabList(TvxObject* AObject) override;
+  void FreeTabList() override { FTabList.clear(); }
 
   // Set by the input handling as the pointer, the focus and a drag move.
   bool FIsMouseOver = false;
@@ -404,4 +432,7 @@ class TvxVisualObject : public TvxObject {
   bool FDblClickPressed = false;
   bool FDisableFocusEffect = false;
   TWeak<TPopupMenu> FPopupMenu;
+  std::vector<TvxVisualObject*> FTabList;
+  int16_t FTabOrderValue = -1;
+  TWeak<TvxRectangle> FCaret;
 };

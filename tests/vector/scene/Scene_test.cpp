@@ -429,6 +429,73 @@ TEST_F(SceneFixture, Tab_MovesBetweenJustTwoControlsToo) {
   EXPECT_EQ(Scene->GetFocused(), A);
 }
 
+TEST_F(SceneFixture, Tab_FollowsTheTabOrder_DepthFirst_SkippingHiddenAndDisabledObjects) {
+  TBox* A = Add("a", {10, 10, 40, 40}, 0xFFFF0000);
+  TBox* Panel = Add("panel", {50, 10, 200, 100}, 0xFFEEEEEE);
+  TBox* P1 = Add("p1", {5, 5, 30, 30}, 0xFF00FF00, Panel);
+  TBox* P2 = Add("p2", {40, 5, 70, 30}, 0xFF00FF00, Panel);
+  TBox* Hidden = Add("hidden", {80, 5, 100, 30}, 0xFF00FF00, Panel);
+  TBox* Off = Add("off", {210, 10, 240, 40}, 0xFF0000FF);
+  TBox* B = Add("b", {250, 10, 280, 40}, 0xFF0000FF);
+  for (TBox* X : {A, Panel, P1, P2, Hidden, Off, B}) X->SetCanFocused(true);
+  Hidden->SetVisible(false);
+  Off->SetEnabled(false);
+  // Child order a, panel, off, b; the tab order puts b first and, inside the panel, p2 before p1.
+  B->SetTabOrder(0);
+  P2->SetTabOrder(0);
+  ShowAndSettle();
+  Focus();
+  const std::vector<TvxVisualObject*> Forward = {B, A, Panel, P2, P1, B};
+  for (TvxVisualObject* Expected : Forward) {
+    ASSERT_EQ(Xdotool({"key", "Tab"}), 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return Scene->GetFocused() == Expected; })) << Expected->Name();
+  }
+  const std::vector<TvxVisualObject*> Backward = {P1, P2, Panel, A, B};
+  for (TvxVisualObject* Expected : Backward) {
+    uint16_t Key = 9;
+    Scene->KeyDown(Key, {ssShift});
+    EXPECT_EQ(Scene->GetFocused(), Expected) << Expected->Name();
+  }
+}
+
+// Screenshots of the bar at its place while the clock's timer runs on the main loop.
+TEST_F(SceneFixture, Caret_BlinksOnTheClocksTimerAtItsPlace_AndStaysSolidWithoutAnimatedCarets) {
+  for (bool Animated : {true, false}) {
+    SCOPED_TRACE(Animated);
+    Scene->SetAnimatedCaret(Animated);
+    TBox* Edit = Add(Animated ? "edit" : "still", {20, 20, 220, 80}, 0);
+    ShowAndSettle();
+    Edit->SetCaretPos({40.5f, 10.5f});  // (40, 10) in the box: (60, 30) in the window
+    Edit->ShowCaret();
+    int Blue = 0, White = 0;
+    const int Samples = Animated ? 16 : 6;
+    for (int K = 0; K < Samples; ++K) {
+      RunLoopFor(30 + 17 * (K % 5));  // uneven steps, so the samples cannot keep to one phase of the blink
+      const testsupport::Screenshot Shot = testsupport::GrabWindow(Form->Window().NativeId());
+      const uint32_t Inside = Shot.Pixels[size_t(40) * W + 61];
+      // Outside the 3 x 20 bar nothing is drawn at any time.
+      EXPECT_EQ(Shot.Pixels[size_t(40) * W + 59], 0xFFFFFFFFu);
+      EXPECT_EQ(Shot.Pixels[size_t(40) * W + 63], 0xFFFFFFFFu);
+      EXPECT_EQ(Shot.Pixels[size_t(29) * W + 61], 0xFFFFFFFFu);
+      EXPECT_EQ(Shot.Pixels[size_t(50) * W + 61], 0xFFFFFFFFu);
+      EXPECT_EQ(Inside & 0xFF, 0xFFu);  // blue on white: the blue channel stays full
+      const int Red = int((Inside >> 16) & 255);
+      if (Red < 40) ++Blue;
+      if (Red > 215) ++White;
+    }
+    if (Animated) {
+      EXPECT_GT(Blue, 0);
+      EXPECT_GT(White, 0);
+    } else {
+      EXPECT_EQ(Blue, Samples);
+    }
+    Edit->HideCaret();
+    RunLoopFor(80);
+    EXPECT_EQ(testsupport::GrabWindow(Form->Window().NativeId()).Pixels[size_t(40) * W + 61], 0xFFFFFFFFu);
+    Edit->Free();
+  }
+}
+
 // What Draw leaves in a pixel nothing paints, for each background rule; painted into a bitmap of our own.
 TEST_F(SceneFixture, Background_FillsClearsOrLeavesThePixelsByTransparencyAndFill) {
   struct Case {
