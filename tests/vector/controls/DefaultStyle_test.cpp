@@ -286,7 +286,7 @@ TEST_F(DefaultStyleTest, SizeGripAndLabelEntries_AreALayoutAroundOneCentredPictu
 // name in its text part; a hovered button must look lighter than a resting one.
 TEST_F(DefaultStyleTest, Sheet_ShowsEveryEntryInItsStates_AndStatesLookDifferent) {
   ASSERT_NE(Root, nullptr);
-  constexpr int kWidth = 1200, kHeight = 1700;
+  constexpr int kWidth = 1400, kHeight = 2000;
   auto* scene = new testsupport::TPaintScene(kWidth, kHeight);
   auto* sheet = new TvxRectangle(nullptr);
   sheet->SetBounds(0, 0, kWidth, kHeight);
@@ -320,14 +320,23 @@ TEST_F(DefaultStyleTest, Sheet_ShowsEveryEntryInItsStates_AndStatesLookDifferent
       c->SetResource(name);
       if (auto* t = dynamic_cast<TvxText*>(c->FindResource("text"))) t->SetText(Utf8ToUtf16(s.empty() ? std::string(name) : s.substr(2)));
       if (s == "IsMouseOver") c->MouseEnter();
-      else if (s == "IsFocused") c->SetFocus();
+      else if (s == "IsFocused") c->EnterFocus();
       else if (!s.empty()) c->SetState(s);
       Settle(c);
       shown.push_back({c, std::string(name) + ":" + s});
       x += w + 6;
     }
-    x += 10;
-    rowHeight = std::max(rowHeight, h);
+    // The entry's name under its copies, so a reader of the sheet knows which is which.
+    auto* caption = new TvxText(sheet);
+    caption->SetParent(sheet);
+    caption->SetBounds(x - own.size() * (w + 6), y + h + 1, std::max<float>(need, 90), 13);
+    caption->Fill().SetColorValue(0xFF8C8C8C);
+    caption->Font().SetSize(8);
+    caption->SetHorzTextAlign(vgTextAlignNear);
+    caption->SetWordWrap(false);
+    caption->SetText(Utf8ToUtf16(name));
+    x += std::max<float>(10, 90 - need + 10);
+    rowHeight = std::max(rowHeight, h + 14);
   }
   ASSERT_LT(y + rowHeight, kHeight) << "the sheet is too small for the entries";
   scene->PaintRoot(*sheet, {0, 0, kWidth, kHeight});
