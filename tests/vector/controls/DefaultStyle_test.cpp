@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,36 @@ TEST_F(DefaultStyleTest, EveryEntry_IsFoundByTheLookup_TheFirstOfTwoSameNamesWin
   ASSERT_NE(c->StyleObject(), nullptr);
   EXPECT_EQ(c->StyleObject()->GetChildrenCount(), dropTargets[0]->GetChildrenCount());
   scene->Free();
+}
+
+// The controls pick their parts out by these names only; a misspelt part would leave a control without it.
+TEST_F(DefaultStyleTest, PartsInsideEntries_UseTheNamesControlsAskFor_AndContentIsAlwaysAContentPlaceholder) {
+  ASSERT_NE(Root, nullptr);
+  const std::vector<std::string> known = {
+      "background", "text", "content", "selection", "thumb", "vscrollbar", "hscrollbar", "foreground",
+      "vsmallscrollbar", "hsmallscrollbar", "sizegrip", "checkmark", "htrack", "vtrack", "image", "leftbutton",
+      "rightbutton", "topbutton", "bottombutton", "pathowner", "path", "button", "tick", "minusbutton", "plusbutton",
+      "check", "checkbox", "fill", "tracktext", "grip", "textborder", "hindicator", "vindicator", "back", "shadow",
+      "caption", "stroke", "close"};
+  int contents = 0;
+  std::function<void(TvxObject*, const std::string&)> walk = [&](TvxObject* O, const std::string& AEntry) {
+    O->ForEachChild([&](TvxObject* c) {
+      const std::string& n = c->ResourceName();
+      if (!n.empty()) {
+        EXPECT_TRUE(std::find(known.begin(), known.end(), n) != known.end()) << AEntry << " has a part " << n;
+        if (n == "content") {
+          ++contents;
+          EXPECT_EQ(c->ClassName(), "TvxContent") << AEntry;
+          if (auto* v = dynamic_cast<TvxVisualObject*>(c)) {
+            EXPECT_EQ(v->Align(), vaContents) << AEntry;
+          }
+        }
+      }
+      walk(c, AEntry);
+    });
+  };
+  for (int i = 0; i < Root->GetChildrenCount(); ++i) walk(Root->GetChild(i), Root->GetChild(i)->ResourceName());
+  EXPECT_GT(contents, 0);
 }
 
 TEST_F(DefaultStyleTest, ButtonEntry_IsTheGradientFaceWithFourStateAnimationsATextAndAFocusGlow) {
