@@ -6,6 +6,7 @@
 #include "controls/Control.h"
 #include "controls/ImageListBox.h"
 #include "controls/ListBox.h"
+#include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
@@ -15,14 +16,18 @@
 #include "foundation/PathData.h"
 #include "foundation/Timer.h"
 #include "model/Registry.h"
+#include "scene/Scene.h"
 #include "visual/Animation.h"
 #include "visual/BlurRectangle.h"
+#include "visual/Effect.h"
 #include "visual/Effects.h"
 #include "visual/Ellipse.h"
 #include "visual/Image.h"
+#include "visual/KeyAnimation.h"
 #include "visual/Layout.h"
 #include "visual/Line.h"
 #include "visual/Path.h"
+#include "visual/PathAnimation.h"
 #include "visual/PropertyAnimation.h"
 #include "visual/Rectangle.h"
 #include "visual/Selection.h"
@@ -42,11 +47,23 @@ void InitializeVectorEngine() {
                    &TvxBounds::StaticClassInfo(), &TvxPosition::StaticClassInfo(), &TvxGradient::StaticClassInfo(),
                    &TvxGradientPoints::StaticClassInfo(), &TvxGradientPoint::StaticClassInfo(),
                    &TvxVisual::StaticClassInfo()});
-  // The resources and base classes by name, the "Resources" row and the background of "Windows".
-  RegisterControlClasses();
+  RegisterClasses({&TvxResources::StaticClassInfo(), &TvxObject::StaticClassInfo(), &TvxContent::StaticClassInfo(),
+                   &TvxControl::StaticClassInfo()});
+  // The category list is observable and follows this order; a category named again gets its classes appended.
+  // Rows whose classes this engine does not have are left out.
+  RegisterObjectClasses("Resources", {&TvxBrushObject::StaticClassInfo(), &TvxPathObject::StaticClassInfo(),
+                                      &TvxBitmapObject::StaticClassInfo()});
+  RegisterClasses({&TvxCustomScene::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxFrame::StaticClassInfo()});
-  RegisterAnimationClasses();
-  RegisterEffectClasses();
+  RegisterObjectClasses(
+      "Animations", {&TvxColorAnimation::StaticClassInfo(), &TvxGradientAnimation::StaticClassInfo(),
+                     &TvxFloatAnimation::StaticClassInfo(), &TvxRectAnimation::StaticClassInfo(),
+                     &TvxBitmapAnimation::StaticClassInfo(), &TvxColorKeyAnimation::StaticClassInfo(),
+                     &TvxFloatKeyAnimation::StaticClassInfo(), &TvxPathAnimation::StaticClassInfo(),
+                     &TvxPathSwitcher::StaticClassInfo()});
+  RegisterObjectClasses("Effects", {&TvxShadowEffect::StaticClassInfo(), &TvxBlurEffect::StaticClassInfo(),
+                                    &TvxGlowEffect::StaticClassInfo(), &TvxInnerGlowEffect::StaticClassInfo(),
+                                    &TvxBevelEffect::StaticClassInfo(), &TvxReflectionEffect::StaticClassInfo()});
   RegisterObjectClasses(
       "Shapes", {&TvxLine::StaticClassInfo(), &TvxRectangle::StaticClassInfo(), &TvxSidesRectangle::StaticClassInfo(),
                  &TvxBlurRectangle::StaticClassInfo(), &TvxRoundRect::StaticClassInfo(),
@@ -54,10 +71,22 @@ void InitializeVectorEngine() {
                  &TvxArc::StaticClassInfo(), &TvxPie::StaticClassInfo(), &TvxText::StaticClassInfo(),
                  &TvxPath::StaticClassInfo(), &TvxImage::StaticClassInfo(), &TvxPaintBox::StaticClassInfo()});
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
-  RegisterButtonClasses();
+  // By name only: parts that live inside other controls' styles.
+  RegisterClasses({});
+  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo()});
+  RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
+  RegisterObjectClasses("Controls", {});
+  RegisterObjectClasses("Tool and Status", {});
+  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
-  RegisterListBoxClasses();
-  RegisterImageListBoxClasses();
+  RegisterObjectClasses("Controls", {});
+  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo()});
+  RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {});
+  RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {});
+  RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }

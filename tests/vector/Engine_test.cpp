@@ -42,7 +42,7 @@ TEST_F(Engine, StreamsMakeRegisteredClassesByNameAndNothingForAnUnknownName) {
   EXPECT_EQ(ReadText("object TvxNoSuchShape\nend\n"), nullptr);
 }
 
-TEST_F(Engine, EachClassIsListedUnderItsCategory) {
+TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrationsFirst) {
   const struct {
     const char* Category;
     const char* Class;
@@ -55,15 +55,28 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory) {
       {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
       {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
   };
+  const auto& List = ObjectClassList();
+  auto IndexOf = [&](const char* Class) {
+    for (size_t i = 0; i < List.size(); ++i)
+      if (List[i].second->Name() == Class) return i;
+    return List.size();
+  };
   for (const auto& R : Rows) {
     SCOPED_TRACE(R.Class);
     EXPECT_NE(FindClass(R.Class), nullptr);
-    bool Listed = false;
-    for (const auto& [Category, Class] : ObjectClassList())
-      Listed |= Category == R.Category && Class->Name() == R.Class;
-    EXPECT_TRUE(Listed);
+    const size_t At = IndexOf(R.Class);
+    ASSERT_LT(At, List.size());
+    EXPECT_EQ(List[At].first, R.Category);
   }
-  for (const char* ByNameOnly : {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl"})
+  for (size_t i = 1; i < List.size(); ++i) EXPECT_LE(CompareText(List[i - 1].first, List[i].first), 0) << i;
+  // Within a category the class registered later, by a later row too, comes first.
+  const std::pair<const char*, const char*> LaterFirst[] = {{"TvxPathSwitcher", "TvxColorAnimation"},
+                                                            {"TvxLayout", "TvxFrame"},
+                                                            {"TvxImageListBoxItem", "TvxListBoxItem"},
+                                                            {"TvxRadioButton", "TvxCheckBox"}};
+  for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
+  for (const char* ByNameOnly :
+       {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
 }
 
