@@ -150,8 +150,8 @@ void BM_CairoPangoWindowRedraw(benchmark::State& State) {
   cairo_surface_destroy(s);
 }
 
-BENCHMARK(BM_OursWindowRedraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_CairoPangoWindowRedraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_OursWindowRedraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_CairoPangoWindowRedraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 
