@@ -96,11 +96,14 @@ void TvxSpeedButton::Click() {
 const TClassInfo& TvxCheckBox::StaticClassInfo() { return ClassInfoOf<TvxCheckBox>("TvxCheckBox"); }
 
 void TvxCheckBox::DescribeClass(TClassBuilder<TvxCheckBox>& c) {
+  // The caption follows the box on its left.
+  c.Property("TextAlign", &TvxCheckBox::TextAlign, &TvxCheckBox::SetTextAlign).Default(vgTextAlignNear);
   c.Property("IsChecked", &TvxCheckBox::IsChecked, &TvxCheckBox::SetIsChecked).Default(false);
   c.Event("OnChange", &TvxCheckBox::OnChange);
 }
 
 TvxCheckBox::TvxCheckBox(TComponent* AOwner) : TvxTextControl(AOwner) {
+  FTextAlign = vgTextAlignNear;
   SetCanFocused(true);
   SetAutoCapture(true);
 }

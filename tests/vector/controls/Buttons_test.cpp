@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInStyle.h"
 #include "classlib/ComponentStream.h"
 #include "classlib/StreamText.h"
 #include "model/Registry.h"
+#include "support/TestScene.h"
+#include "visual/Text.h"
 #include "visual/PropertyAnimation.h"
 
 namespace {
@@ -199,6 +202,54 @@ TEST(SpeedButton, APressedToggleStreamsPressed_AndReadsBackPressed) {
   EXPECT_EQ(again->Text(), u"B");
   read->Free();
   b->Free();
+}
+
+}  // namespace
+
+namespace {
+
+class ButtonStyleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::UseBuiltInStyle());
+    Scene = new testsupport::TTestScene(nullptr);
+  }
+  void TearDown() override {
+    Scene->Free();
+    testsupport::DropBuiltInStyle();
+  }
+  testsupport::TTestScene* Scene = nullptr;
+};
+
+// Buttons centre their captions; boxes start theirs beside the box.
+TEST_F(ButtonStyleTest, Captions_ReachTheStyleTextPart_AlignedAsEachKindExpects) {
+  const struct {
+    TvxTextControl* (*Make)();
+    TvxTextAlign Align;
+  } cases[] = {
+      {[]() -> TvxTextControl* { return new TvxButton(nullptr); }, vgTextAlignCenter},
+      {[]() -> TvxTextControl* { return new TvxSpeedButton(nullptr); }, vgTextAlignCenter},
+      {[]() -> TvxTextControl* { return new TvxCheckBox(nullptr); }, vgTextAlignNear},
+      {[]() -> TvxTextControl* { return new TvxRadioButton(nullptr); }, vgTextAlignNear},
+      {[]() -> TvxTextControl* { return new TvxHudButton(nullptr); }, vgTextAlignCenter},
+      {[]() -> TvxTextControl* { return new TvxHudSpeedButton(nullptr); }, vgTextAlignCenter},
+      {[]() -> TvxTextControl* { return new TvxHudCheckBox(nullptr); }, vgTextAlignNear},
+      {[]() -> TvxTextControl* { return new TvxHudRadioButton(nullptr); }, vgTextAlignNear},
+  };
+  for (const auto& c : cases) {
+    TvxTextControl* control = c.Make();
+    SCOPED_TRACE(control->ClassName());
+    control->SetBounds(0, 0, 100, 24);
+    Scene->AddObject(control);
+    control->SetText(u"Close");
+    control->ApplyResource();
+    ASSERT_NE(control->TextObject(), nullptr);
+    EXPECT_EQ(control->TextObject()->Text(), u"Close");
+    EXPECT_EQ(control->TextAlign(), c.Align);
+    EXPECT_EQ(control->TextObject()->HorzTextAlign(), c.Align);
+    Scene->RemoveObject(control);
+    control->Free();
+  }
 }
 
 }  // namespace
