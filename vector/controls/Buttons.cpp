@@ -161,13 +161,9 @@ void TvxRadioButton::Click() {
 }
 
 const TClassInfo& TvxHudButton::StaticClassInfo() { return ClassInfoOf<TvxHudButton>("TvxHudButton"); }
-const TClassInfo& TvxHudSpeedButton::StaticClassInfo() {
-  return ClassInfoOf<TvxHudSpeedButton>("TvxHudSpeedButton");
-}
+const TClassInfo& TvxHudSpeedButton::StaticClassInfo() { return ClassInfoOf<TvxHudSpeedButton>("TvxHudSpeedButton"); }
 const TClassInfo& TvxHudCheckBox::StaticClassInfo() { return ClassInfoOf<TvxHudCheckBox>("TvxHudCheckBox"); }
-const TClassInfo& TvxHudRadioButton::StaticClassInfo() {
-  return ClassInfoOf<TvxHudRadioButton>("TvxHudRadioButton");
-}
+const TClassInfo& TvxHudRadioButton::StaticClassInfo() { return ClassInfoOf<TvxHudRadioButton>("TvxHudRadioButton"); }
 
 void RegisterButtonClasses() {
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});

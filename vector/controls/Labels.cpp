@@ -68,7 +68,8 @@ void TvxValueLabel::SetSuffix(const std::u16string& Value) {
 void TvxValueLabel::UpdateText() {
   // Locale-free, so a layout shows the same digits on every desktop.
   char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, double(FValue), std::chars_format::fixed, FDecimalDigits);
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, double(FValue), std::chars_format::fixed, FDecimalDigits);
   std::string digits = r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
   SetText(Utf8ToUtf16(digits) + FSuffix);
 }

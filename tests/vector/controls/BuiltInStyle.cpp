@@ -25,10 +25,10 @@ bool UseBuiltInStyle() {
   RegisterControlClasses();
   RegisterAnimationClasses();
   RegisterEffectClasses();
-  RegisterObjectClasses("Shapes", {&TvxLayout::StaticClassInfo(), &TvxRectangle::StaticClassInfo(),
-                                   &TvxRoundRect::StaticClassInfo(), &TvxSidesRectangle::StaticClassInfo(),
-                                   &TvxEllipse::StaticClassInfo(), &TvxText::StaticClassInfo(),
-                                   &TvxImage::StaticClassInfo(), &TvxPath::StaticClassInfo()});
+  RegisterObjectClasses(
+      "Shapes", {&TvxLayout::StaticClassInfo(), &TvxRectangle::StaticClassInfo(), &TvxRoundRect::StaticClassInfo(),
+                 &TvxSidesRectangle::StaticClassInfo(), &TvxEllipse::StaticClassInfo(), &TvxText::StaticClassInfo(),
+                 &TvxImage::StaticClassInfo(), &TvxPath::StaticClassInfo()});
   RegisterButtonClasses();
   RegisterLabelClasses();
   RegisterPanelClasses();

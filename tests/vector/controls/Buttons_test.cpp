@@ -12,8 +12,8 @@
 #include "classlib/StreamText.h"
 #include "model/Registry.h"
 #include "support/TestScene.h"
-#include "visual/Text.h"
 #include "visual/PropertyAnimation.h"
+#include "visual/Text.h"
 
 namespace {
 
@@ -152,24 +152,33 @@ TEST(SpeedButton, WithoutStaysPressed_IsPressedOnlyWhileHeld_WithIt_AClickOrSpac
       {"space", [](TvxSpeedButton* x) { Press(x, Space); }, false, {false, false}},
       {"stays pressed from now", [](TvxSpeedButton* x) { x->SetStaysPressed(true); }, false, {false, false}},
       {"held as a toggle", [](TvxSpeedButton* x) { x->MouseDown(mbLeft, {}, 5, 5); }, true, {false, false}},
-      {"released inside: stays down", [](TvxSpeedButton* x) { x->MouseUp(mbLeft, {}, 5, 5); }, true,
+      {"released inside: stays down",
+       [](TvxSpeedButton* x) { x->MouseUp(mbLeft, {}, 5, 5); },
+       true,
        {false, false, true}},
       {"held again", [](TvxSpeedButton* x) { x->MouseDown(mbLeft, {}, 5, 5); }, true, {false, false, true}},
-      {"released inside: up", [](TvxSpeedButton* x) { x->MouseUp(mbLeft, {}, 5, 5); }, false,
+      {"released inside: up",
+       [](TvxSpeedButton* x) { x->MouseUp(mbLeft, {}, 5, 5); },
+       false,
        {false, false, true, false}},
       {"held, released outside: as before",
        [](TvxSpeedButton* x) {
          x->MouseDown(mbLeft, {}, 5, 5);
          x->MouseUp(mbLeft, {}, 100, 5);
        },
-       false, {false, false, true, false}},
+       false,
+       {false, false, true, false}},
       {"space", [](TvxSpeedButton* x) { Press(x, Space); }, true, {false, false, true, false, true}},
-      {"the right button", [](TvxSpeedButton* x) {
+      {"the right button",
+       [](TvxSpeedButton* x) {
          x->MouseDown(mbRight, {}, 5, 5);
          x->MouseUp(mbRight, {}, 5, 5);
        },
-       true, {false, false, true, false, true}},
-      {"no longer a toggle: released", [](TvxSpeedButton* x) { x->SetStaysPressed(false); }, false,
+       true,
+       {false, false, true, false, true}},
+      {"no longer a toggle: released",
+       [](TvxSpeedButton* x) { x->SetStaysPressed(false); },
+       false,
        {false, false, true, false, true}},
   };
   for (const auto& s : steps) {

@@ -71,8 +71,7 @@ class SizeGripWindow : public ::testing::Test {
     if (Xdotool({"mousedown", "1"}) != 0) return false;
     RunLoopFor(50);
     if (Xdotool({"mousemove", toX, toY}) != 0) return false;
-    const bool resized =
-        RunLoopUntil([&] { return Form->Width() == W + DX && Form->Height() == H + DY; }, AWaitMs);
+    const bool resized = RunLoopUntil([&] { return Form->Width() == W + DX && Form->Height() == H + DY; }, AWaitMs);
     Xdotool({"mouseup", "1"});
     RunLoopFor(50);
     return resized;
