@@ -5,9 +5,13 @@
 #include "controls/Buttons.h"
 #include "controls/Control.h"
 #include "controls/ImageListBox.h"
+#include "controls/Labels.h"
 #include "controls/ListBox.h"
+#include "controls/Panels.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
+#include "controls/SizeGrip.h"
+#include "controls/ToolBars.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
@@ -73,12 +77,17 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   // By name only: parts that live inside other controls' styles.
   RegisterClasses({});
-  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo()});
+  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
-  RegisterObjectClasses("Controls", {});
-  RegisterObjectClasses("Tool and Status", {});
-  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {});
+  RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
+                                     &TvxValueLabel::StaticClassInfo()});
+  RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
+                                            &TvxToolButton::StaticClassInfo()});
+  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudButton::StaticClassInfo(),
+                                &TvxHudSpeedButton::StaticClassInfo(), &TvxHudLabel::StaticClassInfo(),
+                                &TvxHudCheckBox::StaticClassInfo(), &TvxHudRadioButton::StaticClassInfo(),
+                                &TvxHudStatusBar::StaticClassInfo(), &TvxHudSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {});
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo()});

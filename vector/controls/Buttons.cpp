@@ -20,7 +20,7 @@ const TClassInfo& TvxButton::StaticClassInfo() { return ClassInfoOf<TvxButton>("
 
 void TvxButton::DescribeClass(TClassBuilder<TvxButton>& c) { c.Property("IsPressed", &TvxButton::IsPressed); }
 
-TvxButton::TvxButton(TComponent* AOwner) : TvxControl(AOwner) {
+TvxButton::TvxButton(TComponent* AOwner) : TvxTextControl(AOwner) {
   SetCanFocused(true);
   SetAutoCapture(true);
 }
@@ -54,14 +54,56 @@ void TvxButton::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   inherited::KeyDown(Key, KeyChar, Shift);
 }
 
+const TClassInfo& TvxSpeedButton::StaticClassInfo() { return ClassInfoOf<TvxSpeedButton>("TvxSpeedButton"); }
+
+void TvxSpeedButton::DescribeClass(TClassBuilder<TvxSpeedButton>& c) {
+  c.Property("StaysPressed", &TvxSpeedButton::StaysPressed, &TvxSpeedButton::SetStaysPressed).Default(false);
+  // Read after StaysPressed, so a stored pressed toggle comes back pressed.
+  c.Property("IsPressed", &TvxSpeedButton::IsPressed, &TvxSpeedButton::SetIsPressed).Default(false);
+}
+
+TvxSpeedButton::TvxSpeedButton(TComponent* AOwner) : TvxButton(AOwner) {}
+
+void TvxSpeedButton::SetStaysPressed(bool Value) {
+  if (FStaysPressed == Value) return;
+  FStaysPressed = Value;
+  if (!Value) SetPressed(false);
+}
+
+void TvxSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  if (Button == mbLeft) FPressedBeforeDown = IsPressed();
+  inherited::MouseDown(Button, Shift, X, Y);
+}
+
+void TvxSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  if (!FStaysPressed || Button != mbLeft) {
+    inherited::MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  // Back to the state before the press; a click inside then turns it over.
+  const TWeak<TvxSpeedButton> self(this);
+  SetPressed(FPressedBeforeDown);
+  if (self) TvxControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TvxSpeedButton::Click() {
+  const TWeak<TvxSpeedButton> self(this);
+  // Turned over before the click handler runs, so it sees the new state.
+  if (FStaysPressed) SetPressed(!IsPressed());
+  if (self) inherited::Click();
+}
+
 const TClassInfo& TvxCheckBox::StaticClassInfo() { return ClassInfoOf<TvxCheckBox>("TvxCheckBox"); }
 
 void TvxCheckBox::DescribeClass(TClassBuilder<TvxCheckBox>& c) {
+  // The caption follows the box on its left.
+  c.Property("TextAlign", &TvxCheckBox::TextAlign, &TvxCheckBox::SetTextAlign).Default(vgTextAlignNear);
   c.Property("IsChecked", &TvxCheckBox::IsChecked, &TvxCheckBox::SetIsChecked).Default(false);
   c.Event("OnChange", &TvxCheckBox::OnChange);
 }
 
-TvxCheckBox::TvxCheckBox(TComponent* AOwner) : TvxControl(AOwner) {
+TvxCheckBox::TvxCheckBox(TComponent* AOwner) : TvxTextControl(AOwner) {
+  FTextAlign = vgTextAlignNear;
   SetCanFocused(true);
   SetAutoCapture(true);
 }
@@ -118,7 +160,14 @@ void TvxRadioButton::Click() {
   if (self) TvxControl::Click();
 }
 
+const TClassInfo& TvxHudButton::StaticClassInfo() { return ClassInfoOf<TvxHudButton>("TvxHudButton"); }
+const TClassInfo& TvxHudSpeedButton::StaticClassInfo() { return ClassInfoOf<TvxHudSpeedButton>("TvxHudSpeedButton"); }
+const TClassInfo& TvxHudCheckBox::StaticClassInfo() { return ClassInfoOf<TvxHudCheckBox>("TvxHudCheckBox"); }
+const TClassInfo& TvxHudRadioButton::StaticClassInfo() { return ClassInfoOf<TvxHudRadioButton>("TvxHudRadioButton"); }
+
 void RegisterButtonClasses() {
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
-  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo()});
+  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudButton::StaticClassInfo(), &TvxHudSpeedButton::StaticClassInfo(),
+                                &TvxHudCheckBox::StaticClassInfo(), &TvxHudRadioButton::StaticClassInfo()});
 }

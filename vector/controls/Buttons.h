@@ -1,12 +1,13 @@
 #pragma once
-// Clickable controls: the push button, which shows IsPressed while the mouse holds it down, and the check box and
-// radio button, which keep IsChecked. Each runs its trigger walks and its change event only on a real change.
+// Clickable controls: the push button, which shows IsPressed while the mouse holds it down, the flat speed button,
+// which may stay pressed, and the check box and radio button, which keep IsChecked; each with its HUD look. Each
+// runs its trigger walks and its change event only on a real change.
 #include <string>
 
-#include "controls/Control.h"
+#include "controls/TextControl.h"
 
-class TvxButton : public TvxControl {
-  DECLARE_CLASS(TvxButton, TvxControl)
+class TvxButton : public TvxTextControl {
+  DECLARE_CLASS(TvxButton, TvxTextControl)
   static void DescribeClass(TClassBuilder<TvxButton>& c);
 
  public:
@@ -21,14 +22,40 @@ class TvxButton : public TvxControl {
 
  protected:
   ~TvxButton() override = default;
+  void SetPressed(bool Value);
 
  private:
-  void SetPressed(bool Value);
   bool FIsPressed = false;
 };
 
-class TvxCheckBox : public TvxControl {
-  DECLARE_CLASS(TvxCheckBox, TvxControl)
+// A flat button. With StaysPressed a click turns IsPressed over and it stays so, as a tool toggle does; the mouse
+// held down shows it pressed either way.
+class TvxSpeedButton : public TvxButton {
+  DECLARE_CLASS(TvxSpeedButton, TvxButton)
+  static void DescribeClass(TClassBuilder<TvxSpeedButton>& c);
+
+ public:
+  explicit TvxSpeedButton(TComponent* AOwner);
+
+  bool StaysPressed() const { return FStaysPressed; }
+  // Turning it off releases a button left pressed.
+  void SetStaysPressed(bool Value);
+  void SetIsPressed(bool Value) { SetPressed(Value); }
+
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void Click() override;
+
+ protected:
+  ~TvxSpeedButton() override = default;
+
+ private:
+  bool FStaysPressed = false;
+  bool FPressedBeforeDown = false;
+};
+
+class TvxCheckBox : public TvxTextControl {
+  DECLARE_CLASS(TvxCheckBox, TvxTextControl)
   static void DescribeClass(TClassBuilder<TvxCheckBox>& c);
 
  public:
@@ -65,6 +92,46 @@ class TvxRadioButton : public TvxCheckBox {
 
  private:
   std::string FGroupName;
+};
+
+class TvxHudButton : public TvxButton {
+  DECLARE_CLASS(TvxHudButton, TvxButton)
+
+ public:
+  explicit TvxHudButton(TComponent* AOwner) : TvxButton(AOwner) {}
+
+ protected:
+  ~TvxHudButton() override = default;
+};
+
+class TvxHudSpeedButton : public TvxSpeedButton {
+  DECLARE_CLASS(TvxHudSpeedButton, TvxSpeedButton)
+
+ public:
+  explicit TvxHudSpeedButton(TComponent* AOwner) : TvxSpeedButton(AOwner) {}
+
+ protected:
+  ~TvxHudSpeedButton() override = default;
+};
+
+class TvxHudCheckBox : public TvxCheckBox {
+  DECLARE_CLASS(TvxHudCheckBox, TvxCheckBox)
+
+ public:
+  explicit TvxHudCheckBox(TComponent* AOwner) : TvxCheckBox(AOwner) {}
+
+ protected:
+  ~TvxHudCheckBox() override = default;
+};
+
+class TvxHudRadioButton : public TvxRadioButton {
+  DECLARE_CLASS(TvxHudRadioButton, TvxRadioButton)
+
+ public:
+  explicit TvxHudRadioButton(TComponent* AOwner) : TvxRadioButton(AOwner) {}
+
+ protected:
+  ~TvxHudRadioButton() override = default;
 };
 
 // Registers the buttons and boxes by name and category.

@@ -7,19 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInStyle.h"
+#include "classlib/ComponentStream.h"
+#include "classlib/StreamText.h"
+#include "model/Registry.h"
+#include "support/TestScene.h"
 #include "visual/PropertyAnimation.h"
+#include "visual/Text.h"
 
 namespace {
 
 constexpr uint16_t Space = 32, Return = 13, LetterA = 65;
 
 // An animation that starts when the control's trigger text holds; without a host it sets its end value at once.
-void WatchTrigger(TvxVisualObject* AControl, const std::string& ATrigger) {
+void WatchTrigger(TvxVisualObject* AControl, const std::string& ATrigger, float AOpacity = 0.5f) {
   auto* a = new TvxFloatAnimation(AControl);
   a->SetParent(AControl);
   a->SetPropertyName("Opacity");
   a->SetStartValue(1);
-  a->SetStopValue(0.5f);
+  a->SetStopValue(AOpacity);
   a->SetDuration(10);
   a->SetTrigger(ATrigger);
 }
@@ -121,6 +127,138 @@ TEST(RadioButton, CheckingOneUnchecksItsGroupOnly_AndClickingACheckedOneChangesN
   EXPECT_TRUE(r[1]->IsChecked());
   EXPECT_EQ(changes, (std::vector<int>{2, 1, 0, 1}));
   parent->Free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpeedButton, WithoutStaysPressed_IsPressedOnlyWhileHeld_WithIt_AClickOrSpaceTurnsItOver) {
+  auto* b = new TvxSpeedButton(nullptr);
+  b->SetBounds(0, 0, 26, 26);
+  WatchTrigger(b, "IsPressed=true");
+  WatchTrigger(b, "IsPressed=false", 1);
+  std::vector<bool> pressedAtClick;
+  b->OnClick = [&](TPersistent*) { pressedAtClick.push_back(b->IsPressed()); };
+
+  const struct {
+    const char* Step;
+    void (*Do)(TvxSpeedButton*);
+    bool Pressed;
+    std::vector<bool> Clicks;  // IsPressed as each click handler saw it
+  } steps[] = {
+      {"held", [](TvxSpeedButton* x) { x->MouseDown(mbLeft, {}, 5, 5); }, true, {}},
+      {"released inside", [](TvxSpeedButton* x) { x->MouseUp(mbLeft, {}, 5, 5); }, false, {false}},
+      {"space", [](TvxSpeedButton* x) { Press(x, Space); }, false, {false, false}},
+      {"stays pressed from now", [](TvxSpeedButton* x) { x->SetStaysPressed(true); }, false, {false, false}},
+      {"held as a toggle", [](TvxSpeedButton* x) { x->MouseDown(mbLeft, {}, 5, 5); }, true, {false, false}},
+      {"released inside: stays down",
+       [](TvxSpeedButton* x) { x->MouseUp(mbLeft, {}, 5, 5); },
+       true,
+       {false, false, true}},
+      {"held again", [](TvxSpeedButton* x) { x->MouseDown(mbLeft, {}, 5, 5); }, true, {false, false, true}},
+      {"released inside: up",
+       [](TvxSpeedButton* x) { x->MouseUp(mbLeft, {}, 5, 5); },
+       false,
+       {false, false, true, false}},
+      {"held, released outside: as before",
+       [](TvxSpeedButton* x) {
+         x->MouseDown(mbLeft, {}, 5, 5);
+         x->MouseUp(mbLeft, {}, 100, 5);
+       },
+       false,
+       {false, false, true, false}},
+      {"space", [](TvxSpeedButton* x) { Press(x, Space); }, true, {false, false, true, false, true}},
+      {"the right button",
+       [](TvxSpeedButton* x) {
+         x->MouseDown(mbRight, {}, 5, 5);
+         x->MouseUp(mbRight, {}, 5, 5);
+       },
+       true,
+       {false, false, true, false, true}},
+      {"no longer a toggle: released",
+       [](TvxSpeedButton* x) { x->SetStaysPressed(false); },
+       false,
+       {false, false, true, false, true}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.Step);
+    s.Do(b);
+    EXPECT_EQ(b->IsPressed(), s.Pressed);
+    EXPECT_FLOAT_EQ(b->Opacity(), s.Pressed ? 0.5f : 1);  // the style's trigger follows
+    EXPECT_EQ(pressedAtClick, s.Clicks);
+  }
+  b->Free();
+}
+
+TEST(SpeedButton, APressedToggleStreamsPressed_AndReadsBackPressed) {
+  RegisterButtonClasses();
+  auto* b = new TvxSpeedButton(nullptr);
+  b->SetStaysPressed(true);
+  b->SetIsPressed(true);
+  b->SetText(u"B");
+  TMemoryStream out;
+  WriteComponentBinary(out, *b);
+  const std::string text = plat::classlib::ObjectBinaryToText(out.Bytes());
+  EXPECT_NE(text.find("StaysPressed = True"), std::string::npos) << text;
+  EXPECT_NE(text.find("IsPressed = True"), std::string::npos) << text;
+  TMemoryStream in(out.Bytes());
+  TvxObject* read = CreateObjectFromStream(nullptr, in);
+  auto* again = dynamic_cast<TvxSpeedButton*>(read);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->StaysPressed());
+  EXPECT_TRUE(again->IsPressed());
+  EXPECT_EQ(again->Text(), u"B");
+  read->Free();
+  b->Free();
+}
+
+}  // namespace
+
+namespace {
+
+class ButtonStyleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::UseBuiltInStyle());
+    Scene = new testsupport::TTestScene(nullptr);
+  }
+  void TearDown() override {
+    Scene->Free();
+    testsupport::DropBuiltInStyle();
+  }
+  testsupport::TTestScene* Scene = nullptr;
+};
+
+// Buttons centre their captions; boxes start theirs beside the box.
+TEST_F(ButtonStyleTest, Captions_ReachTheStyleTextPart_AlignedAsEachKindExpects) {
+  const struct {
+    TvxTextControl* (*Make)();
+    TvxTextAlign Align;
+  } cases[] = {
+      {[]() -> TvxTextControl* { return new TvxButton(nullptr); }, vgTextAlignCenter},
+      {[]() -> TvxTextControl* { return new TvxSpeedButton(nullptr); }, vgTextAlignCenter},
+      {[]() -> TvxTextControl* { return new TvxCheckBox(nullptr); }, vgTextAlignNear},
+      {[]() -> TvxTextControl* { return new TvxRadioButton(nullptr); }, vgTextAlignNear},
+      {[]() -> TvxTextControl* { return new TvxHudButton(nullptr); }, vgTextAlignCenter},
+      {[]() -> TvxTextControl* { return new TvxHudSpeedButton(nullptr); }, vgTextAlignCenter},
+      {[]() -> TvxTextControl* { return new TvxHudCheckBox(nullptr); }, vgTextAlignNear},
+      {[]() -> TvxTextControl* { return new TvxHudRadioButton(nullptr); }, vgTextAlignNear},
+  };
+  for (const auto& c : cases) {
+    TvxTextControl* control = c.Make();
+    SCOPED_TRACE(control->ClassName());
+    control->SetBounds(0, 0, 100, 24);
+    Scene->AddObject(control);
+    control->SetText(u"Close");
+    control->ApplyResource();
+    ASSERT_NE(control->TextObject(), nullptr);
+    EXPECT_EQ(control->TextObject()->Text(), u"Close");
+    EXPECT_EQ(control->TextAlign(), c.Align);
+    EXPECT_EQ(control->TextObject()->HorzTextAlign(), c.Align);
+    Scene->RemoveObject(control);
+    control->Free();
+  }
 }
 
 }  // namespace

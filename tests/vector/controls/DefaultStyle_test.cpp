@@ -14,7 +14,12 @@
 #include "classlib/StrUtils.h"
 #include "controls/Control.h"
 #include "controls/ResourceObjects.h"
+#include "controls/Buttons.h"
+#include "controls/Labels.h"
+#include "controls/Panels.h"
 #include "controls/Resources.h"
+#include "controls/SizeGrip.h"
+#include "controls/ToolBars.h"
 #include "foundation/FilterQuartz.h"
 #include "model/Registry.h"
 #include "support/PaintScene.h"
@@ -47,7 +52,8 @@ const char* const kEntryNames[] = {
     "expanderbuttonstyle", "treeviewstyle", "treeviewitemstyle", "treeviewexpanderbuttonstyle", "gridstyle",
     "tabcontrolstyle", "droptargetstyle", "hudtrackbarstyle", "hudnumberboxstyle", "hudtextboxstyle",
     "hudroundtextboxstyle", "hudspinboxstyle", "hudmemostyle", "hudscrollbarstyle", "hudwindowstyle",
-    "hudSizeGripStyle", "hudCloseButtonStyle", "hudlabelstyle", "hudbuttonstyle", "hudroundbuttonstyle",
+    "hudSizeGripStyle", "hudCloseButtonStyle", "hudlabelstyle", "hudbuttonstyle", "hudspeedbuttonstyle",
+    "hudroundbuttonstyle",
     "hudcirclebuttonstyle", "hudcornerbuttonstyle", "hudcheckboxstyle", "hudradiobuttonstyle", "hudgroupboxstyle",
     "hudpopupboxstyle", "hudanglebuttonstyle", "hudthumbbarstyle", "hudscrollbarvtrackstyle",
     "hudscrollbarhtrackstyle", "hudscrollbarleftbutton", "hudscrollbarrightbutton", "hudscrollbartopbutton",
@@ -131,6 +137,7 @@ class DefaultStyleTest : public ::testing::Test {
                                      &TvxEllipse::StaticClassInfo(), &TvxText::StaticClassInfo(),
                                      &TvxImage::StaticClassInfo(), &TvxPath::StaticClassInfo()});
     RegisterClasses({&TvxSample::StaticClassInfo()});
+    RegisterSizeGripClasses();  // the status bars' grips
     InstallQuartzFilter();  // the size grips' pictures are PNG
     SetProgramResourceProc(nullptr);
     FreeDefaultStyle();
@@ -311,6 +318,47 @@ TEST_F(DefaultStyleTest, SizeGripAndLabelEntries_AreALayoutAroundOneCentredPictu
   EXPECT_EQ(label->GetChild(0)->ClassName(), "TvxText");
   EXPECT_EQ(label->GetChild(0)->ResourceName(), "text");
   EXPECT_EQ(Prop(label->GetChild(0), "Fill.Color"), "#FFE0E0E0");
+}
+
+// Each ready-made control, HUD ones included, wears the entry named after its class, not its parent's.
+TEST_F(DefaultStyleTest, ReadyControls_EachWearTheEntryNamedAfterItsClass) {
+  ASSERT_NE(Root, nullptr);
+  for (int i = 0; i < Root->GetChildrenCount(); ++i) Root->GetChild(i)->SetTag(i + 1);
+  const struct {
+    TvxControl* (*Make)();
+    const char* Entry;
+  } cases[] = {
+      {[]() -> TvxControl* { return new TvxPanel(nullptr); }, "panelstyle"},
+      {[]() -> TvxControl* { return new TvxLabel(nullptr); }, "labelstyle"},
+      {[]() -> TvxControl* { return new TvxValueLabel(nullptr); }, "valuelabelstyle"},
+      {[]() -> TvxControl* { return new TvxSpeedButton(nullptr); }, "speedbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxToolBar(nullptr); }, "toolbarstyle"},
+      {[]() -> TvxControl* { return new TvxToolButton(nullptr); }, "toolbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxStatusBar(nullptr); }, "statusbarstyle"},
+      {[]() -> TvxControl* { return new TvxSizeGrip(nullptr); }, "sizegripstyle"},
+      {[]() -> TvxControl* { return new TvxHudPanel(nullptr); }, "hudpanelstyle"},
+      {[]() -> TvxControl* { return new TvxHudLabel(nullptr); }, "hudlabelstyle"},
+      {[]() -> TvxControl* { return new TvxHudButton(nullptr); }, "hudbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxHudSpeedButton(nullptr); }, "hudspeedbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxHudCheckBox(nullptr); }, "hudcheckboxstyle"},
+      {[]() -> TvxControl* { return new TvxHudRadioButton(nullptr); }, "hudradiobuttonstyle"},
+      {[]() -> TvxControl* { return new TvxHudStatusBar(nullptr); }, "hudstatusbarstyle"},
+      {[]() -> TvxControl* { return new TvxHudSizeGrip(nullptr); }, "hudSizeGripStyle"},
+  };
+  auto* scene = new testsupport::TTestScene(nullptr);
+  for (const auto& c : cases) {
+    TvxControl* control = c.Make();
+    SCOPED_TRACE(control->ClassName());
+    scene->AddObject(control);
+    control->ApplyResource();
+    TvxObject* entry = ChildNamed(Root, c.Entry);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(control->StyleObject(), nullptr);
+    EXPECT_EQ(control->StyleObject()->Tag(), entry->Tag());
+    scene->RemoveObject(control);
+    control->Free();
+  }
+  scene->Free();
 }
 
 // Every entry in a sized control, once as it rests and once per state its triggers react to, with the entry's
