@@ -8,6 +8,8 @@
 #include "controls/ListBox.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
+#include "controls/ScrollBar.h"
+#include "controls/Track.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
@@ -72,13 +74,14 @@ void InitializeVectorEngine() {
                  &TvxPath::StaticClassInfo(), &TvxImage::StaticClassInfo(), &TvxPaintBox::StaticClassInfo()});
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   // By name only: parts that live inside other controls' styles.
-  RegisterClasses({});
+  RegisterClasses({&TvxThumb::StaticClassInfo()});
   RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo()});
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
-  RegisterObjectClasses("Controls", {});
+  RegisterObjectClasses("Controls", {&TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
+                                     &TvxSmallScrollBar::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {});
   RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {});
+  RegisterObjectClasses("HUD", {&TvxHudTrack::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {});
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo()});

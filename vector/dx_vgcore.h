@@ -42,6 +42,8 @@
 #include "controls/Resources.h"
 #include "controls/Buttons.h"
 #include "controls/ListBox.h"
+#include "controls/Track.h"
+#include "controls/ScrollBar.h"
 #include "controls/ImageListBox.h"
 #include "scene/Form.h"
 #include "scene/Scene.h"

@@ -54,6 +54,8 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
       {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
       {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
+      {"Controls", "TvxTrack"},           {"Controls", "TvxScrollBar"},     {"Controls", "TvxSmallScrollBar"},
+      {"HUD", "TvxHudTrack"},             {"HUD", "TvxHudScrollBar"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {
@@ -73,11 +75,16 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
   const std::pair<const char*, const char*> LaterFirst[] = {{"TvxPathSwitcher", "TvxColorAnimation"},
                                                             {"TvxLayout", "TvxFrame"},
                                                             {"TvxImageListBoxItem", "TvxListBoxItem"},
-                                                            {"TvxRadioButton", "TvxCheckBox"}};
+                                                            {"TvxRadioButton", "TvxCheckBox"},
+                                                            {"TvxSmallScrollBar", "TvxTrack"},
+                                                            {"TvxHudScrollBar", "TvxHudTrack"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :
-       {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene"})
+       {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
+        "TvxThumb"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
+  // A thumb lives only inside tracks: it is no category's.
+  EXPECT_EQ(IndexOf("TvxThumb"), List.size());
 }
 
 TEST(EngineStartUp, TurnsFloatingPointTrapsOff) {
