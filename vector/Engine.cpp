@@ -10,6 +10,7 @@
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
 #include "controls/Track.h"
+#include "controls/TrackBar.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
@@ -78,10 +79,11 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo()});
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
-                                     &TvxSmallScrollBar::StaticClassInfo()});
+                                     &TvxSmallScrollBar::StaticClassInfo(), &TvxTrackBar::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {});
   RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudTrack::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudTrack::StaticClassInfo(), &TvxHudTrackBar::StaticClassInfo(),
+                                &TvxHudScrollBar::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {});
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo()});

@@ -44,6 +44,7 @@
 #include "controls/ListBox.h"
 #include "controls/Track.h"
 #include "controls/ScrollBar.h"
+#include "controls/TrackBar.h"
 #include "controls/ImageListBox.h"
 #include "scene/Form.h"
 #include "scene/Scene.h"

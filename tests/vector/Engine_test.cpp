@@ -55,7 +55,8 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
       {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
       {"Controls", "TvxTrack"},           {"Controls", "TvxScrollBar"},     {"Controls", "TvxSmallScrollBar"},
-      {"HUD", "TvxHudTrack"},             {"HUD", "TvxHudScrollBar"},
+      {"Controls", "TvxTrackBar"},        {"HUD", "TvxHudTrack"},           {"HUD", "TvxHudTrackBar"},
+      {"HUD", "TvxHudScrollBar"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {
@@ -76,7 +77,7 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
                                                             {"TvxLayout", "TvxFrame"},
                                                             {"TvxImageListBoxItem", "TvxListBoxItem"},
                                                             {"TvxRadioButton", "TvxCheckBox"},
-                                                            {"TvxSmallScrollBar", "TvxTrack"},
+                                                            {"TvxTrackBar", "TvxTrack"},
                                                             {"TvxHudScrollBar", "TvxHudTrack"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :
