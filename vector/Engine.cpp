@@ -10,8 +10,11 @@
 #include "controls/Panels.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
+#include "controls/ScrollBar.h"
 #include "controls/SizeGrip.h"
 #include "controls/ToolBars.h"
+#include "controls/Track.h"
+#include "controls/TrackBar.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
@@ -76,18 +79,22 @@ void InitializeVectorEngine() {
                  &TvxPath::StaticClassInfo(), &TvxImage::StaticClassInfo(), &TvxPaintBox::StaticClassInfo()});
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   // By name only: parts that live inside other controls' styles.
-  RegisterClasses({});
+  RegisterClasses({&TvxThumb::StaticClassInfo()});
   RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
-                                     &TvxValueLabel::StaticClassInfo()});
+                                     &TvxValueLabel::StaticClassInfo(), &TvxTrack::StaticClassInfo(),
+                                     &TvxScrollBar::StaticClassInfo(), &TvxSmallScrollBar::StaticClassInfo(),
+                                     &TvxTrackBar::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
                                             &TvxToolButton::StaticClassInfo()});
   RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudButton::StaticClassInfo(),
-                                &TvxHudSpeedButton::StaticClassInfo(), &TvxHudLabel::StaticClassInfo(),
-                                &TvxHudCheckBox::StaticClassInfo(), &TvxHudRadioButton::StaticClassInfo(),
-                                &TvxHudStatusBar::StaticClassInfo(), &TvxHudSizeGrip::StaticClassInfo()});
+  RegisterObjectClasses(
+      "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudButton::StaticClassInfo(), &TvxHudSpeedButton::StaticClassInfo(),
+              &TvxHudTrack::StaticClassInfo(), &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
+              &TvxHudLabel::StaticClassInfo(), &TvxHudCheckBox::StaticClassInfo(),
+              &TvxHudRadioButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
+              &TvxHudSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {});
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo()});

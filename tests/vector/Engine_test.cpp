@@ -60,6 +60,9 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"HUD", "TvxHudButton"},            {"HUD", "TvxHudSpeedButton"},     {"HUD", "TvxHudLabel"},
       {"HUD", "TvxHudCheckBox"},          {"HUD", "TvxHudRadioButton"},     {"HUD", "TvxHudStatusBar"},
       {"HUD", "TvxHudSizeGrip"},
+      {"Controls", "TvxTrack"},           {"Controls", "TvxScrollBar"},     {"Controls", "TvxSmallScrollBar"},
+      {"Controls", "TvxTrackBar"},        {"HUD", "TvxHudTrack"},           {"HUD", "TvxHudTrackBar"},
+      {"HUD", "TvxHudScrollBar"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {
@@ -84,11 +87,16 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
                                                             {"TvxValueLabel", "TvxPanel"},
                                                             {"TvxToolButton", "TvxStatusBar"},
                                                             {"TvxSpeedButton", "TvxButton"},
-                                                            {"TvxHudSizeGrip", "TvxHudPanel"}};
+                                                            {"TvxHudSizeGrip", "TvxHudPanel"},
+                                                            {"TvxTrackBar", "TvxTrack"},
+                                                            {"TvxHudScrollBar", "TvxHudTrack"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :
-       {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene"})
+       {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
+        "TvxThumb"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
+  // A thumb lives only inside tracks: it is no category's.
+  EXPECT_EQ(IndexOf("TvxThumb"), List.size());
 }
 
 TEST(EngineStartUp, TurnsFloatingPointTrapsOff) {

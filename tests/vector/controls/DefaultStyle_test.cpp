@@ -12,12 +12,13 @@
 
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
-#include "controls/Control.h"
-#include "controls/ResourceObjects.h"
 #include "controls/Buttons.h"
+#include "controls/Control.h"
 #include "controls/Labels.h"
 #include "controls/Panels.h"
+#include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
+#include "controls/ScrollBar.h"
 #include "controls/SizeGrip.h"
 #include "controls/ToolBars.h"
 #include "foundation/FilterQuartz.h"
@@ -138,6 +139,10 @@ class DefaultStyleTest : public ::testing::Test {
                                      &TvxImage::StaticClassInfo(), &TvxPath::StaticClassInfo()});
     RegisterClasses({&TvxSample::StaticClassInfo()});
     RegisterSizeGripClasses();  // the status bars' grips
+    // The scroll bar entries hold tracks, thumbs and arrow buttons.
+    RegisterButtonClasses();
+    RegisterTrackClasses();
+    RegisterScrollBarClasses();
     InstallQuartzFilter();  // the size grips' pictures are PNG
     SetProgramResourceProc(nullptr);
     FreeDefaultStyle();
