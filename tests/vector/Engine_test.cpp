@@ -53,7 +53,9 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Shapes", "TvxPaintBox"},           {"Design", "TvxSelection"},       {"Design", "TvxSelectionPoint"},
       {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
       {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
-      {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
+      {"Ext. Controls", "TvxImageListBox"}, {"Ext. Controls", "TvxHorzImageListBox"},
+      {"HUD", "TvxHudImageListBox"},        {"HUD", "TvxHudHorzImageListBox"},
+      {"Items", "TvxImageListBoxItem"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {
@@ -73,6 +75,8 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
   const std::pair<const char*, const char*> LaterFirst[] = {{"TvxPathSwitcher", "TvxColorAnimation"},
                                                             {"TvxLayout", "TvxFrame"},
                                                             {"TvxImageListBoxItem", "TvxListBoxItem"},
+                                                            {"TvxHorzImageListBox", "TvxImageListBox"},
+                                                            {"TvxHudHorzImageListBox", "TvxHudImageListBox"},
                                                             {"TvxRadioButton", "TvxCheckBox"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :
