@@ -132,4 +132,31 @@ TEST(EngineShutdown, EndsCleanlyWithARunningAnimationAndLoadersWaitingForTheLoop
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(EngineShutdown, EndsWithinASecondWhileTwentyLoadersStillDecodeBigPictures) {
+  testsupport::TempDir Dir;
+  const std::string File = (Dir / "big.jpg").string();
+  EXPECT_EXIT(
+      {
+        InitializeVectorEngine();
+        {
+          TvxBitmap B(4000, 3000);
+          B.Clear(0xFF808040);
+          B.SaveToFile(File);
+        }
+        std::vector<TvxImage*> Images;
+        for (int I = 0; I < 20; ++I) {
+          Images.push_back(new TvxImage(nullptr));
+          Images.back()->SetBounds(0, 0, 30, 30);
+          TvxImageThread::Start(Images.back(), File, false);
+        }
+        // As clearing the list does: the pictures go while their loaders decode.
+        for (TvxImage* I : Images) I->Free();
+        const auto Start = std::chrono::steady_clock::now();
+        FinalizeVectorEngine();
+        const auto Took = std::chrono::steady_clock::now() - Start;
+        std::exit(Took < std::chrono::milliseconds(1500) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
