@@ -437,4 +437,26 @@ TEST_F(ImageListBoxTest, StreamsWriteTheStyleNameButNoItems_AndAHorizontalListOm
   turned->Free();
 }
 
+TEST_F(ImageListBoxTest, PicturesLeaveRoomForTheNameOnlyWhenNamesAreShown) {
+  const struct {
+    bool ShowFileName;
+    float Bottom;
+  } cases[] = {{true, 20}, {false, 4}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ShowFileName);
+    List->SetShowFileName(c.ShowFileName);
+    MakePicture(Dir / ("n" + std::to_string(index) + ".png"), 8, 8);
+    List->AddFile((Dir / ("n" + std::to_string(index) + ".png")).string());
+    TvxImage* image = List->GetImage(index);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Padding().GetRect(), MakeRect(4, 4, 4, c.Bottom));
+    const TvxRect item = List->ItemByIndex(index)->GetAbsoluteRect(), picture = image->GetAbsoluteRect();
+    EXPECT_EQ(picture.Top - item.Top, 4);
+    EXPECT_EQ(item.Bottom - picture.Bottom, c.Bottom);
+    EXPECT_EQ(item.Right - picture.Right, 4);
+    ++index;
+  }
+}
+
 }  // namespace
