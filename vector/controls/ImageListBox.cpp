@@ -17,6 +17,7 @@
 #include "model/Routines.h"
 #include "model/SceneIntf.h"
 #include "foundation/Canvas.h"
+#include "foundation/NumberText.h"
 #include "visual/Image.h"
 #include "visual/Text.h"
 
@@ -220,8 +221,8 @@ void TvxImageListBox::AddBitmap(const std::string& AFileName, TvxBitmap& ABitmap
   if (FUseThumbnails && w > 0 && h > 0) {
     const double side = std::max(0.0, double(Height()));
     const double scale = std::min({1.0, side / w, side / h});
-    TvxBitmap thumb(std::max<int32_t>(1, int32_t(std::lround(w * scale))),
-                    std::max<int32_t>(1, int32_t(std::lround(h * scale))));
+    TvxBitmap thumb(std::max<int32_t>(1, SaturatingRound<int32_t>(w * scale)),
+                    std::max<int32_t>(1, SaturatingRound<int32_t>(h * scale)));
     if (TvxCanvas* canvas = thumb.Canvas()) {
       canvas->BeginScene();
       canvas->SetMatrix(IdentityMatrix);
