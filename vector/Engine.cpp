@@ -100,8 +100,10 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
   RegisterObjectClasses("HUD", {});
-  RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {});
+  RegisterObjectClasses("Ext. Controls",
+                        {&TvxImageListBox::StaticClassInfo(), &TvxHorzImageListBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD",
+                        {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();

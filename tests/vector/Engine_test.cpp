@@ -63,6 +63,7 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Controls", "TvxTrack"},           {"Controls", "TvxScrollBar"},     {"Controls", "TvxSmallScrollBar"},
       {"Controls", "TvxTrackBar"},        {"HUD", "TvxHudTrack"},           {"HUD", "TvxHudTrackBar"},
       {"HUD", "TvxHudScrollBar"},
+      {"Ext. Controls", "TvxHorzImageListBox"}, {"HUD", "TvxHudImageListBox"}, {"HUD", "TvxHudHorzImageListBox"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {
@@ -89,7 +90,9 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
                                                             {"TvxSpeedButton", "TvxButton"},
                                                             {"TvxHudSizeGrip", "TvxHudPanel"},
                                                             {"TvxTrackBar", "TvxTrack"},
-                                                            {"TvxHudScrollBar", "TvxHudTrack"}};
+                                                            {"TvxHudScrollBar", "TvxHudTrack"},
+                                                            {"TvxHorzImageListBox", "TvxImageListBox"},
+                                                            {"TvxHudHorzImageListBox", "TvxHudImageListBox"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :
        {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
@@ -143,6 +146,33 @@ TEST(EngineShutdown, EndsCleanlyWithARunningAnimationAndLoadersWaitingForTheLoop
         Shape->Free();
         FinalizeVectorEngine();
         std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EngineShutdown, EndsWithinASecondWhileTwentyLoadersStillDecodeBigPictures) {
+  testsupport::TempDir Dir;
+  const std::string File = (Dir / "big.jpg").string();
+  EXPECT_EXIT(
+      {
+        InitializeVectorEngine();
+        {
+          TvxBitmap B(4000, 3000);
+          B.Clear(0xFF808040);
+          B.SaveToFile(File);
+        }
+        std::vector<TvxImage*> Images;
+        for (int I = 0; I < 20; ++I) {
+          Images.push_back(new TvxImage(nullptr));
+          Images.back()->SetBounds(0, 0, 30, 30);
+          TvxImageThread::Start(Images.back(), File, false);
+        }
+        // As clearing the list does: the pictures go while their loaders decode.
+        for (TvxImage* I : Images) I->Free();
+        const auto Start = std::chrono::steady_clock::now();
+        FinalizeVectorEngine();
+        const auto Took = std::chrono::steady_clock::now() - Start;
+        std::exit(Took < std::chrono::milliseconds(1500) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -55,6 +55,8 @@ class TvxControl : public TvxVisualObject {
   virtual void ApplyStyle();
   // Before the old copy is freed: drop every reference into it.
   virtual void FreeStyle() {}
+  // For constructors: names the style without copying it, so the first paint finds it in the host's style too.
+  void InitResource(const std::string& Value) { FResource = Value; }
 
  private:
   void InstallStyle(TvxObject* ACopy);

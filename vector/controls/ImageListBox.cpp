@@ -16,6 +16,8 @@
 #include "model/Registry.h"
 #include "model/Routines.h"
 #include "model/SceneIntf.h"
+#include "foundation/Canvas.h"
+#include "foundation/NumberText.h"
 #include "visual/Image.h"
 #include "visual/Text.h"
 
@@ -159,7 +161,7 @@ TvxImageListBoxItem::TvxImageListBoxItem(TComponent* AOwner) : TvxListBoxItem(AO
 
 void TvxImageListBoxItem::ApplyStyle() {
   inherited::ApplyStyle();
-  auto* list = dynamic_cast<TvxImageListBox*>(Parent());
+  auto* list = dynamic_cast<TvxImageListBox*>(ListBox());
   if (!list) return;
   if (auto* border = dynamic_cast<TvxVisualObject*>(FindResource("textborder")))
     border->SetVisible(list->ShowFileName());
@@ -175,12 +177,11 @@ void TvxImageListBox::DescribeClass(TClassBuilder<TvxImageListBox>& c) {
 }
 
 TvxImageListBox::TvxImageListBox(TComponent* AOwner) : TvxListBox(AOwner) {
+  InitResource("listboxstyle");
   SetItemHeight(std::trunc(Width()));
 }
 
-void TvxImageListBox::AddFile(const std::string& AFileName) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(AFileName, error) || !IsPictureType(AFileName)) return;
+TvxImageListBoxItem* TvxImageListBox::NewItem(const std::string& AFileName) {
   auto* item = new TvxImageListBoxItem(this);
   item->SetStored(false);
   item->SetHeight(ItemHeight());
@@ -193,12 +194,47 @@ void TvxImageListBox::AddFile(const std::string& AFileName) {
   image->SetLocked(true);
   image->SetHitTest(false);
   image->SetParent(item);
-  item->SetTag(1);
   item->SetTagString(AFileName);
   item->SetTagObject(image);
-  item->OnPaint.Bind(this, &TvxImageListBox::ItemPaint);
+  return item;
+}
+
+void TvxImageListBox::ItemAdded() {
   Realign();
   if (Count() == 1) SetItemIndex(0);
+}
+
+void TvxImageListBox::AddFile(const std::string& AFileName) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(AFileName, error) || !IsPictureType(AFileName)) return;
+  TvxImageListBoxItem* item = NewItem(AFileName);
+  item->SetTag(1);
+  item->OnPaint.Bind(this, &TvxImageListBox::ItemPaint);
+  ItemAdded();
+}
+
+void TvxImageListBox::AddBitmap(const std::string& AFileName, TvxBitmap& ABitmap) {
+  TvxImageListBoxItem* item = NewItem(AFileName);
+  item->SetTag(0);
+  auto* image = static_cast<TvxImage*>(item->TagObject());
+  const int32_t w = ABitmap.Width(), h = ABitmap.Height();
+  if (FUseThumbnails && w > 0 && h > 0) {
+    const double side = std::max(0.0, double(Height()));
+    const double scale = std::min({1.0, side / w, side / h});
+    TvxBitmap thumb(std::max<int32_t>(1, SaturatingRound<int32_t>(w * scale)),
+                    std::max<int32_t>(1, SaturatingRound<int32_t>(h * scale)));
+    if (TvxCanvas* canvas = thumb.Canvas()) {
+      canvas->BeginScene();
+      canvas->SetMatrix(IdentityMatrix);
+      canvas->DrawBitmap(&ABitmap, MakeRect(0, 0, float(w), float(h)),
+                         MakeRect(0, 0, float(thumb.Width()), float(thumb.Height())), 1, false);
+      canvas->EndScene();
+    }
+    image->Bitmap().Assign(&thumb);
+  } else {
+    image->Bitmap().Assign(&ABitmap);
+  }
+  ItemAdded();
 }
 
 void TvxImageListBox::ItemPaint(TPersistent* Sender, TvxCanvas* /*Canvas*/, const TvxRect& /*ARect*/) {
@@ -235,12 +271,62 @@ TvxImage* TvxImageListBox::GetImage(int Index) const {
   return item ? dynamic_cast<TvxImage*>(item->TagObject()) : nullptr;
 }
 
+void TvxImageListBox::SetItemHeight(float Value) {
+  if (ItemHeight() == Value) return;
+  const bool wasLocked = DisableAlign();
+  LockRealign();
+  inherited::SetItemHeight(Value);
+  for (int i = 0; i < Count(); ++i) ItemByIndex(i)->SetHeight(Value);
+  if (!wasLocked) UnlockRealign();
+  Realign();
+}
+
+void TvxImageListBox::BeginAutoDrag() {
+  if (TvxImage* image = GetSelectedImage())
+    if (IvxScene* scene = Scene()) scene->BeginNativeDrag(image);
+}
+
 void TvxImageListBox::Clear() {
   for (int i = 0; i < Count(); ++i) ItemByIndex(i)->SetTag(0);
   inherited::Clear();
 }
 
+const TClassInfo& TvxHorzImageListBox::StaticClassInfo() {
+  return ClassInfoOf<TvxHorzImageListBox>("TvxHorzImageListBox");
+}
+
+void TvxHorzImageListBox::DescribeClass(TClassBuilder<TvxHorzImageListBox>& c) {
+  c.Property("ListStyle", &TvxHorzImageListBox::ListStyle, &TvxHorzImageListBox::SetListStyle)
+      .Default(vgListHorizontal);
+}
+
+TvxHorzImageListBox::TvxHorzImageListBox(TComponent* AOwner) : TvxImageListBox(AOwner) {
+  InitResource("ListBoxStyle");
+  SetItemHeight(0);
+  SetItemWidth(std::trunc(Height() + 10));
+  SetListStyle(vgListHorizontal);
+}
+
+const TClassInfo& TvxHudImageListBox::StaticClassInfo() {
+  return ClassInfoOf<TvxHudImageListBox>("TvxHudImageListBox");
+}
+
+TvxHudImageListBox::TvxHudImageListBox(TComponent* AOwner) : TvxImageListBox(AOwner) {
+  InitResource("HudListBoxStyle");
+}
+
+const TClassInfo& TvxHudHorzImageListBox::StaticClassInfo() {
+  return ClassInfoOf<TvxHudHorzImageListBox>("TvxHudHorzImageListBox");
+}
+
+TvxHudHorzImageListBox::TvxHudHorzImageListBox(TComponent* AOwner) : TvxHorzImageListBox(AOwner) {
+  InitResource("HudListBoxStyle");
+}
+
 void RegisterImageListBoxClasses() {
-  RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo()});
+  RegisterObjectClasses("Ext. Controls",
+                        {&TvxImageListBox::StaticClassInfo(), &TvxHorzImageListBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD",
+                        {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
 }

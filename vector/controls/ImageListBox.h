@@ -74,20 +74,62 @@ class TvxImageListBox : public TvxListBox {
   void AddFile(const std::string& AFileName);
   // Adds the folder's picture files, not its sub-folders, and selects the first item.
   void AddFolder(const std::string& AFolder);
+  // Adds an item showing ABitmap at once, without a loader: fitted into a square of the list's Height when
+  // UseThumbnails, else copied whole.
+  void AddBitmap(const std::string& AFileName, TvxBitmap& ABitmap);
   // Empty when nothing is selected.
   std::string GetSelectedFileName() const;
   TvxImage* GetSelectedImage() const;
   TvxImage* GetImage(int Index) const;
+  // Every item takes the new height at once, with one realign at the end.
+  void SetItemHeight(float Value) override;
   // No waiting item starts its loader afterwards; loaders already running deliver nothing.
   void Clear() override;
+  // Drags the selected item's picture; nothing without a selection.
+  void BeginAutoDrag() override;
 
  protected:
   ~TvxImageListBox() override = default;
 
  private:
+  // A new item for AFileName with its picture set up, last in the list.
+  TvxImageListBoxItem* NewItem(const std::string& AFileName);
+  void ItemAdded();
   void ItemPaint(TPersistent* Sender, TvxCanvas* Canvas, const TvxRect& ARect);
   bool FUseThumbnails = true;
   bool FShowFileName = false;
+};
+
+// Items side by side, each ItemWidth wide and as high as the list.
+class TvxHorzImageListBox : public TvxImageListBox {
+  DECLARE_CLASS(TvxHorzImageListBox, TvxImageListBox)
+  static void DescribeClass(TClassBuilder<TvxHorzImageListBox>& c);
+
+ public:
+  explicit TvxHorzImageListBox(TComponent* AOwner);
+
+ protected:
+  ~TvxHorzImageListBox() override = default;
+};
+
+class TvxHudImageListBox : public TvxImageListBox {
+  DECLARE_CLASS(TvxHudImageListBox, TvxImageListBox)
+
+ public:
+  explicit TvxHudImageListBox(TComponent* AOwner);
+
+ protected:
+  ~TvxHudImageListBox() override = default;
+};
+
+class TvxHudHorzImageListBox : public TvxHorzImageListBox {
+  DECLARE_CLASS(TvxHudHorzImageListBox, TvxHorzImageListBox)
+
+ public:
+  explicit TvxHudHorzImageListBox(TComponent* AOwner);
+
+ protected:
+  ~TvxHudHorzImageListBox() override = default;
 };
 
 // Registers the photo lists and their item by name and category.

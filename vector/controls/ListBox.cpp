@@ -32,6 +32,14 @@ void TvxListBoxItem::SetIsSelected(bool Value) {
   if (alive) ApplyTriggerEffect(this, "IsSelected");
 }
 
+void TvxListBoxItem::ApplyStyle() {
+  const TWeak<TvxListBoxItem> alive(this);
+  inherited::ApplyStyle();
+  if (!alive || !FIsSelected) return;
+  StartTriggerAnimation(this, "IsSelected");
+  if (alive) ApplyTriggerEffect(this, "IsSelected");
+}
+
 TvxListBox* TvxListBoxItem::ListBox() const { return dynamic_cast<TvxListBox*>(Parent()); }
 
 void TvxListBoxItem::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {

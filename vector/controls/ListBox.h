@@ -27,6 +27,8 @@ class TvxListBoxItem : public TvxControl {
 
  protected:
   ~TvxListBoxItem() override = default;
+  // A copy made after the item was selected shows the selection at once.
+  void ApplyStyle() override;
 
  private:
   bool FIsSelected = false;

@@ -14,6 +14,7 @@
 #include "classlib/StrUtils.h"
 #include "controls/Buttons.h"
 #include "controls/Control.h"
+#include "controls/ImageListBox.h"
 #include "controls/Labels.h"
 #include "controls/Panels.h"
 #include "controls/ResourceObjects.h"
@@ -443,4 +444,62 @@ TEST_F(DefaultStyleTest, Sheet_ShowsEveryEntryInItsStates_AndStatesLookDifferent
   };
   EXPECT_GT(topGrey(over), topGrey(rest) + 10);
   scene->Free();
+}
+
+TEST_F(DefaultStyleTest, PhotoLists_TakeTheListEntryOfTheirLook_AndItemsShowTheNameBandOnlyWithShowFileName) {
+  ASSERT_NE(Root, nullptr);
+  // The middle of an empty list shows its entry's background.
+  auto middleOf = [](TvxControl* AControl) {
+    testsupport::TPaintScene scene(120, 100);
+    AControl->SetBounds(0, 0, 120, 100);
+    scene.AddObject(AControl);
+    scene.PaintRoot(*AControl, MakeRect(0, 0, 120, 100));
+    const uint32_t pixel = scene.At(60, 50);
+    scene.RemoveObject(AControl);
+    AControl->Free();
+    return pixel;
+  };
+  auto entry = [&](const char* AName) {
+    auto* sample = new TvxSample(nullptr);
+    sample->SetResource(AName);
+    return middleOf(sample);
+  };
+  const uint32_t plain = entry("listboxstyle"), hud = entry("hudlistboxstyle");
+  ASSERT_NE(plain, hud);
+  EXPECT_EQ(middleOf(new TvxImageListBox(nullptr)), plain);
+  EXPECT_EQ(middleOf(new TvxHorzImageListBox(nullptr)), plain);
+  EXPECT_EQ(middleOf(new TvxHudImageListBox(nullptr)), hud);
+  EXPECT_EQ(middleOf(new TvxHudHorzImageListBox(nullptr)), hud);
+
+  // A wide picture leaves the item's bottom free: the name band shows there, or the item's own background.
+  for (const bool showName : {true, false}) {
+    SCOPED_TRACE(showName ? "with names" : "without names");
+    testsupport::TPaintScene scene(100, 300);
+    auto* list = new TvxImageListBox(nullptr);
+    list->SetBounds(0, 0, 100, 300);
+    list->SetItemHeight(100);
+    list->SetShowFileName(showName);
+    scene.AddObject(list);
+    TvxBitmap wide(200, 100);
+    wide.Clear(0xFFFF0000);
+    list->AddBitmap("/some/folder/wide.png", wide);
+    scene.PaintRoot(*list, MakeRect(0, 0, 100, 300));
+    TvxListBoxItem* item = list->ItemByIndex(0);
+    auto* band = dynamic_cast<TvxVisualObject*>(item->FindResource("textborder"));
+    auto* text = dynamic_cast<TvxText*>(item->FindResource("text"));
+    ASSERT_NE(band, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(band->Visible(), showName);
+    EXPECT_EQ(band->Align(), vaBottom);
+    EXPECT_EQ(band->Height(), 16);
+    EXPECT_EQ(text->Text(), u"wide.png");
+    EXPECT_EQ(scene.At(50, 45), 0xFFFF0000u);
+    // y 90 lies inside the band, y 2 above the picture.
+    if (showName)
+      EXPECT_NE(scene.At(50, 90), scene.At(50, 2));
+    else
+      EXPECT_EQ(scene.At(50, 90), scene.At(50, 2));
+    scene.RemoveObject(list);
+    list->Free();
+  }
 }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -198,11 +200,25 @@ namespace {
 
 using testsupport::TPaintScene;
 
+// Keeps the objects it is asked to drag.
+class TDragScene : public TPaintScene {
+ public:
+  using TPaintScene::TPaintScene;
+  void BeginNativeDrag(TvxVisualObject* AObject) override { Dragged.push_back(AObject); }
+  std::vector<TvxVisualObject*> Dragged;
+};
+
+std::unique_ptr<TvxBitmap> SolidBitmap(int32_t W, int32_t H, uint32_t Color) {
+  auto B = std::make_unique<TvxBitmap>(W, H);
+  B->Clear(Color);
+  return B;
+}
+
 class ImageListBoxTest : public ImageThread {
  protected:
   void SetUp() override {
     ImageThread::SetUp();
-    Scene = new TPaintScene(120, 400);
+    Scene = new TDragScene(120, 400);
     List = new TvxImageListBox(nullptr);
     List->SetBounds(0, 0, 100, 400);
     List->SetItemHeight(50);
@@ -218,7 +234,7 @@ class ImageListBoxTest : public ImageThread {
     for (int i = 0; i < List->Count(); ++i) n += List->ItemByIndex(i)->Tag() == 1;
     return n;
   }
-  TPaintScene* Scene = nullptr;
+  TDragScene* Scene = nullptr;
   TvxImageListBox* List = nullptr;
 };
 
@@ -287,6 +303,160 @@ TEST_F(ImageListBoxTest, ClearingWhileLoadersRunDeliversNothingAndStartsNoMore) 
   ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
   Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
   EXPECT_EQ(TvxImageThread::Running(), 0);
+}
+
+TEST_F(ImageListBoxTest, AddBitmapShowsThePictureAtOnce_FittedIntoTheListsHeightNeverEnlarged_OrWhole) {
+  // The list is 400 high: thumbnails fit into 400 x 400.
+  const struct {
+    bool Thumbnails;
+    int32_t W, H;
+    int32_t ExpectW, ExpectH;
+  } cases[] = {{true, 800, 400, 400, 200}, {true, 300, 900, 133, 400}, {true, 120, 60, 120, 60},
+               {false, 800, 400, 800, 400}, {true, 1000, 10, 400, 4}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + (c.Thumbnails ? " thumbnail" : " whole"));
+    List->SetUseThumbnails(c.Thumbnails);
+    const auto source = SolidBitmap(c.W, c.H, 0xFF2080C0);
+    const std::string name = "/nowhere/p" + std::to_string(index) + ".png";
+    List->AddBitmap(name, *source);
+    ASSERT_EQ(List->Count(), index + 1);
+    TvxListBoxItem* item = List->ItemByIndex(index);
+    EXPECT_EQ(item->Tag(), 0);
+    EXPECT_EQ(item->TagString(), name);
+    const TvxBitmap& shown = List->GetImage(index)->Bitmap();
+    ASSERT_EQ(shown.Width(), c.ExpectW);
+    ASSERT_EQ(shown.Height(), c.ExpectH);
+    EXPECT_EQ(shown.GetScanline(c.ExpectH / 2)[c.ExpectW / 2], 0xFF2080C0u);
+    ++index;
+  }
+  EXPECT_EQ(List->ItemIndex(), 0);
+  EXPECT_EQ(List->GetSelectedFileName(), "/nowhere/p0.png");
+  // Already shown: painting starts no loader.
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_EQ(TvxImageThread::Running(), 0);
+  EXPECT_EQ(Scene->At(50, 25) >> 24, 0xFFu);
+}
+
+TEST_F(ImageListBoxTest, AddBitmapScalesTheWholePictureDown_NotACornerOfIt) {
+  TvxBitmap source(800, 400);
+  for (int32_t y = 0; y < 400; ++y)
+    for (int32_t x = 0; x < 800; ++x) source.GetScanline(y)[x] = x < 400 ? 0xFFFF0000u : 0xFF0000FFu;
+  List->AddBitmap("/nowhere/halves.png", source);
+  const TvxBitmap& shown = List->GetImage(0)->Bitmap();
+  ASSERT_EQ(shown.Width(), 400);
+  EXPECT_EQ(shown.GetScanline(100)[50], 0xFFFF0000u);
+  EXPECT_EQ(shown.GetScanline(100)[350], 0xFF0000FFu);
+}
+
+TEST_F(ImageListBoxTest, SetItemHeightResizesEveryItemAndLaysThemOutAgain) {
+  for (int i = 0; i < 3; ++i) {
+    const auto b = SolidBitmap(8, 8, 0xFF00FF00);
+    List->AddBitmap("/nowhere/" + std::to_string(i) + ".png", *b);
+  }
+  List->SetItemHeight(70);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(List->ItemByIndex(i)->Height(), 70) << i;
+    EXPECT_EQ(List->ItemByIndex(i)->Position().Y(), 70 * i) << i;
+  }
+}
+
+TEST_F(ImageListBoxTest, BeginAutoDragDragsTheSelectedPicture_AndNothingWithoutASelection) {
+  List->BeginAutoDrag();
+  EXPECT_TRUE(Scene->Dragged.empty());
+  for (int i = 0; i < 2; ++i) {
+    const auto b = SolidBitmap(8, 8, 0xFF00FF00);
+    List->AddBitmap("/nowhere/" + std::to_string(i) + ".png", *b);
+  }
+  List->SetItemIndex(1);
+  List->BeginAutoDrag();
+  ASSERT_EQ(Scene->Dragged.size(), 1u);
+  EXPECT_EQ(Scene->Dragged[0], List->GetImage(1));
+  List->SetItemIndex(-1);
+  List->BeginAutoDrag();
+  EXPECT_EQ(Scene->Dragged.size(), 1u);
+}
+
+TEST_F(ImageListBoxTest, HorizontalListsPutItemsSideBySide_EachItemWidthWide_AsHighAsTheList) {
+  for (TvxImageListBox* list : {static_cast<TvxImageListBox*>(new TvxHorzImageListBox(nullptr)),
+                                static_cast<TvxImageListBox*>(new TvxHudHorzImageListBox(nullptr))}) {
+    SCOPED_TRACE(list->ClassName());
+    EXPECT_EQ(list->ItemHeight(), 0);
+    EXPECT_EQ(list->ItemWidth(), std::trunc(list->Height() + 10));
+    EXPECT_EQ(list->ListStyle(), vgListHorizontal);
+    list->SetBounds(0, 100, 400, 90);
+    list->SetItemWidth(110);
+    Scene->AddObject(list);
+    for (int i = 0; i < 3; ++i) {
+      const auto b = SolidBitmap(300, 150, 0xFF00FF00);
+      list->AddBitmap("/nowhere/" + std::to_string(i) + ".png", *b);
+    }
+    for (int i = 0; i < 3; ++i) {
+      TvxListBoxItem* item = list->ItemByIndex(i);
+      EXPECT_EQ(item->Position().X(), 110 * i) << i;
+      EXPECT_EQ(item->Width(), 110) << i;
+      EXPECT_EQ(item->Height(), 90) << i;
+    }
+    // Thumbnails fit the list's height.
+    EXPECT_EQ(list->GetImage(0)->Bitmap().Width(), 90);
+    EXPECT_EQ(list->GetImage(0)->Bitmap().Height(), 45);
+    Scene->RemoveObject(list);
+    list->Free();
+  }
+}
+
+TEST_F(ImageListBoxTest, StreamsWriteTheStyleNameButNoItems_AndAHorizontalListOmitsItsDefaultListStyle) {
+  RegisterImageListBoxClasses();
+  const struct {
+    TvxImageListBox* List;
+    const char* Resource;
+  } cases[] = {{new TvxImageListBox(nullptr), "listboxstyle"},
+               {new TvxHorzImageListBox(nullptr), "ListBoxStyle"},
+               {new TvxHudImageListBox(nullptr), "HudListBoxStyle"},
+               {new TvxHudHorzImageListBox(nullptr), "HudListBoxStyle"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.List->ClassName());
+    EXPECT_EQ(c.List->Resource(), c.Resource);
+    const auto b = SolidBitmap(8, 8, 0xFF00FF00);
+    c.List->AddBitmap("/nowhere/a.png", *b);
+    TMemoryStream text;
+    c.List->SaveToStream(text);
+    const std::string written = text.AsString();
+    EXPECT_NE(written.find(std::string("Resource = '") + c.Resource + "'"), std::string::npos) << written;
+    EXPECT_EQ(written.find("ListStyle"), std::string::npos) << written;
+    EXPECT_EQ(written.find("object TvxImageListBoxItem"), std::string::npos) << written;
+    EXPECT_EQ(written.find("object TvxImage\n"), std::string::npos) << written;
+    c.List->Free();
+  }
+  // A vertical list turned horizontal says so.
+  auto* turned = new TvxImageListBox(nullptr);
+  turned->SetListStyle(vgListHorizontal);
+  TMemoryStream text;
+  turned->SaveToStream(text);
+  EXPECT_NE(text.AsString().find("ListStyle = vgListHorizontal"), std::string::npos) << text.AsString();
+  turned->Free();
+}
+
+TEST_F(ImageListBoxTest, PicturesLeaveRoomForTheNameOnlyWhenNamesAreShown) {
+  const struct {
+    bool ShowFileName;
+    float Bottom;
+  } cases[] = {{true, 20}, {false, 4}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ShowFileName);
+    List->SetShowFileName(c.ShowFileName);
+    MakePicture(Dir / ("n" + std::to_string(index) + ".png"), 8, 8);
+    List->AddFile((Dir / ("n" + std::to_string(index) + ".png")).string());
+    TvxImage* image = List->GetImage(index);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Padding().GetRect(), MakeRect(4, 4, 4, c.Bottom));
+    const TvxRect item = List->ItemByIndex(index)->GetAbsoluteRect(), picture = image->GetAbsoluteRect();
+    EXPECT_EQ(picture.Top - item.Top, 4);
+    EXPECT_EQ(item.Bottom - picture.Bottom, c.Bottom);
+    EXPECT_EQ(item.Right - picture.Right, 4);
+    ++index;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "model/Registry.h"
 #include "visual/PropertyAnimation.h"
+#include "visual/Rectangle.h"
 
 namespace {
 
@@ -99,6 +101,33 @@ TEST(ListBox, ClearFreesEveryItemAndTheSelection) {
   EXPECT_EQ(list->ItemIndex(), -1);
   EXPECT_EQ(list->Selected(), nullptr);
   list->Free();
+}
+
+TEST(ListBox, AnItemSelectedBeforeItsStyleIsCopied_ShowsTheSelectionOnceTheCopyIsInPlace) {
+  RegisterObjectClasses("Shapes", {&TvxRectangle::StaticClassInfo()});
+  RegisterAnimationClasses();
+  auto* style = new TvxRectangle(nullptr);
+  style->SetResourceName("selectedlookstyle");
+  style->SetHitTest(false);
+  auto* show = new TvxFloatAnimation(style);
+  show->SetParent(style);
+  show->SetPropertyName("Opacity");
+  show->SetStartValue(1);
+  show->SetStopValue(0.25f);
+  show->SetTrigger("IsSelected=true");
+
+  TvxListBox* list = MakeList(2);
+  list->SetItemIndex(1);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TvxListBoxItem* item = list->ItemByIndex(i);
+    item->SetResource("selectedlookstyle");
+    auto* copy = dynamic_cast<TvxVisualObject*>(item->StyleObject());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FLOAT_EQ(copy->Opacity(), i == 1 ? 0.25f : 1.0f);
+  }
+  list->Free();
+  style->Free();
 }
 
 }  // namespace
