@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,33 @@
 #include "visual/Text.h"
 
 namespace {
+
+// Case-insensitive, with runs of digits compared by their value; equal names by bytes so the order is total.
+bool NaturalLess(const std::string& A, const std::string& B) {
+  size_t i = 0, j = 0;
+  auto digit = [](char C) { return C >= '0' && C <= '9'; };
+  auto lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
+  while (i < A.size() && j < B.size()) {
+    if (digit(A[i]) && digit(B[j])) {
+      size_t ai = i, bj = j;
+      while (ai < A.size() && A[ai] == '0') ++ai;
+      while (bj < B.size() && B[bj] == '0') ++bj;
+      size_t ae = ai, be = bj;
+      while (ae < A.size() && digit(A[ae])) ++ae;
+      while (be < B.size() && digit(B[be])) ++be;
+      if (ae - ai != be - bj) return ae - ai < be - bj;
+      if (const int c = A.compare(ai, ae - ai, B, bj, be - bj); c != 0) return c < 0;
+      i = ae;
+      j = be;
+      continue;
+    }
+    if (lower(A[i]) != lower(B[j])) return static_cast<unsigned char>(lower(A[i])) < static_cast<unsigned char>(lower(B[j]));
+    ++i;
+    ++j;
+  }
+  if ((A.size() - i) != (B.size() - j)) return A.size() - i < B.size() - j;
+  return A < B;
+}
 
 constexpr size_t LoaderStackSize = 4 * 1024 * 1024;
 std::atomic<int> RunningLoaders{0};
@@ -250,9 +278,13 @@ void TvxImageListBox::AddFolder(const std::string& AFolder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   IvxScene* scene = Scene();
   if (scene) scene->BeginUpdate();
+  // The directory's own order is arbitrary here: list as a file manager does, p2 before p10.
+  std::vector<std::string> names;
   std::error_code error;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    if (!it->is_directory(error)) AddFile(folder + it->path().filename().string());
+    if (!it->is_directory(error)) names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end(), [](const std::string& A, const std::string& B) { return NaturalLess(A, B); });
+  for (const std::string& name : names) AddFile(folder + name);
   if (scene) scene->EndUpdateNoInvalidate();
   Realign();
   if (Count() > 0) SetItemIndex(0);

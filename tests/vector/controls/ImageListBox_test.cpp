@@ -273,6 +273,10 @@ TEST_F(ImageListBoxTest, AFolderListsItsPictures_PaintingStartsOneLoaderPerPaint
   ASSERT_EQ(List->Count(), 40);
   EXPECT_EQ(List->ItemIndex(), 0);
   EXPECT_EQ(List->ItemByIndex(0)->TagString().rfind(Folder.string() + "/", 0), 0u);
+  // In name order as people read it, whatever order the directory keeps.
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(std::filesystem::path(List->ItemByIndex(i)->TagString()).filename(),
+              "p" + std::to_string(i) + (i % 2 ? ".jpg" : ".png"));
   EXPECT_EQ(Waiting(), 40);
 
   // Items 0..2 meet the painted area; painting it again starts no second loader.
