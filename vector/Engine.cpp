@@ -8,6 +8,7 @@
 #include "controls/ListBox.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
+#include "controls/ScrollBox.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
@@ -80,10 +81,12 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo()});
   RegisterObjectClasses("HUD", {});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
-  RegisterObjectClasses("Controls", {});
-  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo()});
+  RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
+                                     &TvxFramedScrollBox::StaticClassInfo(),
+                                     &TvxFramedVertScrollBox::StaticClassInfo()});
+  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {});
+  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo()});
   RegisterObjectClasses("HUD", {});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});

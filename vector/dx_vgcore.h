@@ -41,6 +41,7 @@
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "controls/Buttons.h"
+#include "controls/ScrollBox.h"
 #include "controls/ListBox.h"
 #include "controls/ImageListBox.h"
 #include "scene/Form.h"

@@ -54,6 +54,9 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
       {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
       {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
+      {"Controls", "TvxScrollBox"},       {"Controls", "TvxVertScrollBox"}, {"Controls", "TvxFramedScrollBox"},
+      {"Controls", "TvxFramedVertScrollBox"}, {"Lists", "TvxHorzListBox"}, {"HUD", "TvxHudListBox"},
+      {"HUD", "TvxHudHorzListBox"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {
@@ -73,6 +76,9 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
   const std::pair<const char*, const char*> LaterFirst[] = {{"TvxPathSwitcher", "TvxColorAnimation"},
                                                             {"TvxLayout", "TvxFrame"},
                                                             {"TvxImageListBoxItem", "TvxListBoxItem"},
+                                                            {"TvxHorzListBox", "TvxListBox"},
+                                                            {"TvxFramedVertScrollBox", "TvxScrollBox"},
+                                                            {"TvxHudHorzListBox", "TvxHudListBox"},
                                                             {"TvxRadioButton", "TvxCheckBox"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :

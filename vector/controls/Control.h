@@ -55,12 +55,15 @@ class TvxControl : public TvxVisualObject {
   virtual void ApplyStyle();
   // Before the old copy is freed: drop every reference into it.
   virtual void FreeStyle() {}
+  // Whether AObject is the style copy being added as this control's child right now.
+  bool IsInstallingStyle(const TvxObject* AObject) const { return AObject && AObject == FInstalling; }
 
  private:
   void InstallStyle(TvxObject* ACopy);
 
   std::string FResource;
   TvxObject* FStyleObject = nullptr;
+  TvxObject* FInstalling = nullptr;
   bool FStylePending = true;
   std::vector<TvxControl*> FBoundControls;
   TvxControl* FBindingSource = nullptr;

@@ -159,7 +159,7 @@ TvxImageListBoxItem::TvxImageListBoxItem(TComponent* AOwner) : TvxListBoxItem(AO
 
 void TvxImageListBoxItem::ApplyStyle() {
   inherited::ApplyStyle();
-  auto* list = dynamic_cast<TvxImageListBox*>(Parent());
+  auto* list = dynamic_cast<TvxImageListBox*>(ListBox());
   if (!list) return;
   if (auto* border = dynamic_cast<TvxVisualObject*>(FindResource("textborder")))
     border->SetVisible(list->ShowFileName());
