@@ -8,7 +8,10 @@
 #include "controls/ListBox.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
+#include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
+#include "controls/Track.h"
+#include "controls/TrackBar.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
@@ -73,13 +76,15 @@ void InitializeVectorEngine() {
                  &TvxPath::StaticClassInfo(), &TvxImage::StaticClassInfo(), &TvxPaintBox::StaticClassInfo()});
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   // By name only: parts that live inside other controls' styles.
-  RegisterClasses({});
+  RegisterClasses({&TvxThumb::StaticClassInfo()});
   RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo()});
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
-  RegisterObjectClasses("Controls", {});
+  RegisterObjectClasses("Controls", {&TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
+                                     &TvxSmallScrollBar::StaticClassInfo(), &TvxTrackBar::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {});
   RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {});
+  RegisterObjectClasses("HUD", {&TvxHudTrack::StaticClassInfo(), &TvxHudTrackBar::StaticClassInfo(),
+                                &TvxHudScrollBar::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
                                      &TvxFramedScrollBox::StaticClassInfo(),

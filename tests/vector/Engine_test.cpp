@@ -54,6 +54,9 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
       {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
       {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
+      {"Controls", "TvxTrack"},           {"Controls", "TvxScrollBar"},     {"Controls", "TvxSmallScrollBar"},
+      {"Controls", "TvxTrackBar"},        {"HUD", "TvxHudTrack"},           {"HUD", "TvxHudTrackBar"},
+      {"HUD", "TvxHudScrollBar"},
       {"Controls", "TvxScrollBox"},       {"Controls", "TvxVertScrollBox"}, {"Controls", "TvxFramedScrollBox"},
       {"Controls", "TvxFramedVertScrollBox"}, {"Lists", "TvxHorzListBox"}, {"HUD", "TvxHudListBox"},
       {"HUD", "TvxHudHorzListBox"},
@@ -79,11 +82,17 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
                                                             {"TvxHorzListBox", "TvxListBox"},
                                                             {"TvxFramedVertScrollBox", "TvxScrollBox"},
                                                             {"TvxHudHorzListBox", "TvxHudListBox"},
-                                                            {"TvxRadioButton", "TvxCheckBox"}};
+                                                            {"TvxScrollBox", "TvxScrollBar"},
+                                                            {"TvxRadioButton", "TvxCheckBox"},
+                                                            {"TvxTrackBar", "TvxTrack"},
+                                                            {"TvxHudScrollBar", "TvxHudTrack"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :
-       {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene"})
+       {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
+        "TvxThumb"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
+  // A thumb lives only inside tracks: it is no category's.
+  EXPECT_EQ(IndexOf("TvxThumb"), List.size());
 }
 
 TEST(EngineStartUp, TurnsFloatingPointTrapsOff) {

@@ -12,9 +12,11 @@
 
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
+#include "controls/Buttons.h"
 #include "controls/Control.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
+#include "controls/ScrollBar.h"
 #include "foundation/FilterQuartz.h"
 #include "model/Registry.h"
 #include "support/PaintScene.h"
@@ -131,6 +133,10 @@ class DefaultStyleTest : public ::testing::Test {
                                      &TvxEllipse::StaticClassInfo(), &TvxText::StaticClassInfo(),
                                      &TvxImage::StaticClassInfo(), &TvxPath::StaticClassInfo()});
     RegisterClasses({&TvxSample::StaticClassInfo()});
+    // The scroll bar entries hold tracks, thumbs and arrow buttons.
+    RegisterButtonClasses();
+    RegisterTrackClasses();
+    RegisterScrollBarClasses();
     InstallQuartzFilter();  // the size grips' pictures are PNG
     SetProgramResourceProc(nullptr);
     FreeDefaultStyle();
