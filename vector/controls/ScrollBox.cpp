@@ -141,6 +141,7 @@ void TvxScrollBox::ScrollTo(float X, float Y) {
   if (X != X) X = now.X;
   if (Y != Y) Y = now.Y;
   ApplyOffset({std::clamp(X, FRange.Left, most.X), std::clamp(Y, FRange.Top, most.Y)});
+  UpdateBars();
 }
 
 void TvxScrollBox::ApplyOffset(const TvxPoint& P) {
@@ -174,13 +175,13 @@ TvxRect TvxScrollBox::ViewportRect() {
   return MapRect(part, this, part->GetLocalRect());
 }
 
-TvxVisualObject* TvxScrollBox::VScrollBar() const {
-  TvxVisualObject* bar = (FUseSmallScrollBars ? FVSmallBar : FVBar).Get();
+TvxScrollBar* TvxScrollBox::VScrollBar() const {
+  TvxScrollBar* bar = (FUseSmallScrollBars ? FVSmallBar : FVBar).Get();
   return bar && bar->Visible() ? bar : nullptr;
 }
 
-TvxVisualObject* TvxScrollBox::HScrollBar() const {
-  TvxVisualObject* bar = (FUseSmallScrollBars ? FHSmallBar : FHBar).Get();
+TvxScrollBar* TvxScrollBox::HScrollBar() const {
+  TvxScrollBar* bar = (FUseSmallScrollBars ? FHSmallBar : FHBar).Get();
   return bar && bar->Visible() ? bar : nullptr;
 }
 
@@ -214,12 +215,19 @@ float TvxScrollBox::LineStep(bool) const { return 16; }
 
 void TvxScrollBox::ApplyStyle() {
   inherited::ApplyStyle();
-  auto part = [this](const char* AName) { return dynamic_cast<TvxVisualObject*>(FindResource(AName)); };
-  FContentPart.Reset(part("content"));
-  FVBar.Reset(part("vscrollbar"));
-  FHBar.Reset(part("hscrollbar"));
-  FVSmallBar.Reset(part("vsmallscrollbar"));
-  FHSmallBar.Reset(part("hsmallscrollbar"));
+  FContentPart.Reset(dynamic_cast<TvxVisualObject*>(FindResource("content")));
+  // Each bar follows the part's name, whatever orientation the style gave it.
+  auto bar = [this](TWeak<TvxScrollBar>& ABar, const char* AName, TvxOrientation AOrientation) {
+    auto* found = dynamic_cast<TvxScrollBar*>(FindResource(AName));
+    ABar.Reset(found);
+    if (!found) return;
+    found->SetOrientation(AOrientation);
+    found->OnChange.Bind(this, &TvxScrollBox::BarChanged);
+  };
+  bar(FVBar, "vscrollbar", vgVertical);
+  bar(FHBar, "hscrollbar", vgHorizontal);
+  bar(FVSmallBar, "vsmallscrollbar", vgVertical);
+  bar(FHSmallBar, "hsmallscrollbar", vgHorizontal);
   Realign();
 }
 
@@ -261,8 +269,8 @@ void TvxScrollBox::Realign() {
     }
     const bool needV = RectHeight(FRange) > size.Y, needH = RectWidth(FRange) > size.X;
     bool changed = false;
-    auto show = [&](const TWeak<TvxVisualObject>& ABar, bool AShow) {
-      if (TvxVisualObject* bar = ABar.Get(); bar && bar->Visible() != AShow) {
+    auto show = [&](const TWeak<TvxScrollBar>& ABar, bool AShow) {
+      if (TvxScrollBar* bar = ABar.Get(); bar && bar->Visible() != AShow) {
         bar->SetVisible(AShow);
         changed = true;
       }
@@ -277,6 +285,38 @@ void TvxScrollBox::Realign() {
   }
   const TvxPoint at = ViewportPosition(), most = ScrollMax();
   ApplyOffset({std::clamp(at.X, FRange.Left, most.X), std::clamp(at.Y, FRange.Top, most.Y)});
+  UpdateBars();
+}
+
+void TvxScrollBox::UpdateBars() {
+  const TWeak<TvxScrollBox> self(this);
+  FUpdatingBars = true;
+  const TvxPoint at = ViewportPosition();
+  auto update = [&](const TWeak<TvxScrollBar>& ABar, bool AVertical) {
+    TvxScrollBar* bar = ABar.Get();
+    if (!self || !bar) return;
+    bar->SetMin(AVertical ? FRange.Top : FRange.Left);
+    if (ABar) bar->SetMax(AVertical ? FRange.Bottom : FRange.Right);
+    if (ABar) bar->SetViewportSize(AVertical ? FViewportSize.Y : FViewportSize.X);
+    if (ABar) bar->SetSmallChange(LineStep(AVertical));
+    if (ABar) bar->SetValue(AVertical ? at.Y : at.X);
+  };
+  update(FVBar, true);
+  update(FHBar, false);
+  update(FVSmallBar, true);
+  update(FHSmallBar, false);
+  if (self) FUpdatingBars = false;
+}
+
+void TvxScrollBox::BarChanged(TPersistent* Sender) {
+  if (FUpdatingBars) return;
+  auto* bar = dynamic_cast<TvxScrollBar*>(Sender);
+  if (!bar) return;
+  const TvxPoint at = ViewportPosition();
+  if (bar->Orientation() == vgVertical)
+    ScrollTo(at.X, bar->Value());
+  else
+    ScrollTo(bar->Value(), at.Y);
 }
 
 void TvxScrollBox::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {

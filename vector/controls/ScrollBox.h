@@ -3,6 +3,7 @@
 // part) and shifted by the scroll position. The scroll range is the union of the children's bounds and the
 // viewport; scroll bars from the style show only while the content exceeds the viewport.
 #include "controls/Control.h"
+#include "controls/ScrollBar.h"
 
 class TvxScrollBox;
 
@@ -58,8 +59,8 @@ class TvxScrollBox : public TvxControl {
   // The viewport in this box's coordinates.
   TvxRect ViewportRect();
   // The bars the style shows, nil when the style has none or they are hidden.
-  TvxVisualObject* VScrollBar() const;
-  TvxVisualObject* HScrollBar() const;
+  TvxScrollBar* VScrollBar() const;
+  TvxScrollBar* HScrollBar() const;
 
   void AddObject(TvxObject* AObject) override;
   void RemoveObject(TvxObject* AObject) override;
@@ -85,15 +86,19 @@ class TvxScrollBox : public TvxControl {
   friend class TvxScrollContent;
   TvxPoint ScrollMax() const;
   void ApplyOffset(const TvxPoint& P);
+  // Hands the range, the viewport and the position to the bars, without hearing back from them.
+  void UpdateBars();
+  void BarChanged(TPersistent* Sender);
 
   TWeak<TvxScrollContent> FContent;
   TWeak<TvxVisualObject> FContentPart;
-  TWeak<TvxVisualObject> FVBar, FHBar, FVSmallBar, FHSmallBar;
+  TWeak<TvxScrollBar> FVBar, FHBar, FVSmallBar, FHSmallBar;
   TvxRect FRange{0, 0, 0, 0};
   TvxPoint FViewportSize{0, 0};
   bool FShowScrollBars = true;
   bool FUseSmallScrollBars = false;
   bool FRealigning = false;
+  bool FUpdatingBars = false;
 };
 
 class TvxVertScrollBox : public TvxScrollBox {

@@ -108,11 +108,29 @@ TEST_F(ScrollBoxTest, BarsShowOnlyWhereTheContentExceedsTheViewport) {
     EXPECT_EQ(box->HScrollBar() != nullptr, c.HBar);
     const TvxRect vp = box->ViewportRect();
     EXPECT_EQ((TvxPoint{RectWidth(vp), RectHeight(vp)}), c.Viewport);
+    // A bar's range is the content's extent along it, its viewport the viewport's.
+    if (TvxScrollBar* v = box->VScrollBar()) {
+      EXPECT_EQ(v->Orientation(), vgVertical);
+      EXPECT_EQ(v->Min(), 0);
+      EXPECT_EQ(v->Max(), c.H);
+      EXPECT_EQ(v->ViewportSize(), c.Viewport.Y);
+    }
+    if (TvxScrollBar* h = box->HScrollBar()) {
+      EXPECT_EQ(h->Orientation(), vgHorizontal);
+      EXPECT_EQ(h->Max(), c.W);
+      EXPECT_EQ(h->ViewportSize(), c.Viewport.X);
+    }
     // The far end of the content reaches the viewport's far edge, never further.
     box->ScrollTo(1e6f, 1e6f);
     const TvxPoint most = box->ViewportPosition();
     EXPECT_EQ(most.X, c.HBar ? c.W - c.Viewport.X : 0);
     EXPECT_EQ(most.Y, c.VBar ? c.H - c.Viewport.Y : 0);
+    if (c.VBar) {
+      EXPECT_EQ(box->VScrollBar()->Value(), most.Y);
+    }
+    if (c.HBar) {
+      EXPECT_EQ(box->HScrollBar()->Value(), most.X);
+    }
     box->Free();
   }
 }
@@ -126,6 +144,53 @@ TEST_F(ScrollBoxTest, NoBarsWhenTheyAreSwitchedOff_YetTheContentStillScrolls) {
   box->ScrollTo(1e6f, 1e6f);
   EXPECT_EQ(box->ViewportPosition(), MakePoint(200, 220));
   box->Free();
+}
+
+// The bars and the box follow each other: a bar moved by the user scrolls the content, a scroll by the wheel or
+// by code moves the bars.
+TEST_F(ScrollBoxTest, BarsAndPositionFollowEachOther) {
+  auto* box = AddBox<TvxScrollBox>(100, 80);
+  AddRect(box, 0, 0, 300, 400);
+  TvxScrollBar* v = box->VScrollBar();
+  TvxScrollBar* h = box->HScrollBar();
+  ASSERT_TRUE(v && h);
+  v->SetValue(100);
+  EXPECT_EQ(box->ViewportPosition(), MakePoint(0, 100));
+  h->SetValue(50);
+  EXPECT_EQ(box->ViewportPosition(), MakePoint(50, 100));
+  bool handled = false;
+  box->MouseWheel({}, -120, handled);
+  EXPECT_EQ(v->Value(), 148);
+  box->ScrollTo(7, 9);
+  EXPECT_EQ(v->Value(), 9);
+  EXPECT_EQ(h->Value(), 7);
+  // The wheel over a bar moves the bar, and the box with it.
+  handled = false;
+  v->MouseWheel({}, -120, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(box->ViewportPosition().Y, v->Value());
+  EXPECT_GT(v->Value(), 9);
+  // Past its end a bar stops where the content ends.
+  v->SetValue(1e6f);
+  EXPECT_EQ(box->ViewportPosition().Y, 400 - 68);
+  box->Free();
+}
+
+TEST_F(ScrollBoxTest, SmallBarsReplaceTheRegularOnesWhenAskedFor) {
+  for (const bool framed : {false, true}) {
+    SCOPED_TRACE(framed ? "framed" : "plain");
+    TvxScrollBox* box = framed ? AddBox<TvxFramedScrollBox>(100, 80) : AddBox<TvxScrollBox>(100, 80);
+    AddRect(box, 0, 0, 300, 400);
+    box->SetUseSmallScrollBars(true);
+    ASSERT_NE(box->VScrollBar(), nullptr);
+    ASSERT_NE(box->HScrollBar(), nullptr);
+    EXPECT_EQ(box->VScrollBar()->ClassName(), "TvxSmallScrollBar");
+    EXPECT_EQ(box->VScrollBar()->Width(), 6);
+    EXPECT_EQ(dynamic_cast<TvxScrollBar*>(box->FindResource("vscrollbar"))->Visible(), false);
+    const float inset = framed ? 1 : 0;
+    EXPECT_EQ(box->ViewportRect(), MakeRect(inset, inset, 94 - inset, 74 - inset));
+    box->Free();
+  }
 }
 
 // Without an alignment of its own, a child that grows still changes what the box can scroll.
