@@ -129,17 +129,22 @@ void TvxListBox::Clear() {
 void TvxListBox::ArrangeContent(const TvxPoint& ASize) {
   TvxScrollContent* content = Content();
   if (!content) return;
+  // Items already in place are left alone: a long list is arranged again at every item added.
+  auto place = [](TvxListBoxItem* AItem, float X, float Y, float W, float H) {
+    if (AItem->Position().X() != X || AItem->Position().Y() != Y || AItem->Width() != W || AItem->Height() != H)
+      AItem->SetBounds(X, Y, W, H);
+  };
   float at = 0;
   for (int i = 0; i < content->GetChildrenCount(); ++i) {
     auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i));
     if (!item) continue;
     if (FListStyle == vgListHorizontal) {
       const float w = FItemWidth > 0 ? FItemWidth : item->Width();
-      item->SetBounds(at, 0, w, ASize.Y);
+      place(item, at, 0, w, ASize.Y);
       at += w;
     } else {
       const float h = FItemHeight > 0 ? FItemHeight : item->Height();
-      item->SetBounds(0, at, ASize.X, h);
+      place(item, 0, at, ASize.X, h);
       at += h;
     }
   }

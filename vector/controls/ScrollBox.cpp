@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "model/Registry.h"
 #include "visual/Animation.h"
@@ -48,10 +49,7 @@ void TvxScrollContent::SetOffset(const TvxPoint& Value) {
   if (Value.X == FOffset.X && Value.Y == FOffset.Y) return;
   FOffset = Value;
   ForEachChild([](TvxObject* c) {
-    if (TvxVisualObject* v = c->GetVisual()) {
-      v->RecalcAbsolute();
-      v->InvalidateUpdateRect();
-    }
+    if (TvxVisualObject* v = c->GetVisual()) v->RecalcAbsolute();
   });
   InvalidateSubtree(this);
   Repaint();
@@ -138,8 +136,8 @@ void TvxScrollBox::ScrollTo(float X, float Y) {
   const TvxPoint most = ScrollMax();
   // A NaN keeps the position it would replace.
   const TvxPoint now = ViewportPosition();
-  if (X != X) X = now.X;
-  if (Y != Y) Y = now.Y;
+  if (std::isnan(X)) X = now.X;
+  if (std::isnan(Y)) Y = now.Y;
   ApplyOffset({std::clamp(X, FRange.Left, most.X), std::clamp(Y, FRange.Top, most.Y)});
   UpdateBars();
 }

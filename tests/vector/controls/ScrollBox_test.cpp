@@ -12,6 +12,7 @@
 #include "Engine.h"
 #include "controls/Resources.h"
 #include "support/PaintScene.h"
+#include "visual/Effects.h"
 #include "visual/Rectangle.h"
 
 // Points and rectangles read as numbers in failure messages.
@@ -72,6 +73,10 @@ TEST_F(ScrollBoxTest, ChildrenGoIntoTheContent_AndStreamBackThereAsTheBoxsOwn) {
   TvxRectangle* r = AddRect(box, 10, 10, 20, 20);
   EXPECT_EQ(r->Parent(), box->Content());
   EXPECT_EQ(r->GetParentComponent(), box);
+  // An effect is the box's own: it draws around the box, not inside the scrolled content.
+  auto* shadow = new TvxShadowEffect(box);
+  shadow->SetParent(box);
+  EXPECT_EQ(shadow->Parent(), box);
   TvxObject* copy = box->Clone(nullptr);
   auto* copied = dynamic_cast<TvxScrollBox*>(copy);
   ASSERT_NE(copied, nullptr);
