@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Engine.h"
 #include "controls/Resources.h"
@@ -209,6 +210,34 @@ TEST_F(ScrollBoxTest, AChildThatGrowsRealignsTheBox) {
   EXPECT_EQ(box->ViewportPosition().Y, 220);
   r->SetWidth(400);
   EXPECT_NE(box->HScrollBar(), nullptr);
+  box->Free();
+}
+
+// Panels docked to the top, as a settings column holds them: they take the viewport's width beside the bar, and
+// one that opens further lengthens the scroll.
+TEST_F(ScrollBoxTest, TopDockedChildrenStackAcrossTheViewport_AndOneGrowingLengthensTheScroll) {
+  auto* box = AddBox<TvxFramedVertScrollBox>(100, 100);
+  std::vector<TvxRectangle*> panels;
+  for (int i = 0; i < 5; ++i) {
+    TvxRectangle* p = AddRect(box, 0, 60.0f * i, 10, 50);
+    p->SetAlign(vaTop);
+    panels.push_back(p);
+  }
+  ASSERT_NE(box->VScrollBar(), nullptr);
+  // The frame keeps a pixel on each side, the bar 12 on the right.
+  EXPECT_EQ(box->ViewportRect(), MakeRect(1, 1, 87, 99));
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(panels[i]->Position().Y(), 50.0f * i);
+    EXPECT_EQ(panels[i]->Width(), 86);
+  }
+  box->ScrollTo(0, 1e6f);
+  EXPECT_EQ(box->ViewportPosition().Y, 250 - 98);
+  panels[1]->SetHeight(150);
+  EXPECT_EQ(panels[4]->Position().Y(), 300);
+  box->ScrollTo(0, 1e6f);
+  EXPECT_EQ(box->ViewportPosition().Y, 350 - 98);
+  EXPECT_EQ(box->VScrollBar()->Max(), 350);
   box->Free();
 }
 
