@@ -110,6 +110,29 @@ TEST_F(TrackBarTest, ValueStaysBetweenMinAndMax_NonFiniteIsRefused_AndOnlyRealCh
   Remove(bar);
 }
 
+// Forms read and write a track bar's value by its binding name; a value it cannot take leaves it as it was.
+TEST_F(TrackBarTest, BindingName_ReadsAndWritesTheValue) {
+  auto* form = new TvxLayout(nullptr);
+  auto* bar = new TvxTrackBar(form);
+  bar->SetParent(form);
+  bar->SetBounds(0, 0, 200, 22);
+  bar->SetBindingName("fontsize");
+  bar->SetMin(6);
+  bar->SetMax(72);
+  bar->SetValue(22);
+  EXPECT_EQ(form->GetBinding("fontsize").AsFloat(), 22);
+  int changes = 0;
+  bar->OnChange = [&](TPersistent*) { ++changes; };
+  form->SetBinding("fontsize", TVariant(30));
+  EXPECT_EQ(bar->Value(), 30);
+  form->SetBinding("fontsize", TVariant("large"));
+  form->SetBinding("fontsize", TVariant(std::string("1e999")));
+  form->SetBinding("fontsize", TVariant(500));
+  EXPECT_EQ(bar->Value(), 72);
+  EXPECT_EQ(changes, 2);
+  form->Free();
+}
+
 TEST_F(TrackBarTest, Keys_StepPageAndJumpToTheEnds_SnappingToFrequency) {
   const struct {
     const char* Case;
