@@ -11,6 +11,7 @@
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
+#include "controls/ScrollBox.h"
 #include "controls/SizeGrip.h"
 #include "controls/ToolBars.h"
 #include "controls/Track.h"
@@ -96,10 +97,12 @@ void InitializeVectorEngine() {
               &TvxHudRadioButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
               &TvxHudSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
-  RegisterObjectClasses("Controls", {});
-  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo()});
+  RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
+                                     &TvxFramedScrollBox::StaticClassInfo(),
+                                     &TvxFramedVertScrollBox::StaticClassInfo()});
+  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {});
+  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Ext. Controls",
                         {&TvxImageListBox::StaticClassInfo(), &TvxHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("HUD",

@@ -46,6 +46,7 @@
 #include "controls/Panels.h"
 #include "controls/SizeGrip.h"
 #include "controls/ToolBars.h"
+#include "controls/ScrollBox.h"
 #include "controls/ListBox.h"
 #include "controls/Track.h"
 #include "controls/ScrollBar.h"

@@ -64,6 +64,9 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Controls", "TvxTrackBar"},        {"HUD", "TvxHudTrack"},           {"HUD", "TvxHudTrackBar"},
       {"HUD", "TvxHudScrollBar"},
       {"Ext. Controls", "TvxHorzImageListBox"}, {"HUD", "TvxHudImageListBox"}, {"HUD", "TvxHudHorzImageListBox"},
+      {"Controls", "TvxScrollBox"},       {"Controls", "TvxVertScrollBox"}, {"Controls", "TvxFramedScrollBox"},
+      {"Controls", "TvxFramedVertScrollBox"}, {"Lists", "TvxHorzListBox"}, {"HUD", "TvxHudListBox"},
+      {"HUD", "TvxHudHorzListBox"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {
@@ -83,6 +86,10 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
   const std::pair<const char*, const char*> LaterFirst[] = {{"TvxPathSwitcher", "TvxColorAnimation"},
                                                             {"TvxLayout", "TvxFrame"},
                                                             {"TvxImageListBoxItem", "TvxListBoxItem"},
+                                                            {"TvxHorzListBox", "TvxListBox"},
+                                                            {"TvxFramedVertScrollBox", "TvxScrollBox"},
+                                                            {"TvxHudHorzListBox", "TvxHudListBox"},
+                                                            {"TvxScrollBox", "TvxScrollBar"},
                                                             {"TvxRadioButton", "TvxCheckBox"},
                                                             {"TvxSizeGrip", "TvxBackground"},
                                                             {"TvxValueLabel", "TvxPanel"},

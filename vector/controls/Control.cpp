@@ -120,7 +120,14 @@ void TvxControl::InstallStyle(TvxObject* ACopy) {
     if (TvxVisualObject* v = copy ? copy->GetVisual() : nullptr) {
       v->SetAlign(vaContents);
       v->SetDesignHide(false);
-      AddObject(ACopy);
+      FInstalling = ACopy;
+      try {
+        AddObject(ACopy);
+      } catch (...) {
+        FInstalling = nullptr;
+        throw;
+      }
+      FInstalling = nullptr;
       FStyleObject = ACopy;
       installed = true;
       ACopy->SendToBack();

@@ -57,12 +57,15 @@ class TvxControl : public TvxVisualObject {
   virtual void FreeStyle() {}
   // For constructors: names the style without copying it, so the first paint finds it in the host's style too.
   void InitResource(const std::string& Value) { FResource = Value; }
+  // Whether AObject is the style copy being added as this control's child right now.
+  bool IsInstallingStyle(const TvxObject* AObject) const { return AObject && AObject == FInstalling; }
 
  private:
   void InstallStyle(TvxObject* ACopy);
 
   std::string FResource;
   TvxObject* FStyleObject = nullptr;
+  TvxObject* FInstalling = nullptr;
   bool FStylePending = true;
   std::vector<TvxControl*> FBoundControls;
   TvxControl* FBindingSource = nullptr;

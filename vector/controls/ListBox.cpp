@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr uint16_t EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38, RightKey = 39, DownKey = 40;
+constexpr uint16_t PageUpKey = 33, PageDownKey = 34, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38,
+                   RightKey = 39, DownKey = 40;
 
 }  // namespace
 
@@ -40,7 +41,9 @@ void TvxListBoxItem::ApplyStyle() {
   if (alive) ApplyTriggerEffect(this, "IsSelected");
 }
 
-TvxListBox* TvxListBoxItem::ListBox() const { return dynamic_cast<TvxListBox*>(Parent()); }
+TvxListBox* TvxListBoxItem::ListBox() const {
+  auto* content = dynamic_cast<TvxScrollContent*>(Parent());
+  return content ? dynamic_cast<TvxListBox*>(content->ScrollBox()) : nullptr;
 
 void TvxListBoxItem::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
   const TWeak<TvxListBoxItem> self(this);
@@ -59,26 +62,32 @@ void TvxListBox::DescribeClass(TClassBuilder<TvxListBox>& c) {
   c.Event("OnChange", &TvxListBox::OnChange);
 }
 
-TvxListBox::TvxListBox(TComponent* AOwner) : TvxControl(AOwner) { SetCanFocused(true); }
+TvxListBox::TvxListBox(TComponent* AOwner) : TvxScrollBox(AOwner) { SetCanFocused(true); }
 
 int TvxListBox::Count() const {
+  const TvxScrollContent* content = Content();
+  if (!content) return 0;
   int n = 0;
-  for (int i = 0; i < GetChildrenCount(); ++i) n += dynamic_cast<TvxListBoxItem*>(GetChild(i)) != nullptr;
+  for (int i = 0; i < content->GetChildrenCount(); ++i)
+    n += dynamic_cast<TvxListBoxItem*>(content->GetChild(i)) != nullptr;
   return n;
 }
 
 TvxListBoxItem* TvxListBox::ItemByIndex(int Index) const {
-  if (Index < 0) return nullptr;
-  for (int i = 0; i < GetChildrenCount(); ++i)
-    if (auto* item = dynamic_cast<TvxListBoxItem*>(GetChild(i)))
+  const TvxScrollContent* content = Content();
+  if (Index < 0 || !content) return nullptr;
+  for (int i = 0; i < content->GetChildrenCount(); ++i)
+    if (auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i)))
       if (Index-- == 0) return item;
   return nullptr;
 }
 
 int TvxListBox::IndexOf(const TvxListBoxItem* AItem) const {
+  const TvxScrollContent* content = Content();
+  if (!content) return -1;
   int n = 0;
-  for (int i = 0; i < GetChildrenCount(); ++i)
-    if (auto* item = dynamic_cast<TvxListBoxItem*>(GetChild(i))) {
+  for (int i = 0; i < content->GetChildrenCount(); ++i)
+    if (auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i))) {
       if (item == AItem) return n;
       ++n;
     }
@@ -118,55 +127,91 @@ void TvxListBox::SetListStyle(TvxListStyle Value) {
 
 void TvxListBox::Clear() {
   FSelected = nullptr;
-  for (int i = GetChildrenCount() - 1; i >= 0; --i)
-    if (auto* item = dynamic_cast<TvxListBoxItem*>(GetChild(i))) item->Free();
+  if (TvxScrollContent* content = Content())
+    for (int i = content->GetChildrenCount() - 1; i >= 0; --i)
+      if (auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i))) item->Free();
   Realign();
 }
 
-void TvxListBox::Realign() {
-  if (DisableAlign() || IsDestroying()) return;
-  inherited::Realign();
-  LockRealign();
+void TvxListBox::ArrangeContent(const TvxPoint& ASize) {
+  TvxScrollContent* content = Content();
+  if (!content) return;
+  // Items already in place are left alone: a long list is arranged again at every item added.
+  auto place = [](TvxListBoxItem* AItem, float X, float Y, float W, float H) {
+    if (AItem->Position().X() != X || AItem->Position().Y() != Y || AItem->Width() != W || AItem->Height() != H)
+      AItem->SetBounds(X, Y, W, H);
+  };
   float at = 0;
-  for (int i = 0; i < GetChildrenCount(); ++i) {
-    auto* item = dynamic_cast<TvxListBoxItem*>(GetChild(i));
+  for (int i = 0; i < content->GetChildrenCount(); ++i) {
+    auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i));
     if (!item) continue;
     if (FListStyle == vgListHorizontal) {
       const float w = FItemWidth > 0 ? FItemWidth : item->Width();
-      item->SetBounds(at, 0, w, Height());
+      place(item, at, 0, w, ASize.Y);
       at += w;
     } else {
       const float h = FItemHeight > 0 ? FItemHeight : item->Height();
-      item->SetBounds(0, at, Width(), h);
+      place(item, 0, at, ASize.X, h);
       at += h;
     }
   }
-  UnlockRealign();
+}
+
+float TvxListBox::LineStep(bool AVertical) const {
+  const float item = FListStyle == vgListHorizontal ? FItemWidth : FItemHeight;
+  if (item > 0) return item;
+  return inherited::LineStep(AVertical);
 }
 
 void TvxListBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   const bool horizontal = FListStyle == vgListHorizontal;
   const int count = Count();
+  // A page is as many whole items as the viewport holds, at least one.
+  int page = 1;
+  if (TvxListBoxItem* item = FSelected ? FSelected : ItemByIndex(0)) {
+    const float extent = horizontal ? item->Width() : item->Height();
+    const TvxRect vp = ViewportRect();
+    if (extent > 0) page = std::max(1, static_cast<int>((horizontal ? RectWidth(vp) : RectHeight(vp)) / extent));
+  }
+  const int at = ItemIndex();
   int to = -2;
-  if (Key == (horizontal ? LeftKey : UpKey)) to = std::max(ItemIndex() - 1, 0);
-  else if (Key == (horizontal ? RightKey : DownKey)) to = std::min(ItemIndex() + 1, count - 1);
+  if (Key == (horizontal ? LeftKey : UpKey)) to = std::max(at - 1, 0);
+  else if (Key == (horizontal ? RightKey : DownKey)) to = std::min(at + 1, count - 1);
   else if (Key == HomeKey) to = 0;
   else if (Key == EndKey) to = count - 1;
+  else if (Key == PageUpKey) to = std::max(at - page, 0);
+  else if (Key == PageDownKey) to = std::min(at + page, count - 1);
   if (to == -2 || count == 0) {
     inherited::KeyDown(Key, KeyChar, Shift);
     return;
   }
   Key = 0;
+  const TWeak<TvxListBox> self(this);
   SetItemIndex(to);
+  if (self && FSelected) ScrollInView(FSelected);
 }
 
-void TvxListBox::RemoveObject(TvxObject* AObject) {
-  // A selected item that leaves takes the selection with it, without a change event: the list is not whole now.
+void TvxListBox::ContentRemoving(TvxObject* AObject) {
   if (AObject && AObject == FSelected) FSelected = nullptr;
-  inherited::RemoveObject(AObject);
+  inherited::ContentRemoving(AObject);
 }
+
+const TClassInfo& TvxHorzListBox::StaticClassInfo() { return ClassInfoOf<TvxHorzListBox>("TvxHorzListBox"); }
+
+TvxHorzListBox::TvxHorzListBox(TComponent* AOwner) : TvxListBox(AOwner) { SetListStyle(vgListHorizontal); }
+
+const TClassInfo& TvxHudListBox::StaticClassInfo() { return ClassInfoOf<TvxHudListBox>("TvxHudListBox"); }
+
+TvxHudListBox::TvxHudListBox(TComponent* AOwner) : TvxListBox(AOwner) {}
+
+const TClassInfo& TvxHudHorzListBox::StaticClassInfo() {
+  return ClassInfoOf<TvxHudHorzListBox>("TvxHudHorzListBox");
+}
+
+TvxHudHorzListBox::TvxHudHorzListBox(TComponent* AOwner) : TvxHudListBox(AOwner) { SetListStyle(vgListHorizontal); }
 
 void RegisterListBoxClasses() {
-  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo()});
+  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The list box: items one after another, each ItemHeight high (ItemWidth wide in a horizontal list), one of them
-// selected. Items are its TvxListBoxItem children, in child order.
+// selected. Items are the TvxListBoxItem children of its scroll content, in child order; only those in view paint.
 #include <string>
 
-#include "controls/Control.h"
+#include "controls/ScrollBox.h"
 
 enum TvxListStyle { vgListVertical, vgListHorizontal };
 template <>
@@ -34,8 +34,8 @@ class TvxListBoxItem : public TvxControl {
   bool FIsSelected = false;
 };
 
-class TvxListBox : public TvxControl {
-  DECLARE_CLASS(TvxListBox, TvxControl)
+class TvxListBox : public TvxScrollBox {
+  DECLARE_CLASS(TvxListBox, TvxScrollBox)
   static void DescribeClass(TClassBuilder<TvxListBox>& c);
 
  public:
@@ -60,13 +60,19 @@ class TvxListBox : public TvxControl {
 
   // Frees every item.
   virtual void Clear();
-  void Realign() override;
-  // Up/Down (Left/Right when horizontal), Home and End move the selection.
+  // Up/Down (Left/Right when horizontal), Home, End, and PageUp/PageDown by a viewport move the selection and
+  // scroll it into view.
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
-  void RemoveObject(TvxObject* AObject) override;
 
  protected:
   ~TvxListBox() override = default;
+  // Vertical items take the viewport's width, horizontal ones its height.
+  void ArrangeContent(const TvxPoint& ASize) override;
+  // One item per step.
+  float LineStep(bool AVertical) const override;
+  float WheelStep(bool AVertical) const override { return LineStep(AVertical); }
+  // A selected item that leaves takes the selection with it, without a change event: the list is not whole now.
+  void ContentRemoving(TvxObject* AObject) override;
 
  private:
   TvxListBoxItem* FSelected = nullptr;
@@ -75,5 +81,36 @@ class TvxListBox : public TvxControl {
   TvxListStyle FListStyle = vgListVertical;
 };
 
-// Registers the list box and its item by name and category.
+// The list laid out sideways.
+class TvxHorzListBox : public TvxListBox {
+  DECLARE_CLASS(TvxHorzListBox, TvxListBox)
+
+ public:
+  explicit TvxHorzListBox(TComponent* AOwner);
+
+ protected:
+  ~TvxHorzListBox() override = default;
+};
+
+class TvxHudListBox : public TvxListBox {
+  DECLARE_CLASS(TvxHudListBox, TvxListBox)
+
+ public:
+  explicit TvxHudListBox(TComponent* AOwner);
+
+ protected:
+  ~TvxHudListBox() override = default;
+};
+
+class TvxHudHorzListBox : public TvxHudListBox {
+  DECLARE_CLASS(TvxHudHorzListBox, TvxHudListBox)
+
+ public:
+  explicit TvxHudHorzListBox(TComponent* AOwner);
+
+ protected:
+  ~TvxHudHorzListBox() override = default;
+};
+
+// Registers the list boxes and their item by name and category.
 void RegisterListBoxClasses();

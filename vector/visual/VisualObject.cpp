@@ -156,7 +156,7 @@ void TvxVisualObject::SizeChanged() {
   // Also without a host: a cached rectangle of the old size would otherwise outlive the change.
   InvalidateUpdateRect();
   if (!Scene()) return;
-  if (TvxVisualObject* p = VisualParentOf(this); p && FAlign != vaNone) p->Realign();
+  if (TvxVisualObject* p = VisualParentOf(this); p && (FAlign != vaNone || p->IsScrollContent())) p->Realign();
   if (GetChildrenCount() > 0) Realign();
   // A grown object must show its new area too, not only lose its old one.
   Repaint();

@@ -367,6 +367,8 @@ class TvxVisualObject : public TvxObject {
   bool EnteredByTriggerWalks() const override { return FLocked && !FHitTest; }
   // Controls take no pointer input while disabled; other visual objects are hit whether enabled or not.
   virtual bool IsControl() const { return false; }
+  // A scroll box's content: a child's new size changes the scroll range, so it realigns even unaligned.
+  virtual bool IsScrollContent() const { return false; }
   // A new parent, or none, changes every absolute value of the subtree.
   void ChangeParent() override;
   void AddToTabList(TvxObject* AObject) override;

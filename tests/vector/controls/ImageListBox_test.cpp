@@ -297,6 +297,25 @@ TEST_F(ImageListBoxTest, AFolderListsItsPictures_PaintingStartsOneLoaderPerPaint
   EXPECT_LE(List->GetImage(3)->Bitmap().Width(), 1);
 }
 
+// Twenty items 50 high in a list 400 high: loaders start for the items scrolled into view, and only for them.
+// The positions keep item edges off the viewport's edges, where an item of no visible height would count as met.
+TEST_F(ImageListBoxTest, ScrollingStartsLoadersForTheItemsItBringsIntoView) {
+  const std::string File = MakePicture(Dir / "s.png", 16, 16);
+  for (int i = 0; i < 20; ++i) List->AddFile(File);
+  List->ScrollTo(0, 10);
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_EQ(Waiting(), 11);
+  List->ScrollTo(0, 390);
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_EQ(Waiting(), 4);
+  for (int i = 16; i < 20; ++i) EXPECT_EQ(List->ItemByIndex(i)->Tag(), 1) << i;
+  bool handled = false;
+  List->MouseWheel({}, -120, handled);
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_EQ(Waiting(), 3);
+  EXPECT_EQ(List->ItemByIndex(16)->Tag(), 0);
+}
+
 TEST_F(ImageListBoxTest, ClearingWhileLoadersRunDeliversNothingAndStartsNoMore) {
   const std::string File = MakePicture(Dir / "x.jpg", 800, 600);
   for (int i = 0; i < 20; ++i) List->AddFile(File);

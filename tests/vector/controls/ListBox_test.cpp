@@ -3,15 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <vector>
 
+#include "Engine.h"
+#include "controls/Resources.h"
 #include "model/Registry.h"
+#include "support/PaintScene.h"
 #include "visual/PropertyAnimation.h"
 #include "visual/Rectangle.h"
 
+// Points and rectangles read as numbers in failure messages.
+static void PrintTo(const TvxPoint& P, std::ostream* Os) { *Os << PointToString(P); }
+static void PrintTo(const TvxRect& R, std::ostream* Os) { *Os << RectToString(R); }
+
 namespace {
 
-constexpr uint16_t End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40;
+constexpr uint16_t PageUp = 33, PageDown = 34, End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40;
 
 TvxListBox* MakeList(int AItems) {
   auto* list = new TvxListBox(nullptr);
@@ -128,6 +137,182 @@ TEST(ListBox, AnItemSelectedBeforeItsStyleIsCopied_ShowsTheSelectionOnceTheCopyI
   }
   list->Free();
   style->Free();
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::TPaintScene;
+
+// Lists in the built-in style on a host that paints; each item shows a stripe of its own colour and counts its
+// paints.
+class ScrollingListTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    static bool started = false;
+    if (!started) InitializeVectorEngine();
+    started = true;
+  }
+  void SetUp() override {
+    SetProgramResourceProc(nullptr);
+    FreeDefaultStyle();
+    Scene = new TPaintScene(240, 240);
+  }
+  void TearDown() override {
+    Scene->Free();
+    FreeDefaultStyle();
+  }
+  static TvxColor Colour(int I) { return 0xFF000000u | uint32_t(I * 2) << 16 | uint32_t(255 - I * 2); }
+
+  // AItems items in a list of class T, 100 x 200, each 20 high (30 wide when horizontal).
+  template <class T = TvxListBox>
+  T* MakeList(int AItems) {
+    auto* list = new T(nullptr);
+    list->SetBounds(0, 0, 100, 200);
+    list->SetItemHeight(20);
+    list->SetItemWidth(30);
+    Scene->AddObject(list);
+    list->ApplyResource();
+    EXPECT_NE(list->StyleObject(), nullptr);
+    Paints.assign(AItems, 0);
+    for (int i = 0; i < AItems; ++i) {
+      auto* item = new TvxListBoxItem(list);
+      item->SetParent(list);
+      auto* stripe = new TvxRectangle(item);
+      stripe->SetAlign(vaClient);
+      stripe->SetHitTest(false);
+      stripe->Fill().SetColorValue(Colour(i));
+      stripe->Stroke().SetStyle(vgBrushNone);
+      stripe->SetParent(item);
+      item->OnPaint = [this, i](TPersistent*, TvxCanvas*, const TvxRect&) { ++Paints[i]; };
+    }
+    return list;
+  }
+  void Paint(TvxVisualObject* AList) {
+    Scene->Screen.Clear(0);
+    Scene->PaintRoot(*AList, MakeRect(0, 0, 240, 240));
+  }
+  // The items painted at least once.
+  std::vector<int> Painted() const {
+    std::vector<int> found;
+    for (size_t i = 0; i < Paints.size(); ++i)
+      if (Paints[i] > 0) found.push_back(int(i));
+    return found;
+  }
+  static std::vector<int> Range(int AFirst, int ALast) {
+    std::vector<int> r;
+    for (int i = AFirst; i <= ALast; ++i) r.push_back(i);
+    return r;
+  }
+
+  TPaintScene* Scene = nullptr;
+  std::vector<int> Paints;
+};
+
+// The list's frame keeps a pixel, the bar 12: items 0 .. 9 meet the viewport 86 x 198.
+TEST_F(ScrollingListTest, OnlyItemsInViewPaint_TheWheelBringsNewOnesAndTheTopItemChanges) {
+  TvxListBox* list = MakeList(100);
+  EXPECT_NE(list->VScrollBar(), nullptr);
+  EXPECT_EQ(list->HScrollBar(), nullptr);
+  EXPECT_EQ(list->ViewportRect(), MakeRect(1, 1, 87, 199));
+  Paint(list);
+  EXPECT_EQ(Painted(), Range(0, 9));
+  EXPECT_EQ(Scene->At(40, 5), Colour(0));
+  EXPECT_EQ(Scene->At(40, 195), Colour(9));
+
+  // A notch is one item.
+  bool handled = false;
+  list->MouseWheel({}, -120 * 3, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(list->ViewportPosition(), MakePoint(0, 60));
+  Paint(list);
+  EXPECT_EQ(Painted(), Range(0, 12));
+  EXPECT_EQ(Scene->At(40, 5), Colour(3));
+  EXPECT_EQ(Paints[0], 1) << "an item scrolled out of view paints no more";
+  EXPECT_EQ(Paints[3], 2);
+
+  list->ScrollTo(0, 1e6f);
+  EXPECT_EQ(list->ViewportPosition(), MakePoint(0, 2000 - 198));
+  Paint(list);
+  EXPECT_EQ(Scene->At(40, 195), Colour(99));
+  EXPECT_EQ(Paints[50], 0);
+  EXPECT_EQ(Paints[99], 1);
+  list->Free();
+}
+
+TEST_F(ScrollingListTest, KeysMoveTheSelectionByItemsAndPages_KeepItInView_AndTellOnlyRealChanges) {
+  TvxListBox* list = MakeList(100);
+  int changes = 0;
+  list->OnChange = [&](TPersistent*) { ++changes; };
+  const struct {
+    uint16_t Key;
+    int Index;
+    float Top;
+    int Changes;
+  } steps[] = {
+      {Home, 0, 0, 1},          // 198 high: 9 whole items make a page
+      {Down, 1, 0, 2},          {PageDown, 10, 22, 3},  {PageDown, 19, 202, 4}, {Up, 18, 202, 5},
+      {PageUp, 9, 180, 6},      {End, 99, 1802, 7},     {End, 99, 1802, 7},     {PageDown, 99, 1802, 7},
+      {Home, 0, 0, 8},          {PageUp, 0, 0, 8},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(testing::Message() << "key " << s.Key << " to " << s.Index);
+    Press(list, s.Key);
+    EXPECT_EQ(list->ItemIndex(), s.Index);
+    EXPECT_EQ(list->ViewportPosition(), MakePoint(0, s.Top));
+    EXPECT_EQ(changes, s.Changes);
+  }
+  // Scrolled away by the wheel, the selection comes back into view with the next key.
+  list->ScrollTo(0, 1000);
+  Press(list, Down);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(list->ViewportPosition(), MakePoint(0, 20));
+  list->Free();
+}
+
+TEST_F(ScrollingListTest, AHorizontalListScrollsSidewaysByKeysAndTheWheel) {
+  auto* list = MakeList<TvxHorzListBox>(20);
+  EXPECT_EQ(list->ListStyle(), vgListHorizontal);
+  EXPECT_NE(list->HScrollBar(), nullptr);
+  EXPECT_EQ(list->VScrollBar(), nullptr);
+  const TvxListBoxItem* second = list->ItemByIndex(1);
+  // Items take the viewport's height: 198 less the bar.
+  EXPECT_EQ(MakeRect(second->Position().X(), second->Position().Y(), second->Width(), second->Height()),
+            MakeRect(30, 0, 30, 186));
+  bool handled = false;
+  list->MouseWheel({}, -120, handled);
+  EXPECT_EQ(list->ViewportPosition(), MakePoint(30, 0));
+  Press(list, End);
+  EXPECT_EQ(list->ViewportPosition(), MakePoint(600 - 98, 0));
+  Paint(list);
+  EXPECT_EQ(Scene->At(95, 100), Colour(19));
+  Press(list, Home);
+  EXPECT_EQ(list->ViewportPosition(), MakePoint(0, 0));
+  list->Free();
+}
+
+TEST_F(ScrollingListTest, HudListsTakeTheHudLook_HorizontalOnesTheLookOfTheirFamily) {
+  const struct {
+    std::function<TvxListBox*(ScrollingListTest*)> Make;
+    const char* Entry;
+    TvxListStyle Style;
+  } cases[] = {
+      {[](ScrollingListTest* t) { return t->MakeList<TvxListBox>(0); }, "listboxstyle", vgListVertical},
+      {[](ScrollingListTest* t) { return t->MakeList<TvxHorzListBox>(0); }, "listboxstyle", vgListHorizontal},
+      {[](ScrollingListTest* t) { return t->MakeList<TvxHudListBox>(0); }, "hudlistboxstyle", vgListVertical},
+      {[](ScrollingListTest* t) { return t->MakeList<TvxHudHorzListBox>(0); }, "hudlistboxstyle", vgListHorizontal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    TvxListBox* list = c.Make(this);
+    EXPECT_EQ(list->ListStyle(), c.Style);
+    Paint(list);
+    auto* entryBack = dynamic_cast<TvxRectangle*>(DefaultStyle()->FindResource(c.Entry)->FindResource("background"));
+    ASSERT_NE(entryBack, nullptr);
+    EXPECT_EQ(Scene->At(50, 100), entryBack->Fill().ColorValue());
+    list->Free();
+  }
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include "foundation/CanvasQuartz.h"
 #include "classlib/ComponentStream.h"
 #include "controls/Control.h"
+#include "controls/ListBox.h"
 #include "controls/Resources.h"
 #include "scene/Form.h"
 #include "visual/Animation.h"
+#include "visual/Rectangle.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -579,6 +581,53 @@ TEST_F(SceneFixture, Wheel_ClimbsTheVisualParentsUntilOneTakesIt_ACapturedObject
   Scene->MouseWheel({}, 120);
   Scene->SetCaptured(nullptr);
   EXPECT_EQ(Wheel, (std::vector<std::string>{"other"}));
+}
+
+// A list scrolled through the window: the wheel over an item climbs through the list's content to the list, keys
+// reach it focused, and only the repaints the scrolling asks for bring the new items on screen.
+TEST_F(SceneFixture, ScrollingList_TakesTheWheelOverItsItemsAndItsKeys_AndTheWindowShowsWhatScrolledIn) {
+  auto colour = [](int I) { return TvxColor(0xFF000000u | uint32_t(I * 12) << 16 | uint32_t(255 - I * 12)); };
+  auto* list = new TvxListBox(Scene);
+  list->SetBounds(10, 10, 100, 100);
+  list->SetItemHeight(20);
+  list->SetParent(Root);
+  for (int i = 0; i < 20; ++i) {
+    auto* item = new TvxListBoxItem(Scene);
+    item->SetParent(list);
+    auto* stripe = new TvxRectangle(Scene);
+    stripe->SetAlign(vaClient);
+    stripe->SetHitTest(false);
+    stripe->Fill().SetColorValue(colour(i));
+    stripe->Stroke().SetStyle(vgBrushNone);
+    stripe->SetParent(item);
+  }
+  ShowAndSettle();
+  auto shownAt = [&](int X, int Y) {
+    const testsupport::Screenshot Shot = testsupport::GrabWindow(Form->Window().NativeId());
+    return Shot.Pixels[size_t(Y) * W + X];
+  };
+  // Left as the window shows them, unstyled or styled: the items' colours decide.
+  const float inset = list->ViewportRect().Top;
+  EXPECT_EQ(shownAt(50, 15 + int(inset)), colour(0));
+
+  Scene->MouseMove({}, 50, 50);
+  int draws = Scene->DrawCount();
+  EXPECT_TRUE(Scene->MouseWheel({}, -240));
+  EXPECT_EQ(list->ViewportPosition(), MakePoint(0, 40));
+  ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > draws; }));
+  RunLoopFor(50);
+  EXPECT_EQ(shownAt(50, 15 + int(inset)), colour(2));
+
+  list->SetFocus();
+  draws = Scene->DrawCount();
+  uint16_t key = 35;  // End
+  Scene->KeyDown(key, {});
+  EXPECT_EQ(list->ItemIndex(), 19);
+  ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > draws; }));
+  RunLoopFor(50);
+  const TvxRect vp = list->ViewportRect();
+  EXPECT_EQ(list->ViewportPosition().Y, 400 - RectHeight(vp));
+  EXPECT_EQ(shownAt(50, 10 + int(vp.Bottom) - 5), colour(19));
 }
 
 TEST_F(SceneFixture, Keys_CommandShortcutsBecomeCtrlCharacters_CommandAStaysAKey) {
