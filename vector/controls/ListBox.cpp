@@ -44,6 +44,7 @@ void TvxListBoxItem::ApplyStyle() {
 TvxListBox* TvxListBoxItem::ListBox() const {
   auto* content = dynamic_cast<TvxScrollContent*>(Parent());
   return content ? dynamic_cast<TvxListBox*>(content->ScrollBox()) : nullptr;
+}
 
 void TvxListBoxItem::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
   const TWeak<TvxListBoxItem> self(this);
