@@ -1,0 +1,157 @@
+// Every ready-made control the engine registers, made by its class name as a window layout makes it, shown in a
+// real window in the built-in style: the screenshot (controls/gallery.png) is the gallery, and each control must
+// have drawn something of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BuiltInStyle.h"
+#include "Engine.h"
+#include "classlib/StrUtils.h"
+#include "controls/Buttons.h"
+#include "controls/ImageListBox.h"
+#include "controls/Labels.h"
+#include "controls/ListBox.h"
+#include "controls/ScrollBar.h"
+#include "controls/ScrollBox.h"
+#include "controls/TextControl.h"
+#include "controls/Track.h"
+#include "controls/TrackBar.h"
+#include "model/Registry.h"
+#include "scene/Form.h"
+#include "scene/Scene.h"
+#include "support/Display.h"
+#include "ui/Window.h"
+#include "visual/Layout.h"
+#include "visual/Rectangle.h"
+
+namespace {
+
+using testsupport::RunLoopFor;
+using testsupport::RunLoopUntil;
+
+constexpr int W = 1000, H = 760, CellW = 166, CellH = 84;
+constexpr uint32_t Backdrop = 0xFF102030;  // no entry of the style uses it
+
+bool Contains(const std::string& S, const char* Part) { return S.find(Part) != std::string::npos; }
+
+// The size a user would give each kind of control.
+TvxPoint SizeFor(const std::string& AClass) {
+  if (Contains(AClass, "SizeGrip")) return MakePoint(16, 16);
+  if (Contains(AClass, "ScrollBar")) return MakePoint(150, 16);
+  if (Contains(AClass, "Track")) return MakePoint(150, 22);
+  if (Contains(AClass, "Label")) return MakePoint(150, 20);
+  if (Contains(AClass, "Button") || Contains(AClass, "CheckBox") || Contains(AClass, "RadioButton"))
+    return MakePoint(150, 26);
+  return MakePoint(150, 70);
+}
+
+// Gives each control something to show: its name as caption, a value, items or content to scroll.
+void Dress(TvxControl* C, int AIndex) {
+  const std::string name = C->ClassName().substr(3);
+  if (auto* t = dynamic_cast<TvxTextControl*>(C)) t->SetText(Utf8ToUtf16(name));
+  if (auto* b = dynamic_cast<TvxCheckBox*>(C)) b->SetIsChecked(AIndex % 2 == 0);
+  if (auto* v = dynamic_cast<TvxValueLabel*>(C)) v->SetValue(42.5f);
+  if (auto* s = dynamic_cast<TvxScrollBar*>(C)) {
+    s->SetViewportSize(20);
+    s->SetValue(30);
+  }
+  if (auto* t = dynamic_cast<TvxTrack*>(C)) {
+    t->SetViewportSize(20);
+    t->SetValue(30);
+  }
+  if (auto* t = dynamic_cast<TvxTrackBar*>(C)) t->SetValue(40);
+  if (auto* l = dynamic_cast<TvxImageListBox*>(C)) {
+    for (uint32_t color : {0xFFD04030u, 0xFF30A050u, 0xFF3060D0u, 0xFFD0B030u}) {
+      TvxBitmap picture(40, 30);
+      picture.Clear(color);
+      l->AddBitmap("picture.png", picture);
+    }
+    return;
+  }
+  if (auto* l = dynamic_cast<TvxListBox*>(C)) {
+    l->SetItemHeight(16);
+    l->SetItemWidth(30);
+    for (int i = 0; i < 8; ++i) {
+      auto* item = new TvxListBoxItem(l);
+      item->SetParent(l);
+    }
+    l->SetItemIndex(1);
+    return;
+  }
+  if (auto* box = dynamic_cast<TvxScrollBox*>(C)) {
+    auto* big = new TvxRectangle(box);
+    big->SetBounds(4, 4, 300, 200);
+    big->Fill().SetColorValue(0xFF5080B0);
+    big->SetParent(box);
+  }
+}
+
+TEST(Gallery, EveryReadyMadeControl_MadeByItsClassName_DrawsItselfInTheBuiltInStyle) {
+  ASSERT_TRUE(testsupport::OpenTestDisplayOrAbort());
+  InitializeVectorEngine();
+  std::vector<std::string> classes;
+  std::set<std::string> seen;
+  for (const auto& [category, info] : ObjectClassList()) {
+    static const std::set<std::string> shown = {"Windows", "Boxes",  "Controls", "Tool and Status",
+                                                "Buttons", "HUD",    "Lists",    "Ext. Controls"};
+    const std::string name = info->Name();
+    if (shown.count(category) && name != "TvxBackground" && seen.insert(name).second) classes.push_back(name);
+  }
+  std::sort(classes.begin(), classes.end());
+  ASSERT_LE(classes.size(), size_t((W / CellW) * (H / CellH)));
+
+  auto* form = new TCustomForm(nullptr, true);
+  form->SetBounds(60, 40, W, H);
+  auto* scene = new TvxScene(form);
+  scene->SetParentForm(form);
+  scene->Fill().SetStyle(vgBrushSolid);
+  scene->Fill().SetColorValue(Backdrop);
+  auto* root = new TvxLayout(scene);
+  scene->AddObject(root);
+  std::vector<TvxControl*> controls;
+  for (size_t i = 0; i < classes.size(); ++i) {
+    SCOPED_TRACE(classes[i]);
+    const TClassInfo* info = FindClass(classes[i]);
+    ASSERT_NE(info, nullptr);
+    auto* c = dynamic_cast<TvxControl*>(info->Create(scene));
+    ASSERT_NE(c, nullptr);
+    const TvxPoint size = SizeFor(classes[i]);
+    c->SetBounds(float(int(i) % (W / CellW) * CellW + 8), float(int(i) / (W / CellW) * CellH + 8), size.X, size.Y);
+    c->SetParent(root);
+    Dress(c, int(i));
+    controls.push_back(c);
+  }
+
+  form->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return scene->DrawCount() > 0 && form->Window().NativeId() != 0; }));
+  RunLoopFor(500);  // thumbnails and first-paint styles settle
+  const testsupport::Screenshot shot = testsupport::GrabWindow(form->Window().NativeId());
+  ASSERT_EQ(shot.Width, W);
+  ASSERT_EQ(shot.Height, H);
+  TvxBitmap view(W, H);
+  for (int y = 0; y < H; ++y) std::copy_n(&shot.Pixels[size_t(y) * W], W, view.GetScanline(y));
+  testsupport::SaveForViewing(view, "gallery");
+
+  for (TvxControl* c : controls) {
+    SCOPED_TRACE(c->ClassName());
+    const TvxRect r = c->GetAbsoluteRect();
+    int drawn = 0;
+    for (int y = int(r.Top); y < int(r.Bottom); ++y)
+      for (int x = int(r.Left); x < int(r.Right); ++x) drawn += shot.Pixels[size_t(y) * W + x] != Backdrop;
+    // A grip is small and sparse, labels and flat buttons at rest are their text; everything else covers a good
+    // part of its rectangle.
+    const std::string& name = c->ClassName();
+    const int wanted = Contains(name, "SizeGrip")                                 ? 6
+                       : Contains(name, "Label") || Contains(name, "SpeedButton") ? 40
+                                                                                  : int(RectWidth(r) * RectHeight(r) / 8);
+    EXPECT_GT(drawn, wanted);
+  }
+  form->Free();
+  FinalizeVectorEngine();
+}
+
+}  // namespace
