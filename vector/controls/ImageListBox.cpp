@@ -309,7 +309,7 @@ TvxImage* TvxImageListBox::GetImage(int Index) const {
 }
 
 void TvxImageListBox::SetItemHeight(float Value) {
-  if (ItemHeight() == Value) return;
+  if (ItemHeight() == Value || !std::isfinite(Value)) return;
   const bool wasLocked = DisableAlign();
   LockRealign();
   inherited::SetItemHeight(Value);

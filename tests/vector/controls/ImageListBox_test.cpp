@@ -384,6 +384,22 @@ TEST_F(ImageListBoxTest, SetItemHeightResizesEveryItemAndLaysThemOutAgain) {
   }
 }
 
+TEST_F(ImageListBoxTest, SetItemHeightRefusesNonFiniteHeights_AndTheItemsKeepTheirs) {
+  for (int i = 0; i < 3; ++i) {
+    const auto b = SolidBitmap(8, 8, 0xFF00FF00);
+    List->AddBitmap("/nowhere/" + std::to_string(i) + ".png", *b);
+  }
+  for (const float bad : {std::nanf(""), INFINITY}) {
+    SCOPED_TRACE(bad);
+    List->SetItemHeight(bad);
+    EXPECT_EQ(List->ItemHeight(), 50);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(List->ItemByIndex(i)->Height(), 50) << i;
+      EXPECT_EQ(List->ItemByIndex(i)->Position().Y(), 50 * i) << i;
+    }
+  }
+}
+
 // The selection of the first picture is told once the whole folder is listed; its handler may free the list.
 TEST_F(ImageListBoxTest, AddFolderTellsOfItsSelectionOnlyWhenTheFolderIsListed_AndSurvivesAHandlerFreeingTheList) {
   const std::filesystem::path Folder = Dir / "few";
