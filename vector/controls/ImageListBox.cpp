@@ -232,13 +232,17 @@ void TvxImageListBox::ItemAdded() {
   if (Count() == 1) SetItemIndex(0);
 }
 
-void TvxImageListBox::AddFile(const std::string& AFileName) {
+bool TvxImageListBox::AddPictureItem(const std::string& AFileName) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(AFileName, error) || !IsPictureType(AFileName)) return;
+  if (!std::filesystem::is_regular_file(AFileName, error) || !IsPictureType(AFileName)) return false;
   TvxImageListBoxItem* item = NewItem(AFileName);
   item->SetTag(1);
   item->OnPaint.Bind(this, &TvxImageListBox::ItemPaint);
-  ItemAdded();
+  return true;
+}
+
+void TvxImageListBox::AddFile(const std::string& AFileName) {
+  if (AddPictureItem(AFileName)) ItemAdded();
 }
 
 void TvxImageListBox::AddBitmap(const std::string& AFileName, TvxBitmap& ABitmap) {
@@ -284,7 +288,8 @@ void TvxImageListBox::AddFolder(const std::string& AFolder) {
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     if (!it->is_directory(error)) names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end(), [](const std::string& A, const std::string& B) { return NaturalLess(A, B); });
-  for (const std::string& name : names) AddFile(folder + name);
+  // Selected only once the folder is listed: the change handler sees it whole and may even free the list.
+  for (const std::string& name : names) AddPictureItem(folder + name);
   if (scene) scene->EndUpdateNoInvalidate();
   Realign();
   if (Count() > 0) SetItemIndex(0);
@@ -304,7 +309,7 @@ TvxImage* TvxImageListBox::GetImage(int Index) const {
 }
 
 void TvxImageListBox::SetItemHeight(float Value) {
-  if (ItemHeight() == Value) return;
+  if (ItemHeight() == Value || !std::isfinite(Value)) return;
   const bool wasLocked = DisableAlign();
   LockRealign();
   inherited::SetItemHeight(Value);

@@ -94,6 +94,8 @@ class TvxImageListBox : public TvxListBox {
  private:
   // A new item for AFileName with its picture set up, last in the list.
   TvxImageListBoxItem* NewItem(const std::string& AFileName);
+  // A waiting item for a picture file, unselected; false for anything else.
+  bool AddPictureItem(const std::string& AFileName);
   void ItemAdded();
   void ItemPaint(TPersistent* Sender, TvxCanvas* Canvas, const TvxRect& ARect);
   bool FUseThumbnails = true;

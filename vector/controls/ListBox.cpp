@@ -1,6 +1,7 @@
 #include "controls/ListBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/Registry.h"
 
@@ -109,13 +110,14 @@ void TvxListBox::SetItemIndex(int Value) {
 }
 
 void TvxListBox::SetItemHeight(float Value) {
-  if (FItemHeight == Value) return;
+  // A size that is no finite number would carry into every item's place.
+  if (FItemHeight == Value || !std::isfinite(Value)) return;
   FItemHeight = Value;
   Realign();
 }
 
 void TvxListBox::SetItemWidth(float Value) {
-  if (FItemWidth == Value) return;
+  if (FItemWidth == Value || !std::isfinite(Value)) return;
   FItemWidth = Value;
   Realign();
 }
@@ -172,7 +174,11 @@ void TvxListBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   if (TvxListBoxItem* item = FSelected ? FSelected : ItemByIndex(0)) {
     const float extent = horizontal ? item->Width() : item->Height();
     const TvxRect vp = ViewportRect();
-    if (extent > 0) page = std::max(1, static_cast<int>((horizontal ? RectWidth(vp) : RectHeight(vp)) / extent));
+    if (extent > 0) {
+      // Counted in double and kept within the list: items thinner than a pixel fit more often than an int counts.
+      const double fit = std::floor(double(horizontal ? RectWidth(vp) : RectHeight(vp)) / extent);
+      if (fit > 1) page = static_cast<int>(std::min(fit, double(std::max(count, 1))));
+    }
   }
   const int at = ItemIndex();
   int to = -2;

@@ -225,7 +225,7 @@ class ImageListBoxTest : public ImageThread {
     Scene->AddObject(List);
   }
   void TearDown() override {
-    List->Free();
+    if (List) List->Free();
     Scene->Free();
     ImageThread::TearDown();
   }
@@ -382,6 +382,39 @@ TEST_F(ImageListBoxTest, SetItemHeightResizesEveryItemAndLaysThemOutAgain) {
     EXPECT_EQ(List->ItemByIndex(i)->Height(), 70) << i;
     EXPECT_EQ(List->ItemByIndex(i)->Position().Y(), 70 * i) << i;
   }
+}
+
+TEST_F(ImageListBoxTest, SetItemHeightRefusesNonFiniteHeights_AndTheItemsKeepTheirs) {
+  for (int i = 0; i < 3; ++i) {
+    const auto b = SolidBitmap(8, 8, 0xFF00FF00);
+    List->AddBitmap("/nowhere/" + std::to_string(i) + ".png", *b);
+  }
+  for (const float bad : {std::nanf(""), INFINITY}) {
+    SCOPED_TRACE(bad);
+    List->SetItemHeight(bad);
+    EXPECT_EQ(List->ItemHeight(), 50);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(List->ItemByIndex(i)->Height(), 50) << i;
+      EXPECT_EQ(List->ItemByIndex(i)->Position().Y(), 50 * i) << i;
+    }
+  }
+}
+
+// The selection of the first picture is told once the whole folder is listed; its handler may free the list.
+TEST_F(ImageListBoxTest, AddFolderTellsOfItsSelectionOnlyWhenTheFolderIsListed_AndSurvivesAHandlerFreeingTheList) {
+  const std::filesystem::path Folder = Dir / "few";
+  std::filesystem::create_directories(Folder);
+  for (int i = 0; i < 3; ++i) MakePicture(Folder / ("f" + std::to_string(i) + ".png"), 8, 8);
+  std::vector<int> countsSeen;
+  const TWeak<TvxImageListBox> alive(List);
+  List->OnChange = [this, &countsSeen](TPersistent*) {
+    countsSeen.push_back(List->Count());
+    List->Free();
+    List = nullptr;
+  };
+  alive->AddFolder(Folder.string());
+  EXPECT_FALSE(alive);
+  EXPECT_EQ(countsSeen, std::vector<int>{3});
 }
 
 TEST_F(ImageListBoxTest, BeginAutoDragDragsTheSelectedPicture_AndNothingWithoutASelection) {

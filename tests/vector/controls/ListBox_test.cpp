@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -109,6 +110,41 @@ TEST(ListBox, ClearFreesEveryItemAndTheSelection) {
   EXPECT_EQ(list->Count(), 0);
   EXPECT_EQ(list->ItemIndex(), -1);
   EXPECT_EQ(list->Selected(), nullptr);
+  list->Free();
+}
+
+TEST(ListBox, NonFiniteItemSizesAreRefused_AndTheItemsKeepTheirPlaces) {
+  const struct {
+    TvxListStyle Style;
+    void (TvxListBox::*Set)(float);
+    float (TvxListBox::*Get)() const;
+  } cases[] = {{vgListVertical, &TvxListBox::SetItemHeight, &TvxListBox::ItemHeight},
+               {vgListHorizontal, &TvxListBox::SetItemWidth, &TvxListBox::ItemWidth}};
+  for (const auto& c : cases)
+    for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+      SCOPED_TRACE(testing::Message() << int(c.Style) << " " << bad);
+      TvxListBox* list = MakeList(3);
+      list->SetListStyle(c.Style);
+      (list->*c.Set)(20);
+      (list->*c.Set)(bad);
+      EXPECT_EQ((list->*c.Get)(), 20);
+      const TvxListBoxItem* second = list->ItemByIndex(1);
+      const bool vertical = c.Style == vgListVertical;
+      EXPECT_EQ(vertical ? second->Position().Y() : second->Position().X(), 20);
+      EXPECT_EQ(vertical ? second->Height() : second->Width(), 20);
+      list->Free();
+    }
+}
+
+// Items far thinner than a pixel: the viewport holds more of them than an int counts.
+TEST(ListBox, PagesOverItemsTooThinToCount_ReachTheEndsOfTheList) {
+  TvxListBox* list = MakeList(5);
+  list->SetItemHeight(1e-9f);
+  list->SetItemIndex(0);
+  Press(list, PageDown);
+  EXPECT_EQ(list->ItemIndex(), 4);
+  Press(list, PageUp);
+  EXPECT_EQ(list->ItemIndex(), 0);
   list->Free();
 }
 
