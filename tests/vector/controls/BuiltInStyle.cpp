@@ -1,5 +1,7 @@
 #include "BuiltInStyle.h"
 
+#include "Engine.h"
+
 #include "controls/Buttons.h"
 #include "controls/Control.h"
 #include "controls/Labels.h"
@@ -47,6 +49,24 @@ std::filesystem::path SaveForViewing(TvxBitmap& ABitmap, const std::string& ANam
   const std::filesystem::path file = OutputDir("controls") / (AName + ".png");
   ABitmap.SaveToFile(file.string());
   return file;
+}
+
+void TPaintedStyleTest::SetUpTestSuite() {
+  // Every class the built-in style is written with must be known before it is read.
+  static bool started = false;
+  if (!started) InitializeVectorEngine();
+  started = true;
+}
+
+void TPaintedStyleTest::SetUp() {
+  SetProgramResourceProc(nullptr);
+  FreeDefaultStyle();
+  Scene = new TPaintScene(240, 240);
+}
+
+void TPaintedStyleTest::TearDown() {
+  Scene->Free();
+  FreeDefaultStyle();
 }
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "BuiltInStyle.h"
 #include "Engine.h"
 #include "controls/Resources.h"
 #include "model/Registry.h"
@@ -15,9 +16,6 @@
 #include "visual/PropertyAnimation.h"
 #include "visual/Rectangle.h"
 
-// Points and rectangles read as numbers in failure messages.
-static void PrintTo(const TvxPoint& P, std::ostream* Os) { *Os << PointToString(P); }
-static void PrintTo(const TvxRect& R, std::ostream* Os) { *Os << RectToString(R); }
 
 namespace {
 
@@ -183,22 +181,8 @@ using testsupport::TPaintScene;
 
 // Lists in the built-in style on a host that paints; each item shows a stripe of its own colour and counts its
 // paints.
-class ScrollingListTest : public ::testing::Test {
+class ScrollingListTest : public testsupport::TPaintedStyleTest {
  public:
-  static void SetUpTestSuite() {
-    static bool started = false;
-    if (!started) InitializeVectorEngine();
-    started = true;
-  }
-  void SetUp() override {
-    SetProgramResourceProc(nullptr);
-    FreeDefaultStyle();
-    Scene = new TPaintScene(240, 240);
-  }
-  void TearDown() override {
-    Scene->Free();
-    FreeDefaultStyle();
-  }
   static TvxColor Colour(int I) { return 0xFF000000u | uint32_t(I * 2) << 16 | uint32_t(255 - I * 2); }
 
   // AItems items in a list of class T, 100 x 200, each 20 high (30 wide when horizontal).
@@ -242,7 +226,6 @@ class ScrollingListTest : public ::testing::Test {
     return r;
   }
 
-  TPaintScene* Scene = nullptr;
   std::vector<int> Paints;
 };
 

@@ -10,37 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInStyle.h"
 #include "Engine.h"
 #include "controls/Resources.h"
 #include "support/PaintScene.h"
 #include "visual/Effects.h"
 #include "visual/Rectangle.h"
 
-// Points and rectangles read as numbers in failure messages.
-static void PrintTo(const TvxPoint& P, std::ostream* Os) { *Os << PointToString(P); }
-static void PrintTo(const TvxRect& R, std::ostream* Os) { *Os << RectToString(R); }
 
 namespace {
 
 using testsupport::TPaintScene;
 
-class ScrollBoxTest : public ::testing::Test {
+class ScrollBoxTest : public testsupport::TPaintedStyleTest {
  public:
-  static void SetUpTestSuite() {
-    // Every class the built-in style is written with must be known before it is read.
-    static bool started = false;
-    if (!started) InitializeVectorEngine();
-    started = true;
-  }
-  void SetUp() override {
-    SetProgramResourceProc(nullptr);
-    FreeDefaultStyle();
-    Scene = new TPaintScene(240, 240);
-  }
-  void TearDown() override {
-    Scene->Free();
-    FreeDefaultStyle();
-  }
 
   // A box of class T at the origin, styled from the built-in style.
   template <class T>
@@ -66,7 +49,6 @@ class ScrollBoxTest : public ::testing::Test {
     Scene->PaintRoot(*ABox, MakeRect(0, 0, 240, 240));
   }
 
-  TPaintScene* Scene = nullptr;
 };
 
 TEST_F(ScrollBoxTest, ChildrenGoIntoTheContent_AndStreamBackThereAsTheBoxsOwn) {
