@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "classlib/Input.h"
 #include "foundation/Geometry.h"
 #include "objects/Object.h"
 #include "values/Math3D.h"
@@ -194,10 +195,20 @@ class TdxVisualObject : public TdxObject {
   // On this object and every visual descendant; nil gives them back to the scene's canvas.
   void SetOverrideCanvas(TdxCanvas* Value);
 
-  // Lays out the visual children; the alignment passes give it substance.
-  virtual void Realign() {}
+  // Lays out the visual children: the 3D pass places them by Align in this object's box, the layer pass docks
+  // screen layers by LayerAlign in this layer or in the scene's pixels. The scene calls it on its root when resized.
+  virtual void Realign();
   // Asks the scene for a frame, unless hidden, detached, being freed or in a scene that draws continuously.
   void Repaint();
+
+  // Pointer input from the scene: X and Y its pixels, the ray in this object's frame. The scene's input handling
+  // gives the base its events, focus, capture and clicks; layers turn the ray into their own coordinates.
+  virtual void MouseDown(TMouseButton /*Button*/, TShiftState /*Shift*/, float /*X*/, float /*Y*/,
+                         const TdxVector& /*RayPos*/, const TdxVector& /*RayDir*/) {}
+  virtual void MouseMove(TShiftState /*Shift*/, float /*X*/, float /*Y*/, float /*Dx*/, float /*Dy*/,
+                         const TdxVector& /*RayPos*/, const TdxVector& /*RayDir*/) {}
+  virtual void MouseUp(TMouseButton /*Button*/, TShiftState /*Shift*/, float /*X*/, float /*Y*/,
+                       const TdxVector& /*RayPos*/, const TdxVector& /*RayDir*/) {}
 
  protected:
   void Teardown() override;
@@ -218,6 +229,9 @@ class TdxVisualObject : public TdxObject {
   void MarginsChanged(TPersistent* Sender);
   // Depth write, projection and culling as this object asks for them.
   void ApplyOwnRenderStates(TdxCanvas& ACanvas);
+  // The two passes of Realign.
+  void AlignChildren3D();
+  void DockLayers();
 
   bool FVisible = true;
   bool FHitTest = true;
@@ -250,6 +264,11 @@ class TdxVisualObject : public TdxObject {
   float FHeight = 1;
   float FWidth = 1;
   float FDepth = 1;
+  // The sizes the last 3D pass (or loading) saw: corner and scale children follow the change since.
+  float FLastWidth = 1;
+  float FLastHeight = 1;
+  float FLastDepth = 1;
+  bool FRealigning = false;
   TdxMatrix FLocalMatrix = IdentityMatrix3D;
   TdxMatrix FAbsoluteMatrix = IdentityMatrix3D;
   bool FAbsoluteMatrixStale = true;
