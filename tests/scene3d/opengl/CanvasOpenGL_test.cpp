@@ -368,6 +368,31 @@ TEST(CanvasOpenGL, ScreenText_InksOnlyItsMeasuredBox) {
   EXPECT_GT(InkG, 10);
 }
 
+TEST(CanvasOpenGL, Text_BlendsStraightEvenAfterATexturedMaterial) {
+  // Textures hold premultiplied pixels and blend so; the glyph atlas holds straight ones.
+  auto Draw = [](bool Textured) {
+    TFrame F(80, 40);
+    F.Canvas->Font().SetFamily("DejaVu Sans");
+    F.Canvas->Font().SetSize(20);
+    TdxBitmap Texture(1, 1);
+    SetPixels(Texture, {0x80808080u});
+    const auto M = Unlit(0xFFFFD040u);
+    const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+      C.SetRenderState(dxRsScreenProjection);
+      C.SetMaterial(*M);
+      if (Textured) C.Material().SetTexture(&Texture);
+      C.FillText(u"Ag", 10, 8, 1);
+      C.Material().SetTexture(nullptr);
+    });
+    return Pixels;
+  };
+  const auto Plain = Draw(false);
+  int Partial = 0;
+  for (uint32_t P : Plain) Partial += (P >> 24) > 0 && (P >> 24) < 255;
+  EXPECT_GT(Partial, 10);
+  EXPECT_EQ(Draw(true), Plain);
+}
+
 TEST(CanvasOpenGL, CameraText_MatchesItsGolden) {
   TFrame F(128, 64);
   F.Canvas->Font().SetFamily("DejaVu Sans");
