@@ -139,3 +139,14 @@ void FreeDefaultStyle() {
   GDefaultStyle = nullptr;
   if (s) s->Free();
 }
+
+bool TvxResources::ReadProgramResource(std::string_view AName) {
+  const TProgramResourceProc& find = ProgramResourceProc();
+  const std::optional<std::span<const uint8_t>> data = find ? find(AName) : resources::FindResource(AName);
+  if (!data) return false;
+  TMemoryStream stream;
+  stream.Write(data->data(), data->size());
+  stream.SetPosition(0);
+  ReadResources(stream);
+  return FRoot != nullptr;
+}
