@@ -29,7 +29,7 @@ using testsupport::Xdotool;
 constexpr int Left = 160, Top = 120, W = 430, H = 363;
 
 class PictureControlsWindow : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_TRUE(testsupport::UseBuiltInStyle());
     InstallQuartzCanvas();
