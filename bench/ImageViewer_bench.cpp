@@ -22,7 +22,7 @@ namespace {
 constexpr int WindowW = 1000, WindowH = 700, PictureW = 4000, PictureH = 3000;
 constexpr int Frames = 40;
 
-std::map<int, double> OursBest, PeerBest;
+std::map<int, double> OursBest, OursFirst, PeerBest;
 
 const plat::image::Picture& Photo() {
   static const plat::image::Picture photo = benchphoto::Photo(PictureW, PictureH, 3);
@@ -64,7 +64,10 @@ void BM_ViewerPan(benchmark::State& State) {
     scene->AddUpdateRect(MakeRect(0, 0, WindowW, WindowH));
     scene->PaintEvent(context, whole);
   };
-  frame(0);  // the reduced copy is made once, before the pan
+  // The first frame makes the reduced copy, once for the pan.
+  const auto first = std::chrono::steady_clock::now();
+  frame(0);
+  OursFirst[State.range(0)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
   double best = 1e30;
   int i = 1;
   for (auto _ : State) {
@@ -140,7 +143,9 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const auto& [scale, ours] : OursBest)
     if (PeerBest.count(scale))
-      std::printf("pan at %.2f, best frame: viewer %.2f ms, full picture through cairo %.2f ms, ratio viewer/peer %.2f\n",
-                  scale / 100.0, ours * 1e3, PeerBest[scale] * 1e3, ours / PeerBest[scale]);
+      std::printf(
+          "pan at %.2f, best frame: viewer %.2f ms (first frame %.1f ms), full picture through cairo %.2f ms, "
+          "ratio viewer/peer %.2f\n",
+          scale / 100.0, ours * 1e3, OursFirst[scale] * 1e3, PeerBest[scale] * 1e3, ours / PeerBest[scale]);
   return 0;
 }

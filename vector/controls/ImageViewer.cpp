@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "foundation/Canvas.h"
@@ -29,38 +32,75 @@ const TClassInfo& TvxViewerPicture::StaticClassInfo() { return ClassInfoOf<TvxVi
 
 namespace {
 
-// The picture averaged over AFactor x AFactor blocks (edge blocks over the pixels they have); premultiplied
-// channels average exactly.
-void Reduce(const TvxBitmap& ASource, int AFactor, TvxBitmap& AInto) {
+// Below this scale the picture is drawn from a copy made at the scale: drawing pictures smaller than that straight
+// takes a costly smoothing filter over the whole shown area at every frame.
+constexpr float ReducedBelow = 0.75f;
+
+// The picture averaged down to AWidth x AHeight (each no larger than the picture's): every new pixel is the mean of
+// the source area it covers, partly covered pixels weighted by their share. Premultiplied channels average exactly.
+void Resample(const TvxBitmap& ASource, int AWidth, int AHeight, TvxBitmap& AInto) {
   const int w = ASource.Width(), h = ASource.Height();
-  const int rw = (w + AFactor - 1) / AFactor, rh = (h + AFactor - 1) / AFactor;
-  std::vector<uint32_t> pixels(size_t(rw) * size_t(rh));
-  std::vector<uint64_t> sums(size_t(rw) * 4);
-  int shift = 0;
-  while ((1 << shift) < AFactor) ++shift;
-  for (int ry = 0; ry < rh; ++ry) {
-    std::fill(sums.begin(), sums.end(), 0);
-    const int y0 = ry * AFactor, y1 = std::min(h, y0 + AFactor);
-    for (int y = y0; y < y1; ++y) {
-      const uint32_t* row = ASource.GetScanline(y);
-      for (int x = 0; x < w; ++x) {
-        const uint32_t p = row[x];
-        uint64_t* s = &sums[size_t(x >> shift) * 4];
-        s[0] += p & 0xFF;
-        s[1] += (p >> 8) & 0xFF;
-        s[2] += (p >> 16) & 0xFF;
-        s[3] += p >> 24;
+  const double sx = double(w) / AWidth, sy = double(h) / AHeight;
+  // Each new column's source columns, first and weights, laid end to end.
+  std::vector<int> first(size_t(AWidth), 0), count(size_t(AWidth), 0);
+  std::vector<float> weights;
+  weights.reserve(size_t(w) + size_t(AWidth) * 2);
+  for (int i = 0; i < AWidth; ++i) {
+    const double x0 = i * sx, x1 = std::min(double(w), (i + 1) * sx);
+    first[size_t(i)] = int(x0);
+    int n = 0;
+    for (int x = int(x0); x < w && x < x1; ++x, ++n)
+      weights.push_back(float(std::min(x + 1.0, x1) - std::max(double(x), x0)));
+    count[size_t(i)] = n;
+  }
+  const float norm = float(1 / (sx * sy));
+  std::vector<uint32_t> pixels(size_t(AWidth) * size_t(AHeight));
+  // Rows AFrom .. ATo - 1 of the copy; bands of rows read apart from each other, so they are made side by side.
+  const auto band = [&](int AFrom, int ATo, std::vector<float>& acc) {
+    for (int j = AFrom; j < ATo; ++j) {
+      std::fill(acc.begin(), acc.end(), 0.0f);
+      const double y0 = j * sy, y1 = std::min(double(h), (j + 1) * sy);
+      for (int y = int(y0); y < h && y < y1; ++y) {
+        const float wy = float(std::min(y + 1.0, y1) - std::max(double(y), y0));
+        const uint32_t* row = ASource.GetScanline(y);
+        float* a = acc.data();
+        for (int x = 0; x < w; ++x, a += 4) {
+          const uint32_t p = row[x];
+          a[0] += wy * float(p & 0xFF);
+          a[1] += wy * float((p >> 8) & 0xFF);
+          a[2] += wy * float((p >> 16) & 0xFF);
+          a[3] += wy * float(p >> 24);
+        }
+      }
+      uint32_t* out = &pixels[size_t(j) * size_t(AWidth)];
+      const float* wt = weights.data();
+      for (int i = 0; i < AWidth; ++i) {
+        float c[4] = {0, 0, 0, 0};
+        const float* a = &acc[size_t(first[size_t(i)]) * 4];
+        for (int k = 0; k < count[size_t(i)]; ++k, a += 4, ++wt)
+          for (int ch = 0; ch < 4; ++ch) c[ch] += *wt * a[ch];
+        const auto byte = [&](int ch) { return uint32_t(std::clamp(c[ch] * norm + 0.5f, 0.0f, 255.0f)); };
+        out[i] = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
       }
     }
-    uint32_t* out = &pixels[size_t(ry) * size_t(rw)];
-    for (int rx = 0; rx < rw; ++rx) {
-      const uint64_t count = uint64_t(y1 - y0) * uint64_t(std::min(w, (rx + 1) * AFactor) - rx * AFactor);
-      const uint64_t* s = &sums[size_t(rx) * 4];
-      const auto avg = [&](int c) { return uint32_t((s[c] + count / 2) / count); };
-      out[rx] = avg(0) | avg(1) << 8 | avg(2) << 16 | avg(3) << 24;
-    }
+  };
+  // Small pictures are not worth a thread.
+  const int64_t work = int64_t(w) * h;
+  const int bands = work < (int64_t(1) << 20) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int step = (AHeight + bands - 1) / bands;
+  std::vector<std::vector<float>> accs(size_t(bands), std::vector<float>(size_t(w) * 4));
+  std::vector<std::thread> helpers;
+  try {
+    for (int t = 1; t < bands; ++t)
+      helpers.emplace_back(band, std::min(AHeight, t * step), std::min(AHeight, (t + 1) * step), std::ref(accs[t]));
+  } catch (const std::system_error&) {
+    // Threads that could not start leave their bands to this one.
   }
-  AInto.AdoptPixels(std::move(pixels), rw, rh);
+  band(0, std::min(AHeight, step), accs[0]);
+  for (int t = 1 + int(helpers.size()); t < bands; ++t)
+    band(std::min(AHeight, t * step), std::min(AHeight, (t + 1) * step), accs[size_t(t)]);
+  for (std::thread& t : helpers) t.join();
+  AInto.AdoptPixels(std::move(pixels), AWidth, AHeight);
 }
 
 }  // namespace
@@ -88,10 +128,7 @@ TvxImageViewer::TvxImageViewer(TComponent* AOwner)
 
 TvxImageViewer::~TvxImageViewer() = default;
 
-void TvxImageViewer::DropReduced() {
-  FReduced.reset();
-  FReducedFactor = 1;
-}
+void TvxImageViewer::DropReduced() { FReduced.reset(); }
 
 void TvxImageViewer::BitmapChanged(TPersistent*) {
   DropReduced();
@@ -159,20 +196,17 @@ void TvxImageViewer::ArrangeContent(const TvxPoint& ASize) {
   inherited::ArrangeContent(ASize);
 }
 
-TvxBitmap* TvxImageViewer::ShownBitmap(int& AFactor) {
-  AFactor = 1;
-  const int side = std::max(FBitmap->Width(), FBitmap->Height());
-  // The largest power of two the scale shrinks by, short of making the copy smaller than one pixel.
-  int factor = 1;
-  while (factor * 2 <= side && float(factor * 2) * FBitmapScale <= 1.0f) factor *= 2;
-  if (factor == 1 || !FBitmap->Bits()) return FBitmap.get();
-  if (!FReduced || FReducedFactor != factor) {
+TvxBitmap* TvxImageViewer::ShownBitmap() {
+  if (FBitmapScale >= ReducedBelow || !FBitmap->Bits()) return FBitmap.get();
+  const auto side = [&](int32_t ASide) {
+    return std::clamp(int(std::lround(double(ASide) * FBitmapScale)), 1, int(ASide));
+  };
+  const int w = side(FBitmap->Width()), h = side(FBitmap->Height());
+  if (!FReduced || FReduced->Width() != w || FReduced->Height() != h) {
     auto reduced = std::make_unique<TvxBitmap>(1, 1);
-    Reduce(*FBitmap, factor, *reduced);
+    Resample(*FBitmap, w, h, *reduced);
     FReduced = std::move(reduced);
-    FReducedFactor = factor;
   }
-  AFactor = factor;
   return FReduced.get();
 }
 
@@ -185,21 +219,10 @@ void TvxImageViewer::PaintPicture(TvxViewerPicture* APicture) {
     canvas->Fill().Assign(FBackgroundFill.get());
     canvas->FillRect(local, 0, 0, AllCorners, opacity, vgCornerRound);
   }
-  int factor = 1;
-  TvxBitmap* shown = ShownBitmap(factor);
+  TvxBitmap* shown = ShownBitmap();
   const TvxRect whole = MakeRect(0, 0, float(shown->Width()), float(shown->Height()));
-  if (factor == 1) {
-    // At whole size each pixel lands on one: no smoothing to pay for.
-    canvas->DrawBitmap(shown, whole, local, opacity, FBitmapScale == 1);
-    return;
-  }
-  // The copy's last row and column may stand for fewer pixels: it covers the picture up to less than a pixel
-  // more, which the clip takes off.
-  const float step = float(factor) * FBitmapScale;
-  const int32_t state = canvas->SaveState();
-  canvas->IntersectClipRect(local);
-  canvas->DrawBitmap(shown, whole, MakeRect(0, 0, whole.Right * step, whole.Bottom * step), opacity, false);
-  canvas->RestoreState(state);
+  // At whole size each pixel lands on one: no smoothing to pay for.
+  canvas->DrawBitmap(shown, whole, local, opacity, FBitmapScale == 1);
 }
 
 void TvxImageViewer::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {

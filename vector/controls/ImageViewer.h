@@ -1,8 +1,8 @@
 #pragma once
 // The picture viewer: a scroll box showing its bitmap at BitmapScale over a background brush (a checkerboard tile
 // shows transparency), centred while smaller than the viewport. Dragging the picture pans it, the wheel and the
-// bars scroll it, BestFit fits it. Shown smaller than half size, the picture is drawn from a reduced copy made
-// once per bitmap and scale step, so a frame never reads more pixels than about four per shown pixel.
+// bars scroll it, BestFit fits it. Shown smaller than three quarters, the picture is drawn from a copy averaged
+// down to the shown size once per bitmap and scale, so a frame reads one pixel per pixel shown.
 #include <memory>
 
 #include "controls/ScrollBox.h"
@@ -33,8 +33,8 @@ class TvxImageViewer : public TvxScrollBox {
   // The largest scale, at most 1, at which the whole picture shows without scroll bars.
   void BestFit();
 
-  // What a frame draws from at the current scale: the bitmap, or a reduced copy AFactor times smaller each way.
-  TvxBitmap* ShownBitmap(int& AFactor);
+  // What a frame draws from at the current scale: the bitmap, or the copy reduced to the shown size.
+  TvxBitmap* ShownBitmap();
   // The picture's rectangle in content coordinates.
   TvxRect PictureRect() const;
 
@@ -60,7 +60,6 @@ class TvxImageViewer : public TvxScrollBox {
   float FBitmapScale = 1;
   TWeak<TvxViewerPicture> FPicture;
   std::unique_ptr<TvxBitmap> FReduced;
-  int FReducedFactor = 1;
   bool FPanning = false;
   TvxPoint FPanFrom{0, 0};
   TvxPoint FPanStart{0, 0};

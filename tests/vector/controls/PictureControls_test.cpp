@@ -193,8 +193,7 @@ TEST_F(PictureControlsTest, ImageViewer_BestFit_ShowsTheWholePictureWithoutBars_
 }
 
 // A 4000 x 3000 picture in four coloured quarters, with a patch of one-pixel black and white checks: at a
-// twentieth the frame comes from a copy sixteen times smaller each way, and shows the quarters and the checks'
-// grey.
+// twentieth the frame comes from a copy of the shown size, and shows the quarters and the checks' grey.
 TEST_F(PictureControlsTest, ImageViewer_LargePictureShownSmall_DrawsFromAReducedCopy) {
   TvxBitmap big(4000, 3000);
   for (int y = 0; y < 3000; ++y) {
@@ -206,12 +205,10 @@ TEST_F(PictureControlsTest, ImageViewer_LargePictureShownSmall_DrawsFromAReduced
   auto* viewer = Add<TvxImageViewer>(240, 240);
   viewer->SetBitmap(big);
   viewer->SetBitmapScale(0.05f);
-  int factor = 0;
-  TvxBitmap* shown = viewer->ShownBitmap(factor);
-  EXPECT_EQ(factor, 16);
-  EXPECT_EQ(shown->Width(), 250);
-  EXPECT_EQ(shown->Height(), 188);
+  TvxBitmap* shown = viewer->ShownBitmap();
   EXPECT_NE(shown, &viewer->Bitmap());
+  EXPECT_EQ(shown->Width(), 200);
+  EXPECT_EQ(shown->Height(), 150);
   Paint(viewer);
   const TvxRect pic = viewer->PictureRect();
   const TvxPoint origin = viewer->Content()->LocalToAbsolute({pic.Left, pic.Top});
@@ -223,10 +220,9 @@ TEST_F(PictureControlsTest, ImageViewer_LargePictureShownSmall_DrawsFromAReduced
   const uint32_t checks = at(500, 500);
   EXPECT_NEAR(Channel(checks, 16), 128, 3);
   EXPECT_NEAR(Channel(checks, 8), 128, 3);
-  // At half size and above the bitmap itself is drawn.
-  viewer->SetBitmapScale(0.6f);
-  EXPECT_EQ(viewer->ShownBitmap(factor), &viewer->Bitmap());
-  EXPECT_EQ(factor, 1);
+  // Near whole size the bitmap itself is drawn.
+  viewer->SetBitmapScale(0.8f);
+  EXPECT_EQ(viewer->ShownBitmap(), &viewer->Bitmap());
   viewer->Free();
 }
 
