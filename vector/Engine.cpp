@@ -2,9 +2,14 @@
 
 #include <cfenv>
 
+#include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
+#include "controls/CloseButton.h"
 #include "controls/Control.h"
+#include "controls/HudWindow.h"
+#include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
+#include "controls/ImageViewer.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Panels.h"
@@ -81,21 +86,24 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   // By name only: parts that live inside other controls' styles.
   RegisterClasses({&TvxThumb::StaticClassInfo()});
-  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo()});
+  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo(),
+                                    &TvxCloseButton::StaticClassInfo()});
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
-                                     &TvxValueLabel::StaticClassInfo(), &TvxTrack::StaticClassInfo(),
-                                     &TvxScrollBar::StaticClassInfo(), &TvxSmallScrollBar::StaticClassInfo(),
+                                     &TvxValueLabel::StaticClassInfo(), &TvxImageControl::StaticClassInfo(),
+                                     &TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
+                                     &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
                                      &TvxTrackBar::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
                                             &TvxToolButton::StaticClassInfo()});
   RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo()});
   RegisterObjectClasses(
-      "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudButton::StaticClassInfo(), &TvxHudSpeedButton::StaticClassInfo(),
-              &TvxHudTrack::StaticClassInfo(), &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
+      "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudWindow::StaticClassInfo(), &TvxHudButton::StaticClassInfo(),
+              &TvxHudSpeedButton::StaticClassInfo(), &TvxHudTrack::StaticClassInfo(),
+              &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
               &TvxHudLabel::StaticClassInfo(), &TvxHudCheckBox::StaticClassInfo(),
-              &TvxHudRadioButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
-              &TvxHudSizeGrip::StaticClassInfo()});
+              &TvxHudRadioButton::StaticClassInfo(), &TvxHudCloseButton::StaticClassInfo(),
+              &TvxHudStatusBar::StaticClassInfo(), &TvxHudSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
                                      &TvxFramedScrollBox::StaticClassInfo(),
@@ -103,11 +111,13 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
-  RegisterObjectClasses("Ext. Controls",
-                        {&TvxImageListBox::StaticClassInfo(), &TvxHorzImageListBox::StaticClassInfo()});
+  RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo(),
+                                         &TvxHorzImageListBox::StaticClassInfo(),
+                                         &TvxImageViewer::StaticClassInfo()});
   RegisterObjectClasses("HUD",
                         {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
+  RegisterObjectClasses("Compound", {&TvxCompoundImage::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }
