@@ -21,6 +21,22 @@ gboolean OnDelete(GtkWidget* W, GdkEvent*, gpointer) {
   return TRUE;
 }
 
+// A window freed from inside one of its own paints goes once the paint is over: GTK loses track of the
+// region it is painting otherwise.
+void DestroyWhenIdle(GtkWidget* Win) {
+  if (PaintDepth == 0) {
+    gtk_widget_destroy(Win);
+    return;
+  }
+  g_idle_add(
+      [](gpointer W) {
+        gtk_widget_destroy(GTK_WIDGET(W));
+        g_object_unref(W);
+        return gboolean(G_SOURCE_REMOVE);
+      },
+      g_object_ref(Win));
+}
+
 }  // namespace
 
 Window::Window(bool Borderless) : FImpl(std::make_unique<Impl>()) {
@@ -32,7 +48,7 @@ Window::Window(bool Borderless) : FImpl(std::make_unique<Impl>()) {
 Window::~Window() {
   SetContent(nullptr);
   g_signal_handlers_disconnect_by_data(FImpl->Win, this);
-  gtk_widget_destroy(FImpl->Win);
+  DestroyWhenIdle(FImpl->Win);
 }
 
 void Window::SetTitle(const std::string& Title) { gtk_window_set_title(GTK_WINDOW(FImpl->Win), Title.c_str()); }

@@ -31,11 +31,14 @@ bool TCustomForm::Visible() const { return FWindow->Visible(); }
 int TCustomForm::ShowModal() {
   FModalResult = mrNone;
   Show();
+  // Handlers run inside the loop may free the form: then the showing ends as a cancel.
+  const TWeak<TCustomForm> self(this);
   // A form hidden from outside (closed by the user) ends the showing as a cancel.
-  while (FModalResult == mrNone) {
+  while (self && FModalResult == mrNone) {
     if (!FWindow->Visible()) FModalResult = mrCancel;
     else plat::ui::IterateMainLoop(true);
   }
+  if (!self) return mrCancel;
   Hide();
   return FModalResult;
 }

@@ -143,6 +143,7 @@ class TvxCustomScene : public TComponent, public IvxScene {
   // Its enter needs nothing of the scene: the control always accepts it.
   bool DragFilesWithin(const std::vector<std::u16string>& Files, float X, float Y);
   void DragFilesLeave();
+  // Answers whether an object took the drop.
   bool DragFilesDrop(const std::vector<std::u16string>& Files, float X, float Y);
   // A drag of a vector object started by BeginNativeDrag, over and onto this scene.
   bool DragOverHandler(float X, float Y);
