@@ -42,53 +42,6 @@ void Guarded(const std::function<void()>& F) {
   }
 }
 
-namespace {
-
-using Impl = Control::Impl;
-
-// The control whose capture holds the display's pointer grab, if any.
-Impl* CaptureHolder = nullptr;
-
-// Taken before a call into the client: whether the control and its client are both still there after it.
-class Liveness {
- public:
-  explicit Liveness(const Impl* I) : FControl(I->Alive), FClient(I->ClientAlive) {}
-  bool operator()() const { return *FControl && *FClient; }
-
- private:
-  std::shared_ptr<bool> FControl, FClient;
-};
-
-// Calls into the client unless it has gone; answers whether the control and the client are both still there.
-template <class F>
-bool Call(Impl* I, const F& Fn) {
-  const Liveness Live(I);
-  if (!Live()) return false;
-  Guarded(Fn);
-  return Live();
-}
-
-uint32_t ShiftFromState(guint State) {
-  uint32_t S = 0;
-  if (State & GDK_SHIFT_MASK) S |= ShiftKey;
-  if (State & GDK_CONTROL_MASK) S |= CtrlKey;
-  if (State & GDK_MOD1_MASK) S |= AltKey;
-  if (State & (GDK_SUPER_MASK | GDK_META_MASK)) S |= MetaKey;
-  if (State & GDK_BUTTON1_MASK) S |= LeftButton;
-  if (State & GDK_BUTTON2_MASK) S |= MiddleButton;
-  if (State & GDK_BUTTON3_MASK) S |= RightButton;
-  return S;
-}
-
-bool ButtonOf(guint Button, MouseButton& Out, uint32_t& Flag) {
-  switch (Button) {
-    case 1: Out = MouseButton::Left; Flag = LeftButton; return true;
-    case 2: Out = MouseButton::Middle; Flag = MiddleButton; return true;
-    case 3: Out = MouseButton::Right; Flag = RightButton; return true;
-    default: return false;
-  }
-}
-
 uint16_t KeyCodeOf(guint KeyVal) {
   if (KeyVal >= GDK_KEY_a && KeyVal <= GDK_KEY_z) return uint16_t('A' + (KeyVal - GDK_KEY_a));
   if (KeyVal >= GDK_KEY_A && KeyVal <= GDK_KEY_Z) return uint16_t('A' + (KeyVal - GDK_KEY_A));
@@ -138,6 +91,53 @@ uint16_t KeyCodeOf(guint KeyVal) {
     case GDK_KEY_KP_Decimal: return 110;
     case GDK_KEY_KP_Divide: return 111;
     default: return 0;
+  }
+}
+
+uint32_t ShiftFromState(guint State) {
+  uint32_t S = 0;
+  if (State & GDK_SHIFT_MASK) S |= ShiftKey;
+  if (State & GDK_CONTROL_MASK) S |= CtrlKey;
+  if (State & GDK_MOD1_MASK) S |= AltKey;
+  if (State & (GDK_SUPER_MASK | GDK_META_MASK)) S |= MetaKey;
+  if (State & GDK_BUTTON1_MASK) S |= LeftButton;
+  if (State & GDK_BUTTON2_MASK) S |= MiddleButton;
+  if (State & GDK_BUTTON3_MASK) S |= RightButton;
+  return S;
+}
+
+namespace {
+
+using Impl = Control::Impl;
+
+// The control whose capture holds the display's pointer grab, if any.
+Impl* CaptureHolder = nullptr;
+
+// Taken before a call into the client: whether the control and its client are both still there after it.
+class Liveness {
+ public:
+  explicit Liveness(const Impl* I) : FControl(I->Alive), FClient(I->ClientAlive) {}
+  bool operator()() const { return *FControl && *FClient; }
+
+ private:
+  std::shared_ptr<bool> FControl, FClient;
+};
+
+// Calls into the client unless it has gone; answers whether the control and the client are both still there.
+template <class F>
+bool Call(Impl* I, const F& Fn) {
+  const Liveness Live(I);
+  if (!Live()) return false;
+  Guarded(Fn);
+  return Live();
+}
+
+bool ButtonOf(guint Button, MouseButton& Out, uint32_t& Flag) {
+  switch (Button) {
+    case 1: Out = MouseButton::Left; Flag = LeftButton; return true;
+    case 2: Out = MouseButton::Middle; Flag = MiddleButton; return true;
+    case 3: Out = MouseButton::Right; Flag = RightButton; return true;
+    default: return false;
   }
 }
 
@@ -270,6 +270,11 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Data) {
   const uint16_t Pressed = K.Key;
   // The handler may free the window with this control in it.
   if (!Call(I, [&] { I->Client.KeyDown(K); }) || (Pressed != 0 && K.Key == 0)) return TRUE;
+  // Characters come through the input method (dead keys, compose sequences); Ctrl and Alt with a key type the
+  // key's own character or control code.
+  if (!(E->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
+    if (gtk_im_context_filter_keypress(I->Im, E)) return TRUE;
+  }
   const std::string Text = TypedText(E);
   if (!Text.empty()) Call(I, [&] { I->Client.KeyChar(Text); });
   return TRUE;
@@ -277,6 +282,7 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Data) {
 
 gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
+  gtk_im_context_filter_keypress(I->Im, E);
   KeyEvent K;
   K.Key = KeyCodeOf(E->keyval);
   K.ShiftState = ShiftFromState(E->state);
@@ -286,12 +292,14 @@ gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Data) {
 
 gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
+  gtk_im_context_focus_in(I->Im);
   Call(I, [&] { I->Client.FocusChanged(true); });
   return FALSE;
 }
 
 gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
+  gtk_im_context_focus_out(I->Im);
   Call(I, [&] { I->Client.FocusChanged(false); });
   return FALSE;
 }
@@ -535,8 +543,19 @@ void ApplyCursor(Impl* I) {
   if (C) g_object_unref(C);
 }
 
+void OnCommit(GtkIMContext*, gchar* Text, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  const std::string Typed(Text ? Text : "");
+  if (!Typed.empty()) Call(I, [&] { I->Client.KeyChar(Typed); });
+}
+
+void OnUnrealize(GtkWidget*, gpointer Data) {
+  gtk_im_context_set_client_window(static_cast<Impl*>(Data)->Im, nullptr);
+}
+
 void OnRealize(GtkWidget*, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
+  gtk_im_context_set_client_window(I->Im, gtk_widget_get_window(I->Area));
   ApplyCursor(I);
   Call(I, [&] { I->Client.ViewCreated(); });
 }
@@ -576,7 +595,10 @@ Control::Control(ControlClient& Client) : FImpl(std::make_unique<Impl>(Client)) 
   g_signal_connect(A, "focus-out-event", G_CALLBACK(OnFocusOut), I);
   g_signal_connect(A, "query-tooltip", G_CALLBACK(OnQueryTooltip), I);
   g_signal_connect(A, "realize", G_CALLBACK(OnRealize), I);
+  g_signal_connect(A, "unrealize", G_CALLBACK(OnUnrealize), I);
   g_signal_connect(A, "grab-broken-event", G_CALLBACK(OnGrabBroken), I);
+  I->Im = gtk_im_multicontext_new();
+  g_signal_connect(I->Im, "commit", G_CALLBACK(OnCommit), I);
   g_signal_connect(A, "unmap", G_CALLBACK(OnUnmap), I);
   static const GtkTargetEntry UriList[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
   gtk_drag_dest_set(A, GtkDestDefaults(0), UriList, 1, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE |
@@ -591,10 +613,13 @@ Control::~Control() {
   Impl* I = FImpl.get();
   *I->Alive = false;
   if (CaptureHolder == I) CaptureHolder = nullptr;
-  if (I->Owner) I->Owner->SetContent(nullptr);
+  if (I->Owner) I->Owner->RemoveControl(this);
   SetCapture(false);
   I->EndDrag();
   g_signal_handlers_disconnect_by_data(I->Area, I);
+  g_signal_handlers_disconnect_by_data(I->Im, I);
+  gtk_im_context_set_client_window(I->Im, nullptr);
+  g_object_unref(I->Im);
   g_object_unref(I->Area);
 }
 

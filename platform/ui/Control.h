@@ -134,6 +134,7 @@ class Control {
 
  private:
   friend class Window;
+  friend struct WindowAccess;
   std::unique_ptr<Impl> FImpl;
 };
 

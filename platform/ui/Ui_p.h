@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/Control.h"
+#include "ui/Menu.h"
 #include "ui/Window.h"
 
 namespace plat::ui {
@@ -17,6 +19,7 @@ struct Control::Impl {
   std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
   std::shared_ptr<bool> ClientAlive;
   GtkWidget* Area = nullptr;  // our own reference, beside the window's
+  GtkIMContext* Im = nullptr;  // composes dead keys and sequences into characters
   Window* Owner = nullptr;
   bool CaptureOn = false;
   int16_t CursorId = 0;
@@ -49,11 +52,41 @@ struct Control::Impl {
 
 struct Window::Impl {
   GtkWidget* Win = nullptr;
+  GtkWidget* Box = nullptr;     // the menu bar above the client area
+  GtkWidget* Client = nullptr;  // an overlay: the controls lie on it where the layout puts them
+  MenuBar* Menu = nullptr;
   Control* Content = nullptr;
+  struct Placed {
+    Control* Ctl;
+    Align AlignAs;
+    int Left, Top, Width, Height;
+    GdkRectangle Bounds;  // where the last layout put it
+  };
+  std::vector<Placed> Controls;
   bool Transparent = false;
   int MinWidth = 1;
   int MinHeight = 1;
+  int MaxWidth = 0;
+  int MaxHeight = 0;
+  int LastClientWidth = -1;
+  int LastClientHeight = -1;
+  std::function<void()> OnCloseRequest;
+  std::function<void(int, int)> OnResize;
 };
+
+// What the platform's own files reach of each other's private parts.
+struct WindowAccess {
+  static GtkWidget* Widget(const Window* W);
+  static GtkWidget* Area(const Control* C) { return C->FImpl->Area; }
+};
+
+struct MenuAccess {
+  static GtkWidget* Widget(const MenuBar* Bar);
+};
+
+// The design's key code of a GDK key, 0 for keys it has none for, and the Shift flags of a GDK state.
+uint16_t KeyCodeOf(guint KeyVal);
+uint32_t ShiftFromState(guint State);
 
 // How many paints of controls are running (nested loops can start one inside another).
 extern int PaintDepth;

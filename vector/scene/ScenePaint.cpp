@@ -133,7 +133,7 @@ void TvxSceneView::Paint(plat::draw::Context& C, std::span<const plat::draw::Rec
 
 void TvxSceneView::ViewCreated() { Scene.CreateWnd(); }
 
-void TvxSceneView::SizeChanged(int Width, int Height) { Scene.Resize(Width, Height); }
+void TvxSceneView::SizeChanged(int Width, int Height) { Scene.ControlResized(Width, Height); }
 
 bool TvxSceneView::QueryHint(double X, double Y, std::string& Text, plat::draw::Rect& Area) {
   if (!Scene.ShowHint()) return false;
