@@ -44,6 +44,9 @@ TEST_F(UiFixture, Clipboard_TextGoesToAndComesFromAnotherProgram) {
 }
 
 TEST_F(UiFixture, InputMethod_DeadKeysAndComposeSequencesTypeTheirCharacter) {
+  // A keyboard with a dead acute and a compose key.
+  ASSERT_EQ(testsupport::RunProgram({LUMI_X_PEER, "bind", "dead_acute", "Multi_key"}), 0);
+  RunLoopFor(300);
   FocusWindow();
   Client.Chars.clear();
   ASSERT_EQ(Xdotool({"key", "dead_acute", "e"}), 0);

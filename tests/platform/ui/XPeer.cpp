@@ -2,6 +2,8 @@
 //   lumi_x_peer close WINDOW      asks the window to close as a window manager does (WM_DELETE_WINDOW)
 //   lumi_x_peer clip-get          prints the clipboard's text (UTF-8), or "(none)"
 //   lumi_x_peer clip-set TEXT     owns the clipboard with TEXT until its text was taken once (or 10 s passed)
+//   lumi_x_peer bind KEYSYM...    puts the keys on free key codes of the keyboard map for good (a keyboard that
+//                                 has them), so typing them needs no passing remap a program may read too late
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -111,6 +113,27 @@ int ClipSet(const std::string& Text) {
   return 1;
 }
 
+int Bind(int Count, char** Names) {
+  int Min = 0, Max = 0;
+  XDisplayKeycodes(Dpy, &Min, &Max);
+  int PerCode = 0;
+  KeySym* Map = XGetKeyboardMapping(Dpy, KeyCode(Min), Max - Min + 1, &PerCode);
+  int Code = Max;
+  for (int K = 0; K < Count; ++K) {
+    const KeySym Sym = XStringToKeysym(Names[K]);
+    if (Sym == NoSymbol) return 1;
+    // The highest codes are free on the test display's keyboard.
+    while (Code >= Min && Map[(Code - Min) * PerCode] != NoSymbol) --Code;
+    if (Code < Min) return 1;
+    KeySym One = Sym;
+    XChangeKeyboardMapping(Dpy, Code, 1, &One, 1);
+    Map[(Code - Min) * PerCode] = Sym;
+  }
+  XFree(Map);
+  XSync(Dpy, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +149,7 @@ int main(int argc, char** argv) {
   if (Command == "close" && argc >= 3) Result = Close(Window(std::strtoul(argv[2], nullptr, 0)));
   else if (Command == "clip-get") Result = ClipGet();
   else if (Command == "clip-set" && argc >= 3) Result = ClipSet(argv[2]);
+  else if (Command == "bind") Result = Bind(argc - 2, argv + 2);
   XCloseDisplay(Dpy);
   return Result;
 }
