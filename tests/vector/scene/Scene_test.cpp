@@ -227,7 +227,8 @@ TEST_F(SceneFixture, PressOnASizeGrip_ResizesTheWindowWithTheDiagonalCursor_Neve
   Form->Window().SetMinSize(60, 50);
   ShowAndSettle();
   MoveTo(W - 8, H - 8);
-  EXPECT_EQ(Scene->ShownCursor(), crSizeNWSE);
+  // The move reaches the window when it does: under load, after MoveTo's short settle.
+  EXPECT_TRUE(RunLoopUntil([&] { return Scene->ShownCursor() == crSizeNWSE; }));
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
   RunLoopFor(50);
   ASSERT_EQ(Xdotool({"mousemove", std::to_string(Left + W - 8 + 40), std::to_string(Top + H - 8 + 30)}), 0);
