@@ -50,7 +50,37 @@ void RemoveTimer(unsigned Id) {
   if (GSource* Source = g_main_context_find_source_by_id(nullptr, Id)) g_source_destroy(Source);
 }
 
+unsigned InstallIdle(TimerCallback Callback) {
+  if (!Callback) return 0;
+  GSource* Source = g_idle_source_new();
+  g_source_set_can_recurse(Source, TRUE);
+  auto* Data = new TimerData{Callback};
+  g_source_set_callback(Source, Trampoline, Data, FreeData);
+  Data->Id = g_source_attach(Source, nullptr);
+  g_source_unref(Source);
+  return Data->Id;
+}
+
 bool IterateMainLoop(bool Block) { return g_main_context_iteration(nullptr, Block); }
+
+namespace {
+bool Quitting = false;
+
+gboolean NoOp(gpointer) { return G_SOURCE_REMOVE; }
+}  // namespace
+
+void RunMainLoop() {
+  while (!Quitting) g_main_context_iteration(nullptr, TRUE);
+  Quitting = false;
+}
+
+void RequestQuit() {
+  Quitting = true;
+  // Wakes a loop blocked waiting for events.
+  g_idle_add(NoOp, nullptr);
+}
+
+bool QuitRequested() { return Quitting; }
 
 void SetErrorHandler(std::function<void(std::exception_ptr)> Handler) { ErrorHandler() = std::move(Handler); }
 

@@ -14,8 +14,19 @@ unsigned InstallTimer(int IntervalMs, TimerCallback Callback);
 // Removes a timer; a pending tick of it is never delivered. Unknown ids are ignored.
 void RemoveTimer(unsigned Id);
 
+// Installs a callback that runs whenever the loop has nothing more urgent to do, until it answers false; removed
+// with RemoveTimer. 0 without a callback.
+unsigned InstallIdle(TimerCallback Callback);
+
 // Runs one iteration of the main loop; with Block it waits until something is ready. True when anything ran.
 bool IterateMainLoop(bool Block);
+
+// The application's main loop: runs until RequestQuit, then clears the request and returns.
+void RunMainLoop();
+// Asks the main loop to end. Until it has ended, QuitRequested answers true: every loop that waits for something
+// (a modal window, a dialog, a waiting animation) watches it and ends too.
+void RequestQuit();
+bool QuitRequested();
 
 // Errors raised inside callbacks stop at the loop's edge and go here (by default they are printed).
 void SetErrorHandler(std::function<void(std::exception_ptr)> Handler);
