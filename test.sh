@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 build=build/check
 jobs=$(nproc)
-step configure scripts/configure-tests.sh "$build" >/dev/null
+configure() { scripts/configure-tests.sh "$build" >/dev/null; }
+step configure configure
 step build cmake --build "$build" -j "$jobs"
 export GSETTINGS_BACKEND=memory
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
