@@ -36,9 +36,6 @@ TEST_F(SceneFixture, Screen_ShowsWhatTheSameTreeRenderedIntoABitmapShows) {
   TBox* blue = Add("blue", {150, 100, 290, 190}, 0x800000FF);
   blue->SetRotateAngle(10);
   ShowAndSettle();
-  const testsupport::Screenshot Shot = testsupport::GrabWindow(Form->Window().NativeId());
-  ASSERT_EQ(Shot.Width, W);
-  ASSERT_EQ(Shot.Height, H);
 
   // The same tree, painted into a bitmap the way the scene paints: its white fill, then the root's hooks.
   TvxBitmap Bitmap(W, H);
@@ -49,18 +46,22 @@ TEST_F(SceneFixture, Screen_ShowsWhatTheSameTreeRenderedIntoABitmapShows) {
   Root->PaintTo(C, MakeRect(0, 0, W, H));
   Scene->EndUpdateNoInvalidate();
 
-  // Curved and slanted edges are rasterised by the X server: those pixels may differ a little, all others match.
-  int Worst = 0, Differ = 0;
-  for (int Y = 0; Y < H; ++Y)
-    for (int X = 0; X < W; ++X) {
-      const uint32_t A = Shot.Pixels[size_t(Y) * W + X], B = Bitmap.GetScanline(Y)[X];
-      if ((A & 0xFFFFFF) != (B & 0xFFFFFF)) ++Differ;
-      for (int S = 0; S < 24; S += 8) Worst = std::max(Worst, std::abs(int((A >> S) & 255) - int((B >> S) & 255)));
-    }
-  EXPECT_LE(Worst, 24);
-  EXPECT_LE(Differ, 600);  // about the outlines of the ellipse and the turned rectangle
-  EXPECT_EQ(Shot.Pixels[size_t(20) * W + 20], 0xFFFF0000u);
-  EXPECT_EQ(Shot.Pixels[size_t(5) * W + 5], 0xFFFFFFFFu);
+  testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), [&](const testsupport::Screenshot& Shot) {
+    ASSERT_EQ(Shot.Width, W);
+    ASSERT_EQ(Shot.Height, H);
+    // Curved and slanted edges are rasterised by the X server: those pixels may differ a little, all others match.
+    int Worst = 0, Differ = 0;
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = 0; X < W; ++X) {
+        const uint32_t A = Shot.Pixels[size_t(Y) * W + X], B = Bitmap.GetScanline(Y)[X];
+        if ((A & 0xFFFFFF) != (B & 0xFFFFFF)) ++Differ;
+        for (int S = 0; S < 24; S += 8) Worst = std::max(Worst, std::abs(int((A >> S) & 255) - int((B >> S) & 255)));
+      }
+    EXPECT_LE(Worst, 24);
+    EXPECT_LE(Differ, 600);  // about the outlines of the ellipse and the turned rectangle
+    EXPECT_EQ(Shot.Pixels[size_t(20) * W + 20], 0xFFFF0000u);
+    EXPECT_EQ(Shot.Pixels[size_t(5) * W + 5], 0xFFFFFFFFu);
+  });
 }
 
 TEST_F(SceneFixture, Repaint_PaintsOnlyTheObjectsWholePixelRect_AndTwentyOneRectsBecomeTheirUnion) {
@@ -316,38 +317,59 @@ TEST_F(SceneFixture, Tab_FollowsTheTabOrder_DepthFirst_SkippingHiddenAndDisabled
 
 // Screenshots of the bar at its place while the clock's timer runs on the main loop.
 TEST_F(SceneFixture, Caret_BlinksOnTheClocksTimerAtItsPlace_AndStaysSolidWithoutAnimatedCarets) {
+  // The bar's middle, blue on white: shown (mostly blue) or gone (mostly white).
+  auto BarIs = [](bool Shown) {
+    return [Shown](const testsupport::Screenshot& Shot) {
+      ASSERT_EQ(Shot.Pixels.size(), size_t(W) * H);
+      const int Red = int((Shot.Pixels[size_t(40) * W + 61] >> 16) & 255);
+      if (Shown)
+        EXPECT_LT(Red, 64);
+      else
+        EXPECT_GT(Red, 192);
+    };
+  };
   for (bool Animated : {true, false}) {
     SCOPED_TRACE(Animated);
     Scene->SetAnimatedCaret(Animated);
     TBox* Edit = Add(Animated ? "edit" : "still", {20, 20, 220, 80}, 0);
     ShowAndSettle();
+    const uint64_t Id = Form->Window().NativeId();
     Edit->SetCaretPos({40.5f, 10.5f});  // (40, 10) in the box: (60, 30) in the window
     Edit->ShowCaret();
-    int Blue = 0, White = 0;
-    const int Samples = Animated ? 16 : 6;
-    for (int K = 0; K < Samples; ++K) {
-      RunLoopFor(30 + 17 * (K % 5));  // uneven steps, so the samples cannot keep to one phase of the blink
-      const testsupport::Screenshot Shot = testsupport::GrabWindow(Form->Window().NativeId());
-      const uint32_t Inside = Shot.Pixels[size_t(40) * W + 61];
-      // Outside the 3 x 20 bar nothing is drawn at any time.
+    // Every screenshot taken is kept, to see that nothing but the bar is ever drawn.
+    std::vector<testsupport::Screenshot> Seen;
+    auto Until = [&](bool Shown, int TimeoutMs = 10000) {
+      testsupport::GrabWindowUntilPasses(
+          Id,
+          [&](const testsupport::Screenshot& Shot) {
+            Seen.push_back(Shot);
+            BarIs(Shown)(Shot);
+          },
+          TimeoutMs);
+    };
+    // The bar comes; blinking, it goes and comes back; still, it stays over several blinks' time.
+    Until(true);
+    if (Animated) {
+      Until(false, 30000);
+      Until(true, 30000);
+    } else {
+      for (int K = 0; K < 6; ++K) {
+        RunLoopFor(30 + 17 * K);  // uneven steps, so the samples cannot keep to one phase of a blink
+        Seen.push_back(testsupport::GrabWindow(Id));
+        BarIs(true)(Seen.back());
+      }
+    }
+    Edit->HideCaret();
+    Until(false);
+    // Outside the 3 x 20 bar nothing is drawn at any time, and blue on white keeps the blue channel full.
+    for (const testsupport::Screenshot& Shot : Seen) {
+      ASSERT_EQ(Shot.Pixels.size(), size_t(W) * H);
       EXPECT_EQ(Shot.Pixels[size_t(40) * W + 59], 0xFFFFFFFFu);
       EXPECT_EQ(Shot.Pixels[size_t(40) * W + 63], 0xFFFFFFFFu);
       EXPECT_EQ(Shot.Pixels[size_t(29) * W + 61], 0xFFFFFFFFu);
       EXPECT_EQ(Shot.Pixels[size_t(50) * W + 61], 0xFFFFFFFFu);
-      EXPECT_EQ(Inside & 0xFF, 0xFFu);  // blue on white: the blue channel stays full
-      const int Red = int((Inside >> 16) & 255);
-      if (Red < 40) ++Blue;
-      if (Red > 215) ++White;
+      EXPECT_EQ(Shot.Pixels[size_t(40) * W + 61] & 0xFF, 0xFFu);
     }
-    if (Animated) {
-      EXPECT_GT(Blue, 0);
-      EXPECT_GT(White, 0);
-    } else {
-      EXPECT_EQ(Blue, Samples);
-    }
-    Edit->HideCaret();
-    RunLoopFor(80);
-    EXPECT_EQ(testsupport::GrabWindow(Form->Window().NativeId()).Pixels[size_t(40) * W + 61], 0xFFFFFFFFu);
     Edit->Free();
   }
 }
@@ -456,21 +478,23 @@ TEST_F(SceneFixture, ScrollingList_TakesTheWheelOverItsItemsAndItsKeys_AndTheWin
     stripe->SetParent(item);
   }
   ShowAndSettle();
-  auto shownAt = [&](int X, int Y) {
-    const testsupport::Screenshot Shot = testsupport::GrabWindow(Form->Window().NativeId());
-    return Shot.Pixels[size_t(Y) * W + X];
+  // The window comes to show the colour there (a paint asked for reaches the screen in its own time).
+  auto shows = [&](int X, int Y, TvxColor Colour) {
+    testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), [&](const testsupport::Screenshot& Shot) {
+      ASSERT_EQ(Shot.Pixels.size(), size_t(W) * H);
+      EXPECT_EQ(Shot.Pixels[size_t(Y) * W + X], Colour);
+    });
   };
   // Left as the window shows them, unstyled or styled: the items' colours decide.
   const float inset = list->ViewportRect().Top;
-  EXPECT_EQ(shownAt(50, 15 + int(inset)), colour(0));
+  shows(50, 15 + int(inset), colour(0));
 
   Scene->MouseMove({}, 50, 50);
   int draws = Scene->DrawCount();
   EXPECT_TRUE(Scene->MouseWheel({}, -240));
   EXPECT_EQ(list->ViewportPosition(), MakePoint(0, 40));
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > draws; }));
-  RunLoopFor(50);
-  EXPECT_EQ(shownAt(50, 15 + int(inset)), colour(2));
+  shows(50, 15 + int(inset), colour(2));
 
   list->SetFocus();
   draws = Scene->DrawCount();
@@ -478,10 +502,9 @@ TEST_F(SceneFixture, ScrollingList_TakesTheWheelOverItsItemsAndItsKeys_AndTheWin
   Scene->KeyDown(key, {});
   EXPECT_EQ(list->ItemIndex(), 19);
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > draws; }));
-  RunLoopFor(50);
   const TvxRect vp = list->ViewportRect();
   EXPECT_EQ(list->ViewportPosition().Y, 400 - RectHeight(vp));
-  EXPECT_EQ(shownAt(50, 10 + int(vp.Bottom) - 5), colour(19));
+  shows(50, 10 + int(vp.Bottom) - 5, colour(19));
 }
 
 TEST_F(SceneFixture, Keys_CommandShortcutsBecomeCtrlCharacters_CommandAStaysAKey) {
