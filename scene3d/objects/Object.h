@@ -39,6 +39,9 @@ class IdxHost {
   virtual void PhysicsNeeded() = 0;
   // The scene as a component: its lifetime, and the stream parent of top-level objects.
   virtual TComponent* GetComponent() = 0;
+  // The scene control's client size in pixels: screen-projection layers dock inside it.
+  virtual int GetWidth() const = 0;
+  virtual int GetHeight() const = 0;
 
  protected:
   ~IdxHost() = default;

@@ -9,6 +9,7 @@
 #include "objects/Camera.h"
 #include "objects/Material.h"
 #include "objects/Physics.h"
+#include "scene/Scene3D.h"
 #include "values/MeshData.h"
 #include "values/Position.h"
 
@@ -37,7 +38,7 @@ const TdxObjectClassList* SceneObjectClassList() { return GSceneObjectClassList.
 void InitSceneModule() {
   RegisterClasses({&TdxBitmap::StaticClassInfo(), &TdxPosition::StaticClassInfo(), &TdxMeshData::StaticClassInfo(),
                    &TdxMaterial::StaticClassInfo(), &TdxBitmapRect::StaticClassInfo(), &TdxBounds::StaticClassInfo()});
-  RegisterClasses({&TdxObject::StaticClassInfo()});
+  RegisterClasses({&Tdx3DScene::StaticClassInfo(), &TdxObject::StaticClassInfo()});
   RegisterClasses({&TdxBitmapStream::StaticClassInfo(), &TdxBitmapCollection::StaticClassInfo(),
                    &TdxBitmapList::StaticClassInfo()});
   RegisterSceneObjects("Scene", {&TdxCamera::StaticClassInfo(), &TdxLight::StaticClassInfo(),

@@ -336,8 +336,6 @@ void TdxVisualObject::ApplyLights() {
     if (TdxVisualObject* v = GetChild(i)->AsVisual()) v->ApplyLights();
 }
 
-bool TdxVisualObject::RayCastIntersect(const TdxVector&, const TdxVector&, TdxVector&) { return false; }
-
 void TdxVisualObject::SetDynamic(bool Value) {
   if (FDynamic == Value) return;
   FDynamic = Value;

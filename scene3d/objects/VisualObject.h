@@ -186,8 +186,16 @@ class TdxVisualObject : public TdxObject {
   void PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor, bool AAutoFit);
   TdxPaintEvent OnBeforePaint;
   TdxPaintEvent OnPaint;
-  // The ray in local coordinates; the hit in absolute ones.
+  // The ray in local coordinates, its direction of length 1; the hit in absolute ones. In the base every ray hits,
+  // at the object's absolute position; objects with a shape answer by it.
   virtual bool RayCastIntersect(const TdxVector& RayPos, const TdxVector& RayDir, TdxVector& Intersection);
+  // Whether the object takes part in picking: its HitTest.
+  virtual bool CheckHitTest() { return FHitTest; }
+  // The nearest object of this subtree with AProjection hit by the ray through pixel (X, Y) of the canvas it draws
+  // with, nearer than Distance, which is lowered to the hit's distance (from the ray's origin for the screen
+  // projection, from the camera for the camera projection). Any hit in the subtree wins over the object itself;
+  // an object that is not Visible hides its subtree. Nil when nothing nearer is hit.
+  TdxVisualObject* FindObjectByRay(TdxProjection AProjection, float X, float Y, float& Distance);
   // The canvas drawn on: the off-screen one while set, else the scene's.
   TdxCanvas* GetCanvas();
   TdxCanvas* OverrideCanvas() const { return FOverrideCanvas; }
@@ -218,6 +226,8 @@ class TdxVisualObject : public TdxObject {
   void MarginsChanged(TPersistent* Sender);
   // Depth write, projection and culling as this object asks for them.
   void ApplyOwnRenderStates(TdxCanvas& ACanvas);
+  // The object's own ray test for pixel (X, Y) in its projection: its distance along the rules of the ray search.
+  bool OwnRayHit(float X, float Y, float& Distance);
 
   bool FVisible = true;
   bool FHitTest = true;

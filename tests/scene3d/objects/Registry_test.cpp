@@ -30,7 +30,7 @@ TEST(SceneModule, StartUpListsTheSceneClassesNewestFirstAndShutdownFreesWhatExis
 TEST(SceneModule, EveryRegisteredClassIsMadeByNameFromAStream) {
   InitSceneModule();
   for (const char* name : {"TdxBitmap", "TdxPosition", "TdxMeshData", "TdxMaterial", "TdxBitmapRect", "TdxBounds",
-                           "TdxObject", "TdxBitmapStream", "TdxBitmapCollection", "TdxBitmapList", "TdxCamera",
+                           "Tdx3DScene", "TdxObject", "TdxBitmapStream", "TdxBitmapCollection", "TdxBitmapList", "TdxCamera",
                            "TdxLight", "TdxDummy", "TdxProxyObject", "TdxBitmapObject"})
     EXPECT_NE(FindClass(name), nullptr) << name;
   const std::string text =
