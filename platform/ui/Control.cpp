@@ -27,6 +27,7 @@ void ControlClient::DragEnter() {}
 bool ControlClient::DragMotion(const DropFiles&, double, double) { return false; }
 void ControlClient::DragLeave() {}
 bool ControlClient::DragDrop(const DropFiles&, double, double) { return false; }
+void ControlClient::CaptureLost() {}
 
 void Guarded(const std::function<void()>& F) {
   try {
@@ -258,6 +259,16 @@ gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer Data) {
   return FALSE;
 }
 
+gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* E, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  // Our own grab replacing the implicit one of a press is no loss.
+  if (E->grab_window && E->grab_window == gtk_widget_get_window(I->Area)) return FALSE;
+  if (!I->CaptureOn) return FALSE;
+  I->CaptureOn = false;
+  Guarded([&] { I->Client.CaptureLost(); });
+  return FALSE;
+}
+
 gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean, GtkTooltip* Tip, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
   bool Show = false;
@@ -465,6 +476,7 @@ Control::Control(ControlClient& Client) : FImpl(std::make_unique<Impl>(Client)) 
   g_signal_connect(A, "focus-in-event", G_CALLBACK(OnFocusIn), I);
   g_signal_connect(A, "focus-out-event", G_CALLBACK(OnFocusOut), I);
   g_signal_connect(A, "query-tooltip", G_CALLBACK(OnQueryTooltip), I);
+  g_signal_connect(A, "grab-broken-event", G_CALLBACK(OnGrabBroken), I);
   g_signal_connect(A, "realize", G_CALLBACK(OnRealize), I);
   static const GtkTargetEntry UriList[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
   gtk_drag_dest_set(A, GtkDestDefaults(0), UriList, 1, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE |

@@ -85,6 +85,8 @@ class ControlClient {
   virtual bool DragMotion(const DropFiles& Files, double X, double Y);
   virtual void DragLeave();
   virtual bool DragDrop(const DropFiles& Files, double X, double Y);
+  // The capture ended without the control letting go (another program or a window took the pointer).
+  virtual void CaptureLost();
 
  protected:
   ~ControlClient() = default;
