@@ -6,11 +6,11 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Boxes3D.h"
 #include "classlib/ComponentStream.h"
 #include "draw/Surface.h"
 #include "objects/Registry.h"
@@ -30,22 +30,7 @@ class TProbe : public TdxVisualObject {
   using TdxVisualObject::TdxVisualObject;
 
   bool RayCastIntersect(const TdxVector& RayPos, const TdxVector& RayDir, TdxVector& Intersection) override {
-    float tNear = -std::numeric_limits<float>::infinity(), tFar = std::numeric_limits<float>::infinity();
-    const float origin[3] = {RayPos.X, RayPos.Y, RayPos.Z}, dir[3] = {RayDir.X, RayDir.Y, RayDir.Z};
-    const float half[3] = {Width() / 2, Height() / 2, Depth() / 2};
-    for (int a = 0; a < 3; ++a) {
-      if (dir[a] == 0) {
-        if (std::fabs(origin[a]) > half[a]) return false;
-        continue;
-      }
-      const float t1 = (-half[a] - origin[a]) / dir[a], t2 = (half[a] - origin[a]) / dir[a];
-      tNear = std::max(tNear, std::min(t1, t2));
-      tFar = std::min(tFar, std::max(t1, t2));
-    }
-    if (tFar < tNear || tFar < 0) return false;
-    const float t = tNear >= 0 ? tNear : tFar;
-    Intersection = LocalToAbsolute(Vector3D(origin[0] + dir[0] * t, origin[1] + dir[1] * t, origin[2] + dir[2] * t));
-    return true;
+    return scenetest::RayHitsBox(*this, RayPos, RayDir, Intersection);
   }
   void Realign() override { ++Realigns; }
   void BeforePaint() override {
