@@ -151,8 +151,6 @@ void Tdx3DScene::Notification(TComponent* AComponent, TOperation Operation) {
 
 // Published properties
 
-void Tdx3DScene::SetActiveControl(TdxVisualObject* Value) { FActiveControl.Reset(Value); }
-
 void Tdx3DScene::SetLighting(bool Value) {
   if (FLighting == Value) return;
   FLighting = Value;

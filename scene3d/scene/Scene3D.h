@@ -51,6 +51,20 @@ class Tdx3DScene : public TComponent, public IdxHost {
   TComponent* GetComponent() override { return this; }
   int GetWidth() const override { return FWidth; }
   int GetHeight() const override { return FHeight; }
+  // Input targets, held weakly: an object freed meanwhile is forgotten.
+  void SetCaptured(TdxVisualObject* AObject) override;
+  TdxVisualObject* GetCaptured() const override { return FCaptured.Get(); }
+  void SetFocused(TdxVisualObject* AObject) override;
+  TdxVisualObject* GetFocused() const override { return FFocused.Get(); }
+  TdxVisualObject* GetHovered() const override { return FHovered.Get(); }
+  TdxVisualObject* GetActiveControl() const override { return FActiveControl.Get(); }
+  TdxPoint GetMousePos() const override { return FMousePos; }
+  // Truncated to whole pixels first; unchanged without a view.
+  TvxPoint LocalToScreen(const TvxPoint& P) override;
+  void BeginWindowMove() override { FMoving = true; }
+  void BeginWindowResize() override;
+  // The capture goes; the pointer's moves offer the object to what is under it until the release.
+  void BeginNativeDrag(TPersistent* AObject) override;
 
   // Published.
   bool AlignRoot() const { return FAlignRoot; }
@@ -156,6 +170,43 @@ class Tdx3DScene : public TComponent, public IdxHost {
   // AllowDrag is on; nil when nothing takes part.
   TdxVisualObject* ObjectByPoint(float X, float Y);
 
+  // Input, in control pixels: the control's own events fire first, then the object that gets the input (a press
+  // the one under the pointer; moves, releases and wheel turns the captured one, else the one under the pointer).
+  // The window's events come here; tests may call them directly.
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
+  void MouseMove(TShiftState Shift, float X, float Y);
+  // The object and point are those of the last press or move, not the release's.
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
+  // Offered up the parent chain until one takes it; true when taken.
+  bool MouseWheel(TShiftState Shift, int32_t WheelDelta);
+  // Tab and Shift+Tab move the focus; Command+C, V, X and Z become Ctrl+c, v, x and z; other keys go to the focus.
+  void KeyDown(uint16_t& Key, TShiftState Shift);
+  void KeyUp(uint16_t& Key, TShiftState Shift);
+  // One typed character as UTF-8, as a press and release with key 0; the control codes of Ctrl+C, V, X and Z come
+  // as their letters. Any other character is consumed (the string emptied).
+  void UTF8KeyPress(std::string& UTF8Key);
+  void KeyDownChar(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  void KeyUpChar(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  // The hint for the control point: the object's own or its Hint, staying up within 10 pixels of the point.
+  bool HintShow(float X, float Y, std::u16string& Text, TvxRect& Area);
+  // The pointer let go of the control while an object held it: the object holds it no more.
+  void CaptureLost();
+  // A drag of files from another program, in control pixels: it enters, moves, leaves or drops. Within and drop
+  // answer false when the scene has no root to offer it to; the drop goes to the target of the last move.
+  void DragFilesEnter();
+  bool DragFilesWithin(const std::vector<std::u16string>& Files, float X, float Y);
+  void DragFilesLeave();
+  bool DragFilesDrop(const std::vector<std::u16string>& Files, float X, float Y);
+  // A drag begun by BeginNativeDrag: over the control (whether the object under it takes the drop) and onto it.
+  bool SceneDragOver(float X, float Y);
+  void SceneDragDrop(float X, float Y);
+  void NativeDragEnd();
+  // The object a drag inside the program carries; nil when none runs.
+  TPersistent* NativeDragObject() const { return FDragObject.Get(); }
+  bool Moving() const { return FMoving; }
+  bool Resizing() const { return FResizing; }
+  TdxPoint PointerPos() const { return FPointerPos; }
+
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // The six design values, always, in their fixed order.
@@ -173,6 +224,12 @@ class Tdx3DScene : public TComponent, public IdxHost {
   bool DoIdle();
   void StopIdle();
   Tdx3DSceneView& View();
+  // The point handed to an object: the pixel in the object's frame, and the pixel's ray in it.
+  void HandOver(TdxVisualObject* AObject, float X, float Y, float& LocalX, float& LocalY, TdxVector& RayPos,
+                TdxVector& RayDir);
+  void NavigateTab(bool Backwards);
+  TdxVisualObject* DragTargetAt(const TdxPoint& P, const TdxDragObject& Data);
+  void SetDragTarget(TdxVisualObject* Target, const TdxDragObject& Data, const TdxPoint& P);
 
   std::unique_ptr<Tdx3DSceneView> FView;
   std::unique_ptr<TdxCanvas> FCanvas;
@@ -207,6 +264,22 @@ class Tdx3DScene : public TComponent, public IdxHost {
   TCursor FSavedCursor = crDefault;
   bool FShowHint = true;
   TCustomForm* FParentForm = nullptr;
+
+  TWeak<TdxVisualObject> FCaptured;
+  TWeak<TdxVisualObject> FHovered;
+  TWeak<TdxVisualObject> FFocused;
+  // The object the last press went to: a release that reaches another ends its press.
+  TWeak<TdxVisualObject> FPressed;
+  TdxPoint FPointerPos{};
+  TdxPoint FMousePos{};
+  TdxPoint FLastMousePos{};
+  bool FMoving = false;
+  bool FResizing = false;
+  int32_t FResizeWidth = 0;
+  int32_t FResizeHeight = 0;
+  TShiftState FKeyShift;
+  TWeak<TPersistent> FDragObject;
+  bool FDragAccepted = false;
 
   bool FRendering = false;
   // A real-time frame rendered and not yet shown: the next paint shows it instead of rendering another.
