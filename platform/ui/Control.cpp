@@ -17,6 +17,7 @@ void ControlClient::SizeChanged(int, int) {}
 void ControlClient::MouseDown(const MouseEvent&) {}
 void ControlClient::MouseMove(const MouseEvent&) {}
 void ControlClient::MouseUp(const MouseEvent&) {}
+void ControlClient::CaptureLost(const MouseEvent& Release) { MouseUp(Release); }
 void ControlClient::MouseWheel(const WheelEvent&) {}
 void ControlClient::KeyDown(KeyEvent&) {}
 void ControlClient::KeyUp(KeyEvent&) {}
@@ -27,7 +28,6 @@ void ControlClient::DragEnter() {}
 bool ControlClient::DragMotion(const DropFiles&, double, double) { return false; }
 void ControlClient::DragLeave() {}
 bool ControlClient::DragDrop(const DropFiles&, double, double) { return false; }
-void ControlClient::CaptureLost() {}
 
 void Guarded(const std::function<void()>& F) {
   try {
@@ -265,7 +265,15 @@ gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* E, gpointer Data) {
   if (E->grab_window && E->grab_window == gtk_widget_get_window(I->Area)) return FALSE;
   if (!I->CaptureOn) return FALSE;
   I->CaptureOn = false;
-  Guarded([&] { I->Client.CaptureLost(); });
+  // The release that will not come: at the pointer's last place.
+  MouseEvent M;
+  if (GdkWindow* W = gtk_widget_get_window(I->Area)) {
+    GdkDevice* Pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(W)));
+    GdkModifierType State = GdkModifierType(0);
+    gdk_window_get_device_position_double(W, Pointer, &M.X, &M.Y, &State);
+    M.ShiftState = ShiftFromState(State);
+  }
+  Guarded([&] { I->Client.CaptureLost(M); });
   return FALSE;
 }
 

@@ -70,6 +70,9 @@ class ControlClient {
   virtual void MouseDown(const MouseEvent& E);
   virtual void MouseMove(const MouseEvent& E);
   virtual void MouseUp(const MouseEvent& E);
+  // The press ended without a release: another grab took the pointer, or the window was hidden, while a button
+  // was held or the capture was on. Release holds the button and the last position; by default it is a release.
+  virtual void CaptureLost(const MouseEvent& Release);
   virtual void MouseWheel(const WheelEvent& E);
   // A client that clears Key stops the key's typed character.
   virtual void KeyDown(KeyEvent& E);
@@ -85,8 +88,6 @@ class ControlClient {
   virtual bool DragMotion(const DropFiles& Files, double X, double Y);
   virtual void DragLeave();
   virtual bool DragDrop(const DropFiles& Files, double X, double Y);
-  // The capture ended without the control letting go (another program or a window took the pointer).
-  virtual void CaptureLost();
 
  protected:
   ~ControlClient() = default;

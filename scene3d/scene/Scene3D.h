@@ -189,7 +189,8 @@ class Tdx3DScene : public TComponent, public IdxHost {
   void KeyUpChar(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
   // The hint for the control point: the object's own or its Hint, staying up within 10 pixels of the point.
   bool HintShow(float X, float Y, std::u16string& Text, TvxRect& Area);
-  // The pointer let go of the control while an object held it: the object holds it no more.
+  // The pointer was taken from the control before its release: the captured object holds it no more, and the
+  // press (and any drag of an object it began) ends without a click or a drop.
   void CaptureLost();
   // A drag of files from another program, in control pixels: it enters, moves, leaves or drops. Within and drop
   // answer false when the scene has no root to offer it to; the drop goes to the target of the last move.

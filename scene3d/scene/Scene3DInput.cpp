@@ -89,6 +89,13 @@ void Tdx3DScene::CaptureLost() {
   FCaptured.Reset();
   FMoving = false;
   FResizing = false;
+  // The press and any drag it began end here; nothing is dropped.
+  if (TdxVisualObject* pressed = FPressed.Get()) pressed->CancelPress();
+  FPressed.Reset();
+  if (FDragObject) {
+    NativeDragEnd();
+    DragFilesLeave();
+  }
 }
 
 void Tdx3DScene::SetFocused(TdxVisualObject* AObject) {
@@ -516,4 +523,4 @@ bool Tdx3DSceneView::DragDrop(const plat::ui::DropFiles& Files, double X, double
   return Scene.DragFilesDrop(Files.Files, float(X), float(Y));
 }
 
-void Tdx3DSceneView::CaptureLost() { Scene.CaptureLost(); }
+void Tdx3DSceneView::CaptureLost(const plat::ui::MouseEvent&) { Scene.CaptureLost(); }

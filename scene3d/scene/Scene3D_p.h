@@ -24,5 +24,6 @@ struct Tdx3DSceneView final : plat::ui::ControlClient {
   bool DragMotion(const plat::ui::DropFiles& Files, double X, double Y) override;
   void DragLeave() override;
   bool DragDrop(const plat::ui::DropFiles& Files, double X, double Y) override;
-  void CaptureLost() override;
+  // The capture goes without a release: no click follows.
+  void CaptureLost(const plat::ui::MouseEvent& Release) override;
 };

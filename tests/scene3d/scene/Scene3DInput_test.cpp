@@ -408,6 +408,13 @@ TEST_F(Scene3DInput, AnObjectDraggedAutomaticallyGoesToTheAcceptingObjectUnderTh
   EXPECT_EQ(b->DroppedSource, a);
   EXPECT_EQ(Scene->NativeDragObject(), nullptr);
   EXPECT_EQ(SceneDragTarget3D(), nullptr);
+  // A drag whose pointer is taken away ends with a leave, not a drop.
+  Scene->MouseDown(mbLeft, {ssLeft}, 20, 20);
+  Scene->SceneDragOver(70, 20);
+  Scene->CaptureLost();
+  EXPECT_EQ(Take(), (L{"a.down -10,-10", "b.dragenter", "b.dragleave"}));
+  EXPECT_EQ(Scene->NativeDragObject(), nullptr);
+  EXPECT_FALSE(b->IsDragOver());
 }
 
 TEST_F(Scene3DInput, ADragSearchStopsAtTheNearestObjectHit_EvenWhenItRefuses) {
