@@ -50,16 +50,30 @@ void RemoveTimer(unsigned Id) {
   if (GSource* Source = g_main_context_find_source_by_id(nullptr, Id)) g_source_destroy(Source);
 }
 
-unsigned InstallIdle(TimerCallback Callback) {
-  if (!Callback) return 0;
-  GSource* Source = g_idle_source_new();
-  g_source_set_can_recurse(Source, TRUE);
-  auto* Data = new TimerData{Callback};
-  g_source_set_callback(Source, Trampoline, Data, FreeData);
-  Data->Id = g_source_attach(Source, nullptr);
-  g_source_unref(Source);
-  return Data->Id;
+namespace {
+
+gboolean IdleTrampoline(gpointer Data) {
+  const auto* F = static_cast<const std::function<bool()>*>(Data);
+  bool Keep = false;
+  try {
+    Keep = (*F)();
+  } catch (...) {
+    HandleError(std::current_exception());
+  }
+  return Keep ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
+
+void FreeIdle(gpointer Data) { delete static_cast<std::function<bool()>*>(Data); }
+
+}  // namespace
+
+unsigned InstallIdle(std::function<bool()> Callback) {
+  if (!Callback) return 0;
+  auto* Data = new std::function<bool()>(std::move(Callback));
+  return g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, IdleTrampoline, Data, FreeIdle);
+}
+
+void RemoveIdle(unsigned Id) { RemoveTimer(Id); }
 
 bool IterateMainLoop(bool Block) { return g_main_context_iteration(nullptr, Block); }
 

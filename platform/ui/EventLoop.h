@@ -14,9 +14,11 @@ unsigned InstallTimer(int IntervalMs, TimerCallback Callback);
 // Removes a timer; a pending tick of it is never delivered. Unknown ids are ignored.
 void RemoveTimer(unsigned Id);
 
-// Installs a callback that runs whenever the loop has nothing more urgent to do, until it answers false; removed
-// with RemoveTimer. 0 without a callback.
-unsigned InstallIdle(TimerCallback Callback);
+// Calls Callback whenever the loop has nothing more urgent to do, until it answers false or RemoveIdle removes it;
+// 0 for an empty callback. It is not called again from a loop run inside it.
+unsigned InstallIdle(std::function<bool()> Callback);
+// A pending call of a removed idle callback is never made. Unknown ids are ignored.
+void RemoveIdle(unsigned Id);
 
 // Runs one iteration of the main loop; with Block it waits until something is ready. True when anything ran.
 bool IterateMainLoop(bool Block);

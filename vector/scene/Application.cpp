@@ -75,7 +75,7 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
 void TApplication::QueueRelease(TCustomForm* Form) {
   FReleased.emplace_back(Form);
   if (FReleaseIdle) return;
-  FReleaseIdle = plat::ui::InstallIdle([](unsigned) {
+  FReleaseIdle = plat::ui::InstallIdle([] {
     Application().FreeReleased();
     return false;
   });

@@ -69,7 +69,7 @@ TEST(Idle, RunsWhenTheLoopIsFree_UntilItAnswersFalse) {
   testsupport::OpenTestDisplayOrAbort();
   static int Runs;
   Runs = 0;
-  const unsigned Id = plat::ui::InstallIdle([](unsigned) { return ++Runs < 3; });
+  const unsigned Id = plat::ui::InstallIdle([] { return ++Runs < 3; });
   ASSERT_NE(Id, 0u);
   ASSERT_TRUE(RunLoopUntil([] { return Runs == 3; }));
   RunLoopFor(50);
