@@ -182,8 +182,7 @@ void TfrmMain::trackReflectionLengthChange(TPersistent*) {
 }
 
 void TfrmMain::trackReflectionOpacityChange(TPersistent*) {
-  Need<TvxReflectionEffect>("PreviewReflection")
-      .SetOpacity(ValueOf(Need<TComponent>("trackReflectionOpacity")) / 100);
+  Need<TvxReflectionEffect>("PreviewReflection").SetOpacity(ValueOf(Need<TComponent>("trackReflectionOpacity")) / 100);
   RepaintPreview();
 }
 

@@ -19,7 +19,8 @@ void BuildPreviewMesh(TdxMeshData& AMesh) {
     for (int j = 0; j < GridSize; ++j) {
       const float u = float(j) / Last, w = float(i) / Last;
       const float arch = float(std::sin(std::numbers::pi * j / Last));
-      vertices[i * GridSize + j] = MeshVertex(u - 0.5f, arch - 0.5f, w - 0.5f, 0, -1, 0, TexScale * u, 1 - TexScale * w);
+      vertices[i * GridSize + j] =
+          MeshVertex(u - 0.5f, arch - 0.5f, w - 0.5f, 0, -1, 0, TexScale * u, 1 - TexScale * w);
     }
   auto& indices = AMesh.Indices();
   indices.assign(GridSize * GridSize * 6, 0);

@@ -69,7 +69,8 @@ TEST(MainForm, Layout_GivesTheWindowItsCaptionMenuAndScene) {
   form->Show();
   EXPECT_TRUE(RunLoopUntil([&] {
     return scene->PaintCount() > 0 && scene->GetCanvas() && scene->Width() == 1079 && scene->Height() == 659;
-  })) << scene->Width() << " x " << scene->Height();
+  })) << scene->Width()
+      << " x " << scene->Height();
 
   // "Exit" closes the window (a window that is not the program's main one just hides).
   form->Component<TMenuItem>("MenuItem6")->Click();

@@ -168,13 +168,13 @@ class MainSettings : public ::testing::Test {
     BackTransparent->SetIsChecked(true);
     BackColor = Control<TvxRadioButton>("backColor", &TfrmMain::backTransparentChange);
     BackColorButton = Control<TTestColorButton>("backColorButton", &TfrmMain::Button1Click);
-    for (auto [name, handler] : std::initializer_list<std::pair<const char*, Handler>>{
-             {"check3D", &TfrmMain::check3DChange},
-             {"checkStroke", &TfrmMain::checkStrokeChange},
-             {"checkCorners", &TfrmMain::checkCornersChange},
-             {"checkGlow", &TfrmMain::checkShadowChange},
-             {"checkReflection", &TfrmMain::checkReflectionChange},
-             {"checkShadow", nullptr}})
+    for (auto [name, handler] :
+         std::initializer_list<std::pair<const char*, Handler>>{{"check3D", &TfrmMain::check3DChange},
+                                                                {"checkStroke", &TfrmMain::checkStrokeChange},
+                                                                {"checkCorners", &TfrmMain::checkCornersChange},
+                                                                {"checkGlow", &TfrmMain::checkShadowChange},
+                                                                {"checkReflection", &TfrmMain::checkReflectionChange},
+                                                                {"checkShadow", nullptr}})
       Control<TvxCheckBox>(name, handler)->SetIsChecked(true);
     const bool boxes[] = {true, false, false, true};
     for (int i = 0; i < 4; ++i)
@@ -324,8 +324,7 @@ TEST_F(MainSettings, Sliders_MapTheirValuesOntoTheScene) {
       {"glowTrack", 12, "softness (kept within 0..9)", [](auto& t) { return t.Form->GlowEffect()->Softness(); }, 9},
       {"glowTrack", 2, "softness", [](auto& t) { return t.Form->GlowEffect()->Softness(); }, 2},
       {"trackReflectionLength", 30, "length", [](auto& t) { return t.Reflection->Length(); }, 0.3f},
-      {"trackReflectionLength", 2, "length (kept within 0.1..1)", [](auto& t) { return t.Reflection->Length(); },
-       0.1f},
+      {"trackReflectionLength", 2, "length (kept within 0.1..1)", [](auto& t) { return t.Reflection->Length(); }, 0.1f},
       {"trackReflectionOpacity", 80, "opacity", [](auto& t) { return t.Reflection->Opacity(); }, 0.8f},
       {"trackReflectionOffset", 12.5f, "offset", [](auto& t) { return float(t.Reflection->Offset()); }, 12},
       {"trackReflectionOffset", 13.5f, "offset", [](auto& t) { return float(t.Reflection->Offset()); }, 14},

@@ -44,8 +44,8 @@ class GlowRectTest : public ::testing::TestWithParam<TGlowSetup> {
     }
     Scene->PaintRoot(*Root, {0, 0, 200, 160});
     InstallQuartzFilter();
-    const std::string name = std::string(GetParam().GlowRect ? "glowrect" : "rectangle") +
-                             (GetParam().Effect ? "-glow" : "-plain");
+    const std::string name =
+        std::string(GetParam().GlowRect ? "glowrect" : "rectangle") + (GetParam().Effect ? "-glow" : "-plain");
     Scene->Screen.SaveToFile((testsupport::OutputDir("app") / (name + ".png")).string());
   }
   void TearDown() override { Scene->Free(); }
