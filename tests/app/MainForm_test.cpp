@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classlib/Stream.h"
+#include "controls/Resources.h"
 #include "lumi_resources.h"
 #include "objects/Camera.h"
 #include "scene/Menus.h"
@@ -64,6 +65,10 @@ TEST(MainForm, Layout_GivesTheWindowItsCaptionMenuAndScene) {
   EXPECT_FLOAT_EQ(form->Component<TdxVisualObject>("cameraz")->Position().Z(), 0.8f);
   EXPECT_FLOAT_EQ(form->Component<TdxVisualObject>("Camera1")->Position().Y(), -10);
   EXPECT_FLOAT_EQ(form->Component<TdxVisualObject>("PreviewDummy")->Width(), 7);
+  // The GUI layers' style tree is the program's own resource.
+  auto* skin = form->Component<TvxResources>("skinResource");
+  ASSERT_TRUE(skin);
+  EXPECT_TRUE(skin->Root());
 
   // Shown, the scene takes the whole client area.
   form->Show();
