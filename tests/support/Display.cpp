@@ -119,7 +119,10 @@ Background::Background(const std::vector<std::string>& Args) {
 bool Background::Running() const {
   if (FPid <= 0 || FExited) return false;
   int S = 0;
-  if (waitpid(FPid, &S, WNOHANG) == FPid) FExited = true;
+  if (waitpid(FPid, &S, WNOHANG) == FPid) {
+    FExited = true;
+    FStatus = WIFEXITED(S) ? WEXITSTATUS(S) : -1;
+  }
   return !FExited;
 }
 
