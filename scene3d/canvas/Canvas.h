@@ -141,8 +141,9 @@ class TdxCanvas : public TPersistent {
   virtual bool BeginScene();
   virtual void EndScene();
   virtual void FreeBuffer();
-  // Sizes below 1 become 1; an unchanged size does nothing. A buffered canvas gets a new buffer.
-  virtual void ResizeBuffer(int32_t AWidth, int32_t AHeight);
+  // Sizes below 1 become 1; an unchanged size does nothing. A buffered canvas gets a new buffer, and an unbuffered
+  // one drops any it kept. False, with the canvas left whole at its old size, when the size cannot be had.
+  virtual bool ResizeBuffer(int32_t AWidth, int32_t AHeight);
   // Colour, depth and stencil; the colour's alpha is not used.
   virtual void ClearScene(uint32_t AColor) = 0;
   // The last frame, Width x Height pixels.
@@ -196,7 +197,8 @@ class TdxCanvas : public TPersistent {
 
  private:
   void MaterialChangedHandler(TPersistent* Sender) { MaterialChanged(Sender); }
-  void MakeBuffer();
+  // False, keeping the old buffer, when the memory cannot be had.
+  bool MakeBuffer();
   void ReleaseBuffer();
 
   TdxBitmap* FBitmap = nullptr;

@@ -465,6 +465,44 @@ TEST(CanvasOpenGL, WindowCanvas_MapsPixelsExactlyBeforeAndAfterAResize) {
   }
 }
 
+// Sizes come from the window on every resize; one the framebuffer cannot take must not leave the canvas claiming
+// it, or every read-back of the old framebuffer would run past a buffer of the new size.
+TEST(CanvasOpenGL, WindowCanvas_RefusesASizeItsFramebufferCannotTake_AndStaysWhole) {
+  InstallOpenGLModules();
+  for (bool Buffered : {true, false}) {
+    SCOPED_TRACE(Buffered ? "buffered" : "unbuffered");
+    TdxCanvasOpenGL C(nullptr, 300, 300, Buffered, dxHighQuality);
+    ASSERT_TRUE(C.HasContext());
+    EXPECT_FALSE(C.ResizeBuffer(20000, 1));
+    EXPECT_EQ(C.Width(), 300);
+    EXPECT_EQ(C.Height(), 300);
+    EXPECT_EQ(C.BufferBits() != nullptr, Buffered);
+    EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 10, 20, 30, 40), 300, 10, 20, 30, 40));
+    TdxBitmap Copy;
+    Copy.Assign(&C);
+    ASSERT_EQ(Copy.Width(), 300);
+    ASSERT_EQ(Copy.Height(), 300);
+    EXPECT_EQ(Copy.Scanline(299 - 20)[10], 0xFFFF0000u) << "bottom row first";
+    EXPECT_EQ(Copy.Scanline(0)[0], 0u);
+    // Refused once, it still takes a size the framebuffer accepts.
+    EXPECT_TRUE(C.ResizeBuffer(40, 30));
+    EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 30, 20, 38, 28), 40, 30, 20, 38, 28));
+  }
+}
+
+// The scene control sets Buffered before every resize: a buffer kept from a buffered time must not outlive the size
+// it was made for.
+TEST(CanvasOpenGL, WindowCanvas_BufferedAgainAfterAResize_ReadsBackItsWholeFrame) {
+  InstallOpenGLModules();
+  TdxCanvasOpenGL C(nullptr, 20, 10, true, dxHighQuality);
+  C.Buffered = false;
+  EXPECT_TRUE(C.ResizeBuffer(60, 40));
+  EXPECT_EQ(C.BufferBits(), nullptr);
+  C.Buffered = true;
+  EXPECT_TRUE(C.ResizeBuffer(60, 40));
+  EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 50, 30, 58, 38), 60, 50, 30, 58, 38));
+}
+
 TEST(CanvasOpenGL, SeparateAlphaBlending_OnlyForBufferedCanvases) {
   InstallOpenGLModules();
   // Half-transparent white over transparent: source-over gives alpha 128; plain blending multiplies the alpha by
