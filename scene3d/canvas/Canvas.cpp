@@ -207,9 +207,12 @@ void TdxCanvas::UpdateBitmapHandle(TdxBitmap* ABitmap) {
 
 void TdxCanvas::SetQuality(TdxQuality Value) { FQuality = Value; }
 
-bool TdxCanvas::BeginScene() { return false; }
+bool TdxCanvas::BeginScene() {
+  FMaterial->ForgetTexture();
+  return false;
+}
 
-void TdxCanvas::EndScene() {}
+void TdxCanvas::EndScene() { FMaterial->ForgetTexture(); }
 
 void TdxCanvas::SetMatrix(const TdxMatrix& M) { FMatrix = M; }
 

@@ -137,7 +137,9 @@ class TdxCanvas : public TPersistent {
   // What a bitmap in whose canvas list this canvas is calls: DestroyBitmapHandle, then RemoveBitmapHandle.
   void BitmapGone(TdxBitmap& ABitmap);
   virtual void SetQuality(TdxQuality Value);
-  // False: nothing can be drawn, and callers skip the frame (they still call EndScene).
+  // False: nothing can be drawn, and callers skip the frame (they still call EndScene). Both ends of a frame
+  // forget the material's direct texture (overrides call these first): a frame that set one and ended early must
+  // not leave the canvas naming a bitmap its caller may free.
   virtual bool BeginScene();
   virtual void EndScene();
   virtual void FreeBuffer();
@@ -168,7 +170,7 @@ class TdxCanvas : public TPersistent {
   virtual TdxPoint MeasureText(std::u16string_view AText) = 0;
 
   // Start of every frame: render states off, view and world matrices identity, no lights, and the material's
-  // colours and bitmap name cleared without a change event.
+  // colours, bitmap name and direct texture cleared without a change event.
   void ResetScene();
   void SetMaterial(const TdxMaterial& AMaterial);
   // As SetMaterial with the diffuse alpha scaled by Opacity; AMaterial itself is left as it is.

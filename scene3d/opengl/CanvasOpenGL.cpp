@@ -231,6 +231,7 @@ void TdxCanvasOpenGL::FreeBuffer() {
 }
 
 bool TdxCanvasOpenGL::BeginScene() {
+  TdxCanvas::BeginScene();
   if (!UseContext()) return false;
   SetupLights();
   glEnable(GL_DEPTH_TEST);
@@ -264,6 +265,7 @@ void TdxCanvasOpenGL::ClearScene(uint32_t AColor) {
 }
 
 void TdxCanvasOpenGL::EndScene() {
+  TdxCanvas::EndScene();
   if (!UseContext()) return;
   if (TdxBitmap* target = Bitmap()) {
     uint32_t* bits = nullptr;
