@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "classlib/classlib.h"
-#include "visual/Easing.h"
+#include "foundation/Easing.h"
 
 class TdxObject;
 class TdxVisualObject;

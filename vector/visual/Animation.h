@@ -4,9 +4,9 @@
 // animations apply NormalizedTime to a property in ProcessAnimation.
 #include <vector>
 
+#include "foundation/Easing.h"
 #include "foundation/Timer.h"
 #include "model/Object.h"
-#include "visual/Easing.h"
 
 class TvxAnimation;
 
