@@ -75,11 +75,16 @@ class TdxCanvasOpenGL : public TdxCanvas {
   // Whether a read-back of the framebuffer fills exactly Width x Height pixels.
   bool FitsFramebuffer() const;
   void CompileStateLists();
+  // Textures hold premultiplied pixels: drawn modulated, the material colour is premultiplied too and the blend
+  // adds the source as it is; untextured colours stay straight. Loads the colour and the blend for either.
+  void UsePremultiplied(bool Value);
+  void ApplyBlend();
   void DrawArrays(const std::vector<TdxColorTexVertexNormal>& Vertices, const std::vector<uint16_t>& Indices);
 
   std::unique_ptr<plat::gl::Context> FContext;
   std::array<uint32_t, RenderStateCount> FStateLists{};
   std::vector<TdxInternalFont> FFonts;
   bool FBlendSeparate = false;
+  bool FPremultiplied = false;
   void* FBlendFuncSeparate = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "foundation/Bitmap.h"
 #include "model/Registry.h"
+#include "ui/EventLoop.h"
 
 static std::function<void()>& ProcessMessagesProc();
 
@@ -12,9 +13,10 @@ namespace {
 
 const TClassInfo* FloatAnimationClass = nullptr;
 
-// Runs the application's events while Waiting holds. Only an event loop can end a wait, so none runs without one.
+// Runs the application's events while Waiting holds. Only an event loop can end a wait, so none runs without one;
+// an application that is quitting ends every wait.
 void WaitWhile(const std::function<bool()>& Waiting) {
-  while (ProcessMessagesProc() && Waiting()) {
+  while (ProcessMessagesProc() && !plat::ui::QuitRequested() && Waiting()) {
     ProcessMessages();
     std::this_thread::yield();
   }

@@ -129,7 +129,8 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   void AnimateFloat(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
                     TvxAnimationType AType = vgAnimationIn,
                     TvxInterpolationType AInterpolation = vgInterpolationLinear);
-  // The same, processing the application's events until the animation stops, it is freed, or this object is.
+  // The same, processing the application's events until the animation stops, it is freed, this object is, or the
+  // application quits.
   void AnimateFloatWait(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
                         TvxAnimationType AType = vgAnimationIn,
                         TvxInterpolationType AInterpolation = vgInterpolationLinear);
@@ -215,7 +216,7 @@ class TvxObject : public TComponent, public IvxFreeNotify {
 };
 
 // Processes the application's pending events once; the waiting walks and waits call it. The application installs
-// its event loop here at start-up; without one it does nothing. Every wait ends as soon as no loop is installed:
-// taking it away (nil) ends the waits in progress, as quitting must.
+// its event loop here at start-up; without one it does nothing. Every wait ends when no loop is installed or the
+// application asks to quit.
 void SetProcessMessagesProc(std::function<void()> Proc);
 void ProcessMessages();

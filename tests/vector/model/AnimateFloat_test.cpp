@@ -106,13 +106,24 @@ TEST_F(AnimateFloatVector, WaitingEndsWhenItsObjectIsFreedMeanwhile) {
   EXPECT_TRUE(AniThread()->Animations().empty());
 }
 
-TEST_F(AnimateFloatVector, WaitingEndsWhenTheEventLoopIsTakenAway) {
-  // What quitting does: without a loop nothing could end the run, so the wait returns and frees its animation.
+bool RequestQuit(unsigned) {
+  plat::ui::RequestQuit();
+  return false;
+}
+
+TEST_F(AnimateFloatVector, WaitingEndsWhenTheApplicationQuits_OrHasNoEventLoop) {
+  plat::ui::InstallTimer(60, RequestQuit);
+  auto Start = Clock::now();
+  Object->AnimateFloatWait("Position.X", 1, 5);
+  EXPECT_LT(SecondsSince(Start), 2.5);
+  EXPECT_EQ(Object->GetChildrenCount(), 0) << "the wait frees its animation";
+  plat::ui::RunMainLoop();  // takes the quit request back
+  // Without a loop nothing could end the run: a wait that loses the loop returns.
   SetProcessMessagesProc([] {
     plat::ui::IterateMainLoop(true);
     SetProcessMessagesProc(nullptr);
   });
-  const auto Start = Clock::now();
+  Start = Clock::now();
   Object->AnimateFloatWait("Position.X", 1, 5);
   EXPECT_LT(SecondsSince(Start), 2.5);
   EXPECT_EQ(Object->GetChildrenCount(), 0);
