@@ -1,8 +1,10 @@
 // A 4000 x 3000 photo decoded and exported as PNG and JPEG (quality 90), beside ImageMagick and vips doing the same
 // in the same run; each peer is skipped with a line saying so where it is not installed. A peer's time for an export
 // is its whole command less the same command reading the input alone (vips reads its own format by mapping it, so
-// its command is the export alone), so both sides count only the export.
-// At the end a table prints each ratio (below 1: we are faster) and the PNG sizes.
+// its command is the export alone), so both sides count only the export. A plasma-fractal picture of the same size,
+// made by ImageMagick on first use, is exported as PNG too: its noise is where deflate settings show.
+// At the end a table prints each ratio (below 1: we are faster) and the PNG sizes beside ImageMagick's (zlib level 6
+// with adaptive filters, the reference encoder's defaults).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +30,48 @@ std::filesystem::path Dir() { return benchphoto::DataDir("pictures"); }
 
 const plat::image::Picture& ThePhoto() {
   static const plat::image::Picture P = benchphoto::Photo(Width, Height, 3);
+  return P;
+}
+
+// An 8-bit binary PPM as an opaque picture; empty when the file is not one of Width x Height.
+plat::image::Picture ReadPpm(const std::filesystem::path& Path) {
+  plat::image::Picture P;
+  std::FILE* F = std::fopen(Path.c_str(), "rb");
+  if (!F) return P;
+  int W = 0, H = 0, Max = 0;
+  if (std::fscanf(F, "P6 %d %d %d", &W, &H, &Max) == 3 && W == Width && H == Height && Max == 255 &&
+      std::fgetc(F) != EOF) {
+    std::vector<unsigned char> Row(std::size_t(W) * 3);
+    P.Width = W;
+    P.Height = H;
+    P.Pixels.resize(std::size_t(W) * std::size_t(H));
+    for (int Y = 0; Y < H; ++Y) {
+      if (std::fread(Row.data(), 1, Row.size(), F) != Row.size()) {
+        P = {};
+        break;
+      }
+      for (int X = 0; X < W; ++X)
+        P.At(X, Y) = 0xFF000000u | std::uint32_t(Row[std::size_t(X) * 3]) << 16 |
+                     std::uint32_t(Row[std::size_t(X) * 3 + 1]) << 8 | Row[std::size_t(X) * 3 + 2];
+    }
+  }
+  std::fclose(F);
+  return P;
+}
+
+// ImageMagick's plasma, made once into the bench data; empty without ImageMagick.
+const plat::image::Picture& ThePlasma() {
+  static const plat::image::Picture P = [] {
+    const auto Ppm = Dir() / "plasma.ppm";
+    std::filesystem::create_directories(Dir());
+    if (!std::filesystem::exists(Ppm) && benchphoto::HaveCommand("convert"))
+      std::system(("convert -size " + std::to_string(Width) + "x" + std::to_string(Height) +
+                   " -seed 7 plasma:fractal -depth 8 " + benchphoto::Quoted(Ppm))
+                      .c_str());
+    if (benchphoto::HaveCommand("vips") && std::filesystem::exists(Ppm) && !std::filesystem::exists(Dir() / "plasma.v"))
+      std::system(("vips copy " + benchphoto::Quoted(Ppm) + " " + benchphoto::Quoted(Dir() / "plasma.v")).c_str());
+    return ReadPpm(Ppm);
+  }();
   return P;
 }
 
@@ -127,6 +171,27 @@ void BM_VipsExportPng(benchmark::State& State) {
   Peer(State, "vips", "png/vips", "vips pngsave " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips.png"));
 }
 
+void BM_OursExportPngPlasma(benchmark::State& State) {
+  if (ThePlasma().Pixels.empty()) {
+    State.SkipWithError("no plasma picture: ImageMagick is not installed");
+    return;
+  }
+  const std::string Path = (Dir() / "ours-plasma.png").string();
+  Seconds["png plasma/ours"] = Best(State, [&] {
+    if (!plat::image::EncodeFile(ThePlasma(), Format::Png, std::nullopt, Path)) std::abort();
+  });
+}
+void BM_ImageMagickExportPngPlasma(benchmark::State& State) {
+  ThePlasma();
+  Peer(State, "convert", "png plasma/imagemagick",
+       "convert " + Q(Dir() / "plasma.ppm") + " -quality 65 " + Q(Dir() / "im-plasma.png"),
+       "convert " + Q(Dir() / "plasma.ppm") + " null:");
+}
+void BM_VipsExportPngPlasma(benchmark::State& State) {
+  ThePlasma();
+  Peer(State, "vips", "png plasma/vips", "vips pngsave " + Q(Dir() / "plasma.v") + " " + Q(Dir() / "vips-plasma.png"));
+}
+
 void BM_OursExportJpeg(benchmark::State& State) {
   MakeInputs();
   const std::string Path = (Dir() / "ours.jpg").string();
@@ -151,6 +216,9 @@ LUMI_PICTURE_BENCH(BM_VipsDecodeJpeg);
 LUMI_PICTURE_BENCH(BM_OursExportPng);
 LUMI_PICTURE_BENCH(BM_ImageMagickExportPng);
 LUMI_PICTURE_BENCH(BM_VipsExportPng);
+LUMI_PICTURE_BENCH(BM_OursExportPngPlasma);
+LUMI_PICTURE_BENCH(BM_ImageMagickExportPngPlasma);
+LUMI_PICTURE_BENCH(BM_VipsExportPngPlasma);
 LUMI_PICTURE_BENCH(BM_OursExportJpeg);
 LUMI_PICTURE_BENCH(BM_ImageMagickExportJpeg);
 LUMI_PICTURE_BENCH(BM_VipsExportJpeg);
@@ -158,24 +226,35 @@ LUMI_PICTURE_BENCH(BM_VipsExportJpeg);
 void PrintRatios() {
   if (Seconds.count("load/ours") && Seconds.count("decode/ours"))
     std::printf("\nload into a bitmap / plain decode: %.2f\n", Seconds["load/ours"] / Seconds["decode/ours"]);
-  std::printf("\n%-8s %12s %12s %12s %16s %10s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer", "");
-  for (const char* Work : {"decode", "png", "jpeg"}) {
+  std::printf("\n%-12s %12s %12s %12s %16s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer");
+  for (const char* Work : {"decode", "png", "png plasma", "jpeg"}) {
     const auto Ours = Seconds.find(std::string(Work) + "/ours");
     if (Ours == Seconds.end()) continue;
     for (const char* PeerName : {"imagemagick", "vips"}) {
       const auto P = Seconds.find(std::string(Work) + "/" + PeerName);
       if (P == Seconds.end()) {
-        std::printf("%-8s %12.1f %12s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not installed");
+        std::printf("%-12s %12.1f %12s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not installed");
         continue;
       }
-      std::printf("%-8s %12.1f %12s %12.1f %16.2f\n", Work, Ours->second * 1e3, PeerName, P->second * 1e3,
+      std::printf("%-12s %12.1f %12s %12.1f %16.2f\n", Work, Ours->second * 1e3, PeerName, P->second * 1e3,
                   Ours->second / P->second);
     }
   }
-  for (const char* File : {"ours.png", "im.png", "vips.png"}) {
-    std::error_code E;
-    const auto Size = std::filesystem::file_size(Dir() / File, E);
-    if (!E) std::printf("%-10s %10.2f MB\n", File, double(Size) / 1e6);
+  // PNG sizes, each beside ImageMagick's file of the same picture (1.00: as small as the reference encoder).
+  std::printf("\n%-8s %10s %10s %10s %14s %14s\n", "picture", "ours MB", "im MB", "vips MB", "ours/im size",
+              "vips/im size");
+  for (const char* Picture : {"photo", "plasma"}) {
+    const std::string Suffix = std::string(Picture) == "photo" ? "" : "-plasma";
+    std::map<std::string, double> Mb;
+    for (const char* Who : {"ours", "im", "vips"}) {
+      std::error_code E;
+      const auto Size = std::filesystem::file_size(Dir() / std::string(Who).append(Suffix).append(".png"), E);
+      if (!E) Mb[Who] = double(Size) / 1e6;
+    }
+    auto Column = [&](const char* Who) { return Mb.count(Who) ? Mb[Who] : 0.0; };
+    auto Ratio = [&](const char* Who) { return Mb.count(Who) && Mb.count("im") ? Mb[Who] / Mb["im"] : 0.0; };
+    std::printf("%-8s %10.2f %10.2f %10.2f %14.3f %14.3f\n", Picture, Column("ours"), Column("im"), Column("vips"),
+                Ratio("ours"), Ratio("vips"));
   }
 }
 

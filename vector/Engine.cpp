@@ -83,6 +83,7 @@ void InitializeVectorEngine() {
                      &TvxBitmapAnimation::StaticClassInfo(), &TvxColorKeyAnimation::StaticClassInfo(),
                      &TvxFloatKeyAnimation::StaticClassInfo(), &TvxPathAnimation::StaticClassInfo(),
                      &TvxPathSwitcher::StaticClassInfo()});
+  TvxObject::SetFloatAnimationClass(&TvxFloatAnimation::StaticClassInfo());
   RegisterObjectClasses("Effects", {&TvxShadowEffect::StaticClassInfo(), &TvxBlurEffect::StaticClassInfo(),
                                     &TvxGlowEffect::StaticClassInfo(), &TvxInnerGlowEffect::StaticClassInfo(),
                                     &TvxBevelEffect::StaticClassInfo(), &TvxReflectionEffect::StaticClassInfo()});
@@ -135,6 +136,7 @@ void FinalizeVectorEngine() {
   // Before any registry goes: a loader must neither wait for a loop that has ended nor deliver into freed objects.
   TvxImageThread::CancelAll(LoaderShutdownMs);
   FreeAniThread();
+  TvxObject::SetFloatAnimationClass(nullptr);
   FreeDefaultStyle();
   FreeObjectRegistries();
   FreeTimerMap();

@@ -1,10 +1,11 @@
 // PNG writing: the rows are filtered and deflated in bands on all cores into one zlib stream. Each band starts
 // with the previous band's last 32 KB of filtered bytes as its dictionary and ends on a byte boundary (a sync
 // flush), so the concatenated bands are exactly one deflate stream, compressed almost as tightly as in one pass.
+// Level 6 with the strategy for filtered data, as the reference encoder writes PNG: the faster levels ignore the
+// strategy, and on noisy pictures (plasma, grain) take a tenth more room.
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -16,7 +17,7 @@ namespace plat::image::detail {
 namespace {
 
 constexpr std::size_t Window = 32768;
-constexpr int Level = 3;
+constexpr int Level = 6;
 
 void PutBe32(std::vector<std::uint8_t>& Out, std::uint32_t V) {
   const std::uint8_t B[4] = {std::uint8_t(V >> 24), std::uint8_t(V >> 16), std::uint8_t(V >> 8), std::uint8_t(V)};
@@ -58,39 +59,53 @@ inline std::uint8_t Paeth(int A, int B, int C) {
   return std::uint8_t(PB <= PC ? B : C);
 }
 
-// Writes the five filterings of Row (Prev is the row above, all zero for the first row) and picks the one whose
-// bytes have the smallest sum of absolute signed values, the usual heuristic. Out gets the filter byte and the row.
-void FilterRow(const std::uint8_t* Row, const std::uint8_t* Prev, std::size_t Len, std::size_t Bpp, std::uint8_t* Out,
-               std::array<std::vector<std::uint8_t>, 5>& Scratch) {
-  auto Cost = [](const std::vector<std::uint8_t>& D, std::size_t Len) {
-    std::uint64_t Sum = 0;
-    for (std::size_t I = 0; I < Len; ++I) Sum += D[I] < 128 ? D[I] : 256 - D[I];
-    return Sum;
-  };
-  std::uint8_t *None = Scratch[0].data(), *Sub = Scratch[1].data(), *Up = Scratch[2].data(),
-               *Avg = Scratch[3].data(), *Pth = Scratch[4].data();
+// Picks the filtering of Row (Prev is the row above, all zero for the first row) whose bytes have the smallest sum
+// of absolute signed values, the usual heuristic, and writes the filter byte and the filtered row to Out. The five
+// sums are taken in one pass and only the chosen filtering is written.
+void FilterRow(const std::uint8_t* Row, const std::uint8_t* Prev, std::size_t Len, std::size_t Bpp, std::uint8_t* Out) {
+  auto Cost = [](int D) { return std::uint32_t(std::abs(int(std::int8_t(std::uint8_t(D))))); };
+  std::uint64_t Sum[5] = {0, 0, 0, 0, 0};
   for (std::size_t I = 0; I < Bpp; ++I) {
-    None[I] = Sub[I] = Row[I];
-    Up[I] = Pth[I] = std::uint8_t(Row[I] - Prev[I]);
-    Avg[I] = std::uint8_t(Row[I] - (Prev[I] >> 1));
+    const int X = Row[I], B = Prev[I];
+    Sum[0] += Cost(X);
+    Sum[1] += Cost(X);
+    Sum[2] += Cost(X - B);
+    Sum[3] += Cost(X - (B >> 1));
+    Sum[4] += Cost(X - B);
   }
   for (std::size_t I = Bpp; I < Len; ++I) {
-    const int A = Row[I - Bpp], B = Prev[I], C = Prev[I - Bpp];
-    None[I] = Row[I];
-    Sub[I] = std::uint8_t(Row[I] - A);
-    Up[I] = std::uint8_t(Row[I] - B);
-    Avg[I] = std::uint8_t(Row[I] - ((A + B) >> 1));
-    Pth[I] = std::uint8_t(Row[I] - Paeth(A, B, C));
+    const int X = Row[I], A = Row[I - Bpp], B = Prev[I], C = Prev[I - Bpp];
+    Sum[0] += Cost(X);
+    Sum[1] += Cost(X - A);
+    Sum[2] += Cost(X - B);
+    Sum[3] += Cost(X - ((A + B) >> 1));
+    Sum[4] += Cost(X - Paeth(A, B, C));
   }
-  int BestType = 0;
-  std::uint64_t Best = UINT64_MAX;
-  for (int Type = 0; Type < 5; ++Type)
-    if (const std::uint64_t Sum = Cost(Scratch[Type], Len); Sum < Best) {
-      Best = Sum;
-      BestType = Type;
+  int Type = 0;
+  for (int T = 1; T < 5; ++T)
+    if (Sum[T] < Sum[Type]) Type = T;
+  Out[0] = std::uint8_t(Type);
+  std::uint8_t* F = Out + 1;
+  for (std::size_t I = 0; I < Len; ++I) {
+    const int X = Row[I], A = I >= Bpp ? Row[I - Bpp] : 0, B = Prev[I], C = I >= Bpp ? Prev[I - Bpp] : 0;
+    switch (Type) {
+      case 0:
+        F[I] = std::uint8_t(X);
+        break;
+      case 1:
+        F[I] = std::uint8_t(X - A);
+        break;
+      case 2:
+        F[I] = std::uint8_t(X - B);
+        break;
+      case 3:
+        F[I] = std::uint8_t(X - ((A + B) >> 1));
+        break;
+      default:
+        F[I] = std::uint8_t(X - Paeth(A, B, C));
+        break;
     }
-  Out[0] = std::uint8_t(BestType);
-  std::copy_n(Scratch[BestType].data(), Len, Out + 1);
+  }
 }
 
 struct Band {
@@ -108,16 +123,15 @@ void DeflateBand(const PictureView& Pic, int Channels, int PrimeRows, bool Last,
   const std::size_t Line = Len + 1;
   const int First = std::max(0, B.FirstRow - PrimeRows);
   const std::size_t Rows = std::size_t(B.EndRow - First);
-  std::vector<std::uint8_t> Raw[2] = {std::vector<std::uint8_t>(Len), std::vector<std::uint8_t>(Len)};  // zero above row 0
-  std::array<std::vector<std::uint8_t>, 5> Scratch;
-  for (auto& S : Scratch) S.resize(Len);
+  std::vector<std::uint8_t> Raw[2] = {std::vector<std::uint8_t>(Len),
+                                      std::vector<std::uint8_t>(Len)};  // zero above row 0
   std::vector<std::uint8_t> Filtered(Rows * Line);
   if (First > 0) RawRow(Pic, First - 1, Channels, Raw[(First - 1) & 1].data());
   for (int Y = First; Y < B.EndRow; ++Y) {
     std::uint8_t* Cur = Raw[Y & 1].data();
     RawRow(Pic, Y, Channels, Cur);
     FilterRow(Cur, Raw[(Y + 1) & 1].data(), Len, std::size_t(Channels),
-              Filtered.data() + std::size_t(Y - First) * Line, Scratch);
+              Filtered.data() + std::size_t(Y - First) * Line);
   }
   const std::size_t Own = std::size_t(B.FirstRow - First) * Line;
   const std::uint8_t* Data = Filtered.data() + Own;
@@ -125,7 +139,7 @@ void DeflateBand(const PictureView& Pic, int Channels, int PrimeRows, bool Last,
   B.Adler = adler32(1, Data, uInt(B.Length));
 
   z_stream Z{};
-  if (deflateInit2(&Z, Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  if (deflateInit2(&Z, Level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return;
   if (Own) {
     const std::size_t Dict = std::min(Own, Window);
     deflateSetDictionary(&Z, Filtered.data() + Own - Dict, uInt(Dict));

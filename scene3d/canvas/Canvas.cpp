@@ -1,6 +1,7 @@
 #include "canvas/Canvas.h"
 
 #include <algorithm>
+#include <new>
 #include <numbers>
 
 #include "bitmaps/Bitmap.h"
@@ -99,9 +100,12 @@ void TdxCanvas::ReleaseCanvas() {
   FreeBuffer();
 }
 
-void TdxCanvas::MakeBuffer() {
+bool TdxCanvas::MakeBuffer() {
   const size_t pixels = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
-  FBufferBits = std::make_unique<uint32_t[]>(pixels);
+  std::unique_ptr<uint32_t[]> bits(new (std::nothrow) uint32_t[pixels]());
+  if (!bits) return false;
+  ReleaseBuffer();
+  FBufferBits = std::move(bits);
   FBufferSurface = plat::draw::Surface(FBufferBits.get(), FWidth, FHeight);
   FBufferContext = std::make_unique<plat::draw::Context>(FBufferSurface);
   // The rows are read back bottom row first; the flip lets drawing into them use a top-left origin.
@@ -109,6 +113,7 @@ void TdxCanvas::MakeBuffer() {
   flip.M22 = -1;
   flip.M32 = FHeight;
   FBufferContext->SetMatrix(flip);
+  return true;
 }
 
 void TdxCanvas::ReleaseBuffer() {
@@ -120,12 +125,22 @@ void TdxCanvas::ReleaseBuffer() {
 
 void TdxCanvas::FreeBuffer() { ReleaseBuffer(); }
 
-void TdxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
-  if (AWidth == FWidth && AHeight == FHeight) return;
-  if (Buffered) ReleaseBuffer();
-  FWidth = std::max(AWidth, 1);
-  FHeight = std::max(AHeight, 1);
-  if (Buffered) MakeBuffer();
+bool TdxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
+  AWidth = std::max(AWidth, 1);
+  AHeight = std::max(AHeight, 1);
+  if (AWidth == FWidth && AHeight == FHeight) return true;
+  const int32_t oldWidth = FWidth, oldHeight = FHeight;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  if (!Buffered) {
+    // A buffer kept from a buffered time would no longer fit the frame.
+    ReleaseBuffer();
+    return true;
+  }
+  if (MakeBuffer()) return true;
+  FWidth = oldWidth;
+  FHeight = oldHeight;
+  return false;
 }
 
 void TdxCanvas::PresentFrame(plat::draw::Context& C, TdxPresentBuffer& ABuffer, bool AOpaque, bool AReadBack) {
@@ -213,9 +228,12 @@ void TdxCanvas::UpdateBitmapHandle(TdxBitmap* ABitmap) {
 
 void TdxCanvas::SetQuality(TdxQuality Value) { FQuality = Value; }
 
-bool TdxCanvas::BeginScene() { return false; }
+bool TdxCanvas::BeginScene() {
+  FMaterial->ForgetTexture();
+  return false;
+}
 
-void TdxCanvas::EndScene() {}
+void TdxCanvas::EndScene() { FMaterial->ForgetTexture(); }
 
 void TdxCanvas::SetMatrix(const TdxMatrix& M) { FMatrix = M; }
 

@@ -145,12 +145,15 @@ class TdxCanvas : public TPersistent {
   // What a bitmap in whose canvas list this canvas is calls: DestroyBitmapHandle, then RemoveBitmapHandle.
   void BitmapGone(TdxBitmap& ABitmap);
   virtual void SetQuality(TdxQuality Value);
-  // False: nothing can be drawn, and callers skip the frame (they still call EndScene).
+  // False: nothing can be drawn, and callers skip the frame (they still call EndScene). Both ends of a frame
+  // forget the material's direct texture (overrides call these first): a frame that set one and ended early must
+  // not leave the canvas naming a bitmap its caller may free.
   virtual bool BeginScene();
   virtual void EndScene();
   virtual void FreeBuffer();
-  // Sizes below 1 become 1; an unchanged size does nothing. A buffered canvas gets a new buffer.
-  virtual void ResizeBuffer(int32_t AWidth, int32_t AHeight);
+  // Sizes below 1 become 1; an unchanged size does nothing. A buffered canvas gets a new buffer, and an unbuffered
+  // one drops any it kept. False, with the canvas left whole at its old size, when the size cannot be had.
+  virtual bool ResizeBuffer(int32_t AWidth, int32_t AHeight);
   // Colour, depth and stencil; the colour's alpha is not used.
   virtual void ClearScene(uint32_t AColor) = 0;
   // The last frame, Width x Height pixels.
@@ -180,7 +183,7 @@ class TdxCanvas : public TPersistent {
   virtual TdxPoint MeasureText(std::u16string_view AText) = 0;
 
   // Start of every frame: render states off, view and world matrices identity, no lights, and the material's
-  // colours and bitmap name cleared without a change event.
+  // colours, bitmap name and direct texture cleared without a change event.
   void ResetScene();
   void SetMaterial(const TdxMaterial& AMaterial);
   // As SetMaterial with the diffuse alpha scaled by Opacity; AMaterial itself is left as it is.
@@ -209,7 +212,8 @@ class TdxCanvas : public TPersistent {
 
  private:
   void MaterialChangedHandler(TPersistent* Sender) { MaterialChanged(Sender); }
-  void MakeBuffer();
+  // False, keeping the old buffer, when the memory cannot be had.
+  bool MakeBuffer();
   void ReleaseBuffer();
 
   TdxBitmap* FBitmap = nullptr;

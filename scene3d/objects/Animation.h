@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Easing.h"
 #include "foundation/Timer.h"
 #include "objects/Object.h"
-#include "visual/Easing.h"
 
 class TdxAnimation;
 

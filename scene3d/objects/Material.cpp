@@ -146,6 +146,7 @@ void TdxMaterial::ClearForFrame() {
   FDiffuse = 0;
   FAmbient = 0;
   FBitmap.clear();
+  ForgetTexture();
 }
 
 void TdxFont::DescribeClass(TClassBuilder<TdxFont>& c) {

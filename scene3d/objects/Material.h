@@ -66,8 +66,10 @@ class TdxMaterial : public TPersistent {
 
   // Copies everything but the explicit texture.
   void Assign(const TPersistent* Source) override;
-  // Diffuse and Ambient 0 and no bitmap name, firing nothing: a canvas starts each frame so.
+  // Diffuse and Ambient 0, no bitmap name and no explicit texture, firing nothing: a canvas starts each frame so.
   void ClearForFrame();
+  // No explicit texture, firing nothing.
+  void ForgetTexture() { FTexture = nullptr; }
 
   TNotifyEvent OnChange;
 

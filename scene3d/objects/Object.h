@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "classlib/classlib.h"
+#include "foundation/Easing.h"
 #include "foundation/Geometry.h"
 #include "values/Math3D.h"
-#include "visual/Easing.h"
 
 class TdxObject;
 class TdxVisualObject;

@@ -58,6 +58,10 @@ void TdxCanvasOpenGL::MakeContext() {
 
 bool TdxCanvasOpenGL::UseContext() { return FContext && FContext->MakeCurrent(); }
 
+bool TdxCanvasOpenGL::FitsFramebuffer() const {
+  return FContext && FContext->Width() == Width() && FContext->Height() == Height();
+}
+
 void TdxCanvasOpenGL::CompileStateLists() {
   for (int s = 0; s < RenderStateCount; ++s) PrepareRenderState(TdxRenderState(s));
 }
@@ -203,20 +207,34 @@ void TdxCanvasOpenGL::UsePremultiplied(bool Value) {
   ApplyBlend();
 }
 
-void TdxCanvasOpenGL::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
-  TdxCanvas::ResizeBuffer(AWidth, AHeight);
-  if (!FContext) return;
-  plat::gl::CurrentContext guard(*FContext);
-  if (!guard.Ok()) return;
+bool TdxCanvasOpenGL::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
+  const int32_t width = std::max(AWidth, 1), height = std::max(AHeight, 1);
   // A bitmap canvas keeps its framebuffer: its bitmap makes a new canvas when its size changes.
-  if (!Bitmap()) {
-    FContext->Resize(Width(), Height());
-    glViewport(0, 0, Width(), Height());
-    // The projection lists hold the size.
-    CompileStateLists();
-  } else {
-    glViewport(0, 0, Width(), Height());
+  if (!FContext || Bitmap() || (width == Width() && height == Height())) {
+    if (!TdxCanvas::ResizeBuffer(width, height)) return false;
+    if (FContext) {
+      plat::gl::CurrentContext guard(*FContext);
+      if (guard.Ok()) glViewport(0, 0, Width(), Height());
+    }
+    return true;
   }
+  const int32_t oldWidth = Width(), oldHeight = Height();
+  bool framebufferLost = false;
+  {
+    plat::gl::CurrentContext guard(*FContext);
+    // The framebuffer first: the driver may refuse the size, and every read-back must then still fit the canvas.
+    if (!guard.Ok() || !FContext->Resize(width, height)) return false;
+    if (TdxCanvas::ResizeBuffer(width, height)) {
+      glViewport(0, 0, Width(), Height());
+      // The projection lists hold the size.
+      CompileStateLists();
+      return true;
+    }
+    framebufferLost = !FContext->Resize(oldWidth, oldHeight);
+  }
+  // A canvas whose framebuffer cannot go back to its size draws nothing rather than read past its buffer.
+  if (framebufferLost) FreeBuffer();
+  return false;
 }
 
 void TdxCanvasOpenGL::FreeBuffer() {
@@ -228,6 +246,7 @@ void TdxCanvasOpenGL::FreeBuffer() {
 }
 
 bool TdxCanvasOpenGL::BeginScene() {
+  TdxCanvas::BeginScene();
   if (!UseContext()) return false;
   SetupLights();
   glEnable(GL_DEPTH_TEST);
@@ -266,18 +285,19 @@ void TdxCanvasOpenGL::ClearScene(uint32_t AColor) {
 }
 
 void TdxCanvasOpenGL::EndScene() {
+  TdxCanvas::EndScene();
   if (!UseContext()) return;
   if (TdxBitmap* target = Bitmap()) {
     uint32_t* bits = nullptr;
     // A bitmap without pixels has nothing to receive the frame.
     if (!target->MapBits(bits, false)) return;
-    if (target->Width() == Width() && target->Height() == Height()) {
+    if (target->Width() == Width() && target->Height() == Height() && FitsFramebuffer()) {
       glFlush();
       FContext->ReadPixels(bits);
       target->SetTextureDirty(true);
     }
     target->UnmapBits();
-  } else if (Buffered && BufferBits()) {
+  } else if (Buffered && BufferBits() && FitsFramebuffer()) {
     glFlush();
     FContext->ReadPixels(BufferBits());
   } else {
@@ -293,7 +313,7 @@ void TdxCanvasOpenGL::CopyBits(uint32_t* ABits) {
       std::copy_n(target->Scanline(0), pixels, ABits);
   } else if (Buffered && BufferBits()) {
     std::copy_n(BufferBits(), pixels, ABits);
-  } else if (FContext) {
+  } else if (FContext && FitsFramebuffer()) {
     plat::gl::CurrentContext guard(*FContext);
     if (guard.Ok()) FContext->ReadPixels(ABits);
   }

@@ -47,7 +47,8 @@ class TdxCanvasOpenGL : public TdxCanvas {
   // first; an unbuffered window keeps it in the framebuffer for CopyBits.
   void EndScene() override;
   void FreeBuffer() override;
-  void ResizeBuffer(int32_t AWidth, int32_t AHeight) override;
+  // A window canvas takes a size only when its framebuffer does; a refused one leaves it as it was.
+  bool ResizeBuffer(int32_t AWidth, int32_t AHeight) override;
   void ClearScene(uint32_t AColor) override;
   // The last frame, bottom row first: the bitmap's or buffer's copy, or straight from the framebuffer of an
   // unbuffered window canvas (which is how a window shows its frame).
@@ -71,6 +72,8 @@ class TdxCanvasOpenGL : public TdxCanvas {
   void MakeContext();
   // Makes this canvas's context current for a call inside its frame; false without a context.
   bool UseContext();
+  // Whether a read-back of the framebuffer fills exactly Width x Height pixels.
+  bool FitsFramebuffer() const;
   void CompileStateLists();
   // Textures hold premultiplied pixels: drawn modulated, the material colour is premultiplied too and the blend
   // adds the source as it is; untextured colours stay straight. Loads the colour and the blend for either.

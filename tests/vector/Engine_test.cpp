@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -110,6 +114,29 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
   // A thumb lives only inside tracks: it is no category's.
   EXPECT_EQ(IndexOf("TvxThumb"), List.size());
+}
+
+// The engine's folders depend one way: values and the object tree, then visual objects, then controls and the
+// window scene. A visual object reaches its window only through the host interface.
+TEST(EngineLayout, FoldersIncludeNothingOfTheFoldersAboveThem) {
+  const std::map<std::string, std::set<std::string>> Above = {{"foundation", {"visual", "controls", "scene"}},
+                                                              {"model", {"visual", "controls", "scene"}},
+                                                              {"visual", {"controls", "scene"}}};
+  const std::filesystem::path Root = testsupport::SourceDir() / "vector";
+  int Read = 0;
+  for (const auto& [Folder, Forbidden] : Above)
+    for (const auto& Entry : std::filesystem::directory_iterator(Root / Folder)) {
+      std::ifstream In(Entry.path());
+      ++Read;
+      for (std::string Line; std::getline(In, Line);) {
+        const std::string Prefix = "#include \"";
+        if (Line.rfind(Prefix, 0) != 0) continue;
+        const std::string Included = Line.substr(Prefix.size());
+        const std::string Top = Included.substr(0, Included.find('/'));
+        EXPECT_EQ(Forbidden.count(Top), 0u) << Folder << "/" << Entry.path().filename().string() << ": " << Line;
+      }
+    }
+  EXPECT_GT(Read, 30) << "the source tree was found";
 }
 
 TEST(EngineStartUp, TurnsFloatingPointTrapsOff) {

@@ -9,6 +9,21 @@
 
 static std::function<void()>& ProcessMessagesProc();
 
+namespace {
+
+const TClassInfo* FloatAnimationClass = nullptr;
+
+// Runs the application's events while Waiting holds. Only an event loop can end a wait, so none runs without one;
+// an application that is quitting ends every wait.
+void WaitWhile(const std::function<bool()>& Waiting) {
+  while (ProcessMessagesProc() && !plat::ui::QuitRequested() && Waiting()) {
+    ProcessMessages();
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
 const TClassInfo& TvxObject::StaticClassInfo() { return ClassInfoOf<TvxObject>("TvxObject"); }
 
 void TvxObject::DescribeClass(TClassBuilder<TvxObject>& c) {
@@ -340,13 +355,8 @@ void TvxObject::StartTriggerAnimationWait(TvxObject* AInstance, const std::strin
     TWeak<TvxObject> child(c);
     if (auto* a = dynamic_cast<IvxAnimationNode*>(c)) {
       a->StartTrigger(AInstance, ATrigger);
-      // Only an event loop can let an animation finish; without one there is nothing to wait for. The loop may
-      // free the animation or this object: both are watched.
-      // An application that is quitting ends every wait.
-      while (child && a->Running() && ProcessMessagesProc() && !plat::ui::QuitRequested()) {
-        ProcessMessages();
-        std::this_thread::yield();
-      }
+      // The loop may free the animation or this object (and with it the animation): the child is watched.
+      WaitWhile([&] { return child && a->Running(); });
     }
     if (child && c->EnteredByTriggerWalks()) c->StartTriggerAnimationWait(AInstance, ATrigger);
   });
@@ -358,6 +368,69 @@ void TvxObject::ApplyTriggerEffect(TvxObject* AInstance, const std::string& ATri
     if (auto* e = dynamic_cast<IvxEffectNode*>(c)) e->ApplyTrigger(AInstance, ATrigger);
     if (child && c->EnteredByTriggerWalks()) c->ApplyTriggerEffect(AInstance, ATrigger);
   });
+}
+
+void TvxObject::SetFloatAnimationClass(const TClassInfo* AClass) { FloatAnimationClass = AClass; }
+
+TvxObject* TvxObject::NewFloatAnimation(const std::string& APropertyName, float NewValue, float Duration,
+                                        TvxAnimationType AType, TvxInterpolationType AInterpolation) {
+  if (!FloatAnimationClass) return nullptr;
+  TPersistent* made = FloatAnimationClass->Create(this);
+  auto* a = dynamic_cast<TvxObject*>(made);
+  if (!a || !dynamic_cast<IvxAnimationNode*>(made)) {
+    if (auto* c = dynamic_cast<TComponent*>(made)) c->Free();
+    return nullptr;
+  }
+  // A passing animation: a document saved while it runs must not keep it.
+  a->SetStored(false);
+  a->SetParent(this);
+  try {
+    SetPropValue(*a, "AnimationType", TVariant(static_cast<int>(AType)));
+    SetPropValue(*a, "Interpolation", TVariant(static_cast<int>(AInterpolation)));
+    SetPropValue(*a, "Duration", TVariant(Duration));
+    SetPropValue(*a, "PropertyName", TVariant(APropertyName));
+    SetPropValue(*a, "StartFromCurrent", TVariant(true));
+    SetPropValue(*a, "StopValue", TVariant(NewValue));
+  } catch (...) {
+    a->Free();
+    throw;
+  }
+  return a;
+}
+
+void TvxObject::DoAniFinished(TPersistent* Sender) {
+  // The finish event is the last thing an animation does, and the clock and the walks hold animations weakly.
+  if (auto* a = dynamic_cast<TvxObject*>(Sender)) a->Free();
+}
+
+void TvxObject::AnimateFloat(const std::string& APropertyName, float NewValue, float Duration, TvxAnimationType AType,
+                             TvxInterpolationType AInterpolation) {
+  TvxObject* made = NewFloatAnimation(APropertyName, NewValue, Duration, AType, AInterpolation);
+  if (!made) return;
+  auto* node = dynamic_cast<IvxAnimationNode*>(made);
+  TNotifyEvent* finished = node->FinishEvent();
+  // One that cannot tell its end could never free itself.
+  if (!finished) {
+    made->Free();
+    return;
+  }
+  const TWeak<TvxObject> a(made);
+  finished->Bind(this, &TvxObject::DoAniFinished);
+  node->Start();
+  // An animation of a hidden object does not start, and would never finish to free itself.
+  if (a && !node->Running()) made->Free();
+}
+
+void TvxObject::AnimateFloatWait(const std::string& APropertyName, float NewValue, float Duration,
+                                 TvxAnimationType AType, TvxInterpolationType AInterpolation) {
+  TvxObject* made = NewFloatAnimation(APropertyName, NewValue, Duration, AType, AInterpolation);
+  if (!made) return;
+  auto* node = dynamic_cast<IvxAnimationNode*>(made);
+  // Handlers run inside the loop may free the animation or this object, which frees the animation with it.
+  const TWeak<TvxObject> a(made);
+  node->Start();
+  WaitWhile([&] { return a && node->Running(); });
+  if (TvxObject* left = a.Get()) left->Free();
 }
 
 void TvxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
@@ -400,7 +473,8 @@ static std::function<void()>& ProcessMessagesProc() {
 void SetProcessMessagesProc(std::function<void()> Proc) { ProcessMessagesProc() = std::move(Proc); }
 
 void ProcessMessages() {
-  if (auto& p = ProcessMessagesProc()) p();
+  // A copy: what it runs may take the loop away (quitting does).
+  if (const std::function<void()> p = ProcessMessagesProc()) p();
 }
 
 namespace {

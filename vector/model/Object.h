@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "classlib/classlib.h"
+#include "foundation/Easing.h"
 #include "foundation/ObjectList.h"
 #include "model/SceneIntf.h"
 
@@ -32,6 +33,9 @@ class IvxAnimationNode {
   virtual void StartTrigger(TvxObject* AInstance, const std::string& ATrigger) = 0;
   virtual bool Running() const = 0;
   virtual const std::string& Trigger() const = 0;
+  // Fired as the last thing a run does, so its handler may free the animation; nil from an animation that reports
+  // no end.
+  virtual TNotifyEvent* FinishEvent() { return nullptr; }
 
  protected:
   ~IvxAnimationNode() = default;
@@ -119,6 +123,20 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   virtual void StartTriggerAnimationWait(TvxObject* AInstance, const std::string& ATrigger);
   virtual void StopTriggerAnimation(TvxObject* AInstance);
   virtual void ApplyTriggerEffect(TvxObject* AInstance, const std::string& ATrigger);
+  // Animates a published float property (dotted paths such as "Position.Y" allowed) from its current value to
+  // NewValue with a child animation that frees itself when it ends; animations of the property already running
+  // go on.
+  void AnimateFloat(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
+                    TvxAnimationType AType = vgAnimationIn,
+                    TvxInterpolationType AInterpolation = vgInterpolationLinear);
+  // The same, processing the application's events until the animation stops, it is freed, this object is, or the
+  // application quits.
+  void AnimateFloatWait(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
+                        TvxAnimationType AType = vgAnimationIn,
+                        TvxInterpolationType AInterpolation = vgInterpolationLinear);
+  // The class AnimateFloat makes (an animation publishing PropertyName, StartFromCurrent and StopValue), installed
+  // with the engine; without one AnimateFloat animates nothing.
+  static void SetFloatAnimationClass(const TClassInfo* AClass);
 
   // Component streams. The root is written without a name; only stored descendants are written.
   void SaveToStream(TStream& AStream);
@@ -170,6 +188,10 @@ class TvxObject : public TComponent, public IvxFreeNotify {
 
  private:
   bool IsAncestorOf(const TvxObject* AObject) const;
+  // A stopped float animation under this object, set up for AnimateFloat; nil without an installed class.
+  TvxObject* NewFloatAnimation(const std::string& APropertyName, float NewValue, float Duration, TvxAnimationType AType,
+                               TvxInterpolationType AInterpolation);
+  void DoAniFinished(TPersistent* Sender);
   // Leaves the host this object is a root of.
   void LeaveScene();
   void ClearSceneDown();
@@ -194,6 +216,7 @@ class TvxObject : public TComponent, public IvxFreeNotify {
 };
 
 // Processes the application's pending events once; the waiting walks and waits call it. The application installs
-// its event loop here at start-up; without one it does nothing.
+// its event loop here at start-up; without one it does nothing. Every wait ends when no loop is installed or the
+// application asks to quit.
 void SetProcessMessagesProc(std::function<void()> Proc);
 void ProcessMessages();

@@ -14,6 +14,14 @@ class TvxVisualObject;
 class TvxControl;
 class TvxResources;
 class TvxCanvas;
+class TvxFrame;
+
+// The frame (an object of another tree) that shows a host's root, and the copy of the host's window made for a
+// second frame; the frame keeps both up to date.
+struct TvxFrameLink {
+  TvxFrame* Frame = nullptr;
+  TComponent* FormCopy = nullptr;
+};
 
 // {16DB110E-DA7D-4E75-BC2D-999FA12E45F5}; the stream reader asks a component whether it is a host through
 // SceneOf().
@@ -57,6 +65,8 @@ class IvxScene {
   virtual void BeginNativeDrag(TvxVisualObject* AObject) = 0;
   virtual void SetSelected(TvxVisualObject* Value) = 0;  // design mode only
   virtual bool GetAnimatedCaret() = 0;
+  // Nil from a host that cannot be shown in a frame; only the window-bound scene can.
+  virtual TvxFrameLink* GetFrameLink() { return nullptr; }
 
  protected:
   ~IvxScene() = default;

@@ -50,7 +50,7 @@ TvxCustomScene::~TvxCustomScene() = default;
 void TvxCustomScene::Teardown() {
   // The last host of either kind takes the animation clock with it; the next animation makes a new one.
   if (SceneCount() <= 1) FreeAniThread();
-  if (FFrame) FFrame->SetSceneObject(nullptr);
+  if (TvxFrame* frame = FFrameLink.Frame) frame->SetSceneObject(nullptr);
   FreeRoots();
   SetStyle(nullptr);
   SetParent(nullptr);
@@ -176,7 +176,7 @@ void TvxCustomScene::Notification(TComponent* AComponent, TOperation Operation) 
   }
   // The container's list of hosts has let this scene go already.
   if (FStyle && static_cast<TComponent*>(FStyle) == AComponent) FStyle = nullptr;
-  if (FFrame && static_cast<TComponent*>(FFrame) == AComponent) FFrame = nullptr;
+  if (FFrameLink.Frame && static_cast<TComponent*>(FFrameLink.Frame) == AComponent) FFrameLink.Frame = nullptr;
 }
 
 void TvxCustomScene::SetFocused(TvxVisualObject* Value) {

@@ -16,7 +16,6 @@
 #include "visual/VisualObject.h"
 
 class TCustomForm;
-class TvxFrame;
 struct TvxSceneView;
 
 // {1C939FB5-0F3D-44CB-963B-213C8D2FBF9A}: a marker a size grip implements; a press on one resizes the window.
@@ -71,6 +70,7 @@ class TvxCustomScene : public TCustomControl, public IvxScene {
   void BeginNativeDrag(TvxVisualObject* AObject) override;
   void SetSelected(TvxVisualObject*) override {}
   bool GetAnimatedCaret() override { return FAnimatedCaret; }
+  TvxFrameLink* GetFrameLink() override { return &FFrameLink; }
 
   // The control's size (100 × 100 until its window sizes it); a shown scene that fills its form sizes the form.
   void SetSize(int AWidth, int AHeight);
@@ -104,10 +104,10 @@ class TvxCustomScene : public TCustomControl, public IvxScene {
 
   // The frame that shows this scene's root in another tree, and the copy of the scene's window made for one;
   // both belong to the frame, which keeps them.
-  TvxFrame* Frame() const { return FFrame; }
-  void SetFrame(TvxFrame* Value) { FFrame = Value; }
-  TComponent* FrameFormCopy() const { return FFrameFormCopy; }
-  void SetFrameFormCopy(TComponent* Value) { FFrameFormCopy = Value; }
+  TvxFrame* Frame() const { return FFrameLink.Frame; }
+  void SetFrame(TvxFrame* Value) { FFrameLink.Frame = Value; }
+  TComponent* FrameFormCopy() const { return FFrameLink.FormCopy; }
+  void SetFrameFormCopy(TComponent* Value) { FFrameLink.FormCopy = Value; }
 
   int GetRootCount() const { return int(FRoots.size()); }
   TvxObject* GetRootObject(int Index) const;
@@ -200,8 +200,7 @@ class TvxCustomScene : public TCustomControl, public IvxScene {
   bool FWindowResizing = false;
   std::unique_ptr<TvxBrush> FFill;
   bool FTransparency = false;
-  TvxFrame* FFrame = nullptr;
-  TComponent* FFrameFormCopy = nullptr;
+  TvxFrameLink FFrameLink;
   bool FDrawing = false;
   TvxTimer* FFirstPaintTimer = nullptr;
   TvxResources* FStyle = nullptr;

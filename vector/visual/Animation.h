@@ -4,9 +4,9 @@
 // animations apply NormalizedTime to a property in ProcessAnimation.
 #include <vector>
 
+#include "foundation/Easing.h"
 #include "foundation/Timer.h"
 #include "model/Object.h"
-#include "visual/Easing.h"
 
 class TvxAnimation;
 
@@ -74,6 +74,7 @@ class TvxAnimation : public TvxObject, public IvxAnimationNode {
   const std::string& Trigger() const override { return FTrigger; }
   void SetTrigger(const std::string& Value) { FTrigger = Value; }
   TNotifyEvent OnFinish;
+  TNotifyEvent* FinishEvent() override { return &OnFinish; }
 
   float DelayTime() const { return FDelayTime; }
   float Time() const { return FTime; }

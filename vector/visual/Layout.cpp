@@ -1,7 +1,5 @@
 #include "visual/Layout.h"
 
-#include "scene/Scene.h"
-
 const TClassInfo& TvxLayout::StaticClassInfo() { return ClassInfoOf<TvxLayout>("TvxLayout"); }
 
 void TvxLayout::DescribeClass(TClassBuilder<TvxLayout>& c) {
@@ -21,9 +19,9 @@ void TvxFrame::DescribeClass(TClassBuilder<TvxFrame>& c) {
 TvxFrame::TvxFrame(TComponent* AOwner) : TvxVisualObject(AOwner) {}
 
 void TvxFrame::TakeOver() {
-  TvxObject* root = FSceneObject->GetRoot();
+  TvxObject* root = Shown().GetRoot();
   if (!root) return;
-  FSceneObject->SetFrame(this);
+  Link().Frame = this;
   root->SetParent(this);
   // The whole shown tree repaints through this frame's host, not only the root.
   root->SetSceneRecursive(Scene());
@@ -32,22 +30,27 @@ void TvxFrame::TakeOver() {
 }
 
 void TvxFrame::GiveBack() {
-  TvxCustomScene* scene = FSceneObject;
-  if (scene->Frame() == this) scene->SetFrame(nullptr);
+  IvxScene& scene = Shown();
+  TvxFrameLink& link = Link();
+  if (link.Frame == this) link.Frame = nullptr;
   if (TvxObject* root = GetChild(0)) {
-    scene->AddObject(root);
-    root->SetSceneRecursive(scene);
+    scene.AddObject(root);
+    root->SetSceneRecursive(&scene);
   }
   // A scene going away is the copy's own, freed with it: freeing the copy here would free it twice.
-  if (TComponent* copy = scene->FrameFormCopy(); copy && !scene->IsDestroying()) {
-    scene->SetFrameFormCopy(nullptr);
+  if (TComponent* copy = link.FormCopy; copy && !FSceneObject->IsDestroying()) {
+    link.FormCopy = nullptr;
     copy->Free();
   }
 }
 
-void TvxFrame::SetSceneObject(TvxCustomScene* Value) {
+void TvxFrame::SetSceneObject(TComponent* Value) {
   if (Value == FSceneObject) return;
-  if (Value && Scene() && static_cast<TComponent*>(Value) == Scene()->GetComponent()) return;
+  if (Value) {
+    IvxScene* scene = SceneOf(Value);
+    if (!scene || !scene->GetFrameLink()) return;
+    if (Scene() && Value == Scene()->GetComponent()) return;
+  }
   if (FSceneObject) {
     if (!FSceneBusy) GiveBack();
     RemoveFreeNotification(FSceneObject);
@@ -56,7 +59,7 @@ void TvxFrame::SetSceneObject(TvxCustomScene* Value) {
   FSceneObject = Value;
   if (!Value) return;
   FreeNotification(Value);
-  if (Value->Frame())
+  if (Link().Frame)
     FSceneBusy = true;
   else
     TakeOver();
@@ -66,8 +69,7 @@ void TvxFrame::GetChildren(const std::function<void(TComponent*)>& /*Proc*/, TCo
 
 void TvxFrame::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == static_cast<TComponent*>(FSceneObject))
-    SetSceneObject(nullptr);
+  if (Operation == opRemove && AComponent && AComponent == FSceneObject) SetSceneObject(nullptr);
 }
 
 void TvxFrame::Paint() {

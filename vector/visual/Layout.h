@@ -4,8 +4,6 @@
 
 #include "visual/VisualObject.h"
 
-class TvxCustomScene;
-
 class TvxLayout : public TvxVisualObject {
   DECLARE_CLASS(TvxLayout, TvxVisualObject)
   static void DescribeClass(TClassBuilder<TvxLayout>& c);
@@ -20,7 +18,8 @@ class TvxLayout : public TvxVisualObject {
 };
 
 // Shows the root of a window's scene as its own client-aligned child and gives it back when it lets the scene go.
-// A scene already shown by another frame is not shown twice: the second frame stays empty.
+// A scene already shown by another frame is not shown twice: the second frame stays empty. The scene is reached
+// through its host interface only.
 class TvxFrame : public TvxVisualObject {
   DECLARE_CLASS(TvxFrame, TvxVisualObject)
   static void DescribeClass(TClassBuilder<TvxFrame>& c);
@@ -28,9 +27,10 @@ class TvxFrame : public TvxVisualObject {
  public:
   explicit TvxFrame(TComponent* AOwner);
 
-  // Not owned. The frame's own host is refused.
-  TvxCustomScene* SceneObject() const { return FSceneObject; }
-  void SetSceneObject(TvxCustomScene* Value);
+  // The scene's component, not owned. Refused: the frame's own host, and any component that is not a host able to
+  // be shown in a frame.
+  TComponent* SceneObject() const { return FSceneObject; }
+  void SetSceneObject(TComponent* Value);
   // Set while the scene given was shown by another frame; the next paint lets it go.
   bool SceneBusy() const { return FSceneBusy; }
 
@@ -45,9 +45,12 @@ class TvxFrame : public TvxVisualObject {
   void Teardown() override;
 
  private:
+  // The shown scene as a host, and its frame link; only called while SceneObject is set.
+  IvxScene& Shown() const { return *SceneOf(FSceneObject); }
+  TvxFrameLink& Link() const { return *Shown().GetFrameLink(); }
   void TakeOver();
   void GiveBack();
 
   bool FSceneBusy = false;
-  TvxCustomScene* FSceneObject = nullptr;
+  TComponent* FSceneObject = nullptr;
 };

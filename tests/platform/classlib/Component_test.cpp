@@ -399,14 +399,18 @@ TEST(Component, QuietComponentThatGainsAnOwnedComponentOrAFreeLink_IsToldAgain) 
     EXPECT_EQ(log, std::vector<std::string>{"Inner hears Item30"});
     root->Free();
   }
-  {
-    // A free link is dropped when its partner leaves the owner: the once quiet item must hear that, or freeing it
-    // later would still tell the departed partner.
+  // A free link is dropped when its partner leaves the owner: the once quiet item must hear that, or freeing it
+  // later would still tell the departed partner. The link makes it listen whichever of the two asked for it.
+  for (const bool QuietAsks : {true, false}) {
+    SCOPED_TRACE(QuietAsks ? "the quiet item asked" : "the partner asked");
     log.clear();
     TListRoot* root = MakeList(40, {25}, TFill::FromStream);
     TComponent* quiet = root->Components(5);
     auto* partner = static_cast<TRemovalLog*>(root->Components(25));
-    quiet->FreeNotification(partner);
+    if (QuietAsks)
+      quiet->FreeNotification(partner);
+    else
+      partner->FreeNotification(quiet);
     auto* elsewhere = new TListRoot(nullptr);
     elsewhere->InsertComponent(partner);
     log.clear();

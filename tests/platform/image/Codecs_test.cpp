@@ -141,6 +141,28 @@ TEST(WrittenByUs, PngDeflatedInBandsReadsBackExactly) {
   }
 }
 
+// Noise is where deflate settings show: a plasma picture by ImageMagick written by us takes no more than 3% over
+// the file of the reference encoder at its defaults (zlib level 6, adaptive filters), and reads back exactly.
+TEST(WrittenByUs, NoisyPngIsAsSmallAsTheReferenceEncodersAndExact) {
+  testsupport::TempDir Dir;
+  const auto Reference = Dir / "reference.png";
+  ASSERT_EQ(imagetest::Run("convert -size 900x700 -seed 7 plasma:fractal -depth 8 -quality 65 '" + Reference.string() + "'"), 0);
+  Picture Source;
+  std::string Reason;
+  ASSERT_TRUE(plat::image::Decode(ReadFile(Reference), Source, &Reason)) << Reason;
+  Bytes Data;
+  ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Data, &Reason)) << Reason;
+  const double Ratio = double(Data.size()) / double(std::filesystem::file_size(Reference));
+  EXPECT_LE(Ratio, 1.03) << Data.size() << " bytes";
+  Picture Ours;
+  ASSERT_TRUE(plat::image::Decode(Data, Ours, &Reason)) << Reason;
+  EXPECT_TRUE(SamePixels(Ours, Source, 0));
+  WriteFile(Dir / "ours.png", Data);
+  Picture Theirs;
+  ASSERT_TRUE(ImageMagickRead(Dir / "ours.png", Theirs));
+  EXPECT_TRUE(SamePixels(Theirs, Source, 0));
+}
+
 // Inputs made by ImageMagick at test time.
 struct ForeignCase {
   const char* Name;

@@ -112,9 +112,9 @@ TEST(CanvasOpenGL, RectangleTexture_ShowsRowZeroAtTheTop) {
   SetPixels(Texture, Texels);
   const auto M = Unlit(0xFFFFFFFFu);
   M->SetBitmapMode(dxTexReplace);
-  // A direct texture is the canvas material's own: assigning a material leaves it.
-  F.Canvas->Material().SetTexture(&Texture);
   const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    // A direct texture is the canvas material's own: assigning a material leaves it.
+    C.Material().SetTexture(&Texture);
     ScreenRect(C, *M, 0, 0, 2, 2);
     C.SetRenderState(dxRsTexNearest);
     C.FillMesh(Vector3D(0, 0, 0), Vector3D(2, 2, 1), UnitSquare(), 1);
@@ -131,13 +131,13 @@ TEST(CanvasOpenGL, BitmapRect_PicksItsTexels) {
     for (int X = 0; X < 256; ++X) Gradient[size_t(Y) * 256 + X] = 0xFF000000u | uint32_t(X) << 16 | uint32_t(Y) << 8;
   SetPixels(Texture, Gradient);
   const auto M = Unlit(0xFFFFFFFFu);
-  F.Canvas->Material().SetTexture(&Texture);
   M->SetBitmapMode(dxTexReplace);
   M->BitmapRect().SetLeft(10);
   M->BitmapRect().SetTop(20);
   M->BitmapRect().SetRight(74);
   M->BitmapRect().SetBottom(84);
   const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    C.Material().SetTexture(&Texture);
     C.SetRenderState(dxRsTexNearest);
     ScreenRect(C, *M, 0, 0, 64, 64);
   });
@@ -175,9 +175,11 @@ TEST(CanvasOpenGL, Texture_IsUploadedAgainOnlyAfterAWrite) {
   TdxBitmap Texture(1, 1);
   SetPixels(Texture, {0xFFFF0000u});
   const auto M = Unlit(0xFFFFFFFFu);
-  F.Canvas->Material().SetTexture(&Texture);
   M->SetBitmapMode(dxTexReplace);
-  auto Draw = [&](TdxCanvasOpenGL& C) { ScreenRect(C, *M, 0, 0, 1, 1); };
+  auto Draw = [&](TdxCanvasOpenGL& C) {
+    C.Material().SetTexture(&Texture);
+    ScreenRect(C, *M, 0, 0, 1, 1);
+  };
   EXPECT_EQ(F.Render(Draw), std::vector<uint32_t>{0xFFFF0000u});
   // Changed behind the bitmap's back: the texture made before still shows, so nothing was uploaded.
   uint32_t* Bits = nullptr;
@@ -288,7 +290,6 @@ TEST(CanvasOpenGL, TexturedQuad_MatchesItsGolden) {
     for (int X = 0; X < 16; ++X) Checker[size_t(Y) * 16 + X] = (X / 4 + Y / 4) % 2 ? 0xFFFFCC00u : 0xFF0044AAu;
   SetPixels(Texture, Checker);
   const auto M = Unlit(0xFFFFFFFFu);
-  F.Canvas->Material().SetTexture(&Texture);
   TdxMatrix World = Matrix3DRotation(Vector3D(1, 0, 0, 0), -0.7f);
   World.M[3][0] = -0.8f;
   World.M[3][1] = -0.6f;
@@ -296,6 +297,7 @@ TEST(CanvasOpenGL, TexturedQuad_MatchesItsGolden) {
   const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
     C.SetRenderState(dxRsCullNone);
     C.SetMatrix(World);
+    C.Material().SetTexture(&Texture);
     C.SetMaterial(*M);
     C.FillMesh(Vector3D(0, 0, 0), Vector3D(1.6f, 1.6f, 1), UnitSquare(), 1);
   });
@@ -419,10 +421,11 @@ TEST(CanvasOpenGL, ManyCanvases_RenderIndependently) {
   const auto Textured = Unlit(0xFFFFFFFFu);
   Textured->SetBitmapMode(dxTexReplace);
   const auto Red = Unlit(0xFFFF0000u);
-  auto Frame = [&](TFrame& F, const TdxMaterial& M) {
+  auto Frame = [&](TFrame& F, const TdxMaterial& M, TdxBitmap* Texture = nullptr) {
     TdxCanvasOpenGL& C = *F.Canvas;
     C.ResetScene();
     EXPECT_TRUE(C.BeginScene());
+    C.Material().SetTexture(Texture);
     C.SetRenderState(dxRsCameraProjection);
     C.ClearScene(0xFF000000u);
     ScreenRect(C, M, 0, 0, float(C.Width()), float(C.Height()));
@@ -434,8 +437,7 @@ TEST(CanvasOpenGL, ManyCanvases_RenderIndependently) {
     SetPixels(*Own, {0xFF0000FFu});
     const auto Blue = Unlit(0xFFFFFFFFu);
     Blue->SetBitmapMode(dxTexReplace);
-    B.Canvas->Material().SetTexture(Own.get());
-    Frame(B, *Blue);
+    Frame(B, *Blue, Own.get());
     B.Canvas->EndScene();
     EXPECT_EQ(TopDownPixels(B.Target), std::vector<uint32_t>(128, 0xFF0000FFu));
     B.Canvas->Material().SetTexture(nullptr);
@@ -487,6 +489,67 @@ TEST(CanvasOpenGL, WindowCanvas_MapsPixelsExactlyBeforeAndAfterAResize) {
     EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 2, 2, 6, 4), 20, 2, 2, 6, 4)) << Buffered;
     C.ResizeBuffer(40, 30);
     EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 30, 20, 38, 28), 40, 30, 20, 38, 28)) << Buffered;
+  }
+}
+
+// Sizes come from the window on every resize; one the framebuffer cannot take must not leave the canvas claiming
+// it, or every read-back of the old framebuffer would run past a buffer of the new size.
+TEST(CanvasOpenGL, WindowCanvas_RefusesASizeItsFramebufferCannotTake_AndStaysWhole) {
+  InstallOpenGLModules();
+  for (bool Buffered : {true, false}) {
+    SCOPED_TRACE(Buffered ? "buffered" : "unbuffered");
+    TdxCanvasOpenGL C(nullptr, 300, 300, Buffered, dxHighQuality);
+    ASSERT_TRUE(C.HasContext());
+    EXPECT_FALSE(C.ResizeBuffer(20000, 1));
+    EXPECT_EQ(C.Width(), 300);
+    EXPECT_EQ(C.Height(), 300);
+    EXPECT_EQ(C.BufferBits() != nullptr, Buffered);
+    EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 10, 20, 30, 40), 300, 10, 20, 30, 40));
+    TdxBitmap Copy;
+    Copy.Assign(&C);
+    ASSERT_EQ(Copy.Width(), 300);
+    ASSERT_EQ(Copy.Height(), 300);
+    EXPECT_EQ(Copy.Scanline(299 - 20)[10], 0xFFFF0000u) << "bottom row first";
+    EXPECT_EQ(Copy.Scanline(0)[0], 0u);
+    // Refused once, it still takes a size the framebuffer accepts.
+    EXPECT_TRUE(C.ResizeBuffer(40, 30));
+    EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 30, 20, 38, 28), 40, 30, 20, 38, 28));
+  }
+}
+
+// The scene control sets Buffered before every resize: a buffer kept from a buffered time must not outlive the size
+// it was made for.
+TEST(CanvasOpenGL, WindowCanvas_BufferedAgainAfterAResize_ReadsBackItsWholeFrame) {
+  InstallOpenGLModules();
+  TdxCanvasOpenGL C(nullptr, 20, 10, true, dxHighQuality);
+  C.Buffered = false;
+  EXPECT_TRUE(C.ResizeBuffer(60, 40));
+  EXPECT_EQ(C.BufferBits(), nullptr);
+  C.Buffered = true;
+  EXPECT_TRUE(C.ResizeBuffer(60, 40));
+  EXPECT_TRUE(RedExactlyIn(WindowFrame(C, 50, 30, 58, 38), 60, 50, 30, 58, 38));
+}
+
+// A render that sets the canvas material's direct texture may end before it clears it (an early return, an
+// exception), and its bitmap may then be freed: the next frame must not reach that bitmap.
+TEST(CanvasOpenGL, DirectTextureOfAFrameThatEndedEarly_IsForgotten) {
+  for (bool EndSceneRan : {true, false}) {
+    SCOPED_TRACE(EndSceneRan ? "ended by EndScene" : "left without EndScene");
+    TFrame F(4, 4);
+    {
+      TdxBitmap Temporary(1, 1);
+      SetPixels(Temporary, {0xFF00FF00u});
+      F.Canvas->ResetScene();
+      ASSERT_TRUE(F.Canvas->BeginScene());
+      F.Canvas->Material().SetTexture(&Temporary);
+      if (EndSceneRan) {
+        F.Canvas->EndScene();
+        EXPECT_EQ(F.Canvas->Material().Texture(), nullptr);
+      }
+    }
+    const auto M = Unlit(0xFFFF0000u);
+    const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) { ScreenRect(C, *M, 0, 0, 4, 4); });
+    EXPECT_EQ(Pixels, std::vector<uint32_t>(16, 0xFFFF0000u)) << "drawn untextured";
   }
 }
 

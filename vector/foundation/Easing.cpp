@@ -1,4 +1,4 @@
-#include "visual/Easing.h"
+#include "foundation/Easing.h"
 
 #include <cmath>
 #include <numbers>

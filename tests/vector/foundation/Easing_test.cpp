@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "visual/Easing.h"
+#include "foundation/Easing.h"
 
 namespace {
 
