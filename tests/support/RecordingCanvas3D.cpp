@@ -31,7 +31,10 @@ TRecordingCanvas3D::TScope::~TScope() {
 namespace {
 
 std::string Vec(const TdxVector& V) {
-  return "(" + FloatToText3D(V.X) + "," + FloatToText3D(V.Y) + "," + FloatToText3D(V.Z) + ")";
+  // Appended: g++ 12 warns falsely (-Wrestrict) on a literal prepended to a temporary.
+  std::string Text = "(";
+  Text.append(FloatToText3D(V.X)).append(",").append(FloatToText3D(V.Y)).append(",").append(FloatToText3D(V.Z));
+  return Text.append(")");
 }
 
 }  // namespace
@@ -155,11 +158,16 @@ void TRecordingCanvas3D::FillMesh(const TdxVector& Center, const TdxVector& Size
 
 void TRecordingCanvas3D::FillPolygon(const TdxVector& Center, const TdxVector& Size, const TvxRect& ARect,
                                      const TvxPolygon& Points, float Opacity, bool Front, bool Back, bool Side) {
-  std::string s = "FillPolygon " + Vec(Center) + " " + Vec(Size) + " [" + FloatToText3D(ARect.Left) + "," +
-                  FloatToText3D(ARect.Top) + "," + FloatToText3D(ARect.Right) + "," + FloatToText3D(ARect.Bottom) +
-                  "] ";
-  for (const TvxPoint& p : Points) s += "(" + FloatToText3D(p.X) + "," + FloatToText3D(p.Y) + ")";
-  s += " " + FloatToText3D(Opacity) + (Front ? " front" : "") + (Back ? " back" : "") + (Side ? " side" : "");
+  std::string s = "FillPolygon ";
+  s.append(Vec(Center)).append(" ").append(Vec(Size)).append(" [").append(FloatToText3D(ARect.Left)).append(",");
+  s.append(FloatToText3D(ARect.Top)).append(",").append(FloatToText3D(ARect.Right)).append(",");
+  s.append(FloatToText3D(ARect.Bottom)).append("] ");
+  for (const TvxPoint& p : Points)
+    s.append("(").append(FloatToText3D(p.X)).append(",").append(FloatToText3D(p.Y)).append(")");
+  s.append(" ").append(FloatToText3D(Opacity));
+  if (Front) s.append(" front");
+  if (Back) s.append(" back");
+  if (Side) s.append(" side");
   Record(s);
 }
 
