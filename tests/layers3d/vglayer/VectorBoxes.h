@@ -31,7 +31,10 @@ class TVBox : public TvxVisualObject {
     TvxCanvas* c = GetCanvas();
     c->Fill().SetStyle(vgBrushSolid);
     c->Fill().SetColorValue(Color);
-    c->FillRect(GetLocalRect(), 0, 0, AllCorners, 1);
+    if (Round)
+      c->FillEllipse(GetLocalRect(), 1);
+    else
+      c->FillRect(GetLocalRect(), 0, 0, AllCorners, 1);
   }
   void MouseEnter() override {
     Note("enter");
@@ -97,6 +100,7 @@ class TVBox : public TvxVisualObject {
   std::vector<std::string>& Log;
   std::string Name;
   TvxColor Color;
+  bool Round = false;
   bool AcceptDrops = false;
   bool TakesWheel = false;
   int Paints = 0;
