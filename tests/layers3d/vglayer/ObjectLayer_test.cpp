@@ -125,7 +125,9 @@ TEST_F(ObjectLayer, Queue_WidensToWholePixelsTowardZero_KeepsWhatMeetsTheBufferU
     const size_t before = Layer->QueuedRects().size();
     Layer->AddUpdateRect(c.In);
     ASSERT_EQ(Layer->QueuedRects().size(), before + (c.Kept ? 1 : 0));
-    if (c.Kept) EXPECT_EQ(Layer->QueuedRects().back(), c.Out);
+    if (c.Kept) {
+      EXPECT_EQ(Layer->QueuedRects().back(), c.Out);
+    }
   }
   // Far outside on every side, it stays a rectangle over the whole buffer, with no integer overflow.
   Layer->AddUpdateRect({-1e30f, -1e30f, 1e30f, 1e30f});
@@ -413,6 +415,24 @@ TEST_F(ObjectLayer, Keys_ReachTheFocusedControl_AsTheyAre_TheLayersFocusPicksThe
   Scene->KeyDown(tab, {});
   EXPECT_EQ(Scene->GetFocused(), Layer);
   EXPECT_EQ(Layer->GetFocused(), A);
+}
+
+TEST_F(ObjectLayer, Hint_ComesFromTheVectorObjectUnderThePointer_StayingUpOverItsPixels) {
+  A->SetHint(u"Red box");
+  A->SetShowHint(true);
+  std::u16string text;
+  TvxRect area;
+  EXPECT_TRUE(Scene->HintShow(LayerLeft + 20, LayerTop + 20, text, area));
+  EXPECT_EQ(text, u"Red box");
+  // The box's buffer pixels (10, 10) .. (60, 40), in the control.
+  EXPECT_NEAR(area.Left, LayerLeft + 10, 1);
+  EXPECT_NEAR(area.Top, LayerTop + 10, 1);
+  EXPECT_NEAR(area.Right, LayerLeft + 60, 1);
+  EXPECT_NEAR(area.Bottom, LayerTop + 40, 1);
+  // Over an object without a hint the layer's own (none) stands.
+  EXPECT_FALSE(Scene->HintShow(LayerLeft + 100, LayerTop + 20, text, area));
+  // A buffer point on the screen: rounded, halves to even, then offset by the layer's corner in the control.
+  EXPECT_EQ(Layer->LocalToScreen({10.5f, 3.5f}), Scene->LocalToScreen({LayerLeft + 10, LayerTop + 4}));
 }
 
 TEST_F(ObjectLayer, SizeGrip_GetsNoPress_ItResizesTheLayerFromItsTopLeftCorner) {
