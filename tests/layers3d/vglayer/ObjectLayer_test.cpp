@@ -367,6 +367,13 @@ TEST_F(ObjectLayer, Pointer_HoverLeavesBeforeEnter_CaptureKeepsMovesAndReleaseAt
   EXPECT_EQ(log, (L{"a.down 10,10", "a.move", "a.move", "a.up 90,140"})) << ::testing::PrintToString(log);
   EXPECT_EQ(Layer->GetCaptured(), nullptr);
   EXPECT_EQ(Scene->GetCaptured(), nullptr);
+  // Past even the captured layer's wider reach the release still reaches the captured control, at the last point
+  // the layer saw.
+  Press(20, 20);
+  Scene->MouseMove({}, 5000, 5000);
+  Scene->MouseUp(mbLeft, {}, 5000, 5000);
+  EXPECT_EQ(Take(), (L{"a.down 10,10", "a.up 10,10"}));
+  EXPECT_EQ(Layer->GetCaptured(), nullptr);
   // Without a move the release comes at the press point.
   Press(30, 20);
   Scene->MouseUp(mbLeft, {}, LayerLeft + 100, LayerTop + 20);
@@ -449,6 +456,32 @@ TEST_F(ObjectLayer, SizeGrip_GetsNoPress_ItResizesTheLayerFromItsTopLeftCorner) 
   EXPECT_FLOAT_EQ(Layer->Position().X() - Layer->Width() / 2, LayerLeft);
   EXPECT_FLOAT_EQ(Layer->Position().Y() - Layer->Height() / 2, LayerTop);
   EXPECT_FALSE(Layer->Resizing());
+}
+
+TEST_F(ObjectLayer, WindowMoveAndResize_GoToTheSceneForALayerDockedToItsContentsOrEdges) {
+  Layer->SetAllowDrag(true);
+  Layer->SetLayerAlign(dxLayerContents);
+  Scene->SetAllowDrag(true);
+  Scene->RenderScene();
+  ASSERT_EQ(Scene->ObjectByPoint(290, 190), Layer);
+  Scene->MouseDown(mbLeft, {ssLeft}, 290, 190);
+  EXPECT_TRUE(Scene->Moving());
+  EXPECT_TRUE(Layer->Moving());
+  Scene->MouseUp(mbLeft, {}, 290, 190);
+  EXPECT_FALSE(Layer->Moving());
+  // A grip on a layer docked at the bottom sizes the window, whatever the scene's AllowDrag.
+  Scene->SetAllowDrag(false);
+  Layer->SetLayerAlign(dxLayerBottom);
+  Scene->RenderScene();
+  const float bw = float(Layer->BufferWidth()), bh = float(Layer->BufferHeight());
+  auto* grip = new TVGrip(Owner.get(), Log, "grip", Red);
+  grip->SetBounds(bw - 20, bh - 20, 20, 20);
+  grip->SetParent(VRoot);
+  const float left = Layer->Position().X() - Layer->Width() / 2, top = Layer->Position().Y() - Layer->Height() / 2;
+  Scene->MouseDown(mbLeft, {ssLeft}, left + bw - 10, top + bh - 10);
+  EXPECT_TRUE(Scene->Resizing());
+  EXPECT_TRUE(Layer->Resizing());
+  EXPECT_TRUE(std::none_of(Log.begin(), Log.end(), [](const std::string& E) { return E.starts_with("grip."); }));
 }
 
 TEST_F(ObjectLayer, FileDrag_LeaveBeforeEnter_LeavingClearsTheHighlight_ADropLeavesThenDrops) {
