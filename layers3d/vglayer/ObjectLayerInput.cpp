@@ -26,8 +26,8 @@ TvxPoint TdxCustomObjectLayer::LocalToBuffer(const TdxVector& P) const {
     return Size != 0 ? (Size / 2 + Coordinate) / Size * float(Pixels) : 0.0f;
   };
   const float x = along(P.X, Width(), BufferWidth());
-  const float y = Projection() == dxProjectionScreen ? along(P.Y, Height(), BufferHeight())
-                                                     : along(-P.Z, Depth(), BufferHeight());
+  const float y =
+      Projection() == dxProjectionScreen ? along(P.Y, Height(), BufferHeight()) : along(-P.Z, Depth(), BufferHeight());
   return {x, y};
 }
 
@@ -78,7 +78,8 @@ void TdxCustomObjectLayer::OntoPlane(const TdxVector& RayPos, const TdxVector& R
   const float from = screen ? RayPos.Z : RayPos.Y, along = screen ? RayDir.Z : RayDir.Y;
   if (std::fabs(along) < 1e-6f) return;
   const float t = -from / along;
-  Intersection = LocalToAbsolute(Vector3D(RayPos.X + RayDir.X * t, RayPos.Y + RayDir.Y * t, RayPos.Z + RayDir.Z * t, 1));
+  Intersection =
+      LocalToAbsolute(Vector3D(RayPos.X + RayDir.X * t, RayPos.Y + RayDir.Y * t, RayPos.Z + RayDir.Z * t, 1));
 }
 
 // The pointer
@@ -286,10 +287,9 @@ bool TdxCustomObjectLayer::HintShow(TdxHintInfo& Info) {
     const TvxRect r = o->GetAbsoluteRect();
     const TdxVector a = LocalToAbsolute(BufferToLocal({r.Left, r.Top}));
     const TdxVector b = LocalToAbsolute(BufferToLocal({r.Right, r.Bottom}));
-    Info.CursorRect = MakeRect(float(SaturatingTrunc<int32_t>(std::min(a.X, b.X))),
-                               float(SaturatingTrunc<int32_t>(std::min(a.Y, b.Y))),
-                               float(SaturatingTrunc<int32_t>(std::max(a.X, b.X))),
-                               float(SaturatingTrunc<int32_t>(std::max(a.Y, b.Y))));
+    Info.CursorRect = MakeRect(
+        float(SaturatingTrunc<int32_t>(std::min(a.X, b.X))), float(SaturatingTrunc<int32_t>(std::min(a.Y, b.Y))),
+        float(SaturatingTrunc<int32_t>(std::max(a.X, b.X))), float(SaturatingTrunc<int32_t>(std::max(a.Y, b.Y))));
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include "../../scene3d/opengl/OpenGLFixtures.h"
 #include "Engine.h"
 #include "VectorBoxes.h"
+#include "classlib/ComponentStream.h"
 #include "controls/Buttons.h"
 #include "controls/Resources.h"
 #include "dx_vglayer.h"
@@ -298,8 +299,32 @@ TEST_F(ObjectLayerWindow, TheWheelReachesTheVectorObjectUnderThePointerFortyTime
   ASSERT_TRUE(RunLoopUntil([&] {
     return std::any_of(Log.begin(), Log.end(), [](const std::string& E) { return E.starts_with("box.wheel "); });
   }));
-  const auto wheel = *std::find_if(Log.begin(), Log.end(), [](const std::string& E) { return E.starts_with("box.wheel "); });
+  const auto wheel =
+      *std::find_if(Log.begin(), Log.end(), [](const std::string& E) { return E.starts_with("box.wheel "); });
   EXPECT_EQ(std::abs(std::stoi(wheel.substr(10))), 4800);
+}
+
+TEST_F(ObjectLayerWindow, ALoadedLayerQueuesEverythingOnceAMillisecondLater_NeverAfterItIsFreed) {
+  const auto load = [&](const std::string& AName) {
+    const std::string text = "object " + AName + ": TdxGUIObjectLayer\nend\n";
+    TMemoryStream in, binary;
+    in.WriteBuffer(text.data(), text.size());
+    in.SetPosition(0);
+    ObjectTextToBinary(in, binary);
+    binary.SetPosition(0);
+    auto* l = new TdxGUIObjectLayer(Scene);
+    ReadComponentBinary(binary, *l);
+    return l;
+  };
+  TdxGUIObjectLayer* kept = load("kept");
+  TdxGUIObjectLayer* freed = load("freed");
+  ASSERT_NE(kept->FirstPaintTimer(), nullptr);
+  freed->Free();
+  ASSERT_TRUE(RunLoopUntil([&] { return kept->FirstPaintTimer() == nullptr; }));
+  ASSERT_EQ(kept->QueuedRects().size(), 1u);
+  EXPECT_EQ(kept->QueuedRects()[0], (TvxRect{0, 0, 65536, 65536}));
+  // The freed layer's tick never comes: nothing reaches it (the address sanitizer would tell).
+  RunLoopFor(30);
 }
 
 TEST_F(ObjectLayerWindow, TheLastHostOfEitherKindTakesTheAnimationClock) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine.h"
 #include "VectorBoxes.h"
 #include "classlib/ComponentStream.h"
 #include "dx_vglayer.h"
@@ -18,6 +19,7 @@
 #include "scene3d/scene/Boxes3D.h"
 #include "support/RecordingCanvas3D.h"
 #include "support/TestScene3D.h"
+#include "visual/Rectangle.h"
 
 namespace {
 
@@ -160,9 +162,24 @@ TEST_F(ObjectLayer, Paint_OnlyTheDirtyPixelsChangeInTheTexture_OnTheBackgroundTh
     uint32_t Background;
   };
   const TCase cases[] = {
-      {"solid opaque", [](TvxBrush& F) { F.SetStyle(vgBrushSolid); F.SetColorValue(0xFF102030); }, 0xFF102030},
-      {"solid transparent", [](TvxBrush& F) { F.SetStyle(vgBrushSolid); F.SetColorValue(0x00112233); }, 0},
-      {"none", [](TvxBrush& F) { F.SetStyle(vgBrushNone); F.SetColorValue(0xFF505050); }, 0},
+      {"solid opaque",
+       [](TvxBrush& F) {
+         F.SetStyle(vgBrushSolid);
+         F.SetColorValue(0xFF102030);
+       },
+       0xFF102030},
+      {"solid transparent",
+       [](TvxBrush& F) {
+         F.SetStyle(vgBrushSolid);
+         F.SetColorValue(0x00112233);
+       },
+       0},
+      {"none",
+       [](TvxBrush& F) {
+         F.SetStyle(vgBrushNone);
+         F.SetColorValue(0xFF505050);
+       },
+       0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Fill);
@@ -255,6 +272,12 @@ TEST_F(ObjectLayer, FitRoot_TheFirstRootCoversTheBufferByItsScale_HalvesToEven) 
   Layer->AddObject(second);
   EXPECT_FLOAT_EQ(second->Width(), 5);
   EXPECT_FLOAT_EQ(VRoot->Width(), 500);
+  // No width: the canvas keeps a pixel, the texture none, and nothing is copied between the two.
+  Layer->SetWidth(0);
+  A->Repaint();
+  Scene->RenderScene();
+  EXPECT_EQ(Layer->Buffer().Width(), 0);
+  EXPECT_EQ(Layer->GetCanvas()->Width(), 1);
 }
 
 TEST_F(ObjectLayer, ATreeBuiltApartAndAddedAsARootRepaintsDownToItsLeaves) {
@@ -283,7 +306,8 @@ TEST_F(ObjectLayer, Stream_TheDesignFlagsAreAlwaysWritten_GridSnappingOnlyWithou
     ReadComponentBinary(binary, *l);
     return l;
   };
-  TdxGUIObjectLayer* both = read("both", "  DesignSnapGridShow = True\n  DesignSnapToGrid = True\n  DesignSnapToLines = True\n");
+  TdxGUIObjectLayer* both =
+      read("both", "  DesignSnapGridShow = True\n  DesignSnapToGrid = True\n  DesignSnapToLines = True\n");
   EXPECT_FALSE(both->DesignSnapGridShow());
   EXPECT_FALSE(both->DesignSnapToGrid());
   TdxGUIObjectLayer* grid = read("grid", "  DesignSnapToGrid = True\n  DesignSnapToLines = False\n");
@@ -300,9 +324,30 @@ TEST_F(ObjectLayer, Stream_TheDesignFlagsAreAlwaysWritten_GridSnappingOnlyWithou
   both->Free();
 }
 
+TEST_F(ObjectLayer, Stream_StoredRootsAreWrittenAndReadBackAsRootsWithTheirWholeTrees) {
+  InitializeVectorEngine();
+  auto* card = new TvxRectangle(Owner.get());
+  card->SetName("Card");
+  auto* inner = new TvxRectangle(Owner.get());
+  inner->SetName("Inner");
+  inner->SetParent(card);
+  Layer->AddObject(card);
+  TMemoryStream binary;
+  WriteComponentBinary(binary, *Layer);
+  binary.SetPosition(0);
+  TOwned<TComponent> other{new TComponent(nullptr)};
+  auto* read = new TdxGUIObjectLayer(other.get());
+  ReadComponentBinary(binary, *read);
+  // The fixture's root first, then the card.
+  ASSERT_EQ(read->GetRootCount(), 2);
+  TvxObject* readCard = read->GetRootObject(1);
+  EXPECT_EQ(readCard->Name(), "Card");
+  ASSERT_EQ(readCard->GetChildrenCount(), 1);
+  EXPECT_EQ(readCard->GetChild(0)->Scene(), static_cast<IvxScene*>(read));
+}
+
 TEST_F(ObjectLayer, GridSnapping_APressAt10_7And3_2ReachesTheObjectAt10And3) {
-  const std::string text =
-      "object L: TdxGUIObjectLayer\n  DesignSnapToGrid = True\n  DesignSnapToLines = False\nend\n";
+  const std::string text = "object L: TdxGUIObjectLayer\n  DesignSnapToGrid = True\n  DesignSnapToLines = False\nend\n";
   TMemoryStream in, binary;
   in.WriteBuffer(text.data(), text.size());
   in.SetPosition(0);
