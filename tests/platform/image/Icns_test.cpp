@@ -1,5 +1,6 @@
 // Icon files with the old run-length entries and their 8-bit masks, built by hand, and damaged ones.
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 #include "support/ImageTestUtil.h"
 
@@ -21,6 +22,11 @@ void AddEntry(Bytes& Icns, const char* Type, const Bytes& Data) {
   PutBe32(Icns, 4, std::uint32_t(Icns.size()));
 }
 
+// Appends byte by byte: g++ 12 warns falsely (-Wstringop-overflow) on inserting a brace list into a small vector.
+void Append(Bytes& Out, std::initializer_list<std::uint8_t> Values) {
+  for (std::uint8_t V : Values) Out.push_back(V);
+}
+
 Bytes EmptyIcns() { return {'i', 'c', 'n', 's', 0, 0, 0, 8}; }
 
 // The icon run-length code: a byte below 0x80 copies that many plus one bytes, one above repeats the next byte
@@ -32,7 +38,7 @@ Bytes IconRle(const Bytes& Plane) {
     std::size_t Run = 1;
     while (I + Run < Plane.size() && Run < 130 && Plane[I + Run] == Plane[I]) ++Run;
     if (Run >= 3) {
-      Out.insert(Out.end(), {std::uint8_t(Run + 125), Plane[I]});
+      Append(Out, {std::uint8_t(Run + 125), Plane[I]});
       I += Run;
       continue;
     }
@@ -134,7 +140,7 @@ TEST(LegacyIcon, DamagedEntriesAreRefused) {
        [] {
          Bytes Icns = EmptyIcns();
          Bytes Rle;
-         for (std::uint8_t V : {std::uint8_t(255), std::uint8_t(0), std::uint8_t(0)}) Rle.insert(Rle.end(), {0xFF, V, 0xFB, V});
+         for (std::uint8_t V : {std::uint8_t(255), std::uint8_t(0), std::uint8_t(0)}) Append(Rle, {0xFF, V, 0xFB, V});
          AddEntry(Icns, "is32", Rle);
          AddEntry(Icns, "s8mk", {0xFF});
          EXPECT_EQ(Icns.size(), 37u);
@@ -144,7 +150,7 @@ TEST(LegacyIcon, DamagedEntriesAreRefused) {
        [] {
          Bytes Icns = EmptyIcns();
          Bytes Rle(4, 0);
-         for (int I = 0; I < 3 * 128; ++I) Rle.insert(Rle.end(), {0xFF, 0x80});
+         for (int I = 0; I < 3 * 128; ++I) Append(Rle, {0xFF, 0x80});
          AddEntry(Icns, "it32", Rle);
          AddEntry(Icns, "t8mk", {0xFF});
          return Icns;
@@ -169,7 +175,7 @@ TEST(LegacyIcon, DamagedEntriesAreRefused) {
        [] {
          Bytes Icns = EmptyIcns();
          Bytes Rle;
-         for (int I = 0; I < 3; ++I) Rle.insert(Rle.end(), {0xFF, 9, 0xFB, 9});
+         for (int I = 0; I < 3; ++I) Append(Rle, {0xFF, 9, 0xFB, 9});
          AddEntry(Icns, "is32", Rle);
          return Icns;
        }},
