@@ -29,7 +29,11 @@
 #include "foundation/PathData.h"
 #include "foundation/Timer.h"
 #include "model/Registry.h"
+#include "scene/Dialogs.h"
+#include "scene/Form.h"
+#include "scene/Menus.h"
 #include "scene/Scene.h"
+#include "scene/Timer.h"
 #include "visual/Animation.h"
 #include "visual/BlurRectangle.h"
 #include "visual/Effect.h"
@@ -66,7 +70,12 @@ void InitializeVectorEngine() {
   // Rows whose classes this engine does not have are left out.
   RegisterObjectClasses("Resources", {&TvxBrushObject::StaticClassInfo(), &TvxPathObject::StaticClassInfo(),
                                       &TvxBitmapObject::StaticClassInfo()});
-  RegisterClasses({&TvxCustomScene::StaticClassInfo()});
+  RegisterClasses({&TvxCustomScene::StaticClassInfo(), &TvxScene::StaticClassInfo()});
+  // The form library's components that window layouts hold.
+  RegisterClasses({&TForm::StaticClassInfo(), &TMainMenu::StaticClassInfo(), &TMenuItem::StaticClassInfo(),
+                   &TTimer::StaticClassInfo(), &TOpenDialog::StaticClassInfo(), &TSaveDialog::StaticClassInfo(),
+                   &TSelectDirectoryDialog::StaticClassInfo(), &TFontDialog::StaticClassInfo(),
+                   &TColorDialog::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxFrame::StaticClassInfo()});
   RegisterObjectClasses(
       "Animations", {&TvxColorAnimation::StaticClassInfo(), &TvxGradientAnimation::StaticClassInfo(),

@@ -38,7 +38,6 @@
 
 namespace {
 
-using testsupport::RunLoopFor;
 using testsupport::RunLoopUntil;
 
 constexpr int W = 1000, H = 760, CellW = 166, CellH = 84;
@@ -173,28 +172,31 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
 
   form->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return scene->DrawCount() > 0 && form->Window().NativeId() != 0; }));
-  RunLoopFor(500);  // thumbnails and first-paint styles settle
-  const testsupport::Screenshot shot = testsupport::GrabWindow(form->Window().NativeId());
-  ASSERT_EQ(shot.Width, W);
-  ASSERT_EQ(shot.Height, H);
-  TvxBitmap view(W, H);
-  for (int y = 0; y < H; ++y) std::copy_n(&shot.Pixels[size_t(y) * W], W, view.GetScanline(y));
-  testsupport::SaveForViewing(view, AName);
-
-  for (TvxControl* c : controls) {
-    SCOPED_TRACE(c->ClassName());
-    const TvxRect r = c->GetAbsoluteRect();
-    int drawn = 0;
-    for (int y = int(r.Top); y < int(r.Bottom); ++y)
-      for (int x = int(r.Left); x < int(r.Right); ++x) drawn += shot.Pixels[size_t(y) * W + x] != Backdrop;
-    // A grip is small and sparse, labels and flat buttons at rest are their text; everything else covers a good
-    // part of its rectangle.
-    const std::string& name = c->ClassName();
-    const int wanted = Contains(name, "SizeGrip")                                 ? 6
-                       : Contains(name, "Label") || Contains(name, "SpeedButton") ? 40
-                       : Contains(name, "AniIndicator")                           ? 200
-                                                                                  : int(RectWidth(r) * RectHeight(r) / 8);
-    EXPECT_GT(drawn, wanted);
+  // Thumbnails and first-paint styles arrive in their own time: the window is watched until every control shows.
+  const testsupport::Screenshot last =
+      testsupport::GrabWindowUntilPasses(form->Window().NativeId(), [&](const testsupport::Screenshot& shot) {
+        ASSERT_EQ(shot.Width, W);
+        ASSERT_EQ(shot.Height, H);
+        for (TvxControl* c : controls) {
+          SCOPED_TRACE(c->ClassName());
+          const TvxRect r = c->GetAbsoluteRect();
+          int drawn = 0;
+          for (int y = int(r.Top); y < int(r.Bottom); ++y)
+            for (int x = int(r.Left); x < int(r.Right); ++x) drawn += shot.Pixels[size_t(y) * W + x] != Backdrop;
+          // A grip is small and sparse, labels and flat buttons at rest are their text; everything else covers a
+          // good part of its rectangle.
+          const std::string& name = c->ClassName();
+          const int wanted = Contains(name, "SizeGrip")                                 ? 6
+                             : Contains(name, "Label") || Contains(name, "SpeedButton") ? 40
+                             : Contains(name, "AniIndicator")                           ? 200
+                                                                                        : int(RectWidth(r) * RectHeight(r) / 8);
+          EXPECT_GT(drawn, wanted);
+        }
+      });
+  if (last.Width == W && last.Height == H) {
+    TvxBitmap view(W, H);
+    for (int y = 0; y < H; ++y) std::copy_n(&last.Pixels[size_t(y) * W], W, view.GetScanline(y));
+    testsupport::SaveForViewing(view, AName);
   }
   form->Free();
   if (container) container->Free();
