@@ -3,13 +3,18 @@
 // card at 4000 x 3000 read back into its bitmap; beside each, the same number of frames of a minimal EGL program
 // that draws one textured quad of the card's texture and reads it back: the floor any renderer pays here.
 // At the end a table prints frames per second and the ratio (above 1: our frame costs that many floor frames).
+// A third frame draws the 3D primitives (a grid and the six built-in solids) through their objects, and counts the
+// heap allocations each such frame makes: a scene drawn every frame should make none.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,9 +26,23 @@
 #include "gl/Context.h"
 #include "gl/OpenGL.h"
 #include "objects/Camera.h"
+#include "objects/Grid.h"
+#include "objects/Mesh.h"
 #include "opengl/CanvasOpenGL.h"
 #include "opengl/OpenGLModule.h"
 #include "values/MeshData.h"
+
+// Heap allocations, counted while GCounting is set.
+std::atomic<bool> GCounting{false};
+std::atomic<long> GAllocations{0};
+
+void* operator new(size_t Size) {
+  if (GCounting.load(std::memory_order_relaxed)) GAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(Size ? Size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete(void* P, size_t) noexcept { std::free(P); }
 
 namespace {
 
@@ -34,6 +53,8 @@ struct TFreeComponent {
   }
 };
 using TLightPtr = std::unique_ptr<TdxLight, TFreeComponent>;
+template <class T>
+using TOwned = std::unique_ptr<T, TFreeComponent>;
 
 constexpr int FramesPerRun = 20;
 using benchfloor::CardTexHeight;
@@ -46,6 +67,7 @@ struct TSize {
 constexpr TSize Sizes[] = {{1095, 717, "window 1095x717"}, {4000, 3000, "export 4000x3000"}};
 
 std::map<std::string, double> FrameSeconds;  // best seconds per frame, by "ours/<size>" and "floor/<size>"
+double SolidsAllocationsPerFrame = -1;
 
 void Install() {
   static const bool Done = [] {
@@ -186,6 +208,81 @@ void BM_OursCanvas(benchmark::State& State) {
   Canvas.reset();
 }
 
+// The primitives' frame: a lit grid and the six built-in solids, each drawn through its object as the scene draws
+// it, at the window's size.
+struct TSolidsScene {
+  TOwned<TdxDummy> Root{new TdxDummy(nullptr)};
+  TOwned<TdxCamera> Camera{new TdxCamera(nullptr)};
+  TLightPtr Key{new TdxLight(nullptr)};
+
+  TSolidsScene() {
+    Camera->Position().SetPoint(Point3D(0, -9, 4));
+    Camera->SetTarget(Root.get());
+    Key->RotateAngle().SetX(130);
+    Key->RotateAngle().SetZ(-25);
+    auto* grid = new TdxGrid(Root.get());
+    grid->SetParent(Root.get());
+    grid->SetWidth(12);
+    grid->SetHeight(12);
+    grid->Position().SetZ(-0.5f);
+    TdxCustomMesh* solids[] = {new TdxPlane(Root.get()),    new TdxCube(Root.get()),     new TdxSphere(Root.get()),
+                               new TdxCylinder(Root.get()), new TdxRoundCube(Root.get()), new TdxCone(Root.get())};
+    for (int i = 0; i < 6; ++i) {
+      solids[i]->SetParent(Root.get());
+      solids[i]->Position().SetPoint(Point3D(-3.75f + 1.5f * float(i), 0, 0));
+    }
+  }
+
+  void Frame(TdxCanvasOpenGL& C) {
+    C.ResetScene();
+    C.Lighting = true;
+    C.AmbientColor = 0xFF202020u;
+    C.SetCamera(*Camera);
+    C.AddLight(*Key);
+    if (C.BeginScene()) {
+      for (TdxRenderState S :
+           {dxRsGouraud, dxRsCameraProjection, dxRsDepthWriteOn, dxRsLightingOn, dxRsTexLinear, dxRsCullBack})
+        C.SetRenderState(S);
+      C.ClearScene(0xFF303030u);
+      C.SetMatrix(Root->GetAbsoluteMatrix());
+      Root->RenderChildren();
+    }
+    C.EndScene();
+  }
+};
+
+void BM_OursSolids(benchmark::State& State) {
+  Install();
+  const TSize& Size = Sizes[0];
+  TSolidsScene Scene;
+  auto Canvas = std::make_unique<TdxCanvasOpenGL>(nullptr, Size.Width, Size.Height, true, dxHighQuality);
+  if (!Canvas->HasContext()) {
+    State.SkipWithError("no GL context");
+    return;
+  }
+  Scene.Root->SetOverrideCanvas(Canvas.get());
+  Scene.Frame(*Canvas);  // the canvas's arrays grow to the largest mesh once
+  double Best = 1e9;
+  long Allocations = 0, Frames = 0;
+  for (auto _ : State) {
+    const auto Start = std::chrono::steady_clock::now();
+    GAllocations = 0;
+    GCounting = true;
+    for (int F = 0; F < FramesPerRun; ++F) Scene.Frame(*Canvas);
+    GCounting = false;
+    const double S = Seconds(Start);
+    Allocations += GAllocations;
+    Frames += FramesPerRun;
+    State.SetIterationTime(S);
+    Best = std::min(Best, S / FramesPerRun);
+  }
+  SolidsAllocationsPerFrame = double(Allocations) / double(Frames);
+  State.counters["allocations per frame"] = SolidsAllocationsPerFrame;
+  Record(State, std::string("solids/") + Size.Name, Best);
+  Scene.Root->SetOverrideCanvas(nullptr);
+  Canvas.reset();
+}
+
 // The floor: one context, one texture of the card's size, one quad, one read-back per frame.
 void BM_FloorQuad(benchmark::State& State) {
   const TSize& Size = Sizes[State.range(0)];
@@ -209,6 +306,7 @@ void BM_FloorQuad(benchmark::State& State) {
 #define LUMI_GL_BENCH(Name) \
   BENCHMARK(Name)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 LUMI_GL_BENCH(BM_OursCanvas);
+BENCHMARK(BM_OursSolids)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 LUMI_GL_BENCH(BM_FloorQuad);
 
 void PrintRatios() {
@@ -220,6 +318,12 @@ void PrintRatios() {
     std::printf("%-18s %10.1f %10.1f %12.2f %12.2f\n", Size.Name, 1 / Ours->second, 1 / Floor->second,
                 Ours->second * 1e3, Ours->second / Floor->second);
   }
+  const auto Solids = FrameSeconds.find(std::string("solids/") + Sizes[0].Name);
+  const auto Floor = FrameSeconds.find(std::string("floor/") + Sizes[0].Name);
+  if (Solids != FrameSeconds.end() && Floor != FrameSeconds.end())
+    std::printf("%-18s %10.1f %10.1f %12.2f %12.2f   %.1f heap allocations per frame\n", "grid and 6 solids",
+                1 / Solids->second, 1 / Floor->second, Solids->second * 1e3, Solids->second / Floor->second,
+                SolidsAllocationsPerFrame);
 }
 
 }  // namespace

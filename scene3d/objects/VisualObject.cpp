@@ -367,7 +367,11 @@ void TdxVisualObject::CreateBody() {
   if (!s || s->InvisibleAtRuntime()) return;
   if (!s->Physics()) s->PhysicsNeeded();
   if ((FCollider || FDynamic) && s->Physics())
-    FBody = s->Physics()->CreateBoxBody(this, Vector3D(FWidth, FHeight, FDepth, 1));
+    FBody = CreatePhysicsBody(*s->Physics(), Vector3D(FWidth, FHeight, FDepth, 1));
+}
+
+int32_t TdxVisualObject::CreatePhysicsBody(TdxPhysics& APhysics, const TdxVector& ASize) {
+  return APhysics.CreateBoxBody(this, ASize);
 }
 
 void TdxVisualObject::DestroyBody() {

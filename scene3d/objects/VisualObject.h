@@ -309,6 +309,8 @@ class TdxVisualObject : public TdxObject {
  protected:
   void Teardown() override;
   bool EnteredByTriggerWalks() override { return FLocked && !FHitTest; }
+  // The body CreateBody asks the engine for: a box of ASize; round solids ask for their own shape.
+  virtual int32_t CreatePhysicsBody(TdxPhysics& APhysics, const TdxVector& ASize);
   // Layers docked inside their parent realign it when shown.
   virtual bool IsDockedLayer() const { return false; }
   void SetIsMouseOver(bool Value) { FIsMouseOver = Value; }

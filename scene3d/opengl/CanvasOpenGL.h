@@ -87,4 +87,7 @@ class TdxCanvasOpenGL : public TdxCanvas {
   bool FBlendSeparate = false;
   bool FPremultiplied = false;
   void* FBlendFuncSeparate = nullptr;
+  // FillMesh's arrays, reused from call to call.
+  std::vector<TdxColorTexVertexNormal> FMeshVertices;
+  std::vector<uint16_t> FMeshIndices;
 };

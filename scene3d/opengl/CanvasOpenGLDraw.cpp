@@ -153,7 +153,9 @@ void TdxCanvasOpenGL::FillMesh(const TdxVector& Center, const TdxVector& Size, c
   if (Mesh.Vertices().empty() || Mesh.Indices().empty() || !UseContext()) return;
   TModelView modelView(Matrix());
   const bool screen = RenderState(dxRsScreenProjection);
-  std::vector<TdxColorTexVertexNormal> vertices;
+  // Kept between calls: a mesh drawn every frame costs no allocation once the arrays have grown to it.
+  std::vector<TdxColorTexVertexNormal>& vertices = FMeshVertices;
+  vertices.clear();
   vertices.reserve(Mesh.Vertices().size());
   for (const TdxTexVertexNormal& v : Mesh.Vertices()) {
     // Screen meshes land on whole pixels (towards zero); camera meshes are placed by the matrix alone.
@@ -169,7 +171,8 @@ void TdxCanvasOpenGL::FillMesh(const TdxVector& Center, const TdxVector& Size, c
     DrawArrays(vertices, indices);
     return;
   }
-  std::vector<uint16_t> kept;
+  std::vector<uint16_t>& kept = FMeshIndices;
+  kept.clear();
   for (size_t t = 0; t < whole; t += 3)
     if (indices[t] < vertices.size() && indices[t + 1] < vertices.size() && indices[t + 2] < vertices.size())
       kept.insert(kept.end(), {indices[t], indices[t + 1], indices[t + 2]});

@@ -1,0 +1,9 @@
+#pragma once
+#include "objects/Grid.h"
+#include "objects/Image.h"
+#include "objects/Mesh.h"
+#include "objects/ObjectsModule.h"
+#include "objects/Shape.h"
+#include "objects/Shape3D.h"
+#include "objects/SolidTables.h"
+#include "objects/Text.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "viewport/CanvasLayer.h"
