@@ -199,13 +199,26 @@ void TvxMemo::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   const int page = std::max(1, int(std::floor(RectHeight(ViewportRect()) / FEditor.LineHeight())) - 1);
   std::u16string typed;
   switch (FEditor.HandleKey(Key, KeyChar, Shift, page, typed)) {
-    case TvxTextEditor::krNone: return;
-    case TvxTextEditor::krMoved: Follow(); return;
-    case TvxTextEditor::krChanged: Edited(true); return;
-    case TvxTextEditor::krCopy: CopyToClipboard(); return;
-    case TvxTextEditor::krCut: CutToClipboard(); return;
-    case TvxTextEditor::krPaste: PasteFromClipboard(); return;
-    case TvxTextEditor::krTyped: Edited(FEditor.Insert(typed, TvxTextEditor::ekTyping)); return;
+    case TvxTextEditor::krNone:
+      return;
+    case TvxTextEditor::krMoved:
+      Follow();
+      return;
+    case TvxTextEditor::krChanged:
+      Edited(true);
+      return;
+    case TvxTextEditor::krCopy:
+      CopyToClipboard();
+      return;
+    case TvxTextEditor::krCut:
+      CutToClipboard();
+      return;
+    case TvxTextEditor::krPaste:
+      PasteFromClipboard();
+      return;
+    case TvxTextEditor::krTyped:
+      Edited(FEditor.Insert(typed, TvxTextEditor::ekTyping));
+      return;
   }
 }
 

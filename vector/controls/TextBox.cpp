@@ -242,12 +242,23 @@ void TvxTextBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   if (!self || (Key == 0 && KeyChar == 0)) return;
   std::u16string typed;
   switch (FEditor.HandleKey(Key, KeyChar, Shift, 0, typed)) {
-    case TvxTextEditor::krNone: return;
-    case TvxTextEditor::krMoved: Follow(); return;
-    case TvxTextEditor::krChanged: Edited(true); return;
-    case TvxTextEditor::krCopy: CopyToClipboard(); return;
-    case TvxTextEditor::krCut: CutToClipboard(); return;
-    case TvxTextEditor::krPaste: PasteFromClipboard(); return;
+    case TvxTextEditor::krNone:
+      return;
+    case TvxTextEditor::krMoved:
+      Follow();
+      return;
+    case TvxTextEditor::krChanged:
+      Edited(true);
+      return;
+    case TvxTextEditor::krCopy:
+      CopyToClipboard();
+      return;
+    case TvxTextEditor::krCut:
+      CutToClipboard();
+      return;
+    case TvxTextEditor::krPaste:
+      PasteFromClipboard();
+      return;
     case TvxTextEditor::krTyped: {
       const std::u16string text = Filtered(typed);
       if (!text.empty()) Edited(FEditor.Insert(text, TvxTextEditor::ekTyping));
@@ -396,15 +407,25 @@ void TvxNumberBox::Step(double ADelta) {
 void TvxNumberBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   double step = 0;
   switch (Key) {
-    case UpKey: step = FHorzIncrement; break;
-    case DownKey: step = -FHorzIncrement; break;
-    case PageUpKey: step = FVertIncrement; break;
-    case PageDownKey: step = -FVertIncrement; break;
+    case UpKey:
+      step = FHorzIncrement;
+      break;
+    case DownKey:
+      step = -FHorzIncrement;
+      break;
+    case PageUpKey:
+      step = FVertIncrement;
+      break;
+    case PageDownKey:
+      step = -FVertIncrement;
+      break;
     case EnterKey:
       Key = 0;
       Commit();
       return;
-    default: inherited::KeyDown(Key, KeyChar, Shift); return;
+    default:
+      inherited::KeyDown(Key, KeyChar, Shift);
+      return;
   }
   Key = 0;
   Step(step);
@@ -575,9 +596,7 @@ void TvxCompoundNumberBox::SetText(const std::u16string& Value) {
   if (TvxLabel* label = FLabel.Get()) label->SetText(Value);
 }
 
-TvxValueType TvxCompoundNumberBox::ValueType() const {
-  return FNumberBox ? FNumberBox->ValueType() : vgValueFloat;
-}
+TvxValueType TvxCompoundNumberBox::ValueType() const { return FNumberBox ? FNumberBox->ValueType() : vgValueFloat; }
 void TvxCompoundNumberBox::SetValueType(TvxValueType Value) {
   if (TvxNumberBox* box = FNumberBox.Get()) box->SetValueType(Value);
 }
@@ -617,6 +636,5 @@ void TvxCompoundNumberBox::SetData(const TVariant& Value) {
 void RegisterTextBoxClasses() {
   RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxNumberBox::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo()});
-  RegisterObjectClasses("Compound",
-                        {&TvxCompoundTextBox::StaticClassInfo(), &TvxCompoundNumberBox::StaticClassInfo()});
+  RegisterObjectClasses("Compound", {&TvxCompoundTextBox::StaticClassInfo(), &TvxCompoundNumberBox::StaticClassInfo()});
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "controls/ScrollBox.h"
 #include "foundation/Canvas.h"
 #include "foundation/NumberText.h"
 
@@ -365,8 +366,8 @@ bool TvxTextEditor::Undo() {
   return true;
 }
 
-TvxTextEditor::TKeyResult TvxTextEditor::HandleKey(uint16_t& Key, char16_t& KeyChar, TShiftState Shift,
-                                                   int APageLines, std::u16string& ATyped) {
+TvxTextEditor::TKeyResult TvxTextEditor::HandleKey(uint16_t& Key, char16_t& KeyChar, TShiftState Shift, int APageLines,
+                                                   std::u16string& ATyped) {
   const bool ctrl = Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
   const bool extend = Shift.Contains(ssShift);
   // A shortcut comes as its key, or as its letter when the platform types it (Command shortcuts, control codes).
@@ -389,11 +390,16 @@ TvxTextEditor::TKeyResult TvxTextEditor::HandleKey(uint16_t& Key, char16_t& KeyC
     case u'A':
       SelectAll();
       return taken(krMoved);
-    case u'C': return taken(krCopy);
-    case u'X': return taken(krCut);
-    case u'V': return taken(krPaste);
-    case u'Z': return taken(Undo() ? krChanged : krNone);
-    default: break;
+    case u'C':
+      return taken(krCopy);
+    case u'X':
+      return taken(krCut);
+    case u'V':
+      return taken(krPaste);
+    case u'Z':
+      return taken(Undo() ? krChanged : krNone);
+    default:
+      break;
   }
   switch (Key) {
     case 37:  // Left: a selection collapses to its start
@@ -421,7 +427,8 @@ TvxTextEditor::TKeyResult TvxTextEditor::HandleKey(uint16_t& Key, char16_t& KeyC
     case 13:  // Enter
       if (!FMultiLine) return krNone;
       return taken(Insert(u"\n", ekTyping) ? krChanged : krNone);
-    default: break;
+    default:
+      break;
   }
   if (Key != 0 || KeyChar == 0 || (Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt))) return krNone;
   const char16_t c = KeyChar;
@@ -502,6 +509,12 @@ TvxRect TvxTextView::PaintedArea() {
   };
   for (TvxObject* p = Parent(); p; p = p->Parent())
     if (TvxVisualObject* v = p->GetVisual(); v && v->ClipChildren()) Intersected(area, mapped(v, v->GetLocalRect()));
+  // Mapped through the window, a view tens of thousands of pixels tall loses the viewport's edges to rounding: the
+  // scroll content's offset gives them exactly.
+  if (auto* content = dynamic_cast<TvxScrollContent*>(Parent())) {
+    const float x = content->Offset().X - Position().X(), y = content->Offset().Y - Position().Y();
+    Intersected(area, {x, y, x + content->Width(), y + content->Height()});
+  }
   if (!PaintingToCanvas() && Scene() && Scene()->GetUpdateRectsCount() > 0) {
     TvxRect dirty{0, 0, 0, 0};
     for (int32_t i = 0; i < Scene()->GetUpdateRectsCount(); ++i) {
@@ -524,7 +537,8 @@ void TvxTextView::Paint() {
   if (RectWidth(area) <= 0 || RectHeight(area) <= 0) return;
   const float step = FEditor->LineHeight();
   const int first = std::max(0, SaturatingTrunc<int>(std::floor((area.Top - FOrigin.Y) / step)));
-  const int last = std::min(FEditor->LineCount() - 1, SaturatingTrunc<int>(std::floor((area.Bottom - FOrigin.Y) / step)));
+  const int last =
+      std::min(FEditor->LineCount() - 1, SaturatingTrunc<int>(std::floor((area.Bottom - FOrigin.Y) / step)));
   const float opacity = GetAbsoluteOpacity();
   const TvxTextPos selStart = FEditor->SelStart(), selEnd = FEditor->SelEnd();
   canvas->Font().Assign(&FEditor->Font());

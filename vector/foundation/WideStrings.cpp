@@ -112,9 +112,7 @@ void TvxWideStrings::DefineProperties(TFiler& Filer) {
 
 // Wide string list
 
-const TClassInfo& TvxWideStringList::StaticClassInfo() {
-  return ClassInfoOf<TvxWideStringList>("TvxWideStringList");
-}
+const TClassInfo& TvxWideStringList::StaticClassInfo() { return ClassInfoOf<TvxWideStringList>("TvxWideStringList"); }
 
 const std::u16string& TvxWideStringList::Strings(int Index) const {
   CheckIndex(Index, false);

@@ -35,7 +35,10 @@ class MemoTest : public testsupport::TPaintedStyleTest {
   }
   static std::string Lines(TvxMemo* AMemo) {
     std::string r;
-    for (int i = 0; i < AMemo->Lines().Count(); ++i) r += (i ? "|" : "") + Utf16ToUtf8(AMemo->Lines().Strings(i));
+    for (int i = 0; i < AMemo->Lines().Count(); ++i) {
+      if (i > 0) r += '|';
+      r += Utf16ToUtf8(AMemo->Lines().Strings(i));
+    }
     return r;
   }
 };
@@ -49,20 +52,35 @@ TEST_F(MemoTest, KeysBreakJoinAndMoveBetweenLines) {
     TvxTextPos Caret;
   } cases[] = {
       {"enter breaks the line", u"abcd", {"Left", "Left", "Enter"}, "ab|cd", {1, 0}},
-      {"backspace at a line's start joins it to the one before", u"ab\ncd", {"ctrl+Home", "Down", "Backspace"},
-       "abcd", {0, 2}},
+      {"backspace at a line's start joins it to the one before",
+       u"ab\ncd",
+       {"ctrl+Home", "Down", "Backspace"},
+       "abcd",
+       {0, 2}},
       {"delete at a line's end joins the next", u"ab\ncd", {"ctrl+Home", "End", "Delete"}, "abcd", {0, 2}},
-      {"right at a line's end goes to the next line", u"ab\ncd", {"ctrl+Home", "End", "Right", "type:x"},
-       "ab|xcd", {1, 1}},
+      {"right at a line's end goes to the next line",
+       u"ab\ncd",
+       {"ctrl+Home", "End", "Right", "type:x"},
+       "ab|xcd",
+       {1, 1}},
       {"left at a line's start goes to the line before", u"ab\ncd", {"Home", "Left", "type:x"}, "abx|cd", {0, 3}},
-      {"up and down keep the column", u"abcdef\nab\nabcdef", {"ctrl+Home", "End", "Down", "Down"},
-       "abcdef|ab|abcdef", {2, 6}},
-      {"ctrl+home and ctrl+end", u"one\ntwo\nthree", {"ctrl+Home", "type:<", "ctrl+End", "type:>"},
-       "<one|two|three>", {2, 6}},
+      {"up and down keep the column",
+       u"abcdef\nab\nabcdef",
+       {"ctrl+Home", "End", "Down", "Down"},
+       "abcdef|ab|abcdef",
+       {2, 6}},
+      {"ctrl+home and ctrl+end",
+       u"one\ntwo\nthree",
+       {"ctrl+Home", "type:<", "ctrl+End", "type:>"},
+       "<one|two|three>",
+       {2, 6}},
       {"shift+down selects to the next line", u"ab\ncd", {"ctrl+Home", "shift+Down", "Backspace"}, "cd", {0, 0}},
       {"typed lines undo line by line", u"", {"type:one", "Enter", "type:two", "ctrl+z"}, "one|", {1, 0}},
-      {"a selection over lines is replaced", u"one\ntwo\nthree", {"ctrl+Home", "Right", "shift+Down", "type:X"},
-       "oXwo|three", {0, 2}},
+      {"a selection over lines is replaced",
+       u"one\ntwo\nthree",
+       {"ctrl+Home", "Right", "shift+Down", "type:X"},
+       "oXwo|three",
+       {0, 2}},
       {"ctrl+a then delete leaves one empty line", u"one\ntwo", {"ctrl+a", "Delete"}, "", {0, 0}},
   };
   for (const auto& c : cases) {
@@ -130,9 +148,9 @@ TEST_F(MemoTest, LinesStreamAsWideStrings_AndTheMemoIsBoundAsText) {
   WriteComponentBinary(binary, *memo);
   const std::vector<uint8_t>& bytes = binary.Bytes();
   // "Lines.Strings", a list of two UTF-16 strings (code 18, unit count, units little-endian).
-  const std::vector<uint8_t> lines = {13, 'L', 'i', 'n', 'e', 's', '.', 'S', 't', 'r', 'i', 'n', 'g', 's', 1,
-                                      18, 4, 0, 0, 0, 'C', 0, 'a', 0, 'f', 0, 0xE9, 0,
-                                      18, 6, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE, ' ', 0, 't', 0, 'w', 0, 'o', 0, 0};
+  const std::vector<uint8_t> lines = {13, 'L',  'i',  'n',  'e',  's', '.', 'S', 't', 'r', 'i',  'n', 'g', 's', 1, 18,
+                                      4,  0,    0,    0,    'C',  0,   'a', 0,   'f', 0,   0xE9, 0,   18,  6,   0, 0,
+                                      0,  0x3D, 0xD8, 0x00, 0xDE, ' ', 0,   't', 0,   'w', 0,    'o', 0,   0};
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), lines.begin(), lines.end()), bytes.end());
   binary.SetPosition(0);
   TvxObject* read = CreateObjectFromStream(nullptr, binary);

@@ -33,7 +33,9 @@ class TextBoxTest : public testsupport::TPaintedStyleTest {
     box->SetBounds(0, 0, W, H);
     Scene->AddObject(box);
     box->ApplyResource();
-    if constexpr (std::is_base_of_v<TvxControl, T>) EXPECT_NE(box->StyleObject(), nullptr);
+    if constexpr (std::is_base_of_v<TvxControl, T>) {
+      EXPECT_NE(box->StyleObject(), nullptr);
+    }
     return box;
   }
   void Paint(TvxVisualObject* AControl) {
@@ -89,8 +91,12 @@ TEST_F(TextBoxTest, KeysAndTypedCharacters_EditMoveAndSelectByWholeCharactersAnd
       {"undo takes back the last word typed", u"", {"type:hello world", "ctrl+z"}, u"hello ", 6, 0},
       {"undo twice takes back the first word too", u"", {"type:hello world", "ctrl+z", "ctrl+z"}, u"", 0, 0},
       {"undo brings back the selection typed over", u"abc", {"ctrl+a", "type:x", "ctrl+z"}, u"abc", 0, 3},
-      {"backspaces in a row undo together", u"abcdef", {"Backspace", "Backspace", "Backspace", "ctrl+z"}, u"abcdef",
-       6, 0},
+      {"backspaces in a row undo together",
+       u"abcdef",
+       {"Backspace", "Backspace", "Backspace", "ctrl+z"},
+       u"abcdef",
+       6,
+       0},
       {"a move ends the group", u"", {"type:ab", "Left", "type:x", "ctrl+z"}, u"ab", 1, 0},
       {"undo with nothing to undo", u"abc", {"ctrl+z"}, u"abc", 3, 0},
       {"a shortcut typed as its letter", u"abc", {"ctrlchar:a"}, u"abc", 0, 3},

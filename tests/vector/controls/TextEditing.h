@@ -24,8 +24,8 @@ inline void Press(TvxVisualObject* AControl, const std::string& AChord) {
     rest = rest.substr(plus + 1);
   }
   static const std::vector<std::pair<std::string, uint16_t>> names = {
-      {"Backspace", 8}, {"Tab", 9},   {"Enter", 13},  {"PageUp", 33}, {"PageDown", 34}, {"End", 35},
-      {"Home", 36},     {"Left", 37}, {"Up", 38},     {"Right", 39},  {"Down", 40},     {"Delete", 46}};
+      {"Backspace", 8}, {"Tab", 9},   {"Enter", 13}, {"PageUp", 33}, {"PageDown", 34}, {"End", 35},
+      {"Home", 36},     {"Left", 37}, {"Up", 38},    {"Right", 39},  {"Down", 40},     {"Delete", 46}};
   uint16_t key = 0;
   for (const auto& [name, code] : names)
     if (name == rest) key = code;
