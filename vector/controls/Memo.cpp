@@ -286,9 +286,3 @@ TVariant TvxCompoundMemo::GetData() { return FMemo ? FMemo->GetData() : TVariant
 void TvxCompoundMemo::SetData(const TVariant& Value) {
   if (TvxMemo* memo = FMemo.Get()) memo->SetData(Value);
 }
-
-void RegisterMemoClasses() {
-  RegisterObjectClasses("Text Edits", {&TvxMemo::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudMemo::StaticClassInfo()});
-  RegisterObjectClasses("Compound", {&TvxCompoundMemo::StaticClassInfo()});
-}

@@ -112,6 +112,3 @@ class TvxCompoundMemo : public TvxControl {
   TWeak<TvxLabel> FLabel;
   TWeak<TvxMemo> FMemo;
 };
-
-// Registers the memos by name and category.
-void RegisterMemoClasses();

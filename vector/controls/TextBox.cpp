@@ -632,9 +632,3 @@ TVariant TvxCompoundNumberBox::GetData() { return FNumberBox ? FNumberBox->GetDa
 void TvxCompoundNumberBox::SetData(const TVariant& Value) {
   if (TvxNumberBox* box = FNumberBox.Get()) box->SetData(Value);
 }
-
-void RegisterTextBoxClasses() {
-  RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxNumberBox::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo()});
-  RegisterObjectClasses("Compound", {&TvxCompoundTextBox::StaticClassInfo(), &TvxCompoundNumberBox::StaticClassInfo()});
-}

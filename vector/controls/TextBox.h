@@ -244,6 +244,3 @@ class TvxCompoundNumberBox : public TvxControl {
   TWeak<TvxLabel> FLabel;
   TWeak<TvxNumberBox> FNumberBox;
 };
-
-// Registers the text and number boxes by name and category.
-void RegisterTextBoxClasses();
