@@ -12,12 +12,14 @@
 #include "controls/ImageViewer.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
+#include "controls/Memo.h"
 #include "controls/Panels.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
 #include "controls/SizeGrip.h"
+#include "controls/TextBox.h"
 #include "controls/ToolBars.h"
 #include "controls/Track.h"
 #include "controls/TrackBar.h"
@@ -28,6 +30,7 @@
 #include "foundation/FilterQuartz.h"
 #include "foundation/PathData.h"
 #include "foundation/Timer.h"
+#include "foundation/WideStrings.h"
 #include "model/Registry.h"
 #include "scene/Dialogs.h"
 #include "scene/Form.h"
@@ -58,6 +61,7 @@ constexpr int LoaderShutdownMs = 1000;
 }  // namespace
 
 void InitializeVectorEngine() {
+  RegisterClasses({&TvxWideStrings::StaticClassInfo(), &TvxWideStringList::StaticClassInfo()});
   // Division by zero and overflow give infinities, invalid operations NaN.
   fedisableexcept(FE_ALL_EXCEPT);
   RegisterClasses({&TvxBitmap::StaticClassInfo(), &TvxPathData::StaticClassInfo(), &TvxBrush::StaticClassInfo(),
@@ -121,13 +125,18 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
+  RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxNumberBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo()});
+  RegisterObjectClasses("Text Edits", {&TvxMemo::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudMemo::StaticClassInfo()});
   RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo(),
                                          &TvxHorzImageListBox::StaticClassInfo(),
                                          &TvxImageViewer::StaticClassInfo()});
   RegisterObjectClasses("HUD",
                         {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("Compound", {&TvxCompoundImage::StaticClassInfo()});
+  RegisterObjectClasses("Compound", {&TvxCompoundTextBox::StaticClassInfo(), &TvxCompoundMemo::StaticClassInfo(),
+                                     &TvxCompoundNumberBox::StaticClassInfo(), &TvxCompoundImage::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }

@@ -149,20 +149,25 @@ double ClampedSize(float Size) {
   return std::min(static_cast<double>(Size), MaxFontSize);
 }
 
-PangoLayout* LaidText::NewLayout(std::string_view AText, bool AMeasure) {
+// A layout in AFont at ASize pixels whose alignment means left, centre and right whatever the script's direction,
+// as unwrapped lines are placed.
+PangoLayout* NewFontLayout(const Font& AFont, double ASize) {
   PangoLayout* layout = pango_layout_new(CurrentContext());
-  if (!AMeasure) FLayouts.push_back(layout);
-
   PangoFontDescription* desc = pango_font_description_new();
-  if (!FFont.Family.empty()) pango_font_description_set_family(desc, FFont.Family.c_str());
-  pango_font_description_set_absolute_size(desc, FSize * PANGO_SCALE);
-  pango_font_description_set_weight(desc, FFont.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(desc, FFont.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  if (!AFont.Family.empty()) pango_font_description_set_family(desc, AFont.Family.c_str());
+  pango_font_description_set_absolute_size(desc, ASize * PANGO_SCALE);
+  pango_font_description_set_weight(desc, AFont.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(desc, AFont.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
-
-  // Alignment means left, centre and right whatever the script's direction, as unwrapped lines are placed.
   pango_layout_set_auto_dir(layout, FALSE);
+  return layout;
+}
+
+PangoLayout* LaidText::NewLayout(std::string_view AText, bool AMeasure) {
+  PangoLayout* layout = NewFontLayout(FFont, FSize);
+  if (!AMeasure) FLayouts.push_back(layout);
+
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   if (FBox.WordWrap) {
     // A zero or inverted width still lays out: one character per line at worst.
@@ -395,7 +400,121 @@ void AppendPath(const cairo_path_t* Path, std::vector<PathPoint>& APath) {
   }
 }
 
+// One line of text as the caret walks it: its layout text (UTF-8, marks beyond MaxMarksInARow in a row left out, as
+// LayoutText leaves them) and which character of it starts at each UTF-16 index.
+struct CaretLine {
+  std::string Utf8;
+  std::vector<int> CharAt;            // per UTF-16 index and the end: the character starting there, or -1
+  std::vector<std::size_t> ByteOf;    // per character and the end: its byte offset in Utf8
+};
+
+CaretLine MakeCaretLine(std::u16string_view AText) {
+  CaretLine line;
+  line.CharAt.assign(AText.size() + 1, -1);
+  line.Utf8.reserve(AText.size());
+  int chars = 0;
+  int marks = 0;
+  for (std::size_t i = 0; i < AText.size();) {
+    char32_t c = AText[i];
+    std::size_t units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
+      units = 2;
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) {
+      c = 0xFFFD;
+    }
+    marks = g_unichar_ismark(c) ? marks + 1 : 0;
+    if (marks <= MaxMarksInARow) {
+      line.CharAt[i] = chars++;
+      line.ByteOf.push_back(line.Utf8.size());
+      char buf[8];
+      line.Utf8.append(buf, static_cast<std::size_t>(g_unichar_to_utf8(c, buf)));
+    }
+    i += units;
+  }
+  line.CharAt[AText.size()] = chars;
+  line.ByteOf.push_back(line.Utf8.size());
+  return line;
+}
+
+// Lines are laid out for the caret in pieces of about this many characters, cut where a caret may stand: shaping
+// costs grow faster than the text, and pango's coordinates overflow on lines of millions of pixels.
+constexpr int CaretPieceChars = 1024;
+
 }  // namespace
+
+void LineCaretStops(const Font& AFont, std::u16string_view AText, std::vector<CaretStop>& AStops) {
+  AStops.assign(AText.size() + 1, CaretStop{});
+  const CaretLine line = MakeCaretLine(AText);
+  const int chars = static_cast<int>(line.ByteOf.size()) - 1;
+  // Breaks of the whole line, so that words and clusters are judged across the pieces.
+  std::vector<PangoLogAttr> attrs(static_cast<std::size_t>(chars) + 1);
+  pango_get_log_attrs(line.Utf8.data(), SaturatingInt(static_cast<double>(line.Utf8.size())), 0,
+                      pango_context_get_language(CurrentContext()), attrs.data(), chars + 1);
+  // The leading edge of every character (the end's: where the last one trails), from the line's start.
+  std::vector<double> lead(static_cast<std::size_t>(chars) + 1, 0);
+  const double size = ClampedSize(AFont.Size);
+  double pieceX = 0;
+  for (int first = 0; first < chars;) {
+    int last = std::min(chars, first + CaretPieceChars);
+    while (last < chars && last > first + 1 && !attrs[static_cast<std::size_t>(last)].is_cursor_position) --last;
+    const std::size_t from = line.ByteOf[static_cast<std::size_t>(first)];
+    const std::size_t to = line.ByteOf[static_cast<std::size_t>(last)];
+    PangoLayout* layout = NewFontLayout(AFont, size);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_text(layout, line.Utf8.data() + from, SaturatingInt(static_cast<double>(to - from)));
+    const char* text = pango_layout_get_text(layout);
+    double x = pieceX;
+    double trail = pieceX;
+    // Runs come in visual order; within a run the widths come in logical order.
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l != nullptr; l = l->next) {
+      for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r != nullptr; r = r->next) {
+        auto* run = static_cast<PangoGlyphItem*>(r->data);
+        const auto at = std::lower_bound(line.ByteOf.begin(), line.ByteOf.end(),
+                                         from + static_cast<std::size_t>(run->item->offset));
+        const int start = static_cast<int>(at - line.ByteOf.begin());
+        const int count = std::min(run->item->num_chars, last - start);
+        if (count <= 0) continue;
+        std::vector<int> widths(static_cast<std::size_t>(run->item->num_chars));
+        pango_glyph_item_get_logical_widths(run, text, widths.data());
+        double runWidth = 0;
+        for (int w : widths) runWidth += FromPango(w);
+        const bool rtl = (run->item->analysis.level & 1) != 0;
+        double along = 0;
+        for (int k = 0; k < count; ++k) {
+          lead[static_cast<std::size_t>(start + k)] = rtl ? x + runWidth - along : x + along;
+          along += FromPango(widths[static_cast<std::size_t>(k)]);
+          if (start + k == last - 1) trail = rtl ? x + runWidth - along : x + along;
+        }
+        x += runWidth;
+      }
+    }
+    g_object_unref(layout);
+    pieceX = std::max(x, trail);
+    lead[static_cast<std::size_t>(last)] = trail;
+    first = last;
+  }
+  if (chars > 0) lead[static_cast<std::size_t>(chars)] = std::max(lead[static_cast<std::size_t>(chars)], pieceX);
+  float x = 0;
+  for (std::size_t i = 0; i <= AText.size(); ++i) {
+    const int c = line.CharAt[i];
+    if (c < 0) {
+      // Inside a surrogate pair, or a mark left out of the layout: the caret cannot stand here.
+      AStops[i].X = x;
+      continue;
+    }
+    const PangoLogAttr& a = attrs[static_cast<std::size_t>(c)];
+    x = static_cast<float>(lead[static_cast<std::size_t>(c)]);
+    AStops[i] = CaretStop{x, i == AText.size() || a.is_cursor_position != 0, a.is_word_start != 0, a.is_word_end != 0};
+  }
+  AStops.front().Cursor = true;
+}
+
+float LineWidth(const Font& AFont, std::u16string_view AText) {
+  std::vector<CaretStop> stops;
+  LineCaretStops(AFont, AText, stops);
+  return stops.back().X;
+}
 
 std::string Utf16ToUtf8(std::u16string_view AText) {
   std::string out;

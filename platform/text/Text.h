@@ -66,6 +66,19 @@ float TextWidth(const Font& AFont, std::u16string_view AText);
 // keeps its exact position rather than FillText's whole pixels. Empty text returns false and leaves APath unchanged.
 bool TextToPath(const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::vector<PathPoint>& APath);
 
+// Where a caret may stand in a text laid out on one unbroken line, as FillText draws an unwrapped single line.
+struct CaretStop {
+  float X = 0;          // the caret's distance from the line's start
+  bool Cursor = false;  // false inside a surrogate pair and between a character and its combining marks
+  bool WordStart = false;
+  bool WordEnd = false;
+};
+
+// Fills AStops with one entry for every UTF-16 index of AText from 0 to its length (the end included).
+void LineCaretStops(const Font& AFont, std::u16string_view AText, std::vector<CaretStop>& AStops);
+// The advance of AText on one unbroken line: the X of its end stop.
+float LineWidth(const Font& AFont, std::u16string_view AText);
+
 // UTF-16 to UTF-8; unpaired surrogates and NUL become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view AText);
 

@@ -116,6 +116,16 @@ void TvxCheckBox::SetIsChecked(bool Value) {
   if (self) OnChange(this);
 }
 
+void TvxCheckBox::ApplyStyle() {
+  const TWeak<TvxCheckBox> self(this);
+  inherited::ApplyStyle();
+  if (!self || !FIsChecked) return;
+  // The triggers of an earlier check found no copy to act on; the new copy shows the check at once, not fading in.
+  StartTriggerAnimation(this, "IsChecked");
+  if (self) StopTriggerAnimation(this);
+  if (self) ApplyTriggerEffect(this, "IsChecked");
+}
+
 void TvxCheckBox::Click() {
   const TWeak<TvxCheckBox> self(this);
   SetIsChecked(!FIsChecked);

@@ -71,6 +71,8 @@ class TvxCheckBox : public TvxTextControl {
 
  protected:
   ~TvxCheckBox() override = default;
+  // A box checked before its style was copied shows the check in the new copy.
+  void ApplyStyle() override;
   bool FIsChecked = false;
 };
 

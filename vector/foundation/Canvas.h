@@ -42,6 +42,20 @@ struct TvxSaveData {
 };
 using TvxSaveDataArray = std::vector<TvxSaveData>;
 
+// Where a text caret may stand in one unbroken line, as the canvas draws an unwrapped single line.
+struct TvxCaretStop {
+  float X = 0;          // from the line's start
+  bool Cursor = false;  // false inside a surrogate pair and between a character and its combining marks
+  bool WordStart = false;
+  bool WordEnd = false;
+};
+// One entry for each UTF-16 index of AText from 0 to its length, the end included.
+void GetLineCaretStops(const TvxFont& AFont, std::u16string_view AText, std::vector<TvxCaretStop>& AStops);
+// The advance of AText on one unbroken line.
+float GetLineWidth(const TvxFont& AFont, std::u16string_view AText);
+// Lines drawn one after the other are this many font sizes apart.
+float LineStep(const TvxFont& AFont);
+
 class TvxCanvas : public TPersistent {
   DECLARE_CLASS(TvxCanvas, TPersistent)
 

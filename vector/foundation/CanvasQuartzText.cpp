@@ -1,5 +1,6 @@
 #include "foundation/CanvasQuartz.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "text/Text.h"
@@ -63,4 +64,22 @@ bool TvxCanvasQuartz::TextToPath(TvxPathData& APath, const TvxRect& ARect, std::
   for (const plat::text::PathPoint& p : outline) points.push_back({static_cast<TvxPathPointKind>(p.Kind), {p.X, p.Y}});
   APath.OnChanged(&APath);
   return true;
+}
+
+void GetLineCaretStops(const TvxFont& AFont, std::u16string_view AText, std::vector<TvxCaretStop>& AStops) {
+  std::vector<plat::text::CaretStop> stops;
+  plat::text::LineCaretStops(TextFont(AFont), AText, stops);
+  AStops.resize(stops.size());
+  for (size_t i = 0; i < stops.size(); ++i)
+    AStops[i] = TvxCaretStop{stops[i].X, stops[i].Cursor, stops[i].WordStart, stops[i].WordEnd};
+}
+
+float GetLineWidth(const TvxFont& AFont, std::u16string_view AText) {
+  return plat::text::LineWidth(TextFont(AFont), AText);
+}
+
+float LineStep(const TvxFont& AFont) {
+  // As the layout clamps sizes: nothing below zero (NaN included), nothing beyond pango's range.
+  const double size = AFont.Size() > 0 ? std::min(double(AFont.Size()), 16384.0) : 0.0;
+  return float(plat::text::LineStepFactor * size);
 }

@@ -98,7 +98,8 @@ class TvxCustomScene : public TCustomControl, public TvxSceneHost {
   bool MouseWheel(TShiftState Shift, int32_t WheelDelta);
   void KeyDown(uint16_t& Key, TShiftState Shift);
   void KeyUp(uint16_t& Key, TShiftState Shift);
-  // One typed character as UTF-8; it is always consumed.
+  // Typed text as UTF-8, always consumed: each of its UTF-16 units in turn goes to the focused object, so a
+  // character beyond the first plane comes as both halves of its pair and a composed text comes whole.
   void UTF8KeyPress(std::string& UTF8Key);
   void ProcessKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
   void ProcessKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);

@@ -195,18 +195,19 @@ void TvxCustomScene::KeyUp(uint16_t& Key, TShiftState Shift) {
 void TvxCustomScene::UTF8KeyPress(std::string& UTF8Key) {
   const std::u16string units = Utf8ToUtf16(UTF8Key);
   UTF8Key.clear();
-  if (units.empty()) return;
-  char16_t c = units[0];
-  if (c == 3) c = u'c';
-  else if (c == 22) c = u'v';
-  else if (c == 24) c = u'x';
-  else if (c == 26) c = u'z';
-  uint16_t key = 0;
   const TWeak<TvxCustomScene> self(this);
-  ProcessKeyDown(key, c, FKeyShift);
-  if (!self) return;
-  key = 0;
-  ProcessKeyUp(key, c, FKeyShift);
+  for (char16_t c : units) {
+    if (c == 3) c = u'c';
+    else if (c == 22) c = u'v';
+    else if (c == 24) c = u'x';
+    else if (c == 26) c = u'z';
+    uint16_t key = 0;
+    ProcessKeyDown(key, c, FKeyShift);
+    if (!self) return;
+    key = 0;
+    ProcessKeyUp(key, c, FKeyShift);
+    if (!self) return;
+  }
 }
 
 bool TvxCustomScene::DragFilesWithin(const std::vector<std::u16string>& Files, float X, float Y) {

@@ -262,3 +262,56 @@ TEST_F(ButtonStyleTest, Captions_ReachTheStyleTextPart_AlignedAsEachKindExpects)
 }
 
 }  // namespace
+
+namespace {
+
+class CheckedLookTest : public testsupport::TPaintedStyleTest {
+ public:
+  // The box part of a check box or radio button painted alone, row by row.
+  std::vector<uint32_t> PaintBox(TvxCheckBox* ABox) {
+    Scene->Screen.Clear(0xFF000000);
+    Scene->PaintRoot(*ABox, MakeRect(0, 0, 240, 240));
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) pixels.push_back(Scene->At(x, y));
+    return pixels;
+  }
+  // AChecked set before the style is copied (ABefore) or after it, its fade then run to its end.
+  std::vector<uint32_t> Painted(TvxCheckBox* (*AMake)(), bool AChecked, bool ABefore) {
+    TvxCheckBox* box = AMake();
+    box->SetBounds(0, 0, 100, 20);
+    if (ABefore) box->SetIsChecked(AChecked);
+    Scene->AddObject(box);
+    box->ApplyResource();
+    EXPECT_NE(box->StyleObject(), nullptr);
+    if (!ABefore) {
+      box->SetIsChecked(AChecked);
+      box->StopTriggerAnimation(box);
+    }
+    std::vector<uint32_t> pixels = PaintBox(box);
+    Scene->RemoveObject(box);
+    box->Free();
+    return pixels;
+  }
+};
+
+// A box checked while a form is read is painted checked the first time, before any animation frame.
+TEST_F(CheckedLookTest, CheckedBeforeTheStyleIsApplied_PaintsChecked_AtTheFirstPaint) {
+  TvxCheckBox* (*const makers[])() = {
+      []() -> TvxCheckBox* { return new TvxCheckBox(nullptr); },
+      []() -> TvxCheckBox* { return new TvxRadioButton(nullptr); },
+      []() -> TvxCheckBox* { return new TvxHudCheckBox(nullptr); },
+      []() -> TvxCheckBox* { return new TvxHudRadioButton(nullptr); },
+  };
+  for (auto make : makers) {
+    TvxCheckBox* probe = make();
+    SCOPED_TRACE(probe->ClassName());
+    probe->Free();
+    const std::vector<uint32_t> unchecked = Painted(make, false, true);
+    const std::vector<uint32_t> checkedLater = Painted(make, true, false);
+    ASSERT_TRUE(checkedLater != unchecked) << "the style shows no check";
+    EXPECT_TRUE(Painted(make, true, true) == checkedLater) << "painted unlike a box checked once styled";
+  }
+}
+
+}  // namespace

@@ -22,9 +22,11 @@
 #include "controls/ImageViewer.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
+#include "controls/Memo.h"
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
+#include "controls/TextBox.h"
 #include "controls/TextControl.h"
 #include "controls/Track.h"
 #include "controls/TrackBar.h"
@@ -52,6 +54,7 @@ TvxPoint SizeFor(const std::string& AClass) {
   if (Contains(AClass, "ScrollBar")) return MakePoint(150, 16);
   if (Contains(AClass, "Track")) return MakePoint(150, 22);
   if (Contains(AClass, "Label")) return MakePoint(150, 20);
+  if (Contains(AClass, "TextBox") || Contains(AClass, "NumberBox")) return MakePoint(150, 22);
   if (Contains(AClass, "Button") || Contains(AClass, "CheckBox") || Contains(AClass, "RadioButton"))
     return MakePoint(150, 26);
   return MakePoint(150, 70);
@@ -89,6 +92,29 @@ void Dress(TvxControl* C, int AIndex) {
     return;
   }
   if (auto* b = dynamic_cast<TvxCheckBox*>(C)) b->SetIsChecked(AIndex % 2 == 0);
+  // Text boxes show their class name, selected in every other one; number boxes a value; memos a few lines.
+  if (auto* t = dynamic_cast<TvxTextBox*>(C); t && !dynamic_cast<TvxNumberBox*>(C)) {
+    t->SetText(Utf8ToUtf16(name));
+    if (AIndex % 2 == 0) t->SetSelection(2, 4);
+  }
+  if (auto* n = dynamic_cast<TvxNumberBox*>(C)) n->SetValue(42);
+  if (auto* t = dynamic_cast<TvxCompoundTextBox*>(C)) {
+    t->SetText(u"Name:");
+    t->TextBox()->SetText(u"picture 1");
+  }
+  if (auto* n = dynamic_cast<TvxCompoundNumberBox*>(C)) {
+    n->SetText(u"Width:");
+    n->SetMax(4000);
+    n->SetValue(640);
+  }
+  if (auto* m = dynamic_cast<TvxMemo*>(C)) {
+    m->SetText(Utf8ToUtf16(name) + u"\nsecond line\nthird line");
+    return;
+  }
+  if (auto* m = dynamic_cast<TvxCompoundMemo*>(C)) {
+    m->SetText(u"Comment:");
+    m->Memo()->SetText(u"first line\nsecond line");
+  }
   if (auto* v = dynamic_cast<TvxValueLabel*>(C)) v->SetValue(42.5f);
   if (auto* s = dynamic_cast<TvxScrollBar*>(C)) {
     s->SetViewportSize(20);
@@ -140,7 +166,8 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
   std::set<std::string> seen;
   for (const auto& [category, info] : ObjectClassList()) {
     static const std::set<std::string> shown = {"Windows", "Boxes", "Controls",      "Tool and Status", "Buttons",
-                                                "HUD",     "Lists", "Ext. Controls", "Compound"};
+                                                "HUD",     "Lists", "Ext. Controls", "Compound",
+                                                "Text Edits"};
     const std::string name = info->Name();
     if (shown.count(category) && name != "TvxBackground" && seen.insert(name).second) classes.push_back(name);
   }

@@ -1,0 +1,634 @@
+#include "controls/TextBox.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "classlib/StrUtils.h"
+#include "controls/Labels.h"
+#include "foundation/NumberText.h"
+#include "model/Registry.h"
+#include "ui/Desktop.h"
+#include "visual/Text.h"
+
+namespace {
+
+constexpr float CaptionWidth = 55;
+constexpr uint16_t EnterKey = 13, PageUpKey = 33, PageDownKey = 34, UpKey = 38, DownKey = 40;
+constexpr float WheelNotch = 120;
+// A press on a number box becomes a drag once the pointer has moved this far; then every so many pixels step.
+constexpr float DragStart = 3;
+constexpr float DragPixels = 4;
+
+// A solid part's colour, or else the first colour its brush shows.
+TvxColor TextColorOf(const TvxText& APart) {
+  return APart.Fill().Style() == vgBrushSolid ? APart.Fill().ColorValue() : APart.Fill().GetColorValue();
+}
+
+}  // namespace
+
+template <>
+const TEnumNames& EnumNames<TvxValueType>() {
+  static const TEnumNames names{"vgValueInteger", "vgValueFloat"};
+  return names;
+}
+
+// Text box
+
+const TClassInfo& TvxTextBox::StaticClassInfo() { return ClassInfoOf<TvxTextBox>("TvxTextBox"); }
+
+void TvxTextBox::DescribeClass(TClassBuilder<TvxTextBox>& c) {
+  c.Property("Font", &TvxTextBox::Font, &TvxTextBox::SetFont);
+  c.Property("Text", &TvxTextBox::Text, &TvxTextBox::SetText).Stored(&TvxTextBox::IsTextStored);
+  c.Event("OnChange", &TvxTextBox::OnChange);
+}
+
+TvxTextBox::TvxTextBox(TComponent* AOwner)
+    : TvxControl(AOwner),
+      FLines(std::make_unique<TvxWideStringList>()),
+      FEditor(*FLines, false),
+      FFont(std::make_unique<TvxFont>()) {
+  SetCanFocused(true);
+  SetAutoCapture(true);
+  FLines->OnChange.Bind(this, &TvxTextBox::LinesChanged);
+  FFont->OnChanged.Bind(this, &TvxTextBox::FontChanged);
+  FEditor.SetFont(*FFont);
+  // Part of the box: never written with it, drawn over its style.
+  auto* view = new TvxTextView(this);
+  view->SetEditor(&FEditor);
+  view->SetParent(this);
+  FView.Reset(view);
+}
+
+TvxTextBox::~TvxTextBox() = default;
+
+const std::u16string& TvxTextBox::Text() const { return FEditor.Line(0); }
+
+void TvxTextBox::SetText(const std::u16string& Value) {
+  const std::u16string text = FEditor.Normalised(Value);
+  if (text == Text()) return;
+  if (FLines->Count() == 0)
+    FLines->Add(text);
+  else
+    FLines->SetStrings(0, text);
+}
+
+void TvxTextBox::LinesChanged(TPersistent*) {
+  // The editor's own edits are told by Edited.
+  if (FEditor.Editing()) return;
+  FEditor.LinesReplaced();
+  FEditor.SetCaret(FEditor.TextEnd(), false);
+  const TWeak<TvxTextBox> self(this);
+  Follow();
+  if (self) TextChanged();
+}
+
+void TvxTextBox::TextChanged() {
+  const TWeak<TvxTextBox> self(this);
+  OnChange(this);
+  if (self) UpdateBoundControls();
+}
+
+void TvxTextBox::FontChanged(TPersistent*) {
+  FEditor.SetFont(*FFont);
+  Follow();
+}
+
+void TvxTextBox::SetSelection(int AStart, int ALength) {
+  FEditor.SetCaret({0, AStart}, false);
+  FEditor.SetCaret({0, AStart + std::max(0, ALength)}, true);
+  Follow();
+}
+
+void TvxTextBox::SelectAll() {
+  FEditor.SelectAll();
+  Follow();
+}
+
+void TvxTextBox::CopyToClipboard() {
+  if (FEditor.HasSelection()) plat::ui::SetClipboardText(Utf16ToUtf8(FEditor.SelectedText()));
+}
+
+void TvxTextBox::CutToClipboard() {
+  if (!FEditor.HasSelection()) return;
+  CopyToClipboard();
+  Edited(FEditor.DeleteSelection());
+}
+
+void TvxTextBox::PasteFromClipboard() {
+  std::string text;
+  const TWeak<TvxTextBox> self(this);
+  const bool got = plat::ui::ClipboardText(text);
+  // Anything may have happened while the other program answered.
+  if (!self || !got) return;
+  const std::u16string pasted = Filtered(FEditor.Normalised(Utf8ToUtf16(text)));
+  if (!pasted.empty()) Edited(FEditor.Insert(pasted));
+}
+
+bool TvxTextBox::Undo() {
+  const bool changed = FEditor.Undo();
+  Edited(changed);
+  return changed;
+}
+
+void TvxTextBox::Edited(bool AChanged) {
+  Follow();
+  if (AChanged) TextChanged();
+}
+
+void TvxTextBox::ApplyStyle() {
+  const TWeak<TvxTextBox> self(this);
+  inherited::ApplyStyle();
+  if (!self) return;
+  // The style's text part gives the place, colour and alignment of the text; the view draws it.
+  auto* part = dynamic_cast<TvxText*>(FindResource("text"));
+  FTextPart.Reset(part);
+  if (part) {
+    part->SetText(u"");
+    FAlign = part->HorzTextAlign();
+    if (TvxTextView* view = FView.Get()) view->SetTextColor(TextColorOf(*part));
+  }
+  PlaceView();
+}
+
+void TvxTextBox::FreeStyle() {
+  FTextPart.Reset(nullptr);
+  inherited::FreeStyle();
+}
+
+void TvxTextBox::Realign() {
+  if (DisableAlign() || IsDestroying()) return;
+  inherited::Realign();
+  PlaceView();
+}
+
+void TvxTextBox::PlaceView() {
+  TvxTextView* view = FView.Get();
+  if (!view || IsDestroying()) return;
+  TvxRect r{2, 2, Width() - 2, Height() - 2};
+  if (TvxText* part = FTextPart.Get()) {
+    r = part->GetParentedRect();
+    for (TvxObject* p = part->Parent(); p && p != this; p = p->Parent())
+      if (TvxVisualObject* v = p->GetVisual()) OffsetRect(r, v->Position().X(), v->Position().Y());
+  }
+  view->SetBounds(r.Left, r.Top, std::max(0.0f, RectWidth(r)), std::max(0.0f, RectHeight(r)));
+  Follow();
+}
+
+void TvxTextBox::Follow() {
+  TvxTextView* view = FView.Get();
+  if (!view || IsDestroying()) return;
+  const float room = view->Width();
+  // The caret takes a pixel after the last character.
+  const float width = FEditor.LineWidth(0) + 1;
+  float x = 0;
+  if (width <= room) {
+    FScrollX = 0;
+    if (FAlign == vgTextAlignCenter) x = std::trunc((room - width) / 2);
+    if (FAlign == vgTextAlignFar) x = std::trunc(room - width);
+  } else {
+    const float caret = FEditor.PointOf(FEditor.Caret()).X;
+    if (caret + 1 - FScrollX > room) FScrollX = caret + 1 - room;
+    if (caret < FScrollX) FScrollX = caret;
+    FScrollX = std::clamp(FScrollX, 0.0f, width - room);
+    x = -std::round(FScrollX);
+  }
+  view->SetOrigin({x, std::trunc((view->Height() - FEditor.LineHeight()) / 2)});
+  view->UpdateCaret(IsFocused());
+  view->Repaint();
+}
+
+TvxPoint TvxTextBox::ToText(float X, float Y) const {
+  TvxTextView* view = FView.Get();
+  if (!view) return {X, Y};
+  return {X - view->Position().X() - view->Origin().X, Y - view->Position().Y() - view->Origin().Y};
+}
+
+void TvxTextBox::PlaceCaret(float X, float Y, bool AExtend) {
+  const TvxPoint p = ToText(X, Y);
+  FEditor.ForgetColumn();
+  FEditor.SetCaret(FEditor.PosAt(p.X, p.Y), AExtend);
+  Follow();
+}
+
+void TvxTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  const TWeak<TvxTextBox> self(this);
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (!self || Button != mbLeft) return;
+  if (Shift.Contains(ssDouble)) {
+    FSelecting = false;
+    const TvxPoint p = ToText(X, Y);
+    FEditor.SelectWordAt(FEditor.PosAt(p.X, p.Y));
+    Follow();
+    return;
+  }
+  FSelecting = true;
+  PlaceCaret(X, Y, Shift.Contains(ssShift));
+}
+
+void TvxTextBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
+  const TWeak<TvxTextBox> self(this);
+  inherited::MouseMove(Shift, X, Y, Dx, Dy);
+  if (self && FSelecting) PlaceCaret(X, Y, true);
+}
+
+void TvxTextBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  if (Button == mbLeft) FSelecting = false;
+  inherited::MouseUp(Button, Shift, X, Y);
+}
+
+void TvxTextBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  const TWeak<TvxTextBox> self(this);
+  inherited::KeyDown(Key, KeyChar, Shift);
+  if (!self || (Key == 0 && KeyChar == 0)) return;
+  std::u16string typed;
+  switch (FEditor.HandleKey(Key, KeyChar, Shift, 0, typed)) {
+    case TvxTextEditor::krNone:
+      return;
+    case TvxTextEditor::krMoved:
+      Follow();
+      return;
+    case TvxTextEditor::krChanged:
+      Edited(true);
+      return;
+    case TvxTextEditor::krCopy:
+      CopyToClipboard();
+      return;
+    case TvxTextEditor::krCut:
+      CutToClipboard();
+      return;
+    case TvxTextEditor::krPaste:
+      PasteFromClipboard();
+      return;
+    case TvxTextEditor::krTyped: {
+      const std::u16string text = Filtered(typed);
+      if (!text.empty()) Edited(FEditor.Insert(text, TvxTextEditor::ekTyping));
+      return;
+    }
+  }
+}
+
+void TvxTextBox::EnterFocus() {
+  const TWeak<TvxTextBox> self(this);
+  inherited::EnterFocus();
+  if (!self || !IsFocused()) return;
+  // Tabbed into, the whole text is ready to be typed over; a press places the caret afterwards.
+  SelectAll();
+}
+
+void TvxTextBox::KillFocus() {
+  const TWeak<TvxTextBox> self(this);
+  inherited::KillFocus();
+  if (!self) return;
+  FSelecting = false;
+  Follow();
+}
+
+// Number box
+
+const TClassInfo& TvxNumberBox::StaticClassInfo() { return ClassInfoOf<TvxNumberBox>("TvxNumberBox"); }
+
+void TvxNumberBox::DescribeClass(TClassBuilder<TvxNumberBox>& c) {
+  using T = TvxNumberBox;
+  // The range and the kind of number first, so a stored value is kept by them as it is read.
+  c.Property("ValueType", &T::ValueType, &T::SetValueType).Default(vgValueFloat);
+  c.Property("Min", &T::Min, &T::SetMin).Default(0.0f);
+  c.Property("Max", &T::Max, &T::SetMax).Default(100.0f);
+  c.Property("Value", &T::Value, &T::SetValue).Default(0.0f);
+  c.Property("HorzIncrement", &T::HorzIncrement, &T::SetHorzIncrement).Default(1.0f);
+  c.Property("VertIncrement", &T::VertIncrement, &T::SetVertIncrement).Default(5.0f);
+}
+
+TvxNumberBox::TvxNumberBox(TComponent* AOwner) : TvxTextBox(AOwner) { ShowValue(); }
+
+float TvxNumberBox::Kept(double AValue) const {
+  if (FValueType == vgValueInteger) AValue = std::nearbyint(AValue);
+  return float(std::clamp(AValue, double(FMin), double(std::max(FMin, FMax))));
+}
+
+void TvxNumberBox::ChangeValue(float AValue, bool AShow) {
+  FValue = AValue;
+  const TWeak<TvxNumberBox> self(this);
+  if (AShow) ShowValue();
+  if (self) OnChange(this);
+  if (self) UpdateBoundControls();
+}
+
+void TvxNumberBox::ShowValue() { SetText(Utf8ToUtf16(FloatToText(FValue))); }
+
+void TvxNumberBox::SetValue(float Value) {
+  if (!std::isfinite(Value)) return;
+  const float kept = Kept(Value);
+  if (kept != FValue) ChangeValue(kept, true);
+}
+
+void TvxNumberBox::SetMin(float Value) {
+  if (!std::isfinite(Value) || Value == FMin) return;
+  FMin = Value;
+  const float kept = Kept(FValue);
+  if (kept != FValue) ChangeValue(kept, true);
+}
+
+void TvxNumberBox::SetMax(float Value) {
+  if (!std::isfinite(Value) || Value == FMax) return;
+  FMax = Value;
+  const float kept = Kept(FValue);
+  if (kept != FValue) ChangeValue(kept, true);
+}
+
+void TvxNumberBox::SetValueType(TvxValueType Value) {
+  if (FValueType == Value) return;
+  FValueType = Value;
+  const float kept = Kept(FValue);
+  if (kept != FValue) ChangeValue(kept, true);
+}
+
+void TvxNumberBox::SetHorzIncrement(float Value) {
+  if (std::isfinite(Value)) FHorzIncrement = std::max(Value, 0.0f);
+}
+
+void TvxNumberBox::SetVertIncrement(float Value) {
+  if (std::isfinite(Value)) FVertIncrement = std::max(Value, 0.0f);
+}
+
+void TvxNumberBox::SetData(const TVariant& Value) {
+  try {
+    SetValue(float(Value.AsFloat()));
+  } catch (const EConvertError&) {
+    // A value that is no number leaves the box as it is.
+  }
+}
+
+namespace {
+
+// The number a box's text shows, in the engine's number text; false when it shows none.
+bool ReadNumber(const std::u16string& AText, double& AValue) {
+  const size_t first = AText.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return false;
+  const std::string text = Utf16ToUtf8(AText.substr(first, AText.find_last_not_of(u' ') + 1 - first));
+  try {
+    AValue = TextToFloat(text);
+  } catch (const EConvertError&) {
+    return false;
+  }
+  return std::isfinite(AValue);
+}
+
+}  // namespace
+
+void TvxNumberBox::Commit() {
+  double typed = 0;
+  if (ReadNumber(Text(), typed)) {
+    const float kept = Kept(typed);
+    if (kept != FValue) {
+      ChangeValue(kept, true);
+      return;
+    }
+  }
+  ShowValue();
+}
+
+void TvxNumberBox::TextChanged() {
+  // The value tells of its own changes; the text only shows it.
+}
+
+std::u16string TvxNumberBox::Filtered(std::u16string_view AText) const {
+  std::u16string r;
+  for (char16_t c : AText)
+    if ((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+') r += c;
+  return r;
+}
+
+void TvxNumberBox::Step(double ADelta) {
+  const TWeak<TvxNumberBox> self(this);
+  Commit();
+  if (self) SetValue(float(double(FValue) + ADelta));
+}
+
+void TvxNumberBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  double step = 0;
+  switch (Key) {
+    case UpKey:
+      step = FHorzIncrement;
+      break;
+    case DownKey:
+      step = -FHorzIncrement;
+      break;
+    case PageUpKey:
+      step = FVertIncrement;
+      break;
+    case PageDownKey:
+      step = -FVertIncrement;
+      break;
+    case EnterKey:
+      Key = 0;
+      Commit();
+      return;
+    default:
+      inherited::KeyDown(Key, KeyChar, Shift);
+      return;
+  }
+  Key = 0;
+  Step(step);
+}
+
+void TvxNumberBox::DialogKey(uint16_t& Key, TShiftState Shift) {
+  const TWeak<TvxNumberBox> self(this);
+  if (Key == EnterKey && IsFocused()) Commit();
+  if (self) inherited::DialogKey(Key, Shift);
+}
+
+void TvxNumberBox::KillFocus() {
+  const TWeak<TvxNumberBox> self(this);
+  inherited::KillFocus();
+  if (self) Commit();
+}
+
+void TvxNumberBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  const TWeak<TvxNumberBox> self(this);
+  // The press waits: a drag steps the value, a click places the caret.
+  TvxControl::MouseDown(Button, Shift, X, Y);
+  if (!self || Button != mbLeft) return;
+  FPressed = false;
+  if (Shift.Contains(ssDouble)) {
+    SelectAll();
+    return;
+  }
+  FPressed = true;
+  FDragging = false;
+  FPressAt = FDragLast = {X, Y};
+  FDragRest = {0, 0};
+}
+
+void TvxNumberBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
+  const TWeak<TvxNumberBox> self(this);
+  TvxControl::MouseMove(Shift, X, Y, Dx, Dy);
+  if (!self || !FPressed) return;
+  if (!FDragging) {
+    if (std::hypot(X - FPressAt.X, Y - FPressAt.Y) < DragStart) return;
+    FDragging = true;
+    Commit();
+    if (!self) return;
+  }
+  // Sideways by the small step, up and down by the large one; up counts up.
+  FDragRest.X += X - FDragLast.X;
+  FDragRest.Y += FDragLast.Y - Y;
+  FDragLast = {X, Y};
+  const float across = std::trunc(FDragRest.X / DragPixels), along = std::trunc(FDragRest.Y / DragPixels);
+  FDragRest.X -= across * DragPixels;
+  FDragRest.Y -= along * DragPixels;
+  if (across != 0 || along != 0)
+    SetValue(float(double(FValue) + double(across) * FHorzIncrement + double(along) * FVertIncrement));
+}
+
+void TvxNumberBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  const bool click = Button == mbLeft && FPressed && !FDragging;
+  if (Button == mbLeft) FPressed = FDragging = false;
+  const TWeak<TvxNumberBox> self(this);
+  if (click) PlaceCaret(FPressAt.X, FPressAt.Y, Shift.Contains(ssShift));
+  if (self) TvxControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TvxNumberBox::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {
+  const TWeak<TvxNumberBox> self(this);
+  inherited::MouseWheel(Shift, WheelDelta, Handled);
+  if (!self || Handled) return;
+  const float notches = std::trunc(float(WheelDelta) / WheelNotch);
+  if (notches == 0) return;
+  Handled = true;
+  Step(double(notches) * FHorzIncrement);
+}
+
+const TClassInfo& TvxHudTextBox::StaticClassInfo() { return ClassInfoOf<TvxHudTextBox>("TvxHudTextBox"); }
+const TClassInfo& TvxHudNumberBox::StaticClassInfo() { return ClassInfoOf<TvxHudNumberBox>("TvxHudNumberBox"); }
+
+// Compounds
+
+namespace {
+
+// A caption part of a compound control: never written with it, so a layout read back makes it once.
+TvxLabel* MakeCaption(TvxControl* AOwner) {
+  auto* label = new TvxLabel(AOwner);
+  label->SetAlign(vaLeft);
+  label->SetWidth(CaptionWidth);
+  label->SetLocked(true);
+  label->SetStored(false);
+  label->SetParent(AOwner);
+  return label;
+}
+
+template <class T>
+T* MakeBox(TvxControl* AOwner) {
+  auto* box = new T(AOwner);
+  box->SetAlign(vaClient);
+  box->SetLocked(true);
+  box->SetStored(false);
+  box->SetParent(AOwner);
+  return box;
+}
+
+const std::u16string& CaptionOf(const TWeak<TvxLabel>& ALabel) {
+  static const std::u16string none;
+  return ALabel ? ALabel->Text() : none;
+}
+
+}  // namespace
+
+const TClassInfo& TvxCompoundTextBox::StaticClassInfo() {
+  return ClassInfoOf<TvxCompoundTextBox>("TvxCompoundTextBox");
+}
+
+void TvxCompoundTextBox::DescribeClass(TClassBuilder<TvxCompoundTextBox>& c) {
+  c.Property("Text", &TvxCompoundTextBox::Text, &TvxCompoundTextBox::SetText);
+  c.Event("OnChange", &TvxCompoundTextBox::OnChange);
+}
+
+TvxCompoundTextBox::TvxCompoundTextBox(TComponent* AOwner) : TvxControl(AOwner) {
+  FLabel.Reset(MakeCaption(this));
+  auto* box = MakeBox<TvxTextBox>(this);
+  box->OnChange.Bind(this, &TvxCompoundTextBox::BoxChanged);
+  FTextBox.Reset(box);
+}
+
+const std::u16string& TvxCompoundTextBox::Text() const { return CaptionOf(FLabel); }
+
+void TvxCompoundTextBox::SetText(const std::u16string& Value) {
+  if (TvxLabel* label = FLabel.Get()) label->SetText(Value);
+}
+
+void TvxCompoundTextBox::BoxChanged(TPersistent*) {
+  const TWeak<TvxCompoundTextBox> self(this);
+  OnChange(this);
+  if (self) UpdateBoundControls();
+}
+
+TVariant TvxCompoundTextBox::GetData() { return FTextBox ? FTextBox->GetData() : TVariant(); }
+
+void TvxCompoundTextBox::SetData(const TVariant& Value) {
+  if (TvxTextBox* box = FTextBox.Get()) box->SetData(Value);
+}
+
+const TClassInfo& TvxCompoundNumberBox::StaticClassInfo() {
+  return ClassInfoOf<TvxCompoundNumberBox>("TvxCompoundNumberBox");
+}
+
+void TvxCompoundNumberBox::DescribeClass(TClassBuilder<TvxCompoundNumberBox>& c) {
+  using T = TvxCompoundNumberBox;
+  c.Property("Text", &T::Text, &T::SetText);
+  c.Property("ValueType", &T::ValueType, &T::SetValueType).Default(vgValueFloat);
+  c.Property("Min", &T::Min, &T::SetMin).Default(0.0f);
+  c.Property("Max", &T::Max, &T::SetMax).Default(100.0f);
+  c.Property("Value", &T::Value, &T::SetValue).Default(0.0f);
+  c.Property("HorzIncrement", &T::HorzIncrement, &T::SetHorzIncrement).Default(1.0f);
+  c.Property("VertIncrement", &T::VertIncrement, &T::SetVertIncrement).Default(5.0f);
+  c.Event("OnChange", &T::OnChange);
+}
+
+TvxCompoundNumberBox::TvxCompoundNumberBox(TComponent* AOwner) : TvxControl(AOwner) {
+  FLabel.Reset(MakeCaption(this));
+  auto* box = MakeBox<TvxNumberBox>(this);
+  box->OnChange.Bind(this, &TvxCompoundNumberBox::BoxChanged);
+  FNumberBox.Reset(box);
+}
+
+const std::u16string& TvxCompoundNumberBox::Text() const { return CaptionOf(FLabel); }
+
+void TvxCompoundNumberBox::SetText(const std::u16string& Value) {
+  if (TvxLabel* label = FLabel.Get()) label->SetText(Value);
+}
+
+TvxValueType TvxCompoundNumberBox::ValueType() const { return FNumberBox ? FNumberBox->ValueType() : vgValueFloat; }
+void TvxCompoundNumberBox::SetValueType(TvxValueType Value) {
+  if (TvxNumberBox* box = FNumberBox.Get()) box->SetValueType(Value);
+}
+float TvxCompoundNumberBox::Min() const { return FNumberBox ? FNumberBox->Min() : 0; }
+void TvxCompoundNumberBox::SetMin(float Value) {
+  if (TvxNumberBox* box = FNumberBox.Get()) box->SetMin(Value);
+}
+float TvxCompoundNumberBox::Max() const { return FNumberBox ? FNumberBox->Max() : 100; }
+void TvxCompoundNumberBox::SetMax(float Value) {
+  if (TvxNumberBox* box = FNumberBox.Get()) box->SetMax(Value);
+}
+float TvxCompoundNumberBox::Value() const { return FNumberBox ? FNumberBox->Value() : 0; }
+void TvxCompoundNumberBox::SetValue(float Value) {
+  if (TvxNumberBox* box = FNumberBox.Get()) box->SetValue(Value);
+}
+float TvxCompoundNumberBox::HorzIncrement() const { return FNumberBox ? FNumberBox->HorzIncrement() : 1; }
+void TvxCompoundNumberBox::SetHorzIncrement(float Value) {
+  if (TvxNumberBox* box = FNumberBox.Get()) box->SetHorzIncrement(Value);
+}
+float TvxCompoundNumberBox::VertIncrement() const { return FNumberBox ? FNumberBox->VertIncrement() : 5; }
+void TvxCompoundNumberBox::SetVertIncrement(float Value) {
+  if (TvxNumberBox* box = FNumberBox.Get()) box->SetVertIncrement(Value);
+}
+
+void TvxCompoundNumberBox::BoxChanged(TPersistent*) {
+  const TWeak<TvxCompoundNumberBox> self(this);
+  OnChange(this);
+  if (self) UpdateBoundControls();
+}
+
+TVariant TvxCompoundNumberBox::GetData() { return FNumberBox ? FNumberBox->GetData() : TVariant(); }
+
+void TvxCompoundNumberBox::SetData(const TVariant& Value) {
+  if (TvxNumberBox* box = FNumberBox.Get()) box->SetData(Value);
+}
