@@ -2,6 +2,9 @@
 
 #include "Engine.h"
 #include "dx_ani.h"
+#include "dx_objects.h"
+#include "dx_vglayer.h"
+#include "dx_viewport.h"
 #include "objects/Registry.h"
 #include "objects/VisualObject.h"
 #include "opengl/OpenGLModule.h"
@@ -10,6 +13,9 @@ void StartModules() {
   InitializeVectorEngine();
   InitOpenGLModule();
   InitSceneModule();
+  InitObjectsModule();
+  InitVGLayerModule();
+  InitViewportModule();
   InitAnimationsModule();
   // The main window's scene hangs from a plain visual object, a class no module registers for streams.
   RegisterClass(TdxVisualObject::StaticClassInfo());
