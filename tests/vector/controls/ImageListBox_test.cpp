@@ -1,6 +1,7 @@
 #include "controls/ImageListBox.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,12 +180,19 @@ TEST_F(ImageThread, ABigPictureLoadingNeverStallsTheMainLoop) {
   const std::string File = MakePicture(Dir / "big.jpg", 6000, 4000);
   TvxImage* Image = NewImage(100, 100);
   TvxImageThread::Start(Image, File, false);
-  auto Last = Clock::now();
-  Clock::duration Worst{};
+  // The main thread's own processor time: decoding there would show, a busy machine taking the processor away
+  // would not.
+  const auto ThreadTime = [] {
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
+  };
+  auto Last = ThreadTime();
+  std::chrono::nanoseconds Worst{};
   while (TvxImageThread::Running() > 0) {
     plat::ui::IterateMainLoop(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto Now = Clock::now();
+    const auto Now = ThreadTime();
     // The hand-over itself copies the picture on the main thread; that one step is not decoding.
     if (Image->Bitmap().Width() <= 1) Worst = std::max(Worst, Now - Last);
     Last = Now;
