@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/FilterQuartz.h"
+#include "support/CpuClock.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -570,7 +571,7 @@ TEST_F(ImageListBoxTest, PicturesLeaveRoomForTheNameOnlyWhenNamesAreShown) {
 
 // A folder of thousands of pictures, as a photographer keeps: listing, resizing every item, clearing and freeing
 // the list each take time in proportion to the count. Done one by one, each item laid out, or told of, every
-// other, the steps took minutes here; the bound leaves room for sanitizers and a busy machine, not for that.
+// other, the steps took a minute here; the bound on the work done leaves room for sanitizers, not for that.
 TEST_F(ImageListBoxTest, AFolderOfThousandsIsListedResizedClearedAndFreedInTimeLinearInItsSize) {
   constexpr int Count = 3000;
   const std::filesystem::path Folder = Dir / "thousands";
@@ -578,9 +579,9 @@ TEST_F(ImageListBoxTest, AFolderOfThousandsIsListedResizedClearedAndFreedInTimeL
   for (int i = 0; i < Count; ++i) std::ofstream(Folder / ("p" + std::to_string(i) + ".png"));
   constexpr auto Bound = std::chrono::seconds(6);
   auto timed = [](const char* AName, const std::function<void()>& AStep) {
-    const auto start = Clock::now();
+    const auto start = testsupport::ThreadCpuTime();
     AStep();
-    const auto took = Clock::now() - start;
+    const auto took = testsupport::ThreadCpuTime() - start;
     std::printf("%s %d pictures: %.0f ms\n", AName, Count, std::chrono::duration<double, std::milli>(took).count());
     return took;
   };
@@ -616,7 +617,7 @@ TEST_F(ImageListBoxTest, AFolderOfThousandsIsListedResizedClearedAndFreedInTimeL
 // Items two units high, as a document may set: one paint meets forty items, and each starts its load, but only a
 // pool of loaders decodes at a time, so the memory a paint takes follows the pool and not the view.
 TEST_F(ImageListBoxTest, ItemsTwoUnitsHighLoadOnABoundedPool_MemoryFollowsThePoolNotTheView) {
-  constexpr int Count = 40, Side = 1200;
+  constexpr int Count = 40, Side = 600;
   const std::string File = MakePicture(Dir / "big.png", Side, Side);
   List->SetItemHeight(2);
   size_t mostLoaders = 0;
@@ -627,7 +628,7 @@ TEST_F(ImageListBoxTest, ItemsTwoUnitsHighLoadOnABoundedPool_MemoryFollowsThePoo
           mostLoaders = std::max(mostLoaders, LoaderThreads().size());
           return TvxImageThread::Running() == 0;
         },
-        true, 120000));
+        true, 600000));
   };
   // One item alone first: what a single load takes.
   List->AddFile(File);

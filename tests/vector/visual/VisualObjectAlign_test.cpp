@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/CpuClock.h"
 #include "support/TestScene.h"
 #include "visual/VisualObject.h"
 
@@ -356,21 +359,34 @@ TEST_F(AlignTest, ChildrenOfOneEdge_ArePlacedInTheOrderTheyAlwaysWere_TiesAndNaN
   }
 }
 
-// Forty thousand children docked at the top, as a long document has them. Placed one by one into an ordered list
-// they took tens of seconds here; the bound leaves room for sanitizers and a busy machine, not for that.
-TEST_F(AlignTest, FortyThousandChildrenOfOneEdge_AreLaidOutInSeconds) {
-  constexpr int Count = 40000;
-  TvxVisualObject* parent = Root(100, 100);
-  parent->LockRealign();
-  std::vector<TvxVisualObject*> kids;
-  for (int i = 0; i < Count; ++i) kids.push_back(Child(parent, vaTop, {0, float(i), 10, float(i) + 1}));
-  parent->UnlockRealign();
-  for (const char* pass : {"first layout", "layout of children in place"}) {
-    SCOPED_TRACE(pass);
-    const auto start = std::chrono::steady_clock::now();
+// Forty thousand children docked at the top, as a long document has them, laid out in time that grows as n log n
+// from four thousand: placed one by one into an ordered list, ten times the children took a hundred times as long,
+// tens of seconds here.
+TEST_F(AlignTest, FortyThousandChildrenOfOneEdge_AreLaidOutInTimeGrowingAsNLogN) {
+  auto layoutTime = [this](int ACount) {
+    SCOPED_TRACE(ACount);
+    TvxVisualObject* parent = Root(100, 100);
+    parent->LockRealign();
+    std::vector<TvxVisualObject*> kids;
+    for (int i = 0; i < ACount; ++i) kids.push_back(Child(parent, vaTop, {0, float(i), 10, float(i) + 1}));
+    parent->UnlockRealign();
     parent->Realign();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(SameRect(PlaceOf(kids.front()), {0, 0, 100, 1}));
-    EXPECT_TRUE(SameRect(PlaceOf(kids.back()), {0, Count - 1, 100, Count}));
-  }
+    EXPECT_TRUE(SameRect(PlaceOf(kids.back()), {0, float(ACount - 1), 100, float(ACount)}));
+    // Laid out again in place: the same sort, without the first layout's resizing of every child.
+    auto least = std::chrono::nanoseconds::max();
+    for (int pass = 0; pass < 3; ++pass) {
+      const auto start = testsupport::ThreadCpuTime();
+      parent->Realign();
+      least = std::min(least, testsupport::ThreadCpuTime() - start);
+    }
+    EXPECT_TRUE(SameRect(PlaceOf(kids.back()), {0, float(ACount - 1), 100, float(ACount)}));
+    Scene->RemoveObject(parent);
+    parent->Free();
+    return double(least.count());
+  };
+  const double small = layoutTime(4000), large = layoutTime(40000);
+  std::printf("layout of 4000 children: %.1f ms, of 40000: %.1f ms (%.1fx)\n", small / 1e6, large / 1e6,
+              large / small);
+  EXPECT_LT(large, 30 * small);
 }
