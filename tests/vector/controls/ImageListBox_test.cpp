@@ -576,7 +576,8 @@ TEST_F(ImageListBoxTest, AFolderOfThousandsIsListedResizedClearedAndFreedInTimeL
   constexpr int Count = 3000;
   const std::filesystem::path Folder = Dir / "thousands";
   std::filesystem::create_directories(Folder);
-  for (int i = 0; i < Count; ++i) std::ofstream(Folder / ("p" + std::to_string(i) + ".png"));
+  auto name = [](int I) { return "p" + std::to_string(I).append(".png"); };
+  for (int i = 0; i < Count; ++i) std::ofstream(Folder / name(i));
   constexpr auto Bound = std::chrono::seconds(6);
   auto timed = [](const char* AName, const std::function<void()>& AStep) {
     const auto start = testsupport::ThreadCpuTime();
@@ -590,7 +591,7 @@ TEST_F(ImageListBoxTest, AFolderOfThousandsIsListedResizedClearedAndFreedInTimeL
   ASSERT_EQ(List->Count(), Count);
   EXPECT_EQ(List->ItemIndex(), 0);
   EXPECT_EQ(std::filesystem::path(List->ItemByIndex(Count - 1)->TagString()).filename(),
-            "p" + std::to_string(Count - 1) + ".png");
+            name(Count - 1));
 
   EXPECT_LT(timed("resizing", [&] { List->SetItemHeight(30); }), Bound);
   int misplaced = 0;
