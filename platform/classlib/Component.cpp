@@ -99,8 +99,10 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     throw EComponentError(FormatMessage("Duplicate component name: \"%s\"", {AComponent->FName}));
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);
-  FListeners.push_back(AComponent);
-  AComponent->FListening = true;
+  if (!AComponent->FIgnoresOwner) {
+    FListeners.push_back(AComponent);
+    AComponent->FListening = true;
+  }
   AComponent->FOwner = this;
   IndexName(AComponent);
   if (FComponents.size() == 1) Relisten();
@@ -140,6 +142,17 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
   if (token->Exists && AComponent->FOwner == this) AComponent->FOwner = nullptr;
 }
 
+void TComponent::IgnoreOwnerNotifications() {
+  FIgnoresOwner = true;
+  if (!FOwner || !FListening) return;
+  // Usually just inserted, so found at the end.
+  const size_t at = IndexFromEnds(FOwner->FListeners, this);
+  if (at == FOwner->FListeners.size()) return;
+  if (at < FOwner->FSettledListeners) --FOwner->FSettledListeners;
+  FOwner->FListeners.erase(FOwner->FListeners.begin() + std::ptrdiff_t(at));
+  FListening = false;
+}
+
 void TComponent::DestroyComponents() {
   SettleListeners();
   while (!FComponents.empty()) {
@@ -171,7 +184,7 @@ void TComponent::SettleListeners() {
 }
 
 void TComponent::Relisten() {
-  if (!FOwner || FListening) return;
+  if (!FOwner || FListening || FIgnoresOwner) return;
   // Left out by a settle, so every unsettled listener came later: the place is inside the settled part.
   size_t at = 0;
   for (TComponent* c : FOwner->FComponents) {

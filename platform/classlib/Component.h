@@ -39,6 +39,10 @@ class TComponent : public TPersistent {
   // Leaves out of later notification walks the owned components added since the last call that cannot act on a
   // notification. Only valid once every one of them is fully constructed (a base constructor shows the base type).
   void SettleListeners();
+  // Takes this component out of its owner's notification walks for good, wherever it is owned later too: for
+  // components that act on no other component's coming or going, or watch what they refer to through free links.
+  // An owner of thousands of them adds and frees each in constant time.
+  void IgnoreOwnerNotifications();
 
   const std::string& Name() const { return FName; }
   // Raises EComponentError for a name that is not an identifier or is taken among the owner's components.
@@ -91,6 +95,7 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> FListeners;
   size_t FSettledListeners = 0;
   bool FListening = false;  // in the owner's FListeners
+  bool FIgnoresOwner = false;
   // Owned components by lower-cased name, kept once the list is long, so that names stay unique in constant time.
   std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNameIndex;
   void IndexName(TComponent* AComponent);

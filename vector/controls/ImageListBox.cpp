@@ -8,7 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +55,44 @@ bool NaturalLess(const std::string& A, const std::string& B) {
 }
 
 constexpr size_t LoaderStackSize = 4 * 1024 * 1024;
-std::atomic<int> RunningLoaders{0};
+// Each loader holds a whole decoded picture at a time: many cores must not mean many pictures at once.
+constexpr int MostLoaders = 8;
+
+// A loader with nothing to do waits this long for more before it ends: the loads of one scroll after another
+// keep the same threads.
+constexpr auto LoaderLinger = std::chrono::seconds(2);
+
+// Shared by the main thread and the loaders.
+struct TLoaderPool {
+  std::mutex Lock;
+  std::condition_variable Work;
+  std::deque<TvxImageThread*> Queue;
+  int Loaders = 0;  // threads that have not yet decided to end
+  int Idle = 0;     // of those, the ones waiting for a load
+  int Size = std::clamp(int(std::thread::hardware_concurrency()), 1, MostLoaders);
+  // Counts the cancellations, each of which sends the waiting loaders away.
+  unsigned Dismissals = 0;
+};
+
+// Never freed: a loader may still be leaving while the program's statics go.
+TLoaderPool& Pool() {
+  static auto* pool = new TLoaderPool;
+  return *pool;
+}
+
+std::atomic<int> PendingLoads{0};
+
+// Starts one loader thread; false when the system has none to give.
+bool SpawnLoader(void* (*AMain)(void*)) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, LoaderStackSize);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t id;
+  const int error = pthread_create(&id, &attr, AMain, nullptr);
+  pthread_attr_destroy(&attr);
+  return error == 0;
+}
 
 }  // namespace
 
@@ -60,18 +100,33 @@ std::atomic<int> RunningLoaders{0};
 struct TvxImageThread::TTargetLink final : IvxFreeNotify {
   TvxImage* Target;
   std::shared_ptr<plat::ui::HandOverToken> Token;
-  void FreeNotify(TvxObject* /*AObject*/) override { Target = nullptr; }
+  bool Delivering = false;
+  void FreeNotify(TvxObject* /*AObject*/) override;
 };
 
 namespace {
 
-// Main thread only: the links of loaders whose hand-over has not run yet.
+// Main thread only: the links of loads whose hand-over has not run yet.
 std::vector<TvxImageThread::TTargetLink*>& Links() {
   static std::vector<TvxImageThread::TTargetLink*> List;
   return List;
 }
 
+void EraseLink(TvxImageThread::TTargetLink* ALink) {
+  auto& l = Links();
+  l.erase(std::remove(l.begin(), l.end(), ALink), l.end());
+}
+
 }  // namespace
+
+void TvxImageThread::TTargetLink::FreeNotify(TvxObject* /*AObject*/) {
+  Target = nullptr;
+  if (Delivering) return;  // the hand-over under way owns the link
+  // Nothing left to deliver to: a queued load is skipped, a running one ends without waiting for the main thread.
+  Token->Cancel();
+  EraseLink(this);
+  delete this;
+}
 
 TvxImageThread::TvxImageThread(TvxImage* ATarget, const std::string& AFileName, bool AThumbnail)
     : FTarget(new TTargetLink),
@@ -89,78 +144,126 @@ TvxImageThread::TvxImageThread(TvxImage* ATarget, const std::string& AFileName, 
 TvxImageThread::~TvxImageThread() = default;
 
 void TvxImageThread::Unlink(TTargetLink* ALink) {
-  auto& L = Links();
-  L.erase(std::remove(L.begin(), L.end(), ALink), L.end());
+  EraseLink(ALink);
   if (ALink->Target) ALink->Target->RemoveFreeNotify(ALink);
   delete ALink;
 }
 
-void TvxImageThread::Start(TvxImage* ATarget, const std::string& AFileName, bool AThumbnail) {
-  auto* Thread = new TvxImageThread(ATarget, AFileName, AThumbnail);
-  pthread_attr_t Attr;
-  pthread_attr_init(&Attr);
-  pthread_attr_setstacksize(&Attr, LoaderStackSize);
-  pthread_attr_setdetachstate(&Attr, PTHREAD_CREATE_DETACHED);
-  ++RunningLoaders;
-  pthread_t Id;
-  const int Error = pthread_create(&Id, &Attr, &TvxImageThread::Execute, Thread);
-  pthread_attr_destroy(&Attr);
-  if (Error != 0) {
-    // No thread to be had: the item stays without its picture, as with an unreadable file.
-    --RunningLoaders;
-    Unlink(Thread->FTarget);
-    delete Thread;
+bool TvxImageThread::Start(TvxImage* ATarget, const std::string& AFileName, bool AThumbnail) {
+  auto* load = new TvxImageThread(ATarget, AFileName, AThumbnail);
+  TLoaderPool& pool = Pool();
+  {
+    const std::lock_guard<std::mutex> guard(pool.Lock);
+    if (size_t(pool.Idle) <= pool.Queue.size() && pool.Loaders < pool.Size &&
+        SpawnLoader(&TvxImageThread::LoaderMain))
+      ++pool.Loaders;
+    // A loader already running takes the load in its turn, even when no further thread could be started.
+    if (pool.Size > 0 && pool.Loaders > 0) {
+      pool.Queue.push_back(load);
+      ++PendingLoads;
+      if (pool.Idle > 0) pool.Work.notify_one();
+      return true;
+    }
   }
+  Unlink(load->FTarget);
+  delete load;
+  return false;
 }
 
-void* TvxImageThread::Execute(void* AThread) {
-  {
-    std::unique_ptr<TvxImageThread> Self(static_cast<TvxImageThread*>(AThread));
-    pthread_setname_np(pthread_self(), "thumbload");
-    // Lowest priority, so decoding never competes with the main thread; refusal only costs speed.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-    try {
-      Self->FBitmap = std::make_unique<TvxBitmap>();
-      if (Self->FThumbnail)
-        Self->FBitmap->LoadThumbnailFromFile(Self->FFileName, Self->FWidth, Self->FHeight, false);
-      else
-        Self->FBitmap->LoadFromFile(Self->FFileName, 0);
-    } catch (...) {
-      // A picture too big to hold leaves the item's picture empty, as an unreadable one does.
-      Self->FBitmap = std::make_unique<TvxBitmap>();
+void* TvxImageThread::LoaderMain(void* /*AUnused*/) {
+  pthread_setname_np(pthread_self(), "thumbload");
+  // Lowest priority, so decoding never competes with the main thread; refusal only costs speed.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+  TLoaderPool& pool = Pool();
+  std::unique_lock<std::mutex> lock(pool.Lock);
+  for (;;) {
+    if (!pool.Queue.empty()) {
+      TvxImageThread* load = pool.Queue.front();
+      pool.Queue.pop_front();
+      lock.unlock();
+      load->Execute();
+      --PendingLoads;
+      lock.lock();
+      continue;
     }
-    TvxImageThread* Raw = Self.get();
-    plat::ui::HandOverToMainThread(Self->FToken, [Raw] { Raw->Deliver(); });
+    ++pool.Idle;
+    const unsigned dismissals = pool.Dismissals;
+    pool.Work.wait_for(lock, LoaderLinger,
+                       [&] { return !pool.Queue.empty() || pool.Dismissals != dismissals; });
+    --pool.Idle;
+    if (pool.Queue.empty()) break;
   }
-  --RunningLoaders;
+  --pool.Loaders;
   return nullptr;
+}
+
+void TvxImageThread::Execute() {
+  const std::unique_ptr<TvxImageThread> self(this);
+  // Its target went while the load waited in the queue: nothing to decode for.
+  if (FToken->Cancelled()) return;
+  try {
+    FBitmap = std::make_unique<TvxBitmap>();
+    if (FThumbnail)
+      FBitmap->LoadThumbnailFromFile(FFileName, FWidth, FHeight, false);
+    else
+      FBitmap->LoadFromFile(FFileName, 0);
+  } catch (...) {
+    // A picture too big to hold leaves the item's picture empty, as an unreadable one does.
+    FBitmap = std::make_unique<TvxBitmap>();
+  }
+  plat::ui::HandOverToMainThread(FToken, [this] { Deliver(); });
 }
 
 void TvxImageThread::Deliver() {
   // Off the list before the picture repaints, so nothing run from the repaint cancels this link under our feet.
-  TTargetLink* Link = FTarget;
+  TTargetLink* link = FTarget;
   FTarget = nullptr;
-  auto& L = Links();
-  L.erase(std::remove(L.begin(), L.end(), Link), L.end());
-  if (Link->Target) {
-    Link->Target->Bitmap().Assign(FBitmap.get());
-    if (Link->Target) Link->Target->RemoveFreeNotify(Link);
+  EraseLink(link);
+  link->Delivering = true;
+  if (link->Target) {
+    link->Target->Bitmap().Assign(FBitmap.get());
+    if (link->Target) link->Target->RemoveFreeNotify(link);
   }
-  delete Link;
+  delete link;
 }
 
-int TvxImageThread::Running() { return RunningLoaders.load(); }
+int TvxImageThread::Running() { return PendingLoads.load(); }
+
+int TvxImageThread::PoolSize() {
+  const std::lock_guard<std::mutex> guard(Pool().Lock);
+  return Pool().Size;
+}
+
+void TvxImageThread::SetPoolSize(int Value) {
+  const std::lock_guard<std::mutex> guard(Pool().Lock);
+  Pool().Size = std::max(0, Value);
+  // Waiting loaders leave; loaders at work finish what is queued.
+  ++Pool().Dismissals;
+  Pool().Work.notify_all();
+}
 
 bool TvxImageThread::CancelAll(int ATimeoutMs) {
-  while (!Links().empty()) {
-    TTargetLink* Link = Links().back();
-    Link->Token->Cancel();
-    Unlink(Link);
+  std::deque<TvxImageThread*> queued;
+  {
+    const std::lock_guard<std::mutex> guard(Pool().Lock);
+    queued.swap(Pool().Queue);
+    ++Pool().Dismissals;
+    Pool().Work.notify_all();
   }
-  const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-  while (RunningLoaders.load() > 0 && std::chrono::steady_clock::now() < Until)
+  // Their links go with the others below.
+  for (TvxImageThread* load : queued) {
+    delete load;
+    --PendingLoads;
+  }
+  while (!Links().empty()) {
+    TTargetLink* link = Links().back();
+    link->Token->Cancel();
+    Unlink(link);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+  while (PendingLoads.load() > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return RunningLoaders.load() == 0;
+  return PendingLoads.load() == 0;
 }
 
 namespace {
@@ -211,6 +314,9 @@ TvxImageListBox::TvxImageListBox(TComponent* AOwner) : TvxListBox(AOwner) {
 
 TvxImageListBoxItem* TvxImageListBox::NewItem(const std::string& AFileName) {
   auto* item = new TvxImageListBoxItem(this);
+  // An item refers to no other component of the list: told of every other item coming and going, a list of
+  // thousands would take time growing with the square of its count.
+  item->IgnoreOwnerNotifications();
   item->SetStored(false);
   item->SetHeight(ItemHeight());
   item->SetParent(this);
@@ -272,9 +378,9 @@ void TvxImageListBox::AddBitmap(const std::string& AFileName, TvxBitmap& ABitmap
 void TvxImageListBox::ItemPaint(TPersistent* Sender, TvxCanvas* /*Canvas*/, const TvxRect& /*ARect*/) {
   auto* item = dynamic_cast<TvxImageListBoxItem*>(Sender);
   if (!item || item->Tag() != 1 || item->TagString().empty()) return;
-  item->SetTag(0);
-  if (auto* image = dynamic_cast<TvxImage*>(item->TagObject()))
-    TvxImageThread::Start(image, item->TagString(), FUseThumbnails);
+  auto* image = dynamic_cast<TvxImage*>(item->TagObject());
+  // Without a loader to be had the item keeps waiting, and its next paint asks again.
+  if (!image || TvxImageThread::Start(image, item->TagString(), FUseThumbnails)) item->SetTag(0);
 }
 
 void TvxImageListBox::AddFolder(const std::string& AFolder) {
@@ -288,8 +394,12 @@ void TvxImageListBox::AddFolder(const std::string& AFolder) {
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     if (!it->is_directory(error)) names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end(), [](const std::string& A, const std::string& B) { return NaturalLess(A, B); });
-  // Selected only once the folder is listed: the change handler sees it whole and may even free the list.
+  // Selected only once the folder is listed: the change handler sees it whole and may even free the list. Laid out
+  // once, when the folder is listed, not once per item.
+  const bool wasLocked = DisableAlign();
+  LockRealign();
   for (const std::string& name : names) AddPictureItem(folder + name);
+  if (!wasLocked) UnlockRealign();
   if (scene) scene->EndUpdateNoInvalidate();
   Realign();
   if (Count() > 0) SetItemIndex(0);
@@ -310,10 +420,15 @@ TvxImage* TvxImageListBox::GetImage(int Index) const {
 
 void TvxImageListBox::SetItemHeight(float Value) {
   if (ItemHeight() == Value || !std::isfinite(Value)) return;
-  const bool wasLocked = DisableAlign();
+  // The items' content would lay itself out again at each item resized: one layout of the list at the end.
+  const TWeak<TvxScrollContent> content(Content());
+  const bool wasLocked = DisableAlign(), contentWasLocked = content && content->DisableAlign();
   LockRealign();
+  if (content) content->LockRealign();
   inherited::SetItemHeight(Value);
-  for (int i = 0; i < Count(); ++i) ItemByIndex(i)->SetHeight(Value);
+  for (int i = 0; content && i < content->GetChildrenCount(); ++i)
+    if (auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i))) item->SetHeight(Value);
+  if (content && !contentWasLocked) content->UnlockRealign();
   if (!wasLocked) UnlockRealign();
   Realign();
 }
@@ -324,7 +439,9 @@ void TvxImageListBox::BeginAutoDrag() {
 }
 
 void TvxImageListBox::Clear() {
-  for (int i = 0; i < Count(); ++i) ItemByIndex(i)->SetTag(0);
+  if (TvxScrollContent* content = Content())
+    for (int i = 0; i < content->GetChildrenCount(); ++i)
+      if (auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i))) item->SetTag(0);
   inherited::Clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The photo list: one item per picture file, whose picture is decoded by a worker thread of its own, started on
-// the item's first paint and handing the picture to the main thread synchronously.
+// The photo list: one item per picture file, whose picture is decoded by a load started on the item's first
+// paint. Loads run on a small pool of loader threads, so memory follows the pool and not how many items a paint
+// meets; each hands its picture to the main thread synchronously.
 #include <memory>
 #include <string>
 
@@ -12,18 +13,24 @@ namespace plat::ui {
 class HandOverToken;
 }
 
-// Frees itself when its work is done. Only its decoded bitmap is touched by the worker; the target is touched
+// One load; freed when its work is done. Only its decoded bitmap is touched by the loader; the target is touched
 // only in the hand-over, on the main thread, and only while it still exists.
 class TvxImageThread {
  public:
-  // Main thread. Starts a loader for ATarget at once; the target's size is taken now, for the thumbnail.
-  static void Start(TvxImage* ATarget, const std::string& AFileName, bool AThumbnail);
+  // Main thread. Queues a load for ATarget, taken by a loader thread as one comes free; the target's size is
+  // taken now, for the thumbnail. False when no loader thread can be had: nothing was queued.
+  static bool Start(TvxImage* ATarget, const std::string& AFileName, bool AThumbnail);
 
-  // Loaders started and not yet ended, in any thread.
+  // Loads queued or running and not yet ended, in any thread.
   static int Running();
-  // Main thread. Cancels every pending hand-over (those loaders deliver nothing) and waits up to ATimeoutMs for the
-  // loaders to end; true when none is left. Loaders never wait for the main thread once cancelled.
+  // Main thread. Drops the queued loads and cancels every pending hand-over (those loads deliver nothing), then
+  // waits up to ATimeoutMs for the running ones to end; true when none is left. Loaders never wait for the main
+  // thread once cancelled.
   static bool CancelAll(int ATimeoutMs);
+  // Main thread. Loader threads at most, about the core count unless set; loads beyond them wait in the queue.
+  // With 0 no load starts; loads already queued still run.
+  static int PoolSize();
+  static void SetPoolSize(int Value);
 
   ~TvxImageThread();
 
@@ -31,8 +38,11 @@ class TvxImageThread {
 
  private:
   TvxImageThread(TvxImage* ATarget, const std::string& AFileName, bool AThumbnail);
-  static void* Execute(void* AThread);
+  // A loader thread: runs queued loads until none is left.
+  static void* LoaderMain(void* AUnused);
   static void Unlink(TTargetLink* ALink);
+  // On a loader thread: decodes, hands over, and frees the load.
+  void Execute();
   void Deliver();
 
   TTargetLink* FTarget;  // main thread only
@@ -44,7 +54,7 @@ class TvxImageThread {
   std::shared_ptr<plat::ui::HandOverToken> FToken;
 };
 
-// Tag is 1 until its first paint starts the loader, TagString the file, TagObject its picture.
+// Tag is 1 until a paint has started its load, TagString the file, TagObject its picture.
 class TvxImageListBoxItem : public TvxListBoxItem {
   DECLARE_CLASS(TvxImageListBoxItem, TvxListBoxItem)
 

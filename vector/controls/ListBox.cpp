@@ -130,9 +130,15 @@ void TvxListBox::SetListStyle(TvxListStyle Value) {
 
 void TvxListBox::Clear() {
   FSelected = nullptr;
-  if (TvxScrollContent* content = Content())
-    for (int i = content->GetChildrenCount() - 1; i >= 0; --i)
-      if (auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i))) item->Free();
+  const TWeak<TvxListBox> self(this);
+  const TWeak<TvxScrollContent> content(Content());
+  // Laid out once at the end, not once per item leaving.
+  const bool wasLocked = DisableAlign();
+  LockRealign();
+  for (int i = content ? content->GetChildrenCount() - 1 : -1; i >= 0 && content; --i)
+    if (auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i))) item->Free();
+  if (!self) return;
+  if (!wasLocked) UnlockRealign();
   Realign();
 }
 

@@ -33,6 +33,20 @@ void TvxObject::DescribeClass(TClassBuilder<TvxObject>& c) {
   c.Property("ResourceName", &TvxObject::ResourceName, &TvxObject::SetResourceName);
 }
 
+namespace {
+
+// A child is listed once, so the first match is the only one: searched from both ends, as lists grow at the end
+// and are emptied from either.
+int32_t IndexOfChild(const TvxObjectList& AList, TvxObject* AObject) {
+  for (int32_t lo = 0, hi = AList.Count(); lo < hi; ++lo) {
+    if (AList.GetItem(lo) == AObject) return lo;
+    if (AList.GetItem(--hi) == AObject) return hi;
+  }
+  return -1;
+}
+
+}  // namespace
+
 TvxObject::TvxObject(TComponent* AOwner) : TComponent(AOwner), FSerial(NextObjectSerial()) { AddToObjectList(this); }
 
 TvxObject::~TvxObject() { RemoveFromObjectList(this); }
@@ -128,6 +142,7 @@ void TvxObject::AddObject(TvxObject* AObject) {
     AObject->LeaveScene();
   if (!FChildren) FChildren = new TvxObjectList();
   FChildren->Add(AObject);
+  if (!AObject->IsVisual()) ++FNonVisualChildren;
   AObject->FParent = this;
   AObject->FScene = FScene;
   AObject->FillSceneDown();
@@ -179,14 +194,15 @@ void TvxObject::ClearSceneDown() {
 }
 
 void TvxObject::RemoveObject(TvxObject* AObject) {
-  int index = FChildren ? FChildren->IndexOf(AObject) : -1;
+  int index = FChildren ? IndexOfChild(*FChildren, AObject) : -1;
   FHasEffectDirty = true;
   if (index < 0) return;  // not a child: its real parent keeps it
   if (IsVisual() && AObject->IsVisual()) RemoveFromTabList(AObject);
   AObject->FParent = nullptr;
   // The detached subtree forgets the host, so it can never reach a host that dies meanwhile.
   AObject->ClearSceneDown();
-  FChildren->Delete(FChildren->IndexOf(AObject));
+  FChildren->Delete(IndexOfChild(*FChildren, AObject));
+  if (!AObject->IsVisual()) --FNonVisualChildren;
 }
 
 void TvxObject::DeleteChildren() {
@@ -197,6 +213,7 @@ void TvxObject::DeleteChildren() {
       TvxObject* c = FChildren->GetItem(0);
       FChildren->Delete(0);
       if (!c) continue;
+      if (!c->IsVisual()) --FNonVisualChildren;
       c->FParent = nullptr;
       c->Free();
     }

@@ -66,6 +66,8 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   // Nil outside 0 .. count - 1.
   TvxObject* GetChild(int Index) const;
   int GetChildrenCount() const { return FChildren ? FChildren->Count() : 0; }
+  // The children that are no visual objects, such as effects; the others need not be searched for those.
+  int NonVisualChildrenCount() const { return FNonVisualChildren; }
   void BringToFront();
   void SendToBack();
   void SortChildren(const TvxListSortCompare& Compare);
@@ -208,6 +210,7 @@ class TvxObject : public TComponent, public IvxFreeNotify {
   std::string FTagString;
   std::string FBindingName;
   TvxObjectList* FChildren = nullptr;
+  int FNonVisualChildren = 0;
   TvxObject* FParent = nullptr;
   IvxScene* FScene = nullptr;
   TvxVisualObject* FVisual = nullptr;

@@ -1,5 +1,7 @@
 // Alignment: a visual object places its aligned visual children kind by kind.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "foundation/Values_p.h"
@@ -45,21 +47,56 @@ const TAlignRule& RuleOf(TvxAlign Kind) {
 float BottomEdge(TvxVisualObject* C) { return C->Position().Y() + C->Height(); }
 float RightEdge(TvxVisualObject* C) { return C->Position().X() + C->Width(); }
 
-// Whether C goes before the listed entry E.
-bool SortsBefore(TAlignOrder Order, TvxVisualObject* C, TvxVisualObject* E) {
+// The edge the children of a kind are ordered by.
+float OrderKey(TAlignOrder Order, TvxVisualObject* C) {
   switch (Order) {
     case TAlignOrder::ByTop:
-      return E->Position().Y() > C->Position().Y();
+      return C->Position().Y();
     case TAlignOrder::ByLeft:
-      return E->Position().X() > C->Position().X();
+      return C->Position().X();
     case TAlignOrder::ByBottom:
-      return !(BottomEdge(E) > BottomEdge(C));
+      return BottomEdge(C);
     case TAlignOrder::ByRight:
-      return !(RightEdge(E) > RightEdge(C));
+      return RightEdge(C);
     case TAlignOrder::Kept:
       break;
   }
-  return false;
+  return 0;
+}
+
+struct TKeyed {
+  float Key;
+  TvxVisualObject* Child;
+};
+
+bool KeyLess(const TKeyed& A, const TKeyed& B) { return A.Key < B.Key; }
+
+// Orders the children of one kind, given in child order, exactly as inserting them one by one into a sorted list
+// did, in O(n log n). Near edges (top, left) sort ascending with ties in child order, far edges (bottom, right)
+// descending with ties in reverse child order. A NaN edge (an infinite place plus an infinite size) compares false
+// with everything: at a near edge it sorts as the largest edge listed before it, at a far edge it walls off the
+// children listed before it.
+void SortForAlign(TAlignOrder Order, std::vector<TKeyed>& List) {
+  if (Order == TAlignOrder::Kept) return;
+  if (Order == TAlignOrder::ByTop || Order == TAlignOrder::ByLeft) {
+    float most = -std::numeric_limits<float>::infinity();
+    for (TKeyed& e : List) {
+      if (std::isnan(e.Key))
+        e.Key = most;
+      else
+        most = std::max(most, e.Key);
+    }
+    std::stable_sort(List.begin(), List.end(), KeyLess);
+    return;
+  }
+  auto from = List.begin();
+  for (auto at = List.begin();; ++at)
+    if (at == List.end() || std::isnan(at->Key)) {
+      std::stable_sort(from, at, KeyLess);
+      if (at == List.end()) break;
+      from = at + 1;
+    }
+  std::reverse(List.begin(), List.end());
 }
 
 float OuterWidth(TvxVisualObject* C) { return C->Width() + C->Padding().Left() + C->Padding().Right(); }
@@ -122,15 +159,14 @@ void TvxVisualObject::Realign() {
 
 void TvxVisualObject::AlignKind(TvxAlign Kind, TvxRect& A) {
   const TAlignOrder order = RuleOf(Kind).Order;
-  std::vector<TvxVisualObject*> list;
+  std::vector<TKeyed> list;
   for (int i = 0; i < GetChildrenCount(); ++i) {
     TvxVisualObject* c = GetChild(i) ? GetChild(i)->GetVisual() : nullptr;
     if (!c || c->FAlign != Kind || !c->FVisible) continue;
-    auto at = list.begin();
-    while (at != list.end() && !SortsBefore(order, c, *at)) ++at;
-    list.insert(at, c);
+    list.push_back({OrderKey(order, c), c});
   }
-  for (TvxVisualObject* c : list) AlignChild(c, Kind, A);
+  SortForAlign(order, list);
+  for (const TKeyed& e : list) AlignChild(e.Child, Kind, A);
 }
 
 void TvxVisualObject::AlignChild(TvxVisualObject* C, TvxAlign Kind, TvxRect& A) {

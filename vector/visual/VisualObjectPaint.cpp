@@ -70,9 +70,15 @@ bool TvxVisualObject::HasEffect() {
   if (HasEffectDirty()) {
     SetHasEffectDirty(false);
     bool has = false;
+    // Asked again at every child added: effects are never visual, so the search ends with the last child that is
+    // not, and a list of thousands of visual children is not walked at each one.
+    int left = NonVisualChildrenCount();
     if (!DisableEffect())
-      for (int i = 0; i < GetChildrenCount() && !has; ++i)
-        if (auto* e = dynamic_cast<TvxEffect*>(GetChild(i))) has = e->Enabled() || !e->Trigger().empty();
+      for (int i = 0; i < GetChildrenCount() && !has && left > 0; ++i)
+        if (TvxObject* c = GetChild(i); c && !c->IsVisual()) {
+          --left;
+          if (auto* e = dynamic_cast<TvxEffect*>(c)) has = e->Enabled() || !e->Trigger().empty();
+        }
     SetHasEffectCached(has);
   }
   return HasEffectCached();

@@ -10,13 +10,24 @@
 // Tab order
 
 void TvxVisualObject::AddToTabList(TvxObject* AObject) {
-  TvxVisualObject* v = AObject ? AObject->GetVisual() : nullptr;
-  if (v && std::find(FTabList.begin(), FTabList.end(), v) == FTabList.end()) FTabList.push_back(v);
+  // Called as a child joins, which it does once, and the list holds children only: no search for it first.
+  if (TvxVisualObject* v = AObject ? AObject->GetVisual() : nullptr) FTabList.push_back(v);
 }
 
 void TvxVisualObject::RemoveFromTabList(TvxObject* AObject) {
   TvxVisualObject* v = AObject ? AObject->GetVisual() : nullptr;
-  FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), v), FTabList.end());
+  if (!v) return;
+  // Listed once: searched from both ends, as children usually leave from one of them.
+  for (size_t lo = 0, hi = FTabList.size(); lo < hi; ++lo) {
+    if (FTabList[lo] == v) {
+      FTabList.erase(FTabList.begin() + std::ptrdiff_t(lo));
+      return;
+    }
+    if (FTabList[--hi] == v) {
+      FTabList.erase(FTabList.begin() + std::ptrdiff_t(hi));
+      return;
+    }
+  }
 }
 
 void TvxVisualObject::GetTabOrderList(std::vector<TvxVisualObject*>& AList, bool AChildren) const {

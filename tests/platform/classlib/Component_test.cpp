@@ -463,3 +463,41 @@ TEST(Component, ListenerFreedDuringANotificationWalk_OthersHearOnce) {
   }
   TRemovalLog::Log = nullptr;
 }
+
+// A component that ignores its owner's walks hears no sibling come or go, here or with a later owner, but still
+// hears its free-link partners and what it owns itself; its siblings still hear of it.
+TEST(Component, ComponentIgnoringItsOwner_HearsOnlyItsFreeLinksAndWhatItOwns_AndIsStillHeardOf) {
+  std::vector<std::string> log;
+  TRemovalLog::Log = &log;
+  TListRoot* root = MakeList(20, {3, 7, 12}, TFill::ByCode);
+  auto item = [&](int i) { return root->FindComponent("Item" + std::to_string(i)); };
+  TComponent* deaf = item(3);
+  deaf->IgnoreOwnerNotifications();
+  deaf->FreeNotification(item(7));
+  auto* own = new TQuietItem(deaf);
+  own->SetName("Own");
+  log.clear();
+  item(15)->Free();
+  EXPECT_EQ(log, (std::vector<std::string>{"Item12 hears Item15", "Item7 hears Item15"}));
+  log.clear();
+  item(7)->Free();
+  EXPECT_EQ(log, (std::vector<std::string>{"Item3 hears Item7", "Item12 hears Item7", "Item7 hears Item7"}));
+  log.clear();
+  own->Free();
+  EXPECT_EQ(log, std::vector<std::string>{"Item3 hears Own"});
+  auto* elsewhere = new TListRoot(nullptr);
+  auto* neighbour = new TRemovalLog(elsewhere);
+  neighbour->SetName("Neighbour");
+  elsewhere->InsertComponent(deaf);
+  auto* passing = new TQuietItem(elsewhere);
+  passing->SetName("Passing");
+  log.clear();
+  passing->Free();
+  EXPECT_EQ(log, std::vector<std::string>{"Neighbour hears Passing"});
+  log.clear();
+  deaf->Free();
+  EXPECT_EQ(log, std::vector<std::string>{"Neighbour hears Item3"});
+  elsewhere->Free();
+  root->Free();
+  TRemovalLog::Log = nullptr;
+}

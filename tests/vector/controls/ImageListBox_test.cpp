@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "foundation/FilterQuartz.h"
+#include "support/CpuClock.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -73,14 +77,63 @@ bool WaitFor(Pred Done, bool IterateLoop, int Ms = 20000) {
   return true;
 }
 
+// gcc says which sanitizer is on by a macro, clang by a feature test.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LUMI_HEAP_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LUMI_HEAP_HOOKS 1
+#endif
+#endif
+
+#ifdef LUMI_HEAP_HOOKS
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, size_t),
+                                                        void (*Free)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* Pointer);
+#endif
+
+// The most heap the process held at once while Body ran, on any thread, above what it held when Body began; -1
+// when the build cannot watch allocations (only the sanitizer builds can). Calls must not overlap.
+int64_t PeakHeapGrowthDuring(const std::function<void()>& Body) {
+#ifdef LUMI_HEAP_HOOKS
+  static std::atomic<bool> Watching{false};
+  static std::atomic<int64_t> Live{0}, Peak{0};
+  // The sanitizers offer no way to take hooks out again: installed once, switched on and off.
+  static const bool Installed = __sanitizer_install_malloc_and_free_hooks(
+      [](const volatile void*, size_t Bytes) {
+        if (!Watching.load(std::memory_order_relaxed)) return;
+        const int64_t Now = Live.fetch_add(int64_t(Bytes), std::memory_order_relaxed) + int64_t(Bytes);
+        int64_t Was = Peak.load(std::memory_order_relaxed);
+        while (Now > Was && !Peak.compare_exchange_weak(Was, Now, std::memory_order_relaxed)) {
+        }
+      },
+      [](const volatile void* Pointer) {
+        if (Watching.load(std::memory_order_relaxed) && Pointer)
+          Live.fetch_sub(int64_t(__sanitizer_get_allocated_size(Pointer)), std::memory_order_relaxed);
+      }) != 0;
+  if (!Installed) return -1;
+  Live = 0;
+  Peak = 0;
+  Watching = true;
+  Body();
+  Watching = false;
+  return Peak.load();
+#else
+  Body();
+  return -1;
+#endif
+}
+
 class ImageThread : public ::testing::Test {
  protected:
   void SetUp() override {
     FOld = DefaultFilterClass();
+    FPool = TvxImageThread::PoolSize();
     InstallQuartzFilter();
   }
   void TearDown() override {
     EXPECT_TRUE(TvxImageThread::CancelAll(5000));
+    TvxImageThread::SetPoolSize(FPool);
     SetDefaultFilterClass(FOld);
   }
   TvxImage* NewImage(float W, float H) {
@@ -90,6 +143,7 @@ class ImageThread : public ::testing::Test {
   }
   testsupport::TempDir Dir;
   const TClassInfo* FOld = nullptr;
+  int FPool = 0;
 };
 
 TEST_F(ImageThread, LoadsOnAnIdleNamedThreadAndDeliversOnlyWhenTheMainLoopRuns) {
@@ -521,6 +575,104 @@ TEST_F(ImageListBoxTest, PicturesLeaveRoomForTheNameOnlyWhenNamesAreShown) {
     EXPECT_EQ(item.Right - picture.Right, 4);
     ++index;
   }
+}
+
+// A folder of thousands of pictures, as a photographer keeps: listing, resizing every item, clearing and freeing
+// the list each take time in proportion to the count. Done one by one, each item laid out, or told of, every
+// other, the steps took a minute here; the bound on the work done leaves room for sanitizers, not for that.
+TEST_F(ImageListBoxTest, AFolderOfThousandsIsListedResizedClearedAndFreedInTimeLinearInItsSize) {
+  constexpr int Count = 3000;
+  const std::filesystem::path Folder = Dir / "thousands";
+  std::filesystem::create_directories(Folder);
+  auto name = [](int I) { return "p" + std::to_string(I).append(".png"); };
+  for (int i = 0; i < Count; ++i) std::ofstream(Folder / name(i));
+  constexpr auto Bound = std::chrono::seconds(6);
+  auto timed = [](const char* AName, const std::function<void()>& AStep) {
+    const auto start = testsupport::ThreadCpuTime();
+    AStep();
+    const auto took = testsupport::ThreadCpuTime() - start;
+    std::printf("%s %d pictures: %.0f ms\n", AName, Count, std::chrono::duration<double, std::milli>(took).count());
+    return took;
+  };
+
+  EXPECT_LT(timed("listing", [&] { List->AddFolder(Folder.string()); }), Bound);
+  ASSERT_EQ(List->Count(), Count);
+  EXPECT_EQ(List->ItemIndex(), 0);
+  EXPECT_EQ(std::filesystem::path(List->ItemByIndex(Count - 1)->TagString()).filename(),
+            name(Count - 1));
+
+  EXPECT_LT(timed("resizing", [&] { List->SetItemHeight(30); }), Bound);
+  int misplaced = 0;
+  for (int i = 0; i < List->Content()->GetChildrenCount(); ++i) {
+    auto* item = dynamic_cast<TvxListBoxItem*>(List->Content()->GetChild(i));
+    if (item && (item->Height() != 30 || item->Position().Y() != 30.0f * i)) ++misplaced;
+  }
+  EXPECT_EQ(misplaced, 0);
+
+  EXPECT_LT(timed("clearing", [&] { List->Clear(); }), Bound);
+  EXPECT_EQ(List->Count(), 0);
+  EXPECT_EQ(List->ItemIndex(), -1);
+
+  List->AddFolder(Folder.string());
+  ASSERT_EQ(List->Count(), Count);
+  EXPECT_LT(timed("freeing a list of",
+                  [&] {
+                    List->Free();
+                    List = nullptr;
+                  }),
+            Bound);
+}
+
+// Items two units high, as a document may set: one paint meets forty items, and each starts its load, but only a
+// pool of loaders decodes at a time, so the memory a paint takes follows the pool and not the view.
+TEST_F(ImageListBoxTest, ItemsTwoUnitsHighLoadOnABoundedPool_MemoryFollowsThePoolNotTheView) {
+  constexpr int Count = 40, Side = 600;
+  const std::string File = MakePicture(Dir / "big.png", Side, Side);
+  List->SetItemHeight(2);
+  size_t mostLoaders = 0;
+  auto paintAndLoad = [&] {
+    Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          mostLoaders = std::max(mostLoaders, LoaderThreads().size());
+          return TvxImageThread::Running() == 0;
+        },
+        true, 600000));
+  };
+  // One item alone first: what a single load takes.
+  List->AddFile(File);
+  const int64_t one = PeakHeapGrowthDuring(paintAndLoad);
+  for (int i = 1; i < Count; ++i) List->AddFile(File);
+  EXPECT_EQ(Waiting(), Count - 1);
+  mostLoaders = 0;
+  const int64_t all = PeakHeapGrowthDuring(paintAndLoad);
+  EXPECT_EQ(Waiting(), 0);
+  for (int i = 0; i < Count; ++i) EXPECT_GT(List->GetImage(i)->Bitmap().Width(), 0) << i;
+  const int pool = TvxImageThread::PoolSize();
+  EXPECT_GE(pool, 1);
+  EXPECT_LE(pool, 8);
+  EXPECT_LE(mostLoaders, size_t(pool));
+  if (one < 0) GTEST_SKIP() << "this build cannot watch the heap";
+  std::printf("one load: %.1f MB, %d loads on %d loaders: %.1f MB at most\n", double(one) / 1e6, Count, pool,
+              double(all) / 1e6);
+  EXPECT_GT(one, Side * Side * 4 / 2);
+  EXPECT_LT(all, (pool + 1) * one);
+}
+
+// A load that cannot start (no loader thread to be had) leaves its item waiting, and the item's next paint asks
+// again.
+TEST_F(ImageListBoxTest, AnItemWhoseLoadCouldNotStartAsksAgainAtItsNextPaint) {
+  const std::string File = MakePicture(Dir / "r.png", 16, 16);
+  for (int i = 0; i < 3; ++i) List->AddFile(File);
+  TvxImageThread::SetPoolSize(0);
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_EQ(Waiting(), 3);
+  EXPECT_EQ(TvxImageThread::Running(), 0);
+  TvxImageThread::SetPoolSize(1);
+  Scene->PaintRoot(*List, MakeRect(0, 0, 100, 400));
+  EXPECT_EQ(Waiting(), 0);
+  ASSERT_TRUE(WaitFor([&] { return TvxImageThread::Running() == 0; }, true));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(List->GetImage(i)->Bitmap().Width(), 16) << i;
 }
 
 }  // namespace

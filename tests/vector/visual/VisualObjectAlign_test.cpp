@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/CpuClock.h"
 #include "support/TestScene.h"
 #include "visual/VisualObject.h"
 
@@ -274,4 +280,113 @@ TEST_F(AlignTest, ALayout_ReachesGrandchildren_WhoseParentItResized) {
   parent->SetBounds(0, 0, 200, 60);
   EXPECT_TRUE(SameRect(PlaceOf(panel), {0, 0, 80, 60}));
   EXPECT_TRUE(SameRect(PlaceOf(inner), {4, 4, 76, 56}));
+}
+
+namespace {
+
+// Notes the order in which the layout places it: a placed child that changes size lays out its own children.
+class TPlacementLog : public TvxVisualObject {
+ public:
+  explicit TPlacementLog(std::vector<TvxVisualObject*>& ALog) : TvxVisualObject(nullptr), FLog(ALog) {}
+  void Realign() override {
+    FLog.push_back(this);
+    TvxVisualObject::Realign();
+  }
+
+ private:
+  std::vector<TvxVisualObject*>& FLog;
+};
+
+// The order children of one edge were always placed in: each child in turn went before the first one already
+// listed that it sorts before, a NaN edge comparing false with everything.
+std::vector<TvxVisualObject*> PlacedOneByOne(const std::vector<TvxVisualObject*>& AChildren, TvxAlign AKind) {
+  auto before = [AKind](TvxVisualObject* C, TvxVisualObject* E) {
+    switch (AKind) {
+      case vaTop: return E->Position().Y() > C->Position().Y();
+      case vaLeft: return E->Position().X() > C->Position().X();
+      case vaBottom: return !(E->Position().Y() + E->Height() > C->Position().Y() + C->Height());
+      default: return !(E->Position().X() + E->Width() > C->Position().X() + C->Width());
+    }
+  };
+  std::vector<TvxVisualObject*> list;
+  for (TvxVisualObject* c : AChildren) {
+    auto at = list.begin();
+    while (at != list.end() && !before(c, *at)) ++at;
+    list.insert(at, c);
+  }
+  return list;
+}
+
+}  // namespace
+
+// Children of one edge with many equal places, and infinite sizes whose far edge is NaN, are placed in exactly
+// the order they always were: the near edges keep ties in child order, the far edges reverse them.
+TEST_F(AlignTest, ChildrenOfOneEdge_ArePlacedInTheOrderTheyAlwaysWere_TiesAndNaNEdgesIncluded) {
+  const float places[] = {0, 1, 2, 2, 3, 7, INFINITY, -INFINITY};
+  const float sizes[] = {1, 1, 2, 5, INFINITY, -INFINITY};
+  uint32_t seed = 12345;
+  auto pick = [&seed](size_t N) {
+    seed = seed * 1664525u + 1013904223u;
+    return size_t(seed >> 8) % N;
+  };
+  for (const TvxAlign kind : {vaTop, vaBottom, vaLeft, vaRight}) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(std::to_string(int(kind)) + " round " + std::to_string(round));
+      TvxVisualObject* parent = Root(100, 100);
+      parent->LockRealign();
+      std::vector<TvxVisualObject*> log, kids;
+      const bool vertical = kind == vaTop || kind == vaBottom;
+      for (int i = 0; i < 40; ++i) {
+        auto* k = new TPlacementLog(log);
+        // Across the edge the child is one unit, so the layout sizes, and logs, every one of them.
+        const float at = places[pick(std::size(places))], size = sizes[pick(std::size(sizes))];
+        if (vertical)
+          k->SetBounds(0, at, 1, size);
+        else
+          k->SetBounds(at, 0, size, 1);
+        k->SetAlign(kind);
+        k->SetParent(parent);
+        kids.push_back(k);
+      }
+      const std::vector<TvxVisualObject*> expected = PlacedOneByOne(kids, kind);
+      log.clear();
+      parent->UnlockRealign();
+      parent->Realign();
+      EXPECT_EQ(log, expected);
+      Scene->RemoveObject(parent);
+      parent->Free();
+    }
+  }
+}
+
+// Forty thousand children docked at the top, as a long document has them, laid out in time that grows as n log n
+// from four thousand: placed one by one into an ordered list, ten times the children took a hundred times as long,
+// tens of seconds here.
+TEST_F(AlignTest, FortyThousandChildrenOfOneEdge_AreLaidOutInTimeGrowingAsNLogN) {
+  auto layoutTime = [this](int ACount) {
+    SCOPED_TRACE(ACount);
+    TvxVisualObject* parent = Root(100, 100);
+    parent->LockRealign();
+    std::vector<TvxVisualObject*> kids;
+    for (int i = 0; i < ACount; ++i) kids.push_back(Child(parent, vaTop, {0, float(i), 10, float(i) + 1}));
+    parent->UnlockRealign();
+    parent->Realign();
+    EXPECT_TRUE(SameRect(PlaceOf(kids.front()), {0, 0, 100, 1}));
+    EXPECT_TRUE(SameRect(PlaceOf(kids.back()), {0, float(ACount - 1), 100, float(ACount)}));
+    // Laid out again in place: the same sort, without the first layout's resizing of every child.
+    auto least = std::chrono::nanoseconds::max();
+    for (int pass = 0; pass < 3; ++pass) {
+      const auto start = testsupport::ThreadCpuTime();
+      parent->Realign();
+      least = std::min(least, testsupport::ThreadCpuTime() - start);
+    }
+    EXPECT_TRUE(SameRect(PlaceOf(kids.back()), {0, float(ACount - 1), 100, float(ACount)}));
+    Scene->RemoveObject(parent);
+    parent->Free();
+    return double(least.count());
+  };
+  const double small = layoutTime(4000), large = layoutTime(40000);
+  std::printf("layout of 4000 children: %.1f ms, of 40000: %.1f ms (%.1fx)\n", small / 1e6, large / 1e6,
+              large / small);
+  EXPECT_LT(large, 30 * small);
 }

@@ -452,6 +452,34 @@ TEST_F(EffectPaintTest, ADisabledEffectWithATriggerCountsButDrawsNothing) {
   EXPECT_FALSE(card->HasEffect());
 }
 
+// Only the children that are no visual objects are searched for effects: an effect found among many visual
+// children, wherever it stands, and no more once it and a second one left, freed or moved elsewhere.
+TEST_F(EffectPaintTest, AnEffectAmongManyChildrenIsFoundWhereverItStands_AndForgottenWhenItLeaves) {
+  TProbe* card = Add(Root, "card", {50, 50, 100, 100});
+  for (int i = 0; i < 50; ++i) Add(card, "c" + std::to_string(i), {0, 0, 5, 5});
+  EXPECT_FALSE(card->HasEffect());
+  TProbeEffect* last = AddEffect(card, 1);
+  EXPECT_TRUE(card->HasEffect());
+  for (int i = 0; i < 50; ++i) Add(card, "d" + std::to_string(i), {0, 0, 5, 5});
+  TProbeEffect* middle = AddEffect(card, 1);
+  middle->SetEnabled(false);
+  last->SetEnabled(false);
+  Add(card, "e", {0, 0, 5, 5});
+  EXPECT_FALSE(card->HasEffect()) << "both disabled";
+  middle->SetEnabled(true);
+  EXPECT_TRUE(card->HasEffect());
+  TProbe* elsewhere = Add(Root, "elsewhere", {0, 0, 10, 10});
+  middle->SetParent(elsewhere);
+  EXPECT_TRUE(elsewhere->HasEffect());
+  EXPECT_FALSE(card->HasEffect());
+  last->SetEnabled(true);
+  EXPECT_TRUE(card->HasEffect());
+  last->Free();
+  EXPECT_FALSE(card->HasEffect());
+  card->Free();
+  EXPECT_TRUE(elsewhere->HasEffect());
+}
+
 TEST_F(EffectPaintTest, UpdateEffectsMarksOnlyObjectsThatHaveEffects) {
   TProbe* outer = Add(Root, "outer", {0, 0, 200, 200});
   AddEffect(outer, 0);
