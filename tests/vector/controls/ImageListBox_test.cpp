@@ -1,7 +1,6 @@
 #include "controls/ImageListBox.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,11 +235,7 @@ TEST_F(ImageThread, ABigPictureLoadingNeverStallsTheMainLoop) {
   TvxImageThread::Start(Image, File, false);
   // The main thread's own processor time: decoding there would show, a busy machine taking the processor away
   // would not.
-  const auto ThreadTime = [] {
-    timespec T{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
-    return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
-  };
+  const auto ThreadTime = testsupport::ThreadCpuTime;
   auto Last = ThreadTime();
   std::chrono::nanoseconds Worst{};
   while (TvxImageThread::Running() > 0) {
