@@ -44,6 +44,11 @@ struct Window::Impl {
   int MinHeight = 1;
 };
 
+// What the platform's own files reach of each other's private parts.
+struct WindowAccess {
+  static GtkWidget* Widget(const Window* W);
+};
+
 // Runs F, handing any error to the loop's error handler: nothing may cross back into GTK.
 void Guarded(const std::function<void()>& F);
 

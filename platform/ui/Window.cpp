@@ -8,6 +8,8 @@
 
 namespace plat::ui {
 
+GtkWidget* WindowAccess::Widget(const Window* W) { return W->FImpl->Win; }
+
 bool OpenDisplay() {
   static const bool Opened = gtk_init_check(nullptr, nullptr);
   return Opened;

@@ -50,6 +50,7 @@ class Window {
 
  private:
   friend class Control;
+  friend struct WindowAccess;
   std::unique_ptr<Impl> FImpl;
 };
 
