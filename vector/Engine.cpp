@@ -3,11 +3,18 @@
 #include <cfenv>
 
 #include "controls/Buttons.h"
+#include "controls/ColorButton.h"
+#include "controls/Compound.h"
 #include "controls/Control.h"
+#include "controls/Expander.h"
+#include "controls/GroupBox.h"
 #include "controls/ImageListBox.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Panels.h"
+#include "controls/PathCheckBox.h"
+#include "controls/Popup.h"
+#include "controls/PopupBox.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
@@ -23,6 +30,7 @@
 #include "foundation/FilterQuartz.h"
 #include "foundation/PathData.h"
 #include "foundation/Timer.h"
+#include "foundation/WideStrings.h"
 #include "model/Registry.h"
 #include "scene/Scene.h"
 #include "visual/Animation.h"
@@ -49,6 +57,7 @@ constexpr int LoaderShutdownMs = 1000;
 }  // namespace
 
 void InitializeVectorEngine() {
+  RegisterClasses({&TvxWideStrings::StaticClassInfo(), &TvxWideStringList::StaticClassInfo()});
   // Division by zero and overflow give infinities, invalid operations NaN.
   fedisableexcept(FE_ALL_EXCEPT);
   RegisterClasses({&TvxBitmap::StaticClassInfo(), &TvxPathData::StaticClassInfo(), &TvxBrush::StaticClassInfo(),
@@ -63,6 +72,7 @@ void InitializeVectorEngine() {
                                       &TvxBitmapObject::StaticClassInfo()});
   RegisterClasses({&TvxCustomScene::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxFrame::StaticClassInfo()});
+  RegisterObjectClasses("Popup", {&TvxPopup::StaticClassInfo()});
   RegisterObjectClasses(
       "Animations", {&TvxColorAnimation::StaticClassInfo(), &TvxGradientAnimation::StaticClassInfo(),
                      &TvxFloatAnimation::StaticClassInfo(), &TvxRectAnimation::StaticClassInfo(),
@@ -80,21 +90,25 @@ void InitializeVectorEngine() {
                  &TvxPath::StaticClassInfo(), &TvxImage::StaticClassInfo(), &TvxPaintBox::StaticClassInfo()});
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   // By name only: parts that live inside other controls' styles.
-  RegisterClasses({&TvxThumb::StaticClassInfo()});
+  RegisterClasses({&TvxThumb::StaticClassInfo(), &TvxExpanderButton::StaticClassInfo()});
   RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo()});
-  RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
+  RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxPathCheckBox::StaticClassInfo(),
+                                  &TvxRadioButton::StaticClassInfo(), &TvxGroupBox::StaticClassInfo(),
+                                  &TvxPopupBox::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
                                      &TvxValueLabel::StaticClassInfo(), &TvxTrack::StaticClassInfo(),
                                      &TvxScrollBar::StaticClassInfo(), &TvxSmallScrollBar::StaticClassInfo(),
-                                     &TvxTrackBar::StaticClassInfo()});
+                                     &TvxExpander::StaticClassInfo(), &TvxTrackBar::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
                                             &TvxToolButton::StaticClassInfo()});
-  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo()});
+  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo(),
+                                    &TvxColorButton::StaticClassInfo()});
   RegisterObjectClasses(
       "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudButton::StaticClassInfo(), &TvxHudSpeedButton::StaticClassInfo(),
               &TvxHudTrack::StaticClassInfo(), &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
-              &TvxHudLabel::StaticClassInfo(), &TvxHudCheckBox::StaticClassInfo(),
-              &TvxHudRadioButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
+              &TvxHudPopupBox::StaticClassInfo(), &TvxHudLabel::StaticClassInfo(), &TvxHudCheckBox::StaticClassInfo(),
+              &TvxHudRadioButton::StaticClassInfo(), &TvxHudGroupBox::StaticClassInfo(),
+              &TvxHudStatusBar::StaticClassInfo(),
               &TvxHudSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
@@ -108,6 +122,8 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("HUD",
                         {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
+  RegisterObjectClasses("Compound", {&TvxCompoundTrackBar::StaticClassInfo(), &TvxCompoundPopupBox::StaticClassInfo(),
+                                     &TvxCompoundColorButton::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }
