@@ -150,9 +150,19 @@ void TvxExpander::SetShowCheck(bool Value) {
 
 float TvxExpander::HeaderHeight() {
   TvxVisualObject* content = Part("content");
-  if (!content) return HeaderWithoutStyle;
-  // The part sits where it would with the expander open.
-  return std::max(0.0f, RectIn(content, this).Top);
+  TvxVisualObject* style = StyleObject() ? StyleObject()->GetVisual() : nullptr;
+  if (!content || !style) return HeaderWithoutStyle;
+  if (FIsExpanded || style->Height() >= FExpandedHeight) return std::max(0.0f, RectIn(content, this).Top);
+  // Folded, the look is as low as the header and squeezes its content place: it is measured open, the expander
+  // keeping out of the look's realignment meanwhile.
+  const bool locked = DisableAlign();
+  LockRealign();
+  const float folded = style->Height();
+  style->SetHeight(FExpandedHeight);
+  const float top = RectIn(content, this).Top;
+  style->SetHeight(folded);
+  if (!locked) UnlockRealign();
+  return std::max(0.0f, top);
 }
 
 void TvxExpander::SetIsExpanded(bool Value) {
