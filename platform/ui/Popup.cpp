@@ -134,6 +134,8 @@ bool GrabPopupInput(Window& W, std::function<void()> OnOutside) {
     gtk_grab_add(Win);
   }
   G->OnOutside = std::move(OnOutside);
+  // The keys come to the window's focused control: the first one that takes the focus, unless one has it.
+  if (!gtk_window_get_focus(GTK_WINDOW(Win))) gtk_widget_child_focus(Win, GTK_DIR_TAB_FORWARD);
   if (!G->Held && !TakeSeat(G)) StartRetake(G);
   return G->Held;
 }

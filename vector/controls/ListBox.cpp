@@ -53,6 +53,9 @@ TvxListBox* TvxListBoxItem::ListBox() const {
 
 void TvxListBoxItem::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
   const TWeak<TvxListBoxItem> self(this);
+  // A press on an item gives its list the keys, as a press on the list itself would.
+  if (TvxListBox* list = ListBox(); list && !list->IsFocused()) list->SetFocus();
+  if (!self) return;
   if (Button == mbLeft)
     if (TvxListBox* list = ListBox()) list->SetItemIndex(list->IndexOf(this));
   if (self) inherited::MouseDown(Button, Shift, X, Y);

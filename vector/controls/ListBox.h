@@ -22,8 +22,8 @@ class TvxListBoxItem : public TvxControl {
   // Selecting through the list keeps one item selected; this only shows the state.
   void SetIsSelected(bool Value);
   TvxListBox* ListBox() const;
-  // A press selects the item in its list; so does a move over it with the left button held, in a list that
-  // tracks the mouse.
+  // A press focuses the item's list and selects the item; so does a move over it with the left button held, in a
+  // list that tracks the mouse.
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
   // Shows or hides the style's "selection" part as the list's HideSelectionUnfocused asks.

@@ -96,6 +96,8 @@ void TvxPopup::Popup() {
   SetWidth(width);
   SetHeight(height);
   scene->AddObject(this);
+  // A host names itself on its root only; the tree below was made without one.
+  SetSceneRecursive(scene);
   FIsOpen = true;
   FForm->SetBounds(int(placed.Left), int(placed.Top), int(width), int(height));
   FForm->Show();

@@ -25,7 +25,8 @@ class TvxPopup : public TvxControl {
   // Told after the pop-up closed, however it closed.
   TNotifyEvent OnClosePopup;
 
-  // The pop-up window's scene, made at the first opening.
+  // The pop-up window's form and scene, made at the first opening.
+  TCustomForm* PopupForm() const { return FForm.Get(); }
   TvxScene* PopupScene() const { return FScene.Get(); }
   // Where the window goes for the target's place on the screen, the window's size and the screen's.
   static TvxRect PlaceBelow(const TvxRect& ATarget, float AWidth, float AHeight, float AScreenWidth,
