@@ -12,6 +12,7 @@
 #include "objects/Physics.h"
 #include "objects/Registry.h"
 #include "objects/VisualObject.h"
+#include "scene/Scene3D.h"
 #include "values/Math3D.h"
 #include "values/MeshData.h"
 #include "values/Position.h"

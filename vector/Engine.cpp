@@ -2,13 +2,18 @@
 
 #include <cfenv>
 
+#include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
+#include "controls/CloseButton.h"
 #include "controls/ColorButton.h"
 #include "controls/Compound.h"
 #include "controls/Control.h"
 #include "controls/Expander.h"
 #include "controls/GroupBox.h"
+#include "controls/HudWindow.h"
+#include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
+#include "controls/ImageViewer.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Panels.h"
@@ -32,7 +37,11 @@
 #include "foundation/Timer.h"
 #include "foundation/WideStrings.h"
 #include "model/Registry.h"
+#include "scene/Dialogs.h"
+#include "scene/Form.h"
+#include "scene/Menus.h"
 #include "scene/Scene.h"
+#include "scene/Timer.h"
 #include "visual/Animation.h"
 #include "visual/BlurRectangle.h"
 #include "visual/Effect.h"
@@ -70,7 +79,12 @@ void InitializeVectorEngine() {
   // Rows whose classes this engine does not have are left out.
   RegisterObjectClasses("Resources", {&TvxBrushObject::StaticClassInfo(), &TvxPathObject::StaticClassInfo(),
                                       &TvxBitmapObject::StaticClassInfo()});
-  RegisterClasses({&TvxCustomScene::StaticClassInfo()});
+  RegisterClasses({&TvxCustomScene::StaticClassInfo(), &TvxScene::StaticClassInfo()});
+  // The form library's components that window layouts hold.
+  RegisterClasses({&TForm::StaticClassInfo(), &TMainMenu::StaticClassInfo(), &TMenuItem::StaticClassInfo(),
+                   &TTimer::StaticClassInfo(), &TOpenDialog::StaticClassInfo(), &TSaveDialog::StaticClassInfo(),
+                   &TSelectDirectoryDialog::StaticClassInfo(), &TFontDialog::StaticClassInfo(),
+                   &TColorDialog::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxFrame::StaticClassInfo()});
   RegisterObjectClasses("Popup", {&TvxPopup::StaticClassInfo()});
   RegisterObjectClasses(
@@ -91,24 +105,27 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   // By name only: parts that live inside other controls' styles.
   RegisterClasses({&TvxThumb::StaticClassInfo(), &TvxExpanderButton::StaticClassInfo()});
-  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo()});
+  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo(),
+                                    &TvxCloseButton::StaticClassInfo()});
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxPathCheckBox::StaticClassInfo(),
                                   &TvxRadioButton::StaticClassInfo(), &TvxGroupBox::StaticClassInfo(),
                                   &TvxPopupBox::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
-                                     &TvxValueLabel::StaticClassInfo(), &TvxTrack::StaticClassInfo(),
-                                     &TvxScrollBar::StaticClassInfo(), &TvxSmallScrollBar::StaticClassInfo(),
+                                     &TvxValueLabel::StaticClassInfo(), &TvxImageControl::StaticClassInfo(),
+                                     &TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
+                                     &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
                                      &TvxExpander::StaticClassInfo(), &TvxTrackBar::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
                                             &TvxToolButton::StaticClassInfo()});
   RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo(),
                                     &TvxColorButton::StaticClassInfo()});
   RegisterObjectClasses(
-      "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudButton::StaticClassInfo(), &TvxHudSpeedButton::StaticClassInfo(),
-              &TvxHudTrack::StaticClassInfo(), &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
+      "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudWindow::StaticClassInfo(), &TvxHudButton::StaticClassInfo(),
+              &TvxHudSpeedButton::StaticClassInfo(), &TvxHudTrack::StaticClassInfo(),
+              &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
               &TvxHudPopupBox::StaticClassInfo(), &TvxHudLabel::StaticClassInfo(), &TvxHudCheckBox::StaticClassInfo(),
               &TvxHudRadioButton::StaticClassInfo(), &TvxHudGroupBox::StaticClassInfo(),
-              &TvxHudStatusBar::StaticClassInfo(),
+              &TvxHudCloseButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
               &TvxHudSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
@@ -117,13 +134,14 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
-  RegisterObjectClasses("Ext. Controls",
-                        {&TvxImageListBox::StaticClassInfo(), &TvxHorzImageListBox::StaticClassInfo()});
+  RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo(),
+                                         &TvxHorzImageListBox::StaticClassInfo(),
+                                         &TvxImageViewer::StaticClassInfo()});
   RegisterObjectClasses("HUD",
                         {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
   RegisterObjectClasses("Compound", {&TvxCompoundTrackBar::StaticClassInfo(), &TvxCompoundPopupBox::StaticClassInfo(),
-                                     &TvxCompoundColorButton::StaticClassInfo()});
+                                     &TvxCompoundColorButton::StaticClassInfo(), &TvxCompoundImage::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }

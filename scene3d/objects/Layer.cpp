@@ -39,8 +39,8 @@ void TdxCustomLayer::SetLayerAlign(TdxLayerAlign Value) {
 }
 
 bool TdxCustomLayer::IsCaptured() {
-  const auto* host = dynamic_cast<const IdxCaptureHost*>(Scene());
-  return host && host->Captured() == this;
+  const IdxHost* host = Scene();
+  return host && host->GetCaptured() == this;
 }
 
 bool TdxCustomLayer::HitBox(const TdxVector& RayPos, const TdxVector& RayDir, bool Widened, TdxVector& LocalHit) const {

@@ -27,16 +27,6 @@ const TEnumNames& EnumNames<TdxLayerAlign>();
 using TdxLayerMouseMoveEvent = TEvent<TPersistent*, TShiftState, int32_t, int32_t>;
 using TdxLayerMouseEvent = TEvent<TPersistent*, TMouseButton, TShiftState, int32_t, int32_t>;
 
-// What a scene that routes the mouse tells its objects about the capture; the scene control offers it beside
-// IdxHost. A scene without it has no captured object.
-class IdxCaptureHost {
- public:
-  virtual TdxVisualObject* Captured() const = 0;
-
- protected:
-  ~IdxCaptureHost() = default;
-};
-
 class TdxCustomLayer : public TdxVisualObject {
   DECLARE_CLASS(TdxCustomLayer, TdxVisualObject)
   static void DescribeClass(TClassBuilder<TdxCustomLayer>& c);

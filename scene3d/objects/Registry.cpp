@@ -10,6 +10,7 @@
 #include "objects/Camera.h"
 #include "objects/Material.h"
 #include "objects/Physics.h"
+#include "scene/Scene3D.h"
 #include "values/MeshData.h"
 #include "values/Position.h"
 
@@ -38,8 +39,8 @@ const TdxObjectClassList* SceneObjectClassList() { return GSceneObjectClassList.
 void InitSceneModule() {
   RegisterClasses({&TdxBitmap::StaticClassInfo(), &TdxPosition::StaticClassInfo(), &TdxMeshData::StaticClassInfo(),
                    &TdxMaterial::StaticClassInfo(), &TdxBitmapRect::StaticClassInfo(), &TdxBounds::StaticClassInfo()});
-  RegisterClasses(
-      {&TdxObject::StaticClassInfo(), &TdxCustomLayer::StaticClassInfo(), &TdxCustomBufferLayer::StaticClassInfo()});
+  RegisterClasses({&Tdx3DScene::StaticClassInfo(), &TdxObject::StaticClassInfo(), &TdxCustomLayer::StaticClassInfo(),
+                   &TdxCustomBufferLayer::StaticClassInfo()});
   RegisterClasses({&TdxBitmapStream::StaticClassInfo(), &TdxBitmapCollection::StaticClassInfo(),
                    &TdxBitmapList::StaticClassInfo()});
   RegisterSceneObjects("Scene", {&TdxCamera::StaticClassInfo(), &TdxLight::StaticClassInfo(),

@@ -231,6 +231,11 @@ bool TdxCanvasOpenGL::BeginScene() {
   if (!UseContext()) return false;
   SetupLights();
   glEnable(GL_DEPTH_TEST);
+  // Equal depths pass, so of two things drawn at one depth (screen-aligned layers side by side at depth 0) the
+  // later shows, as drawing order promises; dxRsDepthTestOn asks for the same.
+  glDepthFunc(GL_LEQUAL);
+  // No texturing until a material asks for it: one switched on outside a frame would tint this frame's plain draws.
+  glDisable(GL_TEXTURE_RECTANGLE);
   glShadeModel(GL_SMOOTH);
   glPolygonMode(GL_FRONT, GL_FILL);
   glPolygonMode(GL_BACK, GL_FILL);

@@ -71,6 +71,9 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Boxes", "TvxPopupBox"},           {"Controls", "TvxExpander"},      {"Buttons", "TvxColorButton"},
       {"HUD", "TvxHudPopupBox"},          {"HUD", "TvxHudGroupBox"},        {"Compound", "TvxCompoundTrackBar"},
       {"Compound", "TvxCompoundPopupBox"}, {"Compound", "TvxCompoundColorButton"},
+      {"Windows", "TvxCloseButton"},      {"Controls", "TvxImageControl"},  {"Controls", "TvxAniIndicator"},
+      {"HUD", "TvxHudWindow"},            {"HUD", "TvxHudCloseButton"},     {"Ext. Controls", "TvxImageViewer"},
+      {"Compound", "TvxCompoundImage"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {

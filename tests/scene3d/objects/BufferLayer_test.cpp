@@ -316,10 +316,10 @@ TEST(BufferLayer3D, RaysGiveBufferPixelsFromTheEdgesOfThePlane) {
 }
 
 // A scene that says which object holds the mouse capture.
-class TCaptureScene : public TTestScene3D, public IdxCaptureHost {
+class TCaptureScene : public TTestScene3D {
  public:
   TCaptureScene() : TTestScene3D(nullptr) {}
-  TdxVisualObject* Captured() const override { return CapturedObject; }
+  TdxVisualObject* GetCaptured() const override { return CapturedObject; }
   TdxVisualObject* CapturedObject = nullptr;
 };
 

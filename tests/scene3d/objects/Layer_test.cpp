@@ -14,10 +14,10 @@ using testsupport::TOwned;
 using testsupport::TTestScene3D;
 
 // A scene that says which object holds the mouse capture.
-class TCaptureScene : public TTestScene3D, public IdxCaptureHost {
+class TCaptureScene : public TTestScene3D {
  public:
   TCaptureScene() : TTestScene3D(nullptr) {}
-  TdxVisualObject* Captured() const override { return CapturedObject; }
+  TdxVisualObject* GetCaptured() const override { return CapturedObject; }
   TdxVisualObject* CapturedObject = nullptr;
 };
 

@@ -31,8 +31,8 @@ TEST(SceneModule, StartUpListsTheSceneClassesNewestFirstAndShutdownFreesWhatExis
 TEST(SceneModule, EveryRegisteredClassIsMadeByNameFromAStream) {
   InitSceneModule();
   for (const char* name : {"TdxBitmap", "TdxPosition", "TdxMeshData", "TdxMaterial", "TdxBitmapRect", "TdxBounds",
-                           "TdxObject", "TdxBitmapStream", "TdxBitmapCollection", "TdxBitmapList", "TdxCamera",
-                           "TdxLight", "TdxDummy", "TdxProxyObject", "TdxBitmapObject", "TdxCustomLayer",
+                           "Tdx3DScene", "TdxObject", "TdxBitmapStream", "TdxBitmapCollection", "TdxBitmapList",
+                           "TdxCamera", "TdxLight", "TdxDummy", "TdxProxyObject", "TdxBitmapObject", "TdxCustomLayer",
                            "TdxCustomBufferLayer", "TdxBufferLayer"})
     EXPECT_NE(FindClass(name), nullptr) << name;
   const std::string text =

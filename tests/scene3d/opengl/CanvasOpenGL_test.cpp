@@ -522,6 +522,37 @@ TEST(CanvasOpenGL, ScreenMesh_TruncatesToWholePixelsTowardsZero) {
   EXPECT_TRUE(RedExactlyIn(Pixels, 20, 10, 0, 14, 3));
 }
 
+TEST(CanvasOpenGL, FrameStart_EqualDepthsShowTheLaterDraw_AndNoTextureCarriesOverFromOutsideAFrame) {
+  TFrame F(20, 10);
+  const auto Red = Unlit(0xFFFF0000u), Green = Unlit(0xFF00FF00u);
+  // Two overlapping rectangles at the same depth, depth written: drawing order decides.
+  auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    ScreenRect(C, *Red, 0, 0, 12, 10);
+    ScreenRect(C, *Green, 8, 0, 20, 10);
+  });
+  EXPECT_EQ(Pixels[5 * 20 + 4], 0xFFFF0000u);
+  EXPECT_EQ(Pixels[5 * 20 + 10], 0xFF00FF00u);
+  EXPECT_EQ(Pixels[5 * 20 + 16], 0xFF00FF00u);
+
+  // A textured material set between frames; the next frame draws before setting any material of its own.
+  TdxBitmap Texture(2, 2);
+  SetPixels(Texture, std::vector<uint32_t>(4, 0xFF0000FFu));
+  const auto White = Unlit(0xFFFFFFFFu);
+  F.Canvas->Material().SetTexture(&Texture);
+  F.Canvas->SetMaterial(*White);
+  Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    C.SetRenderState(dxRsScreenProjection);
+    C.SetRenderState(dxRsCullNone);
+    C.SetRenderState(dxRsLightingOff);
+    C.SetMatrix(IdentityMatrix3D);
+    C.FillMesh(Vector3D(0, 0, 0), Vector3D(20, 10, 1), UnitSquare(), 1);
+  });
+  // The colour last given, untextured (a carried-over texture would paint it blue).
+  EXPECT_EQ(Pixels[5 * 20 + 10], 0xFFFFFFFFu);
+  F.Canvas->Material().SetTexture(nullptr);
+  F.Canvas.reset();
+}
+
 TEST(CanvasOpenGL, MeshTrianglesNamingMissingVertices_AreSkipped) {
   TFrame F(20, 8);
   const auto M = Unlit(0xFFFF0000u);
