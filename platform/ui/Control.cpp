@@ -304,24 +304,6 @@ gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer Data) {
   return FALSE;
 }
 
-gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* E, gpointer Data) {
-  auto* I = static_cast<Impl*>(Data);
-  // Our own grab replacing the implicit one of a press is no loss.
-  if (E->grab_window && E->grab_window == gtk_widget_get_window(I->Area)) return FALSE;
-  if (!I->CaptureOn) return FALSE;
-  I->CaptureOn = false;
-  // The release that will not come: at the pointer's last place.
-  MouseEvent M;
-  if (GdkWindow* W = gtk_widget_get_window(I->Area)) {
-    GdkDevice* Pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(W)));
-    GdkModifierType State = GdkModifierType(0);
-    gdk_window_get_device_position_double(W, Pointer, &M.X, &M.Y, &State);
-    M.ShiftState = ShiftFromState(State);
-  }
-  Guarded([&] { I->Client.CaptureLost(M); });
-  return FALSE;
-}
-
 gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean, GtkTooltip* Tip, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
   bool Show = false;
@@ -518,8 +500,11 @@ void LoseCapture(Impl* I, bool Ungrab) {
   Call(I, [&] { I->Client.CaptureLost(M); });
 }
 
-gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer Data) {
-  LoseCapture(static_cast<Impl*>(Data), false);
+gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* E, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  // Our own grab replacing the implicit one of a press is no loss.
+  if (E->grab_window && E->grab_window == gtk_widget_get_window(I->Area)) return FALSE;
+  LoseCapture(I, false);
   return FALSE;
 }
 
@@ -612,7 +597,6 @@ Control::Control(ControlClient& Client) : FImpl(std::make_unique<Impl>(Client)) 
   g_signal_connect(A, "focus-in-event", G_CALLBACK(OnFocusIn), I);
   g_signal_connect(A, "focus-out-event", G_CALLBACK(OnFocusOut), I);
   g_signal_connect(A, "query-tooltip", G_CALLBACK(OnQueryTooltip), I);
-  g_signal_connect(A, "grab-broken-event", G_CALLBACK(OnGrabBroken), I);
   g_signal_connect(A, "realize", G_CALLBACK(OnRealize), I);
   g_signal_connect(A, "unrealize", G_CALLBACK(OnUnrealize), I);
   g_signal_connect(A, "grab-broken-event", G_CALLBACK(OnGrabBroken), I);
