@@ -1,6 +1,22 @@
 #include "controls/ColorButton.h"
 
+#include "model/SceneIntf.h"
+#include "scene/Form.h"
+#include "ui/Dialogs.h"
+#include "ui/Window.h"
 #include "visual/Shape.h"
+
+namespace {
+
+// The window the chooser is shown over: the shown form holding the button's scene, when there is one.
+plat::ui::Window* HostWindow(TvxVisualObject* AObject) {
+  IvxScene* scene = AObject->Scene();
+  for (TComponent* c = scene ? scene->GetComponent() : nullptr; c; c = c->Owner())
+    if (auto* form = dynamic_cast<TCustomForm*>(c)) return form->Visible() ? &form->Window() : nullptr;
+  return nullptr;
+}
+
+}  // namespace
 
 const TClassInfo& TvxColorButton::StaticClassInfo() { return ClassInfoOf<TvxColorButton>("TvxColorButton"); }
 
@@ -34,4 +50,8 @@ void TvxColorButton::ApplyStyle() {
 void TvxColorButton::Click() {
   const TWeak<TvxColorButton> self(this);
   inherited::Click();
+  if (!self || !plat::ui::OpenDisplay()) return;
+  uint32_t chosen = FColor;
+  // The chooser runs the event loop: the button may be gone when it returns.
+  if (plat::ui::RunColorDialog(HostWindow(this), "Select Color", true, chosen) && self) SetColorValue(chosen);
 }

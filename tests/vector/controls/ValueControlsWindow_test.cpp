@@ -1,8 +1,12 @@
 // The value and choice controls in a real window under the X server, worked with the display's own pointer and
 // keyboard: what a user does to each, and the events and state the program then sees. The pop-up box opens its
-// list in a pop-up window of its own, which holds the pointer and the keys until it closes.
+// list in a pop-up window of its own, which holds the pointer and the keys until it closes; the colour button
+// opens the desktop's colour chooser over its window.
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "BuiltInStyle.h"
 #include "Engine.h"
 #include "classlib/StrUtils.h"
+#include "controls/ColorButton.h"
 #include "controls/Compound.h"
 #include "controls/Expander.h"
 #include "controls/ListBox.h"
@@ -22,6 +27,8 @@
 #include "ui/Popup.h"
 #include "ui/Window.h"
 #include "visual/Layout.h"
+// Last: the X11 headers define macros that clash with names above.
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -352,6 +359,96 @@ TEST_F(ValueControlsWindow, TheOpenListShowsUnderTheBox_AsWideAsIt_WithTheChoice
   for (int i = 0; i < 5; ++i) EXPECT_GT(light(1 + 20 * i), 10) << "entry " << i << " shows no text";
   Key("Escape");
   EXPECT_TRUE(RunLoopUntil([&] { return !PopupShown(); }));
+}
+
+
+// Answers the colour chooser once it is on screen with key presses (xdotool key names), as a user would; notes
+// the colour the chooser holds before the last key, and the window it was shown over.
+struct AnswerChooser {
+  explicit AnswerChooser(std::vector<std::string> AKeys) : Keys(std::move(AKeys)) {
+    Source = g_timeout_add(50, Poll, this);
+  }
+  ~AnswerChooser() {
+    if (Source) g_source_remove(Source);
+  }
+  static gboolean Poll(gpointer Data) {
+    auto* a = static_cast<AnswerChooser*>(Data);
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (GTK_IS_COLOR_CHOOSER(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+    g_list_free(all);
+    if (!found) return G_SOURCE_CONTINUE;
+    a->Source = 0;
+    if (GtkWindow* over = gtk_window_get_transient_for(GTK_WINDOW(found)))
+      if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(over))) a->Over = gdk_x11_window_get_xid(w);
+    RunLoopFor(300);  // the chooser lays its swatches out first
+    Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(found)))});
+    for (size_t i = 0; i < a->Keys.size(); ++i) {
+      if (i + 1 == a->Keys.size()) {
+        GdkRGBA c{};
+        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(found), &c);
+        const auto byte = [](double v) { return uint32_t(std::lround(v * 255)); };
+        a->Held = byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+      }
+      Xdotool({"key", a->Keys[i]});
+      RunLoopFor(150);
+    }
+    a->Done = true;
+    return G_SOURCE_REMOVE;
+  }
+  std::vector<std::string> Keys;
+  guint Source = 0;
+  bool Done = false;
+  uint64_t Over = 0;
+  uint32_t Held = 0;
+};
+
+TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_AndTakesTheColourConfirmedThereByKeys) {
+  auto* compound = Place<TvxCompoundColorButton>(10, 220, 200, 22);
+  compound->SetText(u"Color:");
+  compound->SetColor("#FFE0E0E0");
+  compound->OnChange = [&](TPersistent*) { Told.push_back("color " + compound->Color()); };
+  TvxColorButton* button = compound->ColorButton();
+  const auto draws = Scene->DrawCount();
+  ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > draws; }));
+
+  struct Case {
+    const char* Does;
+    std::vector<std::string> Keys;
+    bool ByKeyboard;  // the focused button is opened with Space, not clicked
+    bool Changes;
+  };
+  const Case cases[] = {
+      {"clicks it, chooses the second swatch and confirms", {"Right", "space", "alt+s"}, false, true},
+      {"clicks it, chooses the first swatch and cancels with Escape", {"space", "Escape"}, false, false},
+      {"presses Space on the focused button and confirms the colour as it is", {"alt+s"}, true, false},
+      {"presses Space on it, chooses the third swatch and confirms", {"Right", "Right", "space", "alt+s"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Does);
+    const std::string before = compound->Color();
+    AnswerChooser answer(c.Keys);
+    if (c.ByKeyboard) {
+      ASSERT_TRUE(button->IsFocused());
+      Xdotool({"windowfocus", "--sync", std::to_string(Form->Window().NativeId())});
+      RunLoopFor(50);
+      Key("space");
+    } else {
+      ClickMiddle(button);
+    }
+    ASSERT_TRUE(RunLoopUntil([&] { return answer.Done; })) << "no chooser";
+    EXPECT_EQ(answer.Over, Form->Window().NativeId()) << "the chooser is not shown over the button's window";
+    RunLoopFor(100);
+    if (c.Changes) {
+      EXPECT_NE(answer.Held, StringToColor(before));
+      EXPECT_EQ(compound->Color(), ColorToString(answer.Held));
+      EXPECT_EQ(TakeTold(), std::vector<std::string>{"color " + compound->Color()});
+    } else {
+      EXPECT_EQ(compound->Color(), before);
+      EXPECT_EQ(TakeTold(), std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace
