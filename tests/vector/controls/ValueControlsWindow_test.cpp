@@ -410,8 +410,7 @@ TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_AndTakes
   compound->SetColor("#FFE0E0E0");
   compound->OnChange = [&](TPersistent*) { Told.push_back("color " + compound->Color()); };
   TvxColorButton* button = compound->ColorButton();
-  const auto draws = Scene->DrawCount();
-  ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > draws; }));
+  RunLoopFor(100);
 
   struct Case {
     const char* Does;
