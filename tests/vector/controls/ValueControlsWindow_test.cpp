@@ -404,7 +404,7 @@ struct AnswerChooser {
   uint32_t Held = 0;
 };
 
-TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_AndTakesTheColourConfirmedThereByKeys) {
+TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_TakesTheColourConfirmedThereByKeys_AndLeavesDockedTogglesTheirClicks) {
   auto* compound = Place<TvxCompoundColorButton>(10, 220, 200, 22);
   compound->SetText(u"Color:");
   compound->SetColor("#FFE0E0E0");
@@ -448,6 +448,23 @@ TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_AndTakes
       EXPECT_EQ(TakeTold(), std::vector<std::string>{});
     }
   }
+
+  // Toggles docked in it, as the text settings dock Bold and Italic: a click on one is the toggle's alone.
+  auto* bold = new TvxSpeedButton(Scene);
+  bold->SetText(u"B");
+  bold->SetStaysPressed(true);
+  bold->SetAlign(vaRight);
+  bold->SetWidth(22);
+  bold->SetParent(compound);
+  bold->OnClick = [&](TPersistent*) { Told.push_back(bold->IsPressed() ? "bold on" : "bold off"); };
+  RunLoopFor(100);
+  const std::string before = compound->Color();
+  AnswerChooser unwanted({"Escape"});
+  ClickMiddle(bold);
+  RunLoopFor(500);
+  EXPECT_FALSE(unwanted.Done) << "the chooser opened for a click on a docked toggle";
+  EXPECT_EQ(TakeTold(), std::vector<std::string>{"bold on"});
+  EXPECT_EQ(compound->Color(), before);
 }
 
 }  // namespace
