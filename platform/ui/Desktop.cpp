@@ -35,4 +35,12 @@ void OpenUrl(const std::string& Address) {
   if (!gtk_show_uri_on_window(nullptr, Address.c_str(), GDK_CURRENT_TIME, &Error)) g_clear_error(&Error);
 }
 
+void SetApplicationName(const std::string& Name) {
+  // GLib keeps the first name a process gives and warns at any other.
+  static bool named = false;
+  if (named) return;
+  named = true;
+  g_set_application_name(Name.c_str());
+}
+
 }  // namespace plat::ui

@@ -15,4 +15,8 @@ bool ClipboardText(std::string& Text);
 // reported, for an address that is no such URI or that nothing could open.
 void OpenUrl(const std::string& Address);
 
+// The program's name as the desktop shows it (task lists, dialogs without a title of their own); a process has one,
+// the first given.
+void SetApplicationName(const std::string& Name);
+
 }  // namespace plat::ui

@@ -117,8 +117,9 @@ void TdxVisualObject::Loaded() {
 
 std::string TdxVisualObject::WriteQuanternion() const {
   const TdxVector& v = FQuaternion.ImagPart;
-  return "(" + FloatToText3D(v.X) + "," + FloatToText3D(v.Y) + "," + FloatToText3D(v.Z) + "," +
-         FloatToText3D(FQuaternion.RealPart) + ")";
+  std::string Text = "(";  // appended: see Point3DToString
+  Text.append(FloatToText3D(v.X)).append(",").append(FloatToText3D(v.Y)).append(",").append(FloatToText3D(v.Z));
+  return Text.append(",").append(FloatToText3D(FQuaternion.RealPart)).append(")");
 }
 
 void TdxVisualObject::ReadQuanternion(const std::string& Text) {

@@ -136,7 +136,7 @@ void TdxBounds::DefineProperties(TFiler& Filer) {
       [this](TWriter& Writer) {
         std::string text = "(";
         for (float v : {FLeft, FTop, FRight, FBottom, FZNear, FZFar})
-          text += (text.size() > 1 ? "," : "") + FloatToText(v);
+          text.append(text.size() > 1 ? "," : "").append(FloatToText(v));
         Writer.WriteString(text + ")");
       },
       !IsEmpty());

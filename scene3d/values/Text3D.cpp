@@ -66,7 +66,10 @@ float TextToFloat3D(std::string_view Text) {
 }
 
 std::string Point3DToString(const TdxPoint& P) {
-  return "(" + FloatToText3D(P.X) + "," + FloatToText3D(P.Y) + "," + FloatToText3D(P.Z) + ")";
+  // Appended rather than "(" + ...: g++ 12 warns falsely (-Wrestrict) on a literal prepended to a temporary.
+  std::string Text = "(";
+  Text.append(FloatToText3D(P.X)).append(",").append(FloatToText3D(P.Y)).append(",").append(FloatToText3D(P.Z));
+  return Text.append(")");
 }
 
 TdxPoint StringToPoint3D(std::string_view Text) {

@@ -26,7 +26,11 @@ bool OpenTestDisplay() {
   // process and the programs it starts.
   if (const char* Slot = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS")) {
     const std::string Given = Slot;  // "id:<display number>,slots:1"
-    if (Given.rfind("id:", 0) == 0) g_setenv("DISPLAY", (":" + Given.substr(3, Given.find(',') - 3)).c_str(), TRUE);
+    if (Given.rfind("id:", 0) == 0) {
+      std::string Display = ":";
+      Display.append(Given, 3, Given.find(',') - 3);
+      g_setenv("DISPLAY", Display.c_str(), TRUE);
+    }
   }
   if (!plat::ui::OpenDisplay()) return false;
   static const bool Strict = [] {
@@ -119,7 +123,10 @@ Background::Background(const std::vector<std::string>& Args) {
 bool Background::Running() const {
   if (FPid <= 0 || FExited) return false;
   int S = 0;
-  if (waitpid(FPid, &S, WNOHANG) == FPid) FExited = true;
+  if (waitpid(FPid, &S, WNOHANG) == FPid) {
+    FExited = true;
+    FStatus = WIFEXITED(S) ? WEXITSTATUS(S) : -1;
+  }
   return !FExited;
 }
 

@@ -34,10 +34,13 @@ class Background {
   Background& operator=(const Background&) = delete;
   bool Started() const { return FPid > 0; }
   bool Running() const;
+  // The exit status once it has ended by itself; -1 before that, or when a signal ended it.
+  int ExitStatus() const { return Running() ? -1 : FStatus; }
 
  private:
   int FPid = 0;
   mutable bool FExited = false;
+  mutable int FStatus = -1;
 };
 
 // A screenshot of an X window, as 0xAARRGGBB pixels (alpha 255); empty when it failed.

@@ -2,6 +2,7 @@
 
 #include "model/Object.h"
 #include "scene/Form.h"
+#include "ui/Desktop.h"
 #include "ui/Dialogs.h"
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
@@ -14,6 +15,11 @@ TApplication& Application() {
 }
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TApplication::SetTitle(const std::string& Value) {
+  FTitle = Value;
+  plat::ui::SetApplicationName(Value);
+}
 
 void TApplication::Initialize() {
   plat::ui::SetErrorHandler([](std::exception_ptr Error) { Application().ShowException(Error); });

@@ -31,7 +31,8 @@ class TApplication : public TComponent {
   explicit TApplication(TComponent* AOwner);
 
   const std::string& Title() const { return FTitle; }
-  void SetTitle(const std::string& Value) { FTitle = Value; }
+  // The desktop shows the program under this name too.
+  void SetTitle(const std::string& Value);
   // The first form made by CreateForm, or as set; closing it ends Run.
   TCustomForm* MainForm() const { return FMainForm; }
   void SetMainForm(TCustomForm* Value) { FMainForm = Value; }

@@ -20,6 +20,10 @@
 // Last: the X11 headers define macros that clash with names above.
 #include <gdk/gdkx.h>
 
+// GTK's choosers leak a few strings of their own. Their stacks stop at g_malloc when unwound by frame pointers, so
+// only a full unwind reaches the GTK frames the leak suppressions name; the cost is slower mallocs in this binary.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
 
 using testsupport::RunLoopFor;

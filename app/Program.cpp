@@ -1,0 +1,39 @@
+// Lumitrope: starts the engines, reads the main window from its stored layout, runs until the main window closes,
+// then frees the windows before the engines' registries.
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "MainForm.h"
+#include "Modules.h"
+#include "classlib/Stream.h"
+#include "lumi_resources.h"
+#include "scene/Application.h"
+#include "ui/Window.h"
+
+int main() {
+  if (!plat::ui::OpenDisplay()) {
+    std::fprintf(stderr, "Lumitrope needs a graphical display (DISPLAY is not set or cannot be opened).\n");
+    return 1;
+  }
+  StartModules();
+  TApplication& app = Application();
+  app.Initialize();
+  app.SetTitle("Lumitrope");
+  const auto layout = resources::FindResource("frmmain");
+  if (!layout) {
+    std::fprintf(stderr, "Lumitrope: the main window's layout is missing from the program.\n");
+    return 1;
+  }
+  try {
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+    app.CreateForm<TfrmMain>(stream);
+  } catch (const std::exception& Error) {
+    std::fprintf(stderr, "Lumitrope: the main window cannot be made: %s\n", Error.what());
+    return 1;
+  }
+  app.Run();
+  app.DestroyComponents();
+  StopModules();
+  return 0;
+}

@@ -1,0 +1,4 @@
+#pragma once
+#include "MainForm.h"
+#include "PreviewMesh.h"
+#include "PreviewObjects.h"
