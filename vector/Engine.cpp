@@ -5,7 +5,11 @@
 #include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
 #include "controls/CloseButton.h"
+#include "controls/ColorButton.h"
+#include "controls/Compound.h"
 #include "controls/Control.h"
+#include "controls/Expander.h"
+#include "controls/GroupBox.h"
 #include "controls/HudWindow.h"
 #include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
@@ -14,6 +18,9 @@
 #include "controls/ListBox.h"
 #include "controls/Memo.h"
 #include "controls/Panels.h"
+#include "controls/PathCheckBox.h"
+#include "controls/Popup.h"
+#include "controls/PopupBox.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
@@ -81,6 +88,7 @@ void InitializeVectorEngine() {
                    &TSelectDirectoryDialog::StaticClassInfo(), &TFontDialog::StaticClassInfo(),
                    &TColorDialog::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxFrame::StaticClassInfo()});
+  RegisterObjectClasses("Popup", {&TvxPopup::StaticClassInfo()});
   RegisterObjectClasses(
       "Animations", {&TvxColorAnimation::StaticClassInfo(), &TvxGradientAnimation::StaticClassInfo(),
                      &TvxFloatAnimation::StaticClassInfo(), &TvxRectAnimation::StaticClassInfo(),
@@ -99,25 +107,29 @@ void InitializeVectorEngine() {
                  &TvxPath::StaticClassInfo(), &TvxImage::StaticClassInfo(), &TvxPaintBox::StaticClassInfo()});
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   // By name only: parts that live inside other controls' styles.
-  RegisterClasses({&TvxThumb::StaticClassInfo()});
+  RegisterClasses({&TvxThumb::StaticClassInfo(), &TvxExpanderButton::StaticClassInfo()});
   RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo(),
                                     &TvxCloseButton::StaticClassInfo()});
-  RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
+  RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxPathCheckBox::StaticClassInfo(),
+                                  &TvxRadioButton::StaticClassInfo(), &TvxGroupBox::StaticClassInfo(),
+                                  &TvxPopupBox::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
                                      &TvxValueLabel::StaticClassInfo(), &TvxImageControl::StaticClassInfo(),
                                      &TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
                                      &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
-                                     &TvxTrackBar::StaticClassInfo()});
+                                     &TvxExpander::StaticClassInfo(), &TvxTrackBar::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
                                             &TvxToolButton::StaticClassInfo()});
-  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo()});
+  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo(),
+                                    &TvxColorButton::StaticClassInfo()});
   RegisterObjectClasses(
       "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudWindow::StaticClassInfo(), &TvxHudButton::StaticClassInfo(),
               &TvxHudSpeedButton::StaticClassInfo(), &TvxHudTrack::StaticClassInfo(),
               &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
-              &TvxHudLabel::StaticClassInfo(), &TvxHudCheckBox::StaticClassInfo(),
-              &TvxHudRadioButton::StaticClassInfo(), &TvxHudCloseButton::StaticClassInfo(),
-              &TvxHudStatusBar::StaticClassInfo(), &TvxHudSizeGrip::StaticClassInfo()});
+              &TvxHudPopupBox::StaticClassInfo(), &TvxHudLabel::StaticClassInfo(), &TvxHudCheckBox::StaticClassInfo(),
+              &TvxHudRadioButton::StaticClassInfo(), &TvxHudGroupBox::StaticClassInfo(),
+              &TvxHudCloseButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
+              &TvxHudSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
                                      &TvxFramedScrollBox::StaticClassInfo(),
@@ -135,8 +147,10 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("HUD",
                         {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("Compound", {&TvxCompoundTextBox::StaticClassInfo(), &TvxCompoundMemo::StaticClassInfo(),
-                                     &TvxCompoundNumberBox::StaticClassInfo(), &TvxCompoundImage::StaticClassInfo()});
+  RegisterObjectClasses("Compound", {&TvxCompoundTrackBar::StaticClassInfo(), &TvxCompoundTextBox::StaticClassInfo(),
+                                     &TvxCompoundMemo::StaticClassInfo(), &TvxCompoundNumberBox::StaticClassInfo(),
+                                     &TvxCompoundPopupBox::StaticClassInfo(), &TvxCompoundColorButton::StaticClassInfo(),
+                                     &TvxCompoundImage::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }

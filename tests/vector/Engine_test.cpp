@@ -71,6 +71,10 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Controls", "TvxScrollBox"},       {"Controls", "TvxVertScrollBox"}, {"Controls", "TvxFramedScrollBox"},
       {"Controls", "TvxFramedVertScrollBox"}, {"Lists", "TvxHorzListBox"}, {"HUD", "TvxHudListBox"},
       {"HUD", "TvxHudHorzListBox"},
+      {"Popup", "TvxPopup"},              {"Boxes", "TvxPathCheckBox"},     {"Boxes", "TvxGroupBox"},
+      {"Boxes", "TvxPopupBox"},           {"Controls", "TvxExpander"},      {"Buttons", "TvxColorButton"},
+      {"HUD", "TvxHudPopupBox"},          {"HUD", "TvxHudGroupBox"},        {"Compound", "TvxCompoundTrackBar"},
+      {"Compound", "TvxCompoundPopupBox"}, {"Compound", "TvxCompoundColorButton"},
       {"Windows", "TvxCloseButton"},      {"Controls", "TvxImageControl"},  {"Controls", "TvxAniIndicator"},
       {"HUD", "TvxHudWindow"},            {"HUD", "TvxHudCloseButton"},     {"Ext. Controls", "TvxImageViewer"},
       {"Compound", "TvxCompoundImage"},
@@ -106,14 +110,18 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
                                                             {"TvxTrackBar", "TvxTrack"},
                                                             {"TvxHudScrollBar", "TvxHudTrack"},
                                                             {"TvxHorzImageListBox", "TvxImageListBox"},
-                                                            {"TvxHudHorzImageListBox", "TvxHudImageListBox"}};
+                                                            {"TvxHudHorzImageListBox", "TvxHudImageListBox"},
+                                                            {"TvxPopupBox", "TvxCheckBox"},
+                                                            {"TvxTrackBar", "TvxExpander"},
+                                                            {"TvxCompoundColorButton", "TvxCompoundTrackBar"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :
        {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
-        "TvxThumb"})
+        "TvxThumb", "TvxExpanderButton", "TvxWideStrings", "TvxWideStringList"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
-  // A thumb lives only inside tracks: it is no category's.
+  // A thumb lives only inside tracks and an expander button inside expanders: they are no category's.
   EXPECT_EQ(IndexOf("TvxThumb"), List.size());
+  EXPECT_EQ(IndexOf("TvxExpanderButton"), List.size());
 }
 
 // The engine's folders depend one way: values and the object tree, then visual objects, then controls and the

@@ -18,7 +18,10 @@ void RunTriggers(TvxVisualObject* AControl, const char* ATrigger) {
 
 const TClassInfo& TvxButton::StaticClassInfo() { return ClassInfoOf<TvxButton>("TvxButton"); }
 
-void TvxButton::DescribeClass(TClassBuilder<TvxButton>& c) { c.Property("IsPressed", &TvxButton::IsPressed); }
+void TvxButton::DescribeClass(TClassBuilder<TvxButton>& c) {
+  PublishFocusProperties(c);
+  c.Property("IsPressed", &TvxButton::IsPressed);
+}
 
 TvxButton::TvxButton(TComponent* AOwner) : TvxTextControl(AOwner) {
   SetCanFocused(true);
@@ -98,6 +101,8 @@ const TClassInfo& TvxCheckBox::StaticClassInfo() { return ClassInfoOf<TvxCheckBo
 void TvxCheckBox::DescribeClass(TClassBuilder<TvxCheckBox>& c) {
   // The caption follows the box on its left.
   c.Property("TextAlign", &TvxCheckBox::TextAlign, &TvxCheckBox::SetTextAlign).Default(vgTextAlignNear);
+  PublishFocusProperties(c);
+  PublishBindingSource(c);
   c.Property("IsChecked", &TvxCheckBox::IsChecked, &TvxCheckBox::SetIsChecked).Default(false);
   c.Event("OnChange", &TvxCheckBox::OnChange);
 }
@@ -114,6 +119,17 @@ void TvxCheckBox::SetIsChecked(bool Value) {
   const TWeak<TvxCheckBox> self(this);
   RunTriggers(this, "IsChecked");
   if (self) OnChange(this);
+  if (self) UpdateBoundControls();
+}
+
+void TvxCheckBox::SetData(const TVariant& Value) {
+  bool checked = false;
+  try {
+    checked = Value.AsBoolean();
+  } catch (const EConvertError&) {
+    return;
+  }
+  SetIsChecked(checked);
 }
 
 void TvxCheckBox::ApplyStyle() {

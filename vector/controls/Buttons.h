@@ -65,6 +65,11 @@ class TvxCheckBox : public TvxTextControl {
   virtual void SetIsChecked(bool Value);
   TNotifyEvent OnChange;
 
+  // Bound controls show the state; a source's data checks it when it reads as true, and data that is no truth
+  // value leaves it as it is.
+  TVariant GetData() override { return TVariant(FIsChecked); }
+  void SetData(const TVariant& Value) override;
+
   // A click, or Space, turns it over.
   void Click() override;
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;

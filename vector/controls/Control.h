@@ -111,6 +111,20 @@ class TvxContent : public TvxVisualObject {
   bool FRealigning = false;
 };
 
+// What controls that take the focus publish: whether they take it (on there) and whether focus changes run the
+// "IsFocused" triggers.
+template <class C>
+void PublishFocusProperties(TClassBuilder<C>& c) {
+  c.Property("CanFocused", &C::CanFocused, &C::SetCanFocused).Default(true);
+  c.Property("DisableFocusEffect", &C::DisableFocusEffect, &C::SetDisableFocusEffect).Default(false);
+}
+
+// What controls that show another's value publish: the control whose value they show.
+template <class C>
+void PublishBindingSource(TClassBuilder<C>& c) {
+  c.Property("BindingSource", &C::BindingSource, &C::SetBindingSource);
+}
+
 // Runs Loaded on AObject, then on each child in list order, recursively.
 void CallLoadedRecursive(TvxObject* AObject);
 

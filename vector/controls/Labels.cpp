@@ -13,6 +13,7 @@ void TvxLabel::DescribeClass(TClassBuilder<TvxLabel>& c) {
   // A label takes no pointer unless asked to, so presses reach what lies under it.
   c.Property("HitTest", &TvxLabel::HitTest, &TvxLabel::SetHitTest).Default(false);
   c.Property("TextAlign", &TvxLabel::TextAlign, &TvxLabel::SetTextAlign).Default(vgTextAlignNear);
+  PublishBindingSource(c);
   c.Event("OnChange", &TvxLabel::OnChange);
 }
 
@@ -50,6 +51,16 @@ void TvxValueLabel::SetValue(float Value) {
   const TWeak<TvxValueLabel> self(this);
   OnChange(this);
   if (self) UpdateBoundControls();
+}
+
+void TvxValueLabel::SetData(const TVariant& Value) {
+  double v = 0;
+  try {
+    v = Value.AsFloat();
+  } catch (const EConvertError&) {
+    return;
+  }
+  SetValue(float(v));
 }
 
 void TvxValueLabel::SetDecimalDigits(int Value) {

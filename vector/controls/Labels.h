@@ -37,8 +37,9 @@ class TvxValueLabel : public TvxLabel {
   const std::u16string& Suffix() const { return FSuffix; }
   void SetSuffix(const std::u16string& Value);
 
+  // Data that is no number leaves the value as it is.
   TVariant GetData() override { return TVariant(FValue); }
-  void SetData(const TVariant& Value) override { SetValue(float(Value.AsFloat())); }
+  void SetData(const TVariant& Value) override;
 
  protected:
   ~TvxValueLabel() override = default;

@@ -30,6 +30,8 @@ void TvxListBoxItem::SetIsSelected(bool Value) {
   if (FIsSelected == Value) return;
   FIsSelected = Value;
   const TWeak<TvxListBoxItem> alive(this);
+  UpdateSelectionShown();
+  if (!alive) return;
   StartTriggerAnimation(this, "IsSelected");
   if (alive) ApplyTriggerEffect(this, "IsSelected");
 }
@@ -37,7 +39,9 @@ void TvxListBoxItem::SetIsSelected(bool Value) {
 void TvxListBoxItem::ApplyStyle() {
   const TWeak<TvxListBoxItem> alive(this);
   inherited::ApplyStyle();
-  if (!alive || !FIsSelected) return;
+  if (!alive) return;
+  UpdateSelectionShown();
+  if (!FIsSelected) return;
   StartTriggerAnimation(this, "IsSelected");
   if (alive) ApplyTriggerEffect(this, "IsSelected");
 }
@@ -49,9 +53,27 @@ TvxListBox* TvxListBoxItem::ListBox() const {
 
 void TvxListBoxItem::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
   const TWeak<TvxListBoxItem> self(this);
+  // A press on an item gives its list the keys, as a press on the list itself would.
+  if (TvxListBox* list = ListBox(); list && !list->IsFocused()) list->SetFocus();
+  if (!self) return;
   if (Button == mbLeft)
     if (TvxListBox* list = ListBox()) list->SetItemIndex(list->IndexOf(this));
   if (self) inherited::MouseDown(Button, Shift, X, Y);
+}
+
+void TvxListBoxItem::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
+  const TWeak<TvxListBoxItem> self(this);
+  if (Shift.Contains(ssLeft))
+    if (TvxListBox* list = ListBox(); list && list->MouseTracking()) list->SetItemIndex(list->IndexOf(this));
+  if (self) inherited::MouseMove(Shift, X, Y, Dx, Dy);
+}
+
+void TvxListBoxItem::UpdateSelectionShown() {
+  TvxObject* part = StyleObject() ? StyleObject()->FindResource("selection") : nullptr;
+  TvxVisualObject* selection = part ? part->GetVisual() : nullptr;
+  if (!selection) return;
+  const TvxListBox* list = ListBox();
+  selection->SetVisible(!(FIsSelected && list && list->HideSelectionUnfocused() && !list->IsFocused()));
 }
 
 const TClassInfo& TvxListBox::StaticClassInfo() { return ClassInfoOf<TvxListBox>("TvxListBox"); }
@@ -61,6 +83,11 @@ void TvxListBox::DescribeClass(TClassBuilder<TvxListBox>& c) {
   c.Property("ItemWidth", &TvxListBox::ItemWidth, &TvxListBox::SetItemWidth).Default(0.0f);
   c.Property("ItemIndex", &TvxListBox::ItemIndex, &TvxListBox::SetItemIndex).Default(-1);
   c.Property("ListStyle", &TvxListBox::ListStyle, &TvxListBox::SetListStyle).Default(vgListVertical);
+  c.Property("Columns", &TvxListBox::Columns, &TvxListBox::SetColumns).Default(1);
+  c.Property("MouseTracking", &TvxListBox::MouseTracking, &TvxListBox::SetMouseTracking).Default(false);
+  c.Property("HideSelectionUnfocused", &TvxListBox::HideSelectionUnfocused, &TvxListBox::SetHideSelectionUnfocused)
+      .Default(false);
+  PublishFocusProperties(c);
   c.Event("OnChange", &TvxListBox::OnChange);
 }
 
@@ -128,6 +155,31 @@ void TvxListBox::SetListStyle(TvxListStyle Value) {
   Realign();
 }
 
+void TvxListBox::SetColumns(int Value) {
+  Value = std::max(Value, 1);
+  if (FColumns == Value) return;
+  FColumns = Value;
+  Realign();
+}
+
+void TvxListBox::SetHideSelectionUnfocused(bool Value) {
+  if (FHideSelectionUnfocused == Value) return;
+  FHideSelectionUnfocused = Value;
+  if (FSelected) FSelected->UpdateSelectionShown();
+}
+
+void TvxListBox::EnterFocus() {
+  const TWeak<TvxListBox> self(this);
+  inherited::EnterFocus();
+  if (self && FSelected) FSelected->UpdateSelectionShown();
+}
+
+void TvxListBox::KillFocus() {
+  const TWeak<TvxListBox> self(this);
+  inherited::KillFocus();
+  if (self && FSelected) FSelected->UpdateSelectionShown();
+}
+
 void TvxListBox::Clear() {
   FSelected = nullptr;
   const TWeak<TvxListBox> self(this);
@@ -150,6 +202,30 @@ void TvxListBox::ArrangeContent(const TvxPoint& ASize) {
     if (AItem->Position().X() != X || AItem->Position().Y() != Y || AItem->Width() != W || AItem->Height() != H)
       AItem->SetBounds(X, Y, W, H);
   };
+  if (FColumns > 1) {
+    // Reading order, each row as high as its highest item.
+    const float cellWidth =
+        FItemWidth > 0 ? FItemWidth : (FListStyle == vgListVertical ? ASize.X / float(FColumns) : 0);
+    float x = 0, y = 0, rowHeight = 0;
+    int column = 0;
+    for (int i = 0; i < content->GetChildrenCount(); ++i) {
+      auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i));
+      if (!item) continue;
+      if (column == FColumns) {
+        column = 0;
+        x = 0;
+        y += rowHeight;
+        rowHeight = 0;
+      }
+      const float w = cellWidth > 0 ? cellWidth : item->Width();
+      const float h = FItemHeight > 0 ? FItemHeight : item->Height();
+      place(item, x, y, w, h);
+      x += w;
+      rowHeight = std::max(rowHeight, h);
+      ++column;
+    }
+    return;
+  }
   float at = 0;
   for (int i = 0; i < content->GetChildrenCount(); ++i) {
     auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i));
@@ -173,9 +249,11 @@ float TvxListBox::LineStep(bool AVertical) const {
 }
 
 void TvxListBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  const bool horizontal = FListStyle == vgListHorizontal;
+  // A grid pages and steps down its rows, whatever the list style.
+  const bool grid = FColumns > 1;
+  const bool horizontal = !grid && FListStyle == vgListHorizontal;
   const int count = Count();
-  // A page is as many whole items as the viewport holds, at least one.
+  // A page is as many whole items (rows in a grid) as the viewport holds, at least one.
   int page = 1;
   if (TvxListBoxItem* item = FSelected ? FSelected : ItemByIndex(0)) {
     const float extent = horizontal ? item->Width() : item->Height();
@@ -188,7 +266,19 @@ void TvxListBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   }
   const int at = ItemIndex();
   int to = -2;
-  if (Key == (horizontal ? LeftKey : UpKey)) to = std::max(at - 1, 0);
+  if (grid) {
+    // Sideways by one; up and down by a row, staying put at the first and last rows.
+    const int row = FColumns;
+    const int rows = page * row;
+    if (Key == LeftKey) to = std::max(at - 1, 0);
+    else if (Key == RightKey) to = std::min(at + 1, count - 1);
+    else if (Key == UpKey) to = at < 0 ? 0 : (at >= row ? at - row : at);
+    else if (Key == DownKey) to = at < 0 ? 0 : (at + row < count ? at + row : at);
+    else if (Key == HomeKey) to = 0;
+    else if (Key == EndKey) to = count - 1;
+    else if (Key == PageUpKey) to = at < 0 ? 0 : (at >= rows ? at - rows : at % row);
+    else if (Key == PageDownKey) to = at < 0 ? 0 : std::min(at + rows, count - 1);
+  } else if (Key == (horizontal ? LeftKey : UpKey)) to = std::max(at - 1, 0);
   else if (Key == (horizontal ? RightKey : DownKey)) to = std::min(at + 1, count - 1);
   else if (Key == HomeKey) to = 0;
   else if (Key == EndKey) to = count - 1;

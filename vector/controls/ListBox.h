@@ -22,8 +22,12 @@ class TvxListBoxItem : public TvxControl {
   // Selecting through the list keeps one item selected; this only shows the state.
   void SetIsSelected(bool Value);
   TvxListBox* ListBox() const;
-  // A press selects the item in its list.
+  // A press focuses the item's list and selects the item; so does a move over it with the left button held, in a
+  // list that tracks the mouse.
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
+  // Shows or hides the style's "selection" part as the list's HideSelectionUnfocused asks.
+  void UpdateSelectionShown();
 
  protected:
   ~TvxListBoxItem() override = default;
@@ -56,13 +60,25 @@ class TvxListBox : public TvxScrollBox {
   void SetItemWidth(float Value);
   TvxListStyle ListStyle() const { return FListStyle; }
   void SetListStyle(TvxListStyle Value);
+  // More than one: the items form a grid of that many columns in reading order, whatever the list style; the
+  // grid grows downward. A vertical list without ItemWidth shares its width among the columns.
+  int Columns() const { return FColumns; }
+  void SetColumns(int Value);
+  // On: moving over the items with the left button held selects the one under the pointer.
+  bool MouseTracking() const { return FMouseTracking; }
+  void SetMouseTracking(bool Value) { FMouseTracking = Value; }
+  // On: the selected item hides its selection while the list does not have the focus.
+  bool HideSelectionUnfocused() const { return FHideSelectionUnfocused; }
+  void SetHideSelectionUnfocused(bool Value);
   TNotifyEvent OnChange;
 
   // Frees every item.
   virtual void Clear();
   // Up/Down (Left/Right when horizontal), Home, End, and PageUp/PageDown by a viewport move the selection and
-  // scroll it into view.
+  // scroll it into view; in a grid Left/Right move by one item and Up/Down by a row.
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  void EnterFocus() override;
+  void KillFocus() override;
 
  protected:
   ~TvxListBox() override = default;
@@ -79,6 +95,9 @@ class TvxListBox : public TvxScrollBox {
   float FItemHeight = 0;
   float FItemWidth = 0;
   TvxListStyle FListStyle = vgListVertical;
+  int FColumns = 1;
+  bool FMouseTracking = false;
+  bool FHideSelectionUnfocused = false;
 };
 
 // The list laid out sideways.

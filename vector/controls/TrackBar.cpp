@@ -18,6 +18,8 @@ constexpr double PagesPerRange = 10;
 const TClassInfo& TvxTrackBar::StaticClassInfo() { return ClassInfoOf<TvxTrackBar>("TvxTrackBar"); }
 
 void TvxTrackBar::DescribeClass(TClassBuilder<TvxTrackBar>& c) {
+  PublishFocusProperties(c);
+  PublishBindingSource(c);
   c.Property("Min", &TvxTrackBar::Min, &TvxTrackBar::SetMin).Default(0.0f);
   c.Property("Max", &TvxTrackBar::Max, &TvxTrackBar::SetMax).Default(100.0f);
   c.Property("Value", &TvxTrackBar::Value, &TvxTrackBar::SetValue).Default(0.0f);
@@ -61,7 +63,16 @@ void TvxTrackBar::Changed(bool AValueChanged) {
 
 TVariant TvxTrackBar::GetData() { return TVariant(Value()); }
 
-void TvxTrackBar::SetData(const TVariant& Value) { SetValue(float(Value.AsFloat())); }
+void TvxTrackBar::SetData(const TVariant& Value) {
+  // Data that is no number leaves the value as it is.
+  double v = 0;
+  try {
+    v = Value.AsFloat();
+  } catch (const EConvertError&) {
+    return;
+  }
+  SetValue(float(v));
+}
 
 TvxVisualObject* TvxTrackBar::Part(const char* AName) {
   TvxObject* part = FindResource(AName);

@@ -27,6 +27,12 @@ void TvxWideStrings::CheckIndex(int Index, bool AllowEnd) const {
   if (Index < 0 || Index > Count() || (Index == Count() && !AllowEnd)) throw EListError("List index error");
 }
 
+int TvxWideStrings::IndexOf(std::u16string_view S) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Strings(i) == S) return i;
+  return -1;
+}
+
 int TvxWideStrings::Add(const std::u16string& S) {
   Insert(Count(), S);
   return Count() - 1;

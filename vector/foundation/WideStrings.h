@@ -24,6 +24,8 @@ class TvxWideStrings : public TPersistent {
   // ACount lines from Index on give way to ALines, with one change; the list's own form does it in one move.
   virtual void ReplaceLines(int Index, int ACount, std::vector<std::u16string> ALines);
   int Add(const std::u16string& S);
+  // The first line equal to S (case counts), or -1.
+  int IndexOf(std::u16string_view S) const;
   // Every line followed by LF; setting splits at LF, CR LF or CR, and a closing break opens no empty line.
   std::u16string Text() const;
   void SetText(std::u16string_view Value);

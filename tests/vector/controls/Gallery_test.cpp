@@ -16,6 +16,9 @@
 #include "classlib/StrUtils.h"
 #include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
+#include "controls/ColorButton.h"
+#include "controls/Compound.h"
+#include "controls/Expander.h"
 #include "controls/HudWindow.h"
 #include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
@@ -23,6 +26,8 @@
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Memo.h"
+#include "controls/PathCheckBox.h"
+#include "controls/PopupBox.h"
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
@@ -42,7 +47,7 @@ namespace {
 
 using testsupport::RunLoopUntil;
 
-constexpr int W = 1000, H = 760, CellW = 166, CellH = 84;
+constexpr int W = 1000, H = 844, CellW = 166, CellH = 84;
 
 bool Contains(const std::string& S, const char* Part) { return S.find(Part) != std::string::npos; }
 
@@ -54,7 +59,10 @@ TvxPoint SizeFor(const std::string& AClass) {
   if (Contains(AClass, "ScrollBar")) return MakePoint(150, 16);
   if (Contains(AClass, "Track")) return MakePoint(150, 22);
   if (Contains(AClass, "Label")) return MakePoint(150, 20);
+  if (Contains(AClass, "Memo")) return MakePoint(150, 70);
   if (Contains(AClass, "TextBox") || Contains(AClass, "NumberBox")) return MakePoint(150, 22);
+  if (Contains(AClass, "PopupBox") || Contains(AClass, "Compound")) return MakePoint(150, 22);
+  if (Contains(AClass, "PathCheckBox")) return MakePoint(26, 26);
   if (Contains(AClass, "Button") || Contains(AClass, "CheckBox") || Contains(AClass, "RadioButton"))
     return MakePoint(150, 26);
   return MakePoint(150, 70);
@@ -125,6 +133,39 @@ void Dress(TvxControl* C, int AIndex) {
     t->SetValue(30);
   }
   if (auto* t = dynamic_cast<TvxTrackBar*>(C)) t->SetValue(40);
+  if (auto* b = dynamic_cast<TvxColorButton*>(C)) b->SetColor("#FF3080E0");
+  if (auto* p = dynamic_cast<TvxPathCheckBox*>(C)) {
+    // Two links of a chain, as the export dialog's proportion lock shows.
+    TvxPathData chain;
+    chain.SetData("M 0 6 L 6 0 L 10 4 L 7 7 L 6 6 L 8 4 L 6 2 L 2 6 L 4 8 L 3 9 Z M 14 8 L 8 14 L 4 10 L 7 7 L 8 8 "
+                  "L 6 10 L 8 12 L 12 8 L 10 6 L 11 5 Z");
+    p->SetPath(chain);
+    p->SetIsChecked(true);
+  }
+  if (auto* p = dynamic_cast<TvxPopupBox*>(C)) {
+    p->Items().SetText(Utf8ToUtf16(name + "\nSecond"));
+    p->SetItemIndex(0);
+  }
+  if (auto* t = dynamic_cast<TvxCompoundTrackBar*>(C)) {
+    t->SetText(u"Blur:");
+    t->SetValue(40);
+  }
+  if (auto* b = dynamic_cast<TvxCompoundColorButton*>(C)) {
+    b->SetText(u"Color:");
+    b->SetColor("#FFE05030");
+  }
+  if (auto* p = dynamic_cast<TvxCompoundPopupBox*>(C)) {
+    p->SetText(u"Format:");
+    p->Items().SetText(u"PNG\nJPEG");
+    p->SetItemIndex(1);
+  }
+  if (auto* e = dynamic_cast<TvxExpander*>(C)) {
+    auto* inside = new TvxCheckBox(e);
+    inside->SetText(u"Inside");
+    inside->SetAlign(vaTop);
+    inside->SetHeight(20);
+    inside->SetParent(e);
+  }
   if (auto* l = dynamic_cast<TvxImageListBox*>(C)) {
     for (uint32_t color : {0xFFD04030u, 0xFF30A050u, 0xFF3060D0u, 0xFFD0B030u}) {
       TvxBitmap picture(40, 30);
@@ -210,12 +251,13 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
           int drawn = 0;
           for (int y = int(r.Top); y < int(r.Bottom); ++y)
             for (int x = int(r.Left); x < int(r.Right); ++x) drawn += shot.Pixels[size_t(y) * W + x] != Backdrop;
-          // A grip is small and sparse, labels and flat buttons at rest are their text; everything else covers a
-          // good part of its rectangle.
+          // A grip is small and sparse, labels and flat buttons at rest are their text, a group box is a frame
+          // and its title; everything else covers a good part of its rectangle.
           const std::string& name = c->ClassName();
           const int wanted = Contains(name, "SizeGrip")                                 ? 6
                              : Contains(name, "Label") || Contains(name, "SpeedButton") ? 40
                              : Contains(name, "AniIndicator")                           ? 200
+                             : Contains(name, "GroupBox")                               ? 300
                                                                                         : int(RectWidth(r) * RectHeight(r) / 8);
           EXPECT_GT(drawn, wanted);
         }

@@ -335,3 +335,97 @@ TEST_F(ScrollingListTest, HudListsTakeTheHudLook_HorizontalOnesTheLookOfTheirFam
 }
 
 }  // namespace
+
+namespace {
+
+// The settings panel's corner list: four 25 x 25 items in two columns, whatever the list's style.
+TEST_F(ScrollingListTest, Columns_LayItemsInAGrid_AndTheArrowsMoveAlongItsRowsAndColumns) {
+  for (const TvxListStyle style : {vgListHorizontal, vgListVertical}) {
+    SCOPED_TRACE(int(style));
+    TvxListBox* list = MakeList(5);
+    list->SetListStyle(style);
+    list->SetItemWidth(25);
+    list->SetItemHeight(25);
+    list->SetColumns(2);
+    const TvxRect expected[] = {{0, 0, 25, 25}, {25, 0, 50, 25}, {0, 25, 25, 50}, {25, 25, 50, 50}, {0, 50, 25, 75}};
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(list->ItemByIndex(i)->GetParentedRect(), expected[i]) << i;
+    }
+    Paint(list);
+    EXPECT_EQ(Scene->At(1 + 37, 1 + 37), Colour(3));
+    EXPECT_EQ(Scene->At(1 + 12, 1 + 62), Colour(4));
+    int changes = 0;
+    list->OnChange = [&](TPersistent*) { ++changes; };
+    const struct {
+      uint16_t Key;
+      int Index;
+      int Changes;
+    } steps[] = {
+        {Down, 0, 1},  {Right, 1, 2}, {Right, 2, 3}, {Left, 1, 4},  {Down, 3, 5}, {Down, 3, 5},
+        {Up, 1, 6},    {Up, 1, 6},    {End, 4, 7},   {Up, 2, 8},    {Home, 0, 9}, {PageDown, 4, 10},
+        {PageUp, 0, 11},
+    };
+    for (const auto& s : steps) {
+      SCOPED_TRACE(testing::Message() << "key " << s.Key << " to " << s.Index);
+      Press(list, s.Key);
+      EXPECT_EQ(list->ItemIndex(), s.Index);
+      EXPECT_EQ(changes, s.Changes);
+    }
+    list->Free();
+  }
+  // One column is the plain list again; a vertical grid without ItemWidth shares the width.
+  TvxListBox* list = MakeList(4);
+  list->SetColumns(0);
+  EXPECT_EQ(list->Columns(), 1);
+  EXPECT_EQ(list->ItemByIndex(1)->GetParentedRect(), MakeRect(0, 20, 98, 40));
+  list->SetItemWidth(0);
+  list->SetColumns(2);
+  EXPECT_EQ(list->ItemByIndex(1)->GetParentedRect(), MakeRect(49, 0, 98, 20));
+  list->Free();
+}
+
+TEST_F(ScrollingListTest, MouseTracking_SelectsTheItemsTheHeldPointerMovesOver) {
+  for (const bool tracking : {false, true}) {
+    SCOPED_TRACE(tracking ? "tracking" : "not tracking");
+    TvxListBox* list = MakeList(6);
+    list->SetMouseTracking(tracking);
+    std::vector<int> seen;
+    list->OnChange = [&](TPersistent*) { seen.push_back(list->ItemIndex()); };
+    list->ItemByIndex(1)->MouseDown(mbLeft, {ssLeft}, 5, 5);
+    list->ItemByIndex(2)->MouseMove({ssLeft}, 5, 5, 0, 20);
+    list->ItemByIndex(3)->MouseMove({ssLeft}, 5, 5, 0, 20);
+    list->ItemByIndex(3)->MouseUp(mbLeft, {}, 5, 5);
+    // A move without the button selects nothing, tracking or not.
+    list->ItemByIndex(5)->MouseMove({}, 5, 5, 0, 40);
+    const std::vector<int> expected = tracking ? std::vector<int>{1, 2, 3} : std::vector<int>{1};
+    EXPECT_EQ(seen, expected);
+    list->Free();
+  }
+}
+
+TEST_F(ScrollingListTest, HideSelectionUnfocused_HidesTheSelectedItemsMarkWhileTheListHasNoFocus) {
+  TvxListBox* list = MakeList(3);
+  list->SetItemIndex(1);
+  Paint(list);
+  auto selectionOf = [&](int I) {
+    TvxObject* part = list->ItemByIndex(I)->StyleObject()->FindResource("selection");
+    return part ? part->GetVisual() : nullptr;
+  };
+  ASSERT_NE(selectionOf(1), nullptr) << "the item style has no selection part";
+  EXPECT_TRUE(selectionOf(1)->Visible());
+  list->SetHideSelectionUnfocused(true);
+  EXPECT_FALSE(selectionOf(1)->Visible());
+  // The host's focus walk: the list's EnterFocus and KillFocus.
+  list->EnterFocus();
+  EXPECT_TRUE(selectionOf(1)->Visible());
+  list->SetItemIndex(2);
+  EXPECT_TRUE(selectionOf(2)->Visible());
+  list->KillFocus();
+  EXPECT_FALSE(selectionOf(2)->Visible());
+  EXPECT_TRUE(selectionOf(1)->Visible()) << "an item no longer selected keeps its part for its fading look";
+  list->SetHideSelectionUnfocused(false);
+  EXPECT_TRUE(selectionOf(2)->Visible());
+  list->Free();
+}
+
+}  // namespace

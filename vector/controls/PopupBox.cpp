@@ -1,0 +1,214 @@
+#include "controls/PopupBox.h"
+
+#include <algorithm>
+
+#include "controls/ListBox.h"
+#include "controls/Popup.h"
+#include "visual/Text.h"
+
+namespace {
+
+constexpr uint16_t ReturnKey = 13, SpaceKey = 32, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38,
+                   RightKey = 39, DownKey = 40, F4Key = 115;
+// The pop-up lists this many entries at most and scrolls the rest.
+constexpr int ShownEntries = 12;
+constexpr float EntryHeight = 20;
+// The list's frame around the entries, top and bottom together.
+constexpr float ListFrame = 2;
+
+}  // namespace
+
+// An entry of the pop-up's list: its text goes into the style's "text" part.
+class TvxPopupBoxItem : public TvxListBoxItem {
+  DECLARE_CLASS(TvxPopupBoxItem, TvxListBoxItem)
+
+ public:
+  explicit TvxPopupBoxItem(TComponent* AOwner) : TvxListBoxItem(AOwner) {}
+
+  const std::u16string& Text() const { return FText; }
+  void SetText(const std::u16string& Value) {
+    FText = Value;
+    if (TvxText* t = TextPart()) t->SetText(Value);
+  }
+
+ protected:
+  ~TvxPopupBoxItem() override = default;
+  void ApplyStyle() override {
+    const TWeak<TvxPopupBoxItem> self(this);
+    inherited::ApplyStyle();
+    if (!self) return;
+    if (TvxText* t = TextPart()) t->SetText(FText);
+  }
+
+ private:
+  TvxText* TextPart() const {
+    return StyleObject() ? dynamic_cast<TvxText*>(StyleObject()->FindResource("text")) : nullptr;
+  }
+
+  std::u16string FText;
+};
+
+const TClassInfo& TvxPopupBoxItem::StaticClassInfo() { return ClassInfoOf<TvxPopupBoxItem>("TvxPopupBoxItem"); }
+
+// Pop-up box
+
+const TClassInfo& TvxPopupBox::StaticClassInfo() { return ClassInfoOf<TvxPopupBox>("TvxPopupBox"); }
+
+void TvxPopupBox::DescribeClass(TClassBuilder<TvxPopupBox>& c) {
+  c.Property("TextAlign", &TvxPopupBox::TextAlign, &TvxPopupBox::SetTextAlign).Default(vgTextAlignNear);
+  // Read before ItemIndex, which must name one of them.
+  c.Property("Items", &TvxPopupBox::Items, &TvxPopupBox::SetItems);
+  c.Property("ItemIndex", &TvxPopupBox::ItemIndex, &TvxPopupBox::SetItemIndex).Default(-1);
+  c.Event("OnChange", &TvxPopupBox::OnChange);
+}
+
+TvxPopupBox::TvxPopupBox(TComponent* AOwner) : TvxButton(AOwner), FItems(std::make_unique<TvxWideStringList>()) {
+  FTextAlign = vgTextAlignNear;
+  FItems->OnChange.Bind(this, &TvxPopupBox::ItemsChanged);
+}
+
+TvxPopupBox::~TvxPopupBox() = default;
+
+void TvxPopupBox::Teardown() {
+  if (TvxPopup* popup = FPopup.Get()) popup->ClosePopup();
+  inherited::Teardown();
+}
+
+void TvxPopupBox::SetItemIndex(int Value) {
+  // While loading the items may come later; Loaded checks the index.
+  if (IsLoading()) {
+    FItemIndex = Value;
+    return;
+  }
+  if (Value == FItemIndex || Value < -1 || Value >= FItems->Count()) return;
+  FItemIndex = Value;
+  UpdateText();
+  const TWeak<TvxPopupBox> self(this);
+  OnChange(this);
+  if (self) UpdateBoundControls();
+}
+
+void TvxPopupBox::SetData(const TVariant& Value) {
+  long long index = 0;
+  try {
+    index = Value.AsInteger();
+  } catch (const EConvertError&) {
+    return;
+  }
+  if (index >= -1 && index < FItems->Count()) SetItemIndex(int(index));
+}
+
+void TvxPopupBox::Loaded() {
+  inherited::Loaded();
+  if (FItemIndex < -1 || FItemIndex >= FItems->Count()) FItemIndex = -1;
+  UpdateText();
+}
+
+void TvxPopupBox::ItemsChanged(TPersistent*) {
+  if (IsLoading()) return;
+  const TWeak<TvxPopupBox> self(this);
+  // An open list would show entries that are gone.
+  if (IsDroppedDown()) CloseUp(false);
+  if (!self) return;
+  if (FItemIndex >= FItems->Count())
+    SetItemIndex(-1);
+  else
+    UpdateText();
+}
+
+void TvxPopupBox::UpdateText() {
+  SetText(FItemIndex >= 0 && FItemIndex < FItems->Count() ? FItems->Strings(FItemIndex) : std::u16string());
+}
+
+bool TvxPopupBox::IsDroppedDown() const { return FPopup && FPopup->IsOpen(); }
+
+void TvxPopupBox::Click() {
+  const TWeak<TvxPopupBox> self(this);
+  inherited::Click();
+  if (self) DropDown();
+}
+
+void TvxPopupBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  const int count = FItems->Count();
+  if ((Key == DownKey && Shift.Contains(ssAlt)) || Key == F4Key) {
+    Key = 0;
+    DropDown();
+    return;
+  }
+  int to = -2;
+  if (Key == UpKey || Key == LeftKey) to = std::max(FItemIndex - 1, 0);
+  else if (Key == DownKey || Key == RightKey) to = std::min(FItemIndex + 1, count - 1);
+  else if (Key == HomeKey) to = 0;
+  else if (Key == EndKey) to = count - 1;
+  if (to == -2 || count == 0) {
+    inherited::KeyDown(Key, KeyChar, Shift);
+    return;
+  }
+  Key = 0;
+  SetItemIndex(to);
+}
+
+void TvxPopupBox::BuildList() {
+  TvxListBox* list = FList.Get();
+  if (!list) return;
+  list->Clear();
+  for (int i = 0; i < FItems->Count(); ++i) {
+    const std::u16string& text = FItems->Strings(i);
+    auto* item = new TvxPopupBoxItem(list);
+    item->SetStored(false);
+    item->SetResource(ItemStyleName());
+    item->SetText(text);
+    item->SetHeight(EntryHeight);
+    item->OnClick.Bind(this, &TvxPopupBox::ItemClick);
+    item->SetParent(list);
+  }
+  list->SetItemIndex(FItemIndex);
+}
+
+void TvxPopupBox::DropDown() {
+  if (IsDroppedDown() || FItems->Count() == 0 || IsDestroying()) return;
+  const TWeak<TvxPopupBox> self(this);
+  if (!FPopup) {
+    auto* popup = new TvxPopup(this);
+    popup->SetStored(false);
+    FPopup.Reset(popup);
+    auto* list = new TvxListBox(this);
+    list->SetStored(false);
+    list->SetAlign(vaClient);
+    list->SetResource(ListStyleName());
+    list->SetItemHeight(EntryHeight);
+    list->SetMouseTracking(true);
+    list->OnKeyDown.Bind(this, &TvxPopupBox::ListKeyDown);
+    list->SetParent(popup);
+    FList.Reset(list);
+  }
+  BuildList();
+  if (!self || !FPopup) return;
+  TvxPopup* popup = FPopup.Get();
+  popup->SetWidth(Width());
+  popup->SetHeight(float(std::min(FItems->Count(), ShownEntries)) * EntryHeight + ListFrame);
+  popup->SetPlacementTarget(this);
+  popup->Popup();
+  if (!self || !IsDroppedDown()) return;
+  if (TvxListBox* list = FList.Get())
+    if (TvxListBoxItem* selected = list->Selected()) list->ScrollInView(selected);
+}
+
+void TvxPopupBox::CloseUp(bool APick) {
+  TvxPopup* popup = FPopup.Get();
+  if (!popup || !popup->IsOpen()) return;
+  const int picked = FList ? FList->ItemIndex() : -1;
+  const TWeak<TvxPopupBox> self(this);
+  popup->ClosePopup();
+  if (self && APick && picked >= 0) SetItemIndex(picked);
+}
+
+void TvxPopupBox::ItemClick(TPersistent*) { CloseUp(true); }
+
+void TvxPopupBox::ListKeyDown(uint16_t& Key, char16_t&, TShiftState) {
+  if (Key != ReturnKey && Key != SpaceKey) return;
+  Key = 0;
+  CloseUp(true);
+}
+
+const TClassInfo& TvxHudPopupBox::StaticClassInfo() { return ClassInfoOf<TvxHudPopupBox>("TvxHudPopupBox"); }
