@@ -83,9 +83,10 @@ struct Answer {
 class Dialogs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testsupport::OpenTestDisplayOrAbort(); }
-  // A dialog that nothing answers ends as the application's quitting ends it, and the test fails.
+  // A dialog that nothing answers ends as the application's quitting ends it, and the test fails; the deadline
+  // is long, as a busy machine can take many seconds to show a chooser.
   void SetUp() override {
-    Guard = g_timeout_add(30000, [](gpointer Data) {
+    Guard = g_timeout_add(120000, [](gpointer Data) {
       ADD_FAILURE() << "a dialog was left unanswered";
       *static_cast<guint*>(Data) = 0;
       plat::ui::RequestQuit();
