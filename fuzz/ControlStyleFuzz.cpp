@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       if (cls->InheritsFrom(TvxControl::StaticClassInfo()) && !cls->IsAbstract()) found.push_back(cls);
     return found;
   }();
-  auto* scene = new TOffscreenScene(160, 120);
+  auto* scene = new TOffscreenScene(nullptr, 160, 120);
   auto* style = new TvxResources(scene);
   try {
     TStringList lines;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return 0;
   }
   if (!made) return 0;
-  auto* scene = new TOffscreenScene(160, 120);
+  auto* scene = new TOffscreenScene(nullptr, 160, 120);
   scene->AddObject(made);
   try {
     scene->PaintAll();

@@ -15,7 +15,8 @@ class TOffscreenScene : public TComponent, public IvxScene {
   DECLARE_CLASS(TOffscreenScene, TComponent)
 
  public:
-  TOffscreenScene(int32_t AWidth, int32_t AHeight) : TComponent(nullptr), FScreen(AWidth, AHeight) {
+  explicit TOffscreenScene(TComponent* AOwner, int32_t AWidth = 160, int32_t AHeight = 120)
+      : TComponent(AOwner), FScreen(AWidth, AHeight) {
     AddScene(this);
     FCanvas = FScreen.Canvas();
   }
