@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "classlib/StreamTree.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "foundation/Canvas.h"
@@ -49,11 +50,14 @@ std::string DerivedStyleName(const TClassInfo* AClass) {
 // that same style would nest without end; these bound what is left (distinct styles nesting each other).
 constexpr int MaxStyleNesting = 32;
 constexpr int64_t MaxNestedStyleObjects = int64_t(1) << 14;
+// Painting walks the tree recursively: copies nested in copies must not make it deeper than streams can.
+constexpr int MaxStyledTreeDepth = 2 * MaxStreamDepth;
 
-int64_t CountObjects(const TvxObject* ATree) {
-  int64_t n = 1;
-  ATree->ForEachChild([&n](TvxObject* c) { n += CountObjects(c); });
-  return n;
+// The objects of the tree, and the levels of its deepest branch.
+void MeasureTree(const TvxObject* ATree, int ALevel, int64_t& AObjects, int& ADepth) {
+  ++AObjects;
+  ADepth = std::max(ADepth, ALevel);
+  ATree->ForEachChild([&](TvxObject* c) { MeasureTree(c, ALevel + 1, AObjects, ADepth); });
 }
 
 // Only visual objects serve as styles.
@@ -112,12 +116,16 @@ TvxControl* TvxControl::StyledBy() const { return static_cast<TvxControl*>(FStyl
 
 bool TvxControl::MayCopyStyle(TvxObject* AMatch) {
   TvxControl* top = this;
-  int depth = 0;
+  int nesting = 0;
   for (TvxControl* c = StyledBy(); c; c = c->StyledBy()) {
-    if (c->FStyleSource == AMatch || ++depth >= MaxStyleNesting) return false;
+    if (c->FStyleSource == AMatch || ++nesting >= MaxStyleNesting) return false;
     top = c;
   }
-  const int64_t objects = CountObjects(AMatch);
+  int64_t objects = 0;
+  int depth = 0;
+  MeasureTree(AMatch, 1, objects, depth);
+  for (const TvxObject* a = this; a; a = a->Parent()) ++depth;
+  if (depth > MaxStyledTreeDepth) return false;
   if (top == this) {
     // A new copy of its own replaces everything nested below it.
     FNestedStyleObjects = objects;
