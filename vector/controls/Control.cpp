@@ -51,7 +51,7 @@ std::string DerivedStyleName(const TClassInfo* AClass) {
 constexpr int MaxStyleNesting = 32;
 constexpr int64_t MaxNestedStyleObjects = int64_t(1) << 14;
 // Painting walks the tree recursively: copies nested in copies must not make it deeper than streams can.
-constexpr int MaxStyledTreeDepth = 2 * MaxStreamDepth;
+constexpr int MaxStyledTreeDepth = 2 * plat::classlib::MaxStreamDepth;
 
 // The objects of the tree, and the levels of its deepest branch.
 void MeasureTree(const TvxObject* ATree, int ALevel, int64_t& AObjects, int& ADepth) {
