@@ -16,6 +16,7 @@
 #include "controls/Buttons.h"
 #include "controls/Control.h"
 #include "foundation/Bitmap.h"
+#include "foundation/Canvas.h"
 #include "foundation/CanvasQuartz.h"
 #include "scene/Scene.h"
 #include "ui/Window.h"
@@ -41,6 +42,8 @@ void Hover(benchmark::State& State, bool AGlowStaleEachFrame, double& ABest) {
   InitializeVectorEngine();
   auto* scene = new TvxScene(nullptr);
   scene->SetSize(WindowW, WindowH);
+  // Without a window the host keeps the canvas it was made with; a window's host sizes it to the window.
+  scene->GetCanvas()->ResizeBuffer(WindowW, WindowH);
   auto* root = new TvxBackground(nullptr);
   root->SetBounds(0, 0, WindowW, WindowH);
   root->SetResource("backgroundstyle");
