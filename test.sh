@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test configuration (ASan + UBSan) and runs every test.
+# Installs what is missing, builds the test configuration (clang, ASan + UBSan, in build/check) and runs every test;
+# then the threaded tests again under ThreadSanitizer, and the fuzz targets. Each step prints its wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")"
+. scripts/steps.sh
 scripts/install-deps.sh
-build=build/test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMI_SANITIZE=ON -DLUMI_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+build=build/check
+jobs=$(nproc)
+configure() { scripts/configure-tests.sh "$build" >/dev/null; }
+step configure configure
+step build cmake --build "$build" -j "$jobs"
 export GSETTINGS_BACKEND=memory
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && [ -x /usr/bin/llvm-symbolizer-14 ]; then
+  export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
+fi
 status=0
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" -LE display) || status=1
-# Tests that need an X server get their own Xvfb.
+headless() { (cd "$build" && ctest --output-on-failure -j "$jobs" -LE display); }
+step "headless tests" headless || status=1
+# Tests that need an X server: one Xvfb per core, each test given one to itself.
 if (cd "$build" && ctest -N -L display | grep -q 'Total Tests: [1-9]'); then
-  (cd "$build" && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -L display) || status=1
+  step "display tests" scripts/display-tests.sh "$build" || status=1
 fi
 # The tests that run threads again, under ThreadSanitizer.
 if [ -x scripts/tsan.sh ]; then
   scripts/tsan.sh || status=1
 fi
 if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh 30 || status=1
+  LUMI_CHECK_BUILD=$build scripts/fuzz.sh 30 || status=1
 fi
 exit $status

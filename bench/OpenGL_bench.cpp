@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
+#include "GLFloor.h"
 #include "bitmaps/Bitmap.h"
 #include "foundation/CanvasQuartz.h"
 #include "foundation/FilterQuartz.h"
@@ -35,7 +36,8 @@ struct TFreeComponent {
 using TLightPtr = std::unique_ptr<TdxLight, TFreeComponent>;
 
 constexpr int FramesPerRun = 20;
-constexpr int CardTexWidth = 1024, CardTexHeight = 683;
+using benchfloor::CardTexHeight;
+using benchfloor::CardTexWidth;
 
 struct TSize {
   int Width, Height;
@@ -187,43 +189,20 @@ void BM_OursCanvas(benchmark::State& State) {
 // The floor: one context, one texture of the card's size, one quad, one read-back per frame.
 void BM_FloorQuad(benchmark::State& State) {
   const TSize& Size = Sizes[State.range(0)];
-  auto Context = plat::gl::Context::Create(Size.Width, Size.Height);
-  if (!Context) {
+  benchfloor::TFloorQuad Floor(Size.Width, Size.Height);
+  if (!Floor.Ok()) {
     State.SkipWithError("no GL context");
     return;
   }
-  plat::gl::CurrentContext Current(*Context);
-  const plat::image::Picture Photo = benchphoto::Photo(CardTexWidth, CardTexHeight, 1);
-  GLuint Tex = 0;
-  glGenTextures(1, &Tex);
-  glBindTexture(GL_TEXTURE_RECTANGLE, Tex);
-  glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, CardTexWidth, CardTexHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-               Photo.Pixels.data());
-  glEnable(GL_TEXTURE_RECTANGLE);
-  std::vector<uint32_t> Pixels(size_t(Size.Width) * size_t(Size.Height));
-  auto Frame = [&] {
-    glClearColor(0.2f, 0.2f, 0.2f, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0), glVertex2f(-0.6f, -0.5f);
-    glTexCoord2f(CardTexWidth, 0), glVertex2f(0.6f, -0.5f);
-    glTexCoord2f(CardTexWidth, CardTexHeight), glVertex2f(0.6f, 0.5f);
-    glTexCoord2f(0, CardTexHeight), glVertex2f(-0.6f, 0.5f);
-    glEnd();
-    Context->ReadPixels(Pixels.data());
-  };
-  Frame();
+  Floor.Frame();
   double Best = 1e9;
   for (auto _ : State) {
     const auto Start = std::chrono::steady_clock::now();
-    for (int F = 0; F < FramesPerRun; ++F) Frame();
+    for (int F = 0; F < FramesPerRun; ++F) Floor.Frame();
     const double S = Seconds(Start);
     State.SetIterationTime(S);
     Best = std::min(Best, S / FramesPerRun);
   }
-  glDeleteTextures(1, &Tex);
   Record(State, std::string("floor/") + Size.Name, Best);
 }
 

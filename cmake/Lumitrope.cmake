@@ -5,12 +5,13 @@ function(lumi_add_test name)
   # Leak suppressions must be linked into every test binary; a static library would drop them.
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumi_test_support GTest::gtest GTest::gmock)
-  set(labels unit)
+  set(properties LABELS unit)
   if(T_DISPLAY)
-    set(labels display)
+    # One X server each: ctest hands out the servers test.sh starts when given its resource file, else ignores this.
+    set(properties LABELS display RESOURCE_GROUPS displays:1)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${labels})
+    PROPERTIES ${properties})
 endfunction()

@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
-# Builds the tests that run threads with ThreadSanitizer into build/tsan and runs those tests. Fails on any race
-# report not covered by scripts/tsan.supp.
+# Builds the tests that run threads with ThreadSanitizer into build/check-tsan and runs those tests. Fails on any race
+# report not covered by scripts/tsan.supp. Further arguments go to cmake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${LUMI_TSAN_BUILD:-build/tsan}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMI_TSAN=ON -DLUMI_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "${LUMI_JOBS:-$(nproc)}" --target text_tests image_tests vector_codec_tests vector_control_tests
-export GSETTINGS_BACKEND=memory
-export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
-status=0
+. scripts/steps.sh
+build=${LUMI_TSAN_BUILD:-build/check-tsan}
 # Each test binary with the filter that picks its threaded tests.
-while read -r exe filter; do
-  echo "tsan: $exe $filter"
-  (cd "$(dirname "$build/$exe")" && "./$(basename "$exe")" --gtest_filter="$filter") || status=1
-done <<'LIST'
-tests/platform/text/text_tests Text.Threads_*
+list='tests/platform/text/text_tests Text.Threads_*
 tests/platform/image/image_tests Concurrency.*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*
-tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*
-LIST
-exit $status
+tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*'
+# g++ here, so the libraries are also compiled, warned about and include-checked by the other compiler, one file at a
+# time; -O1 with line tables only, in about 60% of g++'s time at -O2 -g.
+flags="-O1 -g1 -DNDEBUG"
+build_tsan() {
+  cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DLUMI_TSAN=ON -DLUMI_BUILD_TESTS=ON "$@" >/dev/null
+  local targets
+  targets=$(while read -r exe filter; do basename "$exe"; done <<<"$list")
+  # shellcheck disable=SC2086
+  cmake --build "$build" -j "${LUMI_JOBS:-$(nproc)}" --target $targets
+}
+run_tsan() {
+  local status=0 exe filter
+  while read -r exe filter; do
+    echo "tsan: $exe $filter"
+    (cd "$(dirname "$build/$exe")" && "./$(basename "$exe")" --gtest_filter="$filter") || status=1
+  done <<<"$list"
+  return $status
+}
+export GSETTINGS_BACKEND=memory
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+step "ThreadSanitizer build" build_tsan "$@"
+step "ThreadSanitizer tests" run_tsan

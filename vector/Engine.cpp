@@ -2,9 +2,14 @@
 
 #include <cfenv>
 
+#include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
+#include "controls/CloseButton.h"
 #include "controls/Control.h"
+#include "controls/HudWindow.h"
+#include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
+#include "controls/ImageViewer.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Panels.h"
@@ -24,7 +29,11 @@
 #include "foundation/PathData.h"
 #include "foundation/Timer.h"
 #include "model/Registry.h"
+#include "scene/Dialogs.h"
+#include "scene/Form.h"
+#include "scene/Menus.h"
 #include "scene/Scene.h"
+#include "scene/Timer.h"
 #include "visual/Animation.h"
 #include "visual/BlurRectangle.h"
 #include "visual/Effect.h"
@@ -61,7 +70,12 @@ void InitializeVectorEngine() {
   // Rows whose classes this engine does not have are left out.
   RegisterObjectClasses("Resources", {&TvxBrushObject::StaticClassInfo(), &TvxPathObject::StaticClassInfo(),
                                       &TvxBitmapObject::StaticClassInfo()});
-  RegisterClasses({&TvxCustomScene::StaticClassInfo()});
+  RegisterClasses({&TvxCustomScene::StaticClassInfo(), &TvxScene::StaticClassInfo()});
+  // The form library's components that window layouts hold.
+  RegisterClasses({&TForm::StaticClassInfo(), &TMainMenu::StaticClassInfo(), &TMenuItem::StaticClassInfo(),
+                   &TTimer::StaticClassInfo(), &TOpenDialog::StaticClassInfo(), &TSaveDialog::StaticClassInfo(),
+                   &TSelectDirectoryDialog::StaticClassInfo(), &TFontDialog::StaticClassInfo(),
+                   &TColorDialog::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxFrame::StaticClassInfo()});
   RegisterObjectClasses(
       "Animations", {&TvxColorAnimation::StaticClassInfo(), &TvxGradientAnimation::StaticClassInfo(),
@@ -81,21 +95,24 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
   // By name only: parts that live inside other controls' styles.
   RegisterClasses({&TvxThumb::StaticClassInfo()});
-  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo()});
+  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo(),
+                                    &TvxCloseButton::StaticClassInfo()});
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
-                                     &TvxValueLabel::StaticClassInfo(), &TvxTrack::StaticClassInfo(),
-                                     &TvxScrollBar::StaticClassInfo(), &TvxSmallScrollBar::StaticClassInfo(),
+                                     &TvxValueLabel::StaticClassInfo(), &TvxImageControl::StaticClassInfo(),
+                                     &TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
+                                     &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
                                      &TvxTrackBar::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
                                             &TvxToolButton::StaticClassInfo()});
   RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo()});
   RegisterObjectClasses(
-      "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudButton::StaticClassInfo(), &TvxHudSpeedButton::StaticClassInfo(),
-              &TvxHudTrack::StaticClassInfo(), &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
+      "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudWindow::StaticClassInfo(), &TvxHudButton::StaticClassInfo(),
+              &TvxHudSpeedButton::StaticClassInfo(), &TvxHudTrack::StaticClassInfo(),
+              &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
               &TvxHudLabel::StaticClassInfo(), &TvxHudCheckBox::StaticClassInfo(),
-              &TvxHudRadioButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
-              &TvxHudSizeGrip::StaticClassInfo()});
+              &TvxHudRadioButton::StaticClassInfo(), &TvxHudCloseButton::StaticClassInfo(),
+              &TvxHudStatusBar::StaticClassInfo(), &TvxHudSizeGrip::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
                                      &TvxFramedScrollBox::StaticClassInfo(),
@@ -103,11 +120,13 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
-  RegisterObjectClasses("Ext. Controls",
-                        {&TvxImageListBox::StaticClassInfo(), &TvxHorzImageListBox::StaticClassInfo()});
+  RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo(),
+                                         &TvxHorzImageListBox::StaticClassInfo(),
+                                         &TvxImageViewer::StaticClassInfo()});
   RegisterObjectClasses("HUD",
                         {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
+  RegisterObjectClasses("Compound", {&TvxCompoundImage::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }

@@ -11,12 +11,16 @@
 
 namespace plat::ui {
 
+ControlClient::ControlClient() : FAlive(std::make_shared<bool>(true)) {}
+ControlClient::~ControlClient() { *FAlive = false; }
+
 void ControlClient::Paint(plat::draw::Context&, std::span<const plat::draw::Rect>) {}
 void ControlClient::ViewCreated() {}
 void ControlClient::SizeChanged(int, int) {}
 void ControlClient::MouseDown(const MouseEvent&) {}
 void ControlClient::MouseMove(const MouseEvent&) {}
 void ControlClient::MouseUp(const MouseEvent&) {}
+void ControlClient::CaptureLost(const MouseEvent& Release) { MouseUp(Release); }
 void ControlClient::MouseWheel(const WheelEvent&) {}
 void ControlClient::KeyDown(KeyEvent&) {}
 void ControlClient::KeyUp(KeyEvent&) {}
@@ -28,36 +32,13 @@ bool ControlClient::DragMotion(const DropFiles&, double, double) { return false;
 void ControlClient::DragLeave() {}
 bool ControlClient::DragDrop(const DropFiles&, double, double) { return false; }
 
+int PaintDepth = 0;
+
 void Guarded(const std::function<void()>& F) {
   try {
     F();
   } catch (...) {
     HandleError(std::current_exception());
-  }
-}
-
-namespace {
-
-using Impl = Control::Impl;
-
-uint32_t ShiftFromState(guint State) {
-  uint32_t S = 0;
-  if (State & GDK_SHIFT_MASK) S |= ShiftKey;
-  if (State & GDK_CONTROL_MASK) S |= CtrlKey;
-  if (State & GDK_MOD1_MASK) S |= AltKey;
-  if (State & (GDK_SUPER_MASK | GDK_META_MASK)) S |= MetaKey;
-  if (State & GDK_BUTTON1_MASK) S |= LeftButton;
-  if (State & GDK_BUTTON2_MASK) S |= MiddleButton;
-  if (State & GDK_BUTTON3_MASK) S |= RightButton;
-  return S;
-}
-
-bool ButtonOf(guint Button, MouseButton& Out, uint32_t& Flag) {
-  switch (Button) {
-    case 1: Out = MouseButton::Left; Flag = LeftButton; return true;
-    case 2: Out = MouseButton::Middle; Flag = MiddleButton; return true;
-    case 3: Out = MouseButton::Right; Flag = RightButton; return true;
-    default: return false;
   }
 }
 
@@ -113,6 +94,53 @@ uint16_t KeyCodeOf(guint KeyVal) {
   }
 }
 
+uint32_t ShiftFromState(guint State) {
+  uint32_t S = 0;
+  if (State & GDK_SHIFT_MASK) S |= ShiftKey;
+  if (State & GDK_CONTROL_MASK) S |= CtrlKey;
+  if (State & GDK_MOD1_MASK) S |= AltKey;
+  if (State & (GDK_SUPER_MASK | GDK_META_MASK)) S |= MetaKey;
+  if (State & GDK_BUTTON1_MASK) S |= LeftButton;
+  if (State & GDK_BUTTON2_MASK) S |= MiddleButton;
+  if (State & GDK_BUTTON3_MASK) S |= RightButton;
+  return S;
+}
+
+namespace {
+
+using Impl = Control::Impl;
+
+// The control whose capture holds the display's pointer grab, if any.
+Impl* CaptureHolder = nullptr;
+
+// Taken before a call into the client: whether the control and its client are both still there after it.
+class Liveness {
+ public:
+  explicit Liveness(const Impl* I) : FControl(I->Alive), FClient(I->ClientAlive) {}
+  bool operator()() const { return *FControl && *FClient; }
+
+ private:
+  std::shared_ptr<bool> FControl, FClient;
+};
+
+// Calls into the client unless it has gone; answers whether the control and the client are both still there.
+template <class F>
+bool Call(Impl* I, const F& Fn) {
+  const Liveness Live(I);
+  if (!Live()) return false;
+  Guarded(Fn);
+  return Live();
+}
+
+bool ButtonOf(guint Button, MouseButton& Out, uint32_t& Flag) {
+  switch (Button) {
+    case 1: Out = MouseButton::Left; Flag = LeftButton; return true;
+    case 2: Out = MouseButton::Middle; Flag = MiddleButton; return true;
+    case 3: Out = MouseButton::Right; Flag = RightButton; return true;
+    default: return false;
+  }
+}
+
 // The character a key types: Ctrl with a letter types its control code, as terminals do; keys that type no
 // printable character (Esc, Enter, Tab, arrows) type nothing.
 std::string TypedText(const GdkEventKey* E) {
@@ -145,16 +173,18 @@ gboolean OnDraw(GtkWidget*, cairo_t* Cr, gpointer Data) {
                                                                 double(R.y + R.height)});
   }
   cairo_rectangle_list_destroy(List);
-  Guarded([&] {
+  ++PaintDepth;
+  Call(I, [&] {
     plat::draw::Context C = plat::draw::ContextOverCairo(Cr);
     I->Client.Paint(C, Dirty);
   });
+  --PaintDepth;
   return TRUE;
 }
 
 void OnSizeAllocate(GtkWidget*, GdkRectangle* A, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
-  Guarded([&] { I->Client.SizeChanged(A->width, A->height); });
+  Call(I, [&] { I->Client.SizeChanged(A->width, A->height); });
 }
 
 gboolean OnButtonPress(GtkWidget*, GdkEventButton* E, gpointer Data) {
@@ -180,7 +210,11 @@ gboolean OnButtonPress(GtkWidget*, GdkEventButton* E, gpointer Data) {
   I->LastPressTime = E->time;
   I->LastPressX = E->x;
   I->LastPressY = E->y;
-  Guarded([&] { I->Client.MouseDown(M); });
+  I->HeldButton = E->button;
+  I->LastX = E->x;
+  I->LastY = E->y;
+  I->LastState = E->state;
+  Call(I, [&] { I->Client.MouseDown(M); });
   return TRUE;
 }
 
@@ -192,7 +226,8 @@ gboolean OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Data) {
   M.ShiftState = ShiftFromState(E->state) & ~Flag;
   M.X = E->x;
   M.Y = E->y;
-  Guarded([&] { I->Client.MouseUp(M); });
+  if (E->button == I->HeldButton) I->HeldButton = 0;
+  Call(I, [&] { I->Client.MouseUp(M); });
   return TRUE;
 }
 
@@ -202,7 +237,10 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Data) {
   M.ShiftState = ShiftFromState(E->state);
   M.X = E->x;
   M.Y = E->y;
-  Guarded([&] { I->Client.MouseMove(M); });
+  I->LastX = E->x;
+  I->LastY = E->y;
+  I->LastState = E->state;
+  Call(I, [&] { I->Client.MouseMove(M); });
   return TRUE;
 }
 
@@ -219,7 +257,7 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Data) {
   else if (E->direction == GDK_SCROLL_SMOOTH && std::isfinite(E->delta_y))
     W.Delta = int(std::lround(std::clamp(-E->delta_y * 120.0, -1e6, 1e6)));
   if (W.Delta == 0) return TRUE;
-  Guarded([&] { I->Client.MouseWheel(W); });
+  Call(I, [&] { I->Client.MouseWheel(W); });
   return TRUE;
 }
 
@@ -230,38 +268,46 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Data) {
   K.Key = KeyCodeOf(E->keyval);
   K.ShiftState = ShiftFromState(E->state);
   const uint16_t Pressed = K.Key;
-  Guarded([&] { I->Client.KeyDown(K); });
-  if (Pressed != 0 && K.Key == 0) return TRUE;
+  // The handler may free the window with this control in it.
+  if (!Call(I, [&] { I->Client.KeyDown(K); }) || (Pressed != 0 && K.Key == 0)) return TRUE;
+  // Characters come through the input method (dead keys, compose sequences); Ctrl and Alt with a key type the
+  // key's own character or control code.
+  if (!(E->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
+    if (gtk_im_context_filter_keypress(I->Im, E)) return TRUE;
+  }
   const std::string Text = TypedText(E);
-  if (!Text.empty()) Guarded([&] { I->Client.KeyChar(Text); });
+  if (!Text.empty()) Call(I, [&] { I->Client.KeyChar(Text); });
   return TRUE;
 }
 
 gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
+  gtk_im_context_filter_keypress(I->Im, E);
   KeyEvent K;
   K.Key = KeyCodeOf(E->keyval);
   K.ShiftState = ShiftFromState(E->state);
-  Guarded([&] { I->Client.KeyUp(K); });
+  Call(I, [&] { I->Client.KeyUp(K); });
   return TRUE;
 }
 
 gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
-  Guarded([&] { I->Client.FocusChanged(true); });
+  gtk_im_context_focus_in(I->Im);
+  Call(I, [&] { I->Client.FocusChanged(true); });
   return FALSE;
 }
 
 gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
-  Guarded([&] { I->Client.FocusChanged(false); });
+  gtk_im_context_focus_out(I->Im);
+  Call(I, [&] { I->Client.FocusChanged(false); });
   return FALSE;
 }
 
 gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean, GtkTooltip* Tip, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
   bool Show = false;
-  Guarded([&] {
+  Call(I, [&] {
     std::string Text;
     plat::draw::Rect Area;
     if (!I->Client.QueryHint(X, Y, Text, Area) || Text.empty()) return;
@@ -273,42 +319,81 @@ gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean, GtkTooltip* Tip, g
   return Show;
 }
 
+// One entry of a URI list as a local path: empty for a URI that names no file of this machine (another host,
+// another scheme). False for text that is no URI at all.
+bool LocalPathOf(const std::string& Uri, std::u16string& Path) {
+  Path.clear();
+  // A URI is printable ASCII; raw bytes or controls mean the line is damaged.
+  for (const unsigned char C : Uri)
+    if (C <= 0x20 || C >= 0x7F) return false;
+  gchar* Host = nullptr;
+  gchar* Name = g_filename_from_uri(Uri.c_str(), &Host, nullptr);
+  const bool ThisMachine = !Host || g_ascii_strcasecmp(Host, "localhost") == 0 ||
+                           g_ascii_strcasecmp(Host, g_get_host_name()) == 0;
+  if (Name && ThisMachine) {
+    // A name that is not UTF-8 (legal here) is shown by its display form rather than lost.
+    gchar* Utf8 = g_utf8_validate(Name, -1, nullptr) ? g_strdup(Name) : g_filename_display_name(Name);
+    glong Len = 0;
+    if (gunichar2* W = g_utf8_to_utf16(Utf8, -1, nullptr, &Len, nullptr)) {
+      Path.assign(reinterpret_cast<const char16_t*>(W), size_t(Len));
+      g_free(W);
+    }
+    g_free(Utf8);
+  }
+  g_free(Name);
+  g_free(Host);
+  return true;
+}
+
+// The list is read line by line from the bytes the source sent: a damaged line costs only its own entry.
 DropFiles FilesOf(GtkSelectionData* Sel) {
   DropFiles D;
-  gchar** Uris = gtk_selection_data_get_uris(Sel);
-  if (!Uris) return D;
-  for (gchar** U = Uris; *U; ++U) {
+  const guchar* Bytes = gtk_selection_data_get_data(Sel);
+  const gint Length = gtk_selection_data_get_length(Sel);
+  if (!Bytes || Length <= 0) return D;
+  const std::string_view Text(reinterpret_cast<const char*>(Bytes), size_t(Length));
+  size_t At = 0;
+  while (At < Text.size()) {
+    size_t End = Text.find('\n', At);
+    if (End == std::string_view::npos) End = Text.size();
+    std::string Line(Text.substr(At, End - At));
+    At = End + 1;
+    while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ' || Line.back() == '\t')) Line.pop_back();
+    const size_t First = Line.find_first_not_of(" \t");
+    if (First == std::string::npos || Line[First] == '#') continue;
     std::u16string Path;
-    if (gchar* Name = g_filename_from_uri(*U, nullptr, nullptr)) {
-      // A name that is not UTF-8 (legal here) is shown by its display form rather than lost.
-      gchar* Utf8 = g_utf8_validate(Name, -1, nullptr) ? g_strdup(Name) : g_filename_display_name(Name);
-      glong Len = 0;
-      if (gunichar2* W = g_utf8_to_utf16(Utf8, -1, nullptr, &Len, nullptr)) {
-        Path.assign(reinterpret_cast<const char16_t*>(W), size_t(Len));
-        g_free(W);
-      }
-      g_free(Utf8);
-      g_free(Name);
-    }
-    D.Files.push_back(std::move(Path));
+    if (LocalPathOf(Line.substr(First), Path)) D.Files.push_back(std::move(Path));
   }
-  g_strfreev(Uris);
   return D;
 }
 
 GdkAtom UriListAtom() { return gdk_atom_intern_static_string("text/uri-list"); }
 
-void AnswerMotion(Impl* I, GdkDragContext* Ctx, double X, double Y, guint32 Time) {
+// Answers whether the client takes the files at (X, Y); false also when the client or the control went meanwhile.
+bool OfferFiles(Impl* I, double X, double Y) {
   bool Accept = false;
-  Guarded([&] { Accept = I->Client.DragMotion(I->Files, X, Y); });
+  const bool Live = Call(I, [&] { Accept = I->Client.DragMotion(I->Files, X, Y); });
+  if (Live) I->MotionAnswered = true;
+  return Live && Accept;
+}
+
+void AnswerMotion(Impl* I, GdkDragContext* Ctx, double X, double Y, guint32 Time) {
+  const bool Accept = OfferFiles(I, X, Y);
   gdk_drag_status(Ctx, Accept ? GDK_ACTION_COPY : GdkDragAction(0), Time);
 }
 
+// The source hears what the client did with the drop. Files that arrive only after the drop are first offered
+// where the drop happened, as a motion would have, so the client finds its target.
 void Drop(Impl* I, GdkDragContext* Ctx, double X, double Y, guint32 Time) {
+  const Liveness Live(I);
   bool Taken = false;
-  Guarded([&] { Taken = I->Client.DragDrop(I->Files, X, Y); });
+  if (!I->MotionAnswered && !OfferFiles(I, X, Y)) {
+    if (Live()) Call(I, [&] { I->Client.DragLeave(); });
+  } else if (Live()) {
+    Call(I, [&] { Taken = I->Client.DragDrop(I->Files, X, Y); });
+  }
   gtk_drag_finish(Ctx, Taken, FALSE, Time);
-  I->EndDrag();
+  if (Live()) I->EndDrag();
 }
 
 gboolean OnDragMotion(GtkWidget* W, GdkDragContext* Ctx, gint X, gint Y, guint Time, gpointer Data) {
@@ -320,11 +405,11 @@ gboolean OnDragMotion(GtkWidget* W, GdkDragContext* Ctx, gint X, gint Y, guint T
   }
   if (Ctx != I->Drag) {
     if (I->Drag) {
-      Guarded([&] { I->Client.DragLeave(); });
+      if (!Call(I, [&] { I->Client.DragLeave(); })) return FALSE;
       I->EndDrag();
     }
     I->Drag = GDK_DRAG_CONTEXT(g_object_ref(Ctx));
-    Guarded([&] { I->Client.DragEnter(); });
+    if (!Call(I, [&] { I->Client.DragEnter(); })) return FALSE;
     // GTK hands the data over only when asked; motion events before it arrives wait for it.
     gtk_drag_get_data(W, Ctx, UriListAtom(), Time);
   }
@@ -343,8 +428,7 @@ gboolean OnDragMotion(GtkWidget* W, GdkDragContext* Ctx, gint X, gint Y, guint T
 gboolean DeliverLeave(gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
   I->LeaveSource = 0;
-  Guarded([&] { I->Client.DragLeave(); });
-  I->EndDrag();
+  if (Call(I, [&] { I->Client.DragLeave(); })) I->EndDrag();
   return G_SOURCE_REMOVE;
 }
 
@@ -364,6 +448,10 @@ gboolean OnDragDrop(GtkWidget* W, GdkDragContext* Ctx, gint X, gint Y, guint Tim
   if (Ctx != I->Drag) {
     I->EndDrag();
     I->Drag = GDK_DRAG_CONTEXT(g_object_ref(Ctx));
+    if (!Call(I, [&] { I->Client.DragEnter(); })) {
+      gtk_drag_finish(Ctx, FALSE, FALSE, Time);
+      return TRUE;
+    }
     gtk_drag_get_data(W, Ctx, UriListAtom(), Time);
   }
   if (I->HaveFiles) {
@@ -390,6 +478,37 @@ void OnDragDataReceived(GtkWidget*, GdkDragContext* Ctx, gint, gint, GtkSelectio
     AnswerMotion(I, Ctx, I->WaitX, I->WaitY, I->WaitTime);
   }
 }
+
+// The press is over without its release: the grab went to another window or this one was hidden.
+void LoseCapture(Impl* I, bool Ungrab) {
+  if (!I->CaptureOn && !I->HeldButton) return;
+  // Only a grab that is still ours: another control of the program may hold it by now.
+  if (I->CaptureOn && Ungrab && CaptureHolder == I)
+    gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(I->Area)));
+  I->CaptureOn = false;
+  if (CaptureHolder == I) CaptureHolder = nullptr;
+  MouseEvent M;
+  uint32_t Flag = LeftButton;
+  if (!ButtonOf(I->HeldButton, M.Button, Flag)) {
+    M.Button = MouseButton::Left;
+    Flag = LeftButton;
+  }
+  I->HeldButton = 0;
+  M.ShiftState = ShiftFromState(I->LastState) & ~Flag;
+  M.X = I->LastX;
+  M.Y = I->LastY;
+  Call(I, [&] { I->Client.CaptureLost(M); });
+}
+
+gboolean OnGrabBroken(GtkWidget*, GdkEventGrabBroken* E, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  // Our own grab replacing the implicit one of a press is no loss.
+  if (E->grab_window && E->grab_window == gtk_widget_get_window(I->Area)) return FALSE;
+  LoseCapture(I, false);
+  return FALSE;
+}
+
+void OnUnmap(GtkWidget*, gpointer Data) { LoseCapture(static_cast<Impl*>(Data), true); }
 
 const char* CursorName(int16_t Id) {
   switch (Id) {
@@ -427,10 +546,21 @@ void ApplyCursor(Impl* I) {
   if (C) g_object_unref(C);
 }
 
+void OnCommit(GtkIMContext*, gchar* Text, gpointer Data) {
+  auto* I = static_cast<Impl*>(Data);
+  const std::string Typed(Text ? Text : "");
+  if (!Typed.empty()) Call(I, [&] { I->Client.KeyChar(Typed); });
+}
+
+void OnUnrealize(GtkWidget*, gpointer Data) {
+  gtk_im_context_set_client_window(static_cast<Impl*>(Data)->Im, nullptr);
+}
+
 void OnRealize(GtkWidget*, gpointer Data) {
   auto* I = static_cast<Impl*>(Data);
+  gtk_im_context_set_client_window(I->Im, gtk_widget_get_window(I->Area));
   ApplyCursor(I);
-  Guarded([&] { I->Client.ViewCreated(); });
+  Call(I, [&] { I->Client.ViewCreated(); });
 }
 
 }  // namespace
@@ -442,12 +572,14 @@ void Control::Impl::EndDrag() {
   Drag = nullptr;
   HaveFiles = false;
   Files = {};
+  MotionAnswered = false;
   MotionWaiting = false;
   DropWaiting = false;
 }
 
 Control::Control(ControlClient& Client) : FImpl(std::make_unique<Impl>(Client)) {
   Impl* I = FImpl.get();
+  I->ClientAlive = Client.FAlive;
   I->Area = GTK_WIDGET(g_object_ref_sink(gtk_drawing_area_new()));
   GtkWidget* A = I->Area;
   gtk_widget_set_can_focus(A, TRUE);
@@ -466,6 +598,11 @@ Control::Control(ControlClient& Client) : FImpl(std::make_unique<Impl>(Client)) 
   g_signal_connect(A, "focus-out-event", G_CALLBACK(OnFocusOut), I);
   g_signal_connect(A, "query-tooltip", G_CALLBACK(OnQueryTooltip), I);
   g_signal_connect(A, "realize", G_CALLBACK(OnRealize), I);
+  g_signal_connect(A, "unrealize", G_CALLBACK(OnUnrealize), I);
+  g_signal_connect(A, "grab-broken-event", G_CALLBACK(OnGrabBroken), I);
+  I->Im = gtk_im_multicontext_new();
+  g_signal_connect(I->Im, "commit", G_CALLBACK(OnCommit), I);
+  g_signal_connect(A, "unmap", G_CALLBACK(OnUnmap), I);
   static const GtkTargetEntry UriList[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
   gtk_drag_dest_set(A, GtkDestDefaults(0), UriList, 1, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE |
                                                                      GDK_ACTION_LINK));
@@ -477,10 +614,15 @@ Control::Control(ControlClient& Client) : FImpl(std::make_unique<Impl>(Client)) 
 
 Control::~Control() {
   Impl* I = FImpl.get();
-  if (I->Owner) I->Owner->SetContent(nullptr);
+  *I->Alive = false;
+  if (CaptureHolder == I) CaptureHolder = nullptr;
+  if (I->Owner) I->Owner->RemoveControl(this);
   SetCapture(false);
   I->EndDrag();
   g_signal_handlers_disconnect_by_data(I->Area, I);
+  g_signal_handlers_disconnect_by_data(I->Im, I);
+  gtk_im_context_set_client_window(I->Im, nullptr);
+  g_object_unref(I->Im);
   g_object_unref(I->Area);
 }
 
@@ -510,9 +652,11 @@ void Control::SetCapture(bool Value) {
   if (Value) {
     I->CaptureOn = gdk_seat_grab(Seat, W, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
                                  nullptr) == GDK_GRAB_SUCCESS;
+    if (I->CaptureOn) CaptureHolder = I;
   } else {
     gdk_seat_ungrab(Seat);
     I->CaptureOn = false;
+    if (CaptureHolder == I) CaptureHolder = nullptr;
   }
 }
 

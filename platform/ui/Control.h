@@ -51,8 +51,9 @@ struct KeyEvent {
   uint32_t ShiftState = 0;
 };
 
-// The files of a drag from another program, one entry per dragged item in order; an item that is no local file
-// gives an empty entry. Paths are UTF-16; a name that is not UTF-8 arrives as its display form.
+// The files of a drag from another program, one entry per dragged item in order; an item that is no file of this
+// machine gives an empty entry, and an entry that is not a URI at all is left out. Paths are UTF-16; a name that
+// is not UTF-8 arrives as its display form.
 struct DropFiles {
   std::vector<std::u16string> Files;
 };
@@ -70,6 +71,9 @@ class ControlClient {
   virtual void MouseDown(const MouseEvent& E);
   virtual void MouseMove(const MouseEvent& E);
   virtual void MouseUp(const MouseEvent& E);
+  // The press ended without a release: another grab took the pointer, or the window was hidden, while a button
+  // was held or the capture was on. Release holds the button and the last position; by default it is a release.
+  virtual void CaptureLost(const MouseEvent& Release);
   virtual void MouseWheel(const WheelEvent& E);
   // A client that clears Key stops the key's typed character.
   virtual void KeyDown(KeyEvent& E);
@@ -87,7 +91,13 @@ class ControlClient {
   virtual bool DragDrop(const DropFiles& Files, double X, double Y);
 
  protected:
-  ~ControlClient() = default;
+  ControlClient();
+  ~ControlClient();
+
+ private:
+  friend class Control;
+  // Turns false when the client goes: a control outliving its client stops calling it.
+  std::shared_ptr<bool> FAlive;
 };
 
 class Control {
@@ -124,6 +134,7 @@ class Control {
 
  private:
   friend class Window;
+  friend struct WindowAccess;
   std::unique_ptr<Impl> FImpl;
 };
 

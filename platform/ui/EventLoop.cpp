@@ -50,7 +50,51 @@ void RemoveTimer(unsigned Id) {
   if (GSource* Source = g_main_context_find_source_by_id(nullptr, Id)) g_source_destroy(Source);
 }
 
+namespace {
+
+gboolean IdleTrampoline(gpointer Data) {
+  const auto* F = static_cast<const std::function<bool()>*>(Data);
+  bool Keep = false;
+  try {
+    Keep = (*F)();
+  } catch (...) {
+    HandleError(std::current_exception());
+  }
+  return Keep ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+void FreeIdle(gpointer Data) { delete static_cast<std::function<bool()>*>(Data); }
+
+}  // namespace
+
+unsigned InstallIdle(std::function<bool()> Callback) {
+  if (!Callback) return 0;
+  auto* Data = new std::function<bool()>(std::move(Callback));
+  return g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, IdleTrampoline, Data, FreeIdle);
+}
+
+void RemoveIdle(unsigned Id) { RemoveTimer(Id); }
+
 bool IterateMainLoop(bool Block) { return g_main_context_iteration(nullptr, Block); }
+
+namespace {
+bool Quitting = false;
+
+gboolean NoOp(gpointer) { return G_SOURCE_REMOVE; }
+}  // namespace
+
+void RunMainLoop() {
+  while (!Quitting) g_main_context_iteration(nullptr, TRUE);
+  Quitting = false;
+}
+
+void RequestQuit() {
+  Quitting = true;
+  // Wakes a loop blocked waiting for events.
+  g_idle_add(NoOp, nullptr);
+}
+
+bool QuitRequested() { return Quitting; }
 
 void SetErrorHandler(std::function<void(std::exception_ptr)> Handler) { ErrorHandler() = std::move(Handler); }
 

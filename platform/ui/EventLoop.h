@@ -14,8 +14,21 @@ unsigned InstallTimer(int IntervalMs, TimerCallback Callback);
 // Removes a timer; a pending tick of it is never delivered. Unknown ids are ignored.
 void RemoveTimer(unsigned Id);
 
+// Calls Callback whenever the loop has nothing more urgent to do, until it answers false or RemoveIdle removes it;
+// 0 for an empty callback. It is not called again from a loop run inside it.
+unsigned InstallIdle(std::function<bool()> Callback);
+// A pending call of a removed idle callback is never made. Unknown ids are ignored.
+void RemoveIdle(unsigned Id);
+
 // Runs one iteration of the main loop; with Block it waits until something is ready. True when anything ran.
 bool IterateMainLoop(bool Block);
+
+// The application's main loop: runs until RequestQuit, then clears the request and returns.
+void RunMainLoop();
+// Asks the main loop to end. Until it has ended, QuitRequested answers true: every loop that waits for something
+// (a modal window, a dialog, a waiting animation) watches it and ends too.
+void RequestQuit();
+bool QuitRequested();
 
 // Errors raised inside callbacks stop at the loop's edge and go here (by default they are printed).
 void SetErrorHandler(std::function<void(std::exception_ptr)> Handler);

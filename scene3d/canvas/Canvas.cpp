@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "bitmaps/Bitmap.h"
+#include "draw/Frame.h"
 #include "objects/Camera.h"
 
 const TClassInfo& TdxCanvas::StaticClassInfo() { return ClassInfoOf<TdxCanvas>("TdxCanvas"); }
@@ -125,6 +126,26 @@ void TdxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   FWidth = std::max(AWidth, 1);
   FHeight = std::max(AHeight, 1);
   if (Buffered) MakeBuffer();
+}
+
+void TdxCanvas::PresentFrame(plat::draw::Context& C, TdxPresentBuffer& ABuffer, bool AOpaque, bool AReadBack) {
+  if (AReadBack) {
+    const size_t pixels = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
+    // Kept at its largest: a window resized back and forth reuses the memory.
+    if (ABuffer.Pixels.size() < pixels) ABuffer.Pixels.resize(pixels);
+    ABuffer.Width = FWidth;
+    ABuffer.Height = FHeight;
+    CopyBits(ABuffer.Pixels.data());
+    // The renderer's colours are straight: over a transparent background each counts by its alpha.
+    if (!AOpaque)
+      for (size_t i = 0; i < pixels; ++i) {
+        const uint32_t p = ABuffer.Pixels[i], a = p >> 24;
+        const auto scale = [a](uint32_t c) { return (c * a + 127) / 255; };
+        ABuffer.Pixels[i] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) | scale(p & 0xFF);
+      }
+  }
+  plat::draw::PaintFrame(C, ABuffer.Pixels.data(), ABuffer.Width, ABuffer.Height, plat::draw::FrameRows::BottomUp,
+                         AOpaque);
 }
 
 void TdxCanvas::SetCameraMatrices(const TdxMatrix& ACameraMatrix, const TdxMatrix& AInvCameraMatrix) {

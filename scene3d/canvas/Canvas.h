@@ -25,6 +25,14 @@ class TdxMeshData;
 
 enum TdxQuality { dxLowQuality, dxHighQuality, dxSuperHighQuality };
 
+// What a window keeps from paint to paint to show its canvas's frames: the pixels last shown, as the canvas left
+// them for PresentFrame.
+struct TdxPresentBuffer {
+  std::vector<uint32_t> Pixels;
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
 // Passed as the numbers 0 to 21; switching one on switches the others of its group off.
 enum TdxRenderState {
   dxRsScreenProjection,
@@ -147,6 +155,11 @@ class TdxCanvas : public TPersistent {
   virtual void ClearScene(uint32_t AColor) = 0;
   // The last frame, Width x Height pixels.
   virtual void CopyBits(uint32_t* ABits) = 0;
+  // Shows a window canvas's last frame in the window's paint at the origin of C: read back into ABuffer and
+  // painted from it, opaque (the cleared background's alpha 0 ignored) or, unless AOpaque, premultiplied by its
+  // alpha. With AReadBack off, what ABuffer holds is painted again. A renderer with a surface of its own for the
+  // window would show its frame there instead.
+  virtual void PresentFrame(plat::draw::Context& C, TdxPresentBuffer& ABuffer, bool AOpaque, bool AReadBack = true);
   virtual void SetMatrix(const TdxMatrix& M);
   // Looks along the camera's +Y axis (or at its target) with its +Z axis up.
   virtual void SetCamera(TdxCamera& ACamera);

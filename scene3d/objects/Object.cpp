@@ -263,6 +263,6 @@ void TdxObject::AnimateFloatWait(const std::string& APropertyName, float NewValu
   made->Start();
   // Handlers run inside the loop may free the animation or this object (and with it the animation); blocking
   // for the next event instead of spinning: the clock's 25 ms timer wakes the loop while the animation runs.
-  while (a && a->Running()) plat::ui::IterateMainLoop(true);
+  while (a && a->Running() && !plat::ui::QuitRequested()) plat::ui::IterateMainLoop(true);
   if (TdxAnimation* left = a.Get()) left->Free();
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "classlib/classlib.h"
+#include "foundation/Geometry.h"
+#include "values/Math3D.h"
 #include "visual/Easing.h"
 
 class TdxObject;
@@ -39,6 +41,30 @@ class IdxHost {
   virtual void PhysicsNeeded() = 0;
   // The scene as a component: its lifetime, and the stream parent of top-level objects.
   virtual TComponent* GetComponent() = 0;
+  // The scene control's client size in pixels: screen-projection layers dock inside it.
+  virtual int GetWidth() const = 0;
+  virtual int GetHeight() const = 0;
+
+  // Input. A scene without a window takes none of it: these answer nothing there.
+  // The object all pointer moves, releases and wheel turns go to while set; the control holds the pointer then.
+  virtual void SetCaptured(TdxVisualObject* /*AObject*/) {}
+  virtual TdxVisualObject* GetCaptured() const { return nullptr; }
+  // The object keys go to: the old one is told it lost the focus, the new one that it has it.
+  virtual void SetFocused(TdxVisualObject* /*AObject*/) {}
+  virtual TdxVisualObject* GetFocused() const { return nullptr; }
+  // The object under the pointer at the last move that no capture took.
+  virtual TdxVisualObject* GetHovered() const { return nullptr; }
+  // The object to focus once it has been read.
+  virtual TdxVisualObject* GetActiveControl() const { return nullptr; }
+  // The pointer at the last press or move, in control pixels (Z 0).
+  virtual TdxPoint GetMousePos() const { return {}; }
+  // Control pixels to screen pixels.
+  virtual TvxPoint LocalToScreen(const TvxPoint& P) { return P; }
+  // The pointer moves or sizes the window until its button is released.
+  virtual void BeginWindowMove() {}
+  virtual void BeginWindowResize() {}
+  // A drag of AObject (a 3D or vector object) inside the program, until the button is released.
+  virtual void BeginNativeDrag(TPersistent* /*AObject*/) {}
 
  protected:
   ~IdxHost() = default;

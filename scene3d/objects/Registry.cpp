@@ -6,9 +6,11 @@
 #include "bitmaps/BitmapList.h"
 #include "objects/Animation.h"
 #include "objects/BitmapObject.h"
+#include "objects/BufferLayer.h"
 #include "objects/Camera.h"
 #include "objects/Material.h"
 #include "objects/Physics.h"
+#include "scene/Scene3D.h"
 #include "values/MeshData.h"
 #include "values/Position.h"
 
@@ -37,12 +39,14 @@ const TdxObjectClassList* SceneObjectClassList() { return GSceneObjectClassList.
 void InitSceneModule() {
   RegisterClasses({&TdxBitmap::StaticClassInfo(), &TdxPosition::StaticClassInfo(), &TdxMeshData::StaticClassInfo(),
                    &TdxMaterial::StaticClassInfo(), &TdxBitmapRect::StaticClassInfo(), &TdxBounds::StaticClassInfo()});
-  RegisterClasses({&TdxObject::StaticClassInfo()});
+  RegisterClasses({&Tdx3DScene::StaticClassInfo(), &TdxObject::StaticClassInfo(), &TdxCustomLayer::StaticClassInfo(),
+                   &TdxCustomBufferLayer::StaticClassInfo()});
   RegisterClasses({&TdxBitmapStream::StaticClassInfo(), &TdxBitmapCollection::StaticClassInfo(),
                    &TdxBitmapList::StaticClassInfo()});
   RegisterSceneObjects("Scene", {&TdxCamera::StaticClassInfo(), &TdxLight::StaticClassInfo(),
                                  &TdxDummy::StaticClassInfo(), &TdxProxyObject::StaticClassInfo()});
   RegisterSceneObjects("Resources", {&TdxBitmapObject::StaticClassInfo()});
+  RegisterSceneObjects("Shapes", {&TdxBufferLayer::StaticClassInfo()});
 }
 
 void DoneSceneModule() {

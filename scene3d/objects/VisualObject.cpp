@@ -39,7 +39,7 @@ void TdxVisualObject::DescribeClass(TClassBuilder<TdxVisualObject>& c) {
   c.Property("IsMouseOver", &TdxVisualObject::IsMouseOver);
   c.Property("IsFocused", &TdxVisualObject::IsFocused);
   c.Property("IsVisible", &TdxVisualObject::IsVisible);
-  c.Property("Cursor", &TdxVisualObject::Cursor, &TdxVisualObject::SetCursor).Default(int16_t(0));
+  c.Property("Cursor", &TdxVisualObject::Cursor, &TdxVisualObject::SetCursor).Default(crDefault).Idents(CursorIdents);
   c.Property("DragMode", &TdxVisualObject::DragMode, &TdxVisualObject::SetDragMode).NoDefault();
   c.Property("DragDisableHighlight", &TdxVisualObject::DragDisableHighlight, &TdxVisualObject::SetDragDisableHighlight)
       .NoDefault();
@@ -58,6 +58,18 @@ void TdxVisualObject::DescribeClass(TClassBuilder<TdxVisualObject>& c) {
   c.Property("TwoSide", &TdxVisualObject::TwoSide, &TdxVisualObject::SetTwoSide).Default(false);
   c.Property("Visible", &TdxVisualObject::Visible, &TdxVisualObject::SetVisible).Default(true);
   c.Property("ZWrite", &TdxVisualObject::ZWrite, &TdxVisualObject::SetZWrite).Default(true);
+  c.Event("OnDragEnter", &TdxVisualObject::OnDragEnter);
+  c.Event("OnDragLeave", &TdxVisualObject::OnDragLeave);
+  c.Event("OnDragOver", &TdxVisualObject::OnDragOver);
+  c.Event("OnDragDrop", &TdxVisualObject::OnDragDrop);
+  c.Event("OnClick", &TdxVisualObject::OnClick);
+  c.Event("OnDblClick", &TdxVisualObject::OnDblClick);
+  c.Event("OnMouseDown", &TdxVisualObject::OnMouseDown);
+  c.Event("OnMouseMove", &TdxVisualObject::OnMouseMove);
+  c.Event("OnMouseUp", &TdxVisualObject::OnMouseUp);
+  c.Event("OnMouseWheel", &TdxVisualObject::OnMouseWheel);
+  c.Event("OnKeyDown", &TdxVisualObject::OnKeyDown);
+  c.Event("OnKeyUp", &TdxVisualObject::OnKeyUp);
   c.Event("OnBeforePaint", &TdxVisualObject::OnBeforePaint);
   c.Event("OnPaint", &TdxVisualObject::OnPaint);
   c.Event("OnCollision", &TdxVisualObject::OnCollision);
@@ -100,6 +112,7 @@ void TdxVisualObject::Loaded() {
   inherited::Loaded();
   MatrixChanged(this);
   if (GetChildrenCount() > 0) Realign();
+  if (IdxHost* s = Scene(); s && s->GetActiveControl() == this) SetFocus();
 }
 
 std::string TdxVisualObject::WriteQuanternion() const {
@@ -335,8 +348,6 @@ void TdxVisualObject::ApplyLights() {
   for (int i = 0; i < GetChildrenCount(); ++i)
     if (TdxVisualObject* v = GetChild(i)->AsVisual()) v->ApplyLights();
 }
-
-bool TdxVisualObject::RayCastIntersect(const TdxVector&, const TdxVector&, TdxVector&) { return false; }
 
 void TdxVisualObject::SetDynamic(bool Value) {
   if (FDynamic == Value) return;

@@ -5,10 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "classlib/Cursors.h"
+#include "classlib/Input.h"
+#include "classlib/PopupMenu.h"
 #include "foundation/Geometry.h"
 #include "objects/Object.h"
 #include "values/Math3D.h"
 #include "values/Position.h"
+#include "visual/VisualObject.h"
 
 enum TdxProjection { dxProjectionCamera, dxProjectionScreen };
 enum TdxDragMode { dxDragManual, dxDragAutomatic };
@@ -41,6 +45,32 @@ class TdxBitmap;
 
 // Sender, and the canvas the object draws on.
 using TdxPaintEvent = TEvent<TPersistent*, TdxCanvas*>;
+
+// What a drag carries, the same payload the vector objects take: the dragged object, the paths of files dragged in
+// from another program (the first also in Data), a free value.
+using TdxDragObject = TvxDragObject;
+
+// Mouse events give the point as the scene hands it over and the pointer's ray in the object's own frame; the
+// wheel gives the scene's last pointer position; key events carry no sender; drag events give local points.
+using TdxMouseEvent = TEvent<TPersistent*, TMouseButton, TShiftState, float, float, TdxVector, TdxVector>;
+using TdxMouseMoveEvent = TEvent<TPersistent*, TShiftState, float, float, TdxVector, TdxVector>;
+using TdxMouseWheelEvent = TEvent<TPersistent*, TShiftState, int32_t, TdxPoint, bool&>;
+using TdxKeyEvent = TEvent<uint16_t&, char16_t&, TShiftState>;
+using TdxDragEnterEvent = TEvent<TPersistent*, const TdxDragObject&, TdxPoint>;
+using TdxDragOverEvent = TEvent<TPersistent*, const TdxDragObject&, TdxPoint, bool&>;
+using TdxDragDropEvent = TEvent<TPersistent*, const TdxDragObject&, TdxPoint>;
+using TdxDragLeaveEvent = TNotifyEvent;
+
+// A hint asked for at CursorPos (control pixels): the text to show and the area it stays up in.
+struct TdxHintInfo {
+  std::u16string HintStr;
+  TvxRect CursorRect{};
+  TvxPoint CursorPos{};
+};
+
+// The object a drag of files or objects is over now, in any scene; nil once it is freed.
+TdxVisualObject* SceneDragTarget3D();
+void SetSceneDragTarget3D(TdxVisualObject* Value);
 template <>
 const TEnumNames& EnumNames<TdxDragMode>();
 template <>
@@ -130,8 +160,8 @@ class TdxVisualObject : public TdxObject {
   void SetDragMode(TdxDragMode Value) { FDragMode = Value; }
   bool DragDisableHighlight() const { return FDragDisableHighlight; }
   void SetDragDisableHighlight(bool Value) { FDragDisableHighlight = Value; }
-  int16_t Cursor() const { return FCursor; }
-  void SetCursor(int16_t Value) { FCursor = Value; }
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value) { FCursor = Value; }
   bool CanFocused() const { return FCanFocused; }
   void SetCanFocused(bool Value) { FCanFocused = Value; }
   bool IsVisible() const { return FVisible; }
@@ -186,16 +216,93 @@ class TdxVisualObject : public TdxObject {
   void PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor, bool AAutoFit);
   TdxPaintEvent OnBeforePaint;
   TdxPaintEvent OnPaint;
-  // The ray in local coordinates; the hit in absolute ones.
+  // The ray in local coordinates, its direction of length 1; the hit in absolute ones. In the base every ray hits,
+  // at the object's absolute position; objects with a shape answer by it.
   virtual bool RayCastIntersect(const TdxVector& RayPos, const TdxVector& RayDir, TdxVector& Intersection);
+  // Whether the object takes part in picking: its HitTest.
+  virtual bool CheckHitTest() { return FHitTest; }
+  // The nearest object of this subtree with AProjection hit by the ray through pixel (X, Y) of the canvas it draws
+  // with, nearer than Distance, which is lowered to the hit's distance (from the ray's origin for the screen
+  // projection, from the camera for the camera projection). Any hit in the subtree wins over the object itself;
+  // an object that is not Visible hides its subtree. Nil when nothing nearer is hit.
+  TdxVisualObject* FindObjectByRay(TdxProjection AProjection, float X, float Y, float& Distance);
+  // The same walk for a drag at pixel P: an object hit nearer than Distance lowers it, and is the answer only when
+  // its DragOver accepts Data; a nearer object that refuses still hides those behind it.
+  TdxVisualObject* FindDragTargetByRay(const TdxPoint& P, TdxProjection AProjection, const TdxDragObject& Data,
+                                       float& Distance);
+
+  // Input, as the scene hands it over: the pointer's point, and its ray in the object's own frame. Handlers may
+  // free the object; nothing touches it after that.
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TdxVector& RayPos,
+                         const TdxVector& RayDir);
+  // Dx and Dy are the movement since the last move; the scene passes 0 for both.
+  virtual void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TdxVector& RayPos,
+                         const TdxVector& RayDir);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TdxVector& RayPos,
+                       const TdxVector& RayDir);
+  virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled);
+  virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  virtual void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  virtual void EnterFocus();
+  virtual void KillFocus();
+  virtual void Click();
+  virtual void DblClick();
+  // Pops the PopupMenu up at the screen point P, for this object.
+  virtual void ContextMenu(const TvxPoint& P);
+  virtual void DragEnter(const TdxDragObject& Data, const TdxPoint& Point);
+  virtual void DragOver(const TdxDragObject& Data, const TdxPoint& Point, bool& Accept);
+  virtual void DragDrop(const TdxDragObject& Data, const TdxPoint& Point);
+  virtual void DragLeave();
+  // True when the object filled in the hint itself; otherwise the scene shows Hint.
+  virtual bool HintShow(TdxHintInfo& Info);
+  // Appends this object, when Visible, and the tab order of its visible visual children; a vector layer appends
+  // its vector controls instead. Entries are 3D or vector objects.
+  virtual void GetTabOrderList(std::vector<TPersistent*>& AList);
+  // The entry of the tab-order list that holds the keyboard focus while this object has the scene's: the object
+  // itself; a vector layer answers its focused vector object (nil for none).
+  virtual TPersistent* FocusedTabEntry() { return this; }
+  void SetCapture();
+  void ReleaseCapture();
+  // Asks the scene for the keyboard focus, when the object may take it.
+  void SetFocus();
+
+  bool AutoCapture() const { return FAutoCapture; }
+  void SetAutoCapture(bool Value) { FAutoCapture = Value; }
+  // Not owned; nil once the menu is freed.
+  TPopupMenu* PopupMenu() const { return FPopupMenu.Get(); }
+  void SetPopupMenu(TPopupMenu* Value) { FPopupMenu.Reset(Value); }
+  // A left press is waiting for its release (a click), or the press of a double click was seen.
+  bool Pressed() const { return FPressed; }
+  bool DoubleClicked() const { return FDoubleClicked; }
+  // The button went up elsewhere: the press ends without a click.
+  void CancelPress() {
+    FPressed = false;
+    FDoubleClicked = false;
+  }
+
+  TdxMouseEvent OnMouseDown;
+  TdxMouseMoveEvent OnMouseMove;
+  TdxMouseEvent OnMouseUp;
+  TdxMouseWheelEvent OnMouseWheel;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TdxKeyEvent OnKeyDown;
+  TdxKeyEvent OnKeyUp;
+  TdxDragEnterEvent OnDragEnter;
+  TdxDragOverEvent OnDragOver;
+  TdxDragDropEvent OnDragDrop;
+  TdxDragLeaveEvent OnDragLeave;
   // The canvas drawn on: the off-screen one while set, else the scene's.
   TdxCanvas* GetCanvas();
   TdxCanvas* OverrideCanvas() const { return FOverrideCanvas; }
   // On this object and every visual descendant; nil gives them back to the scene's canvas.
   void SetOverrideCanvas(TdxCanvas* Value);
 
-  // Lays out the visual children; the alignment passes give it substance.
-  virtual void Realign() {}
+  // Lays out the visual children: the 3D pass places them by Align in this object's box, the layer pass docks
+  // screen layers by LayerAlign in this layer or in the scene's pixels. The scene calls it on its root when resized.
+  virtual void Realign();
   // Asks the scene for a frame, unless hidden, detached, being freed or in a scene that draws continuously.
   void Repaint();
 
@@ -218,6 +325,13 @@ class TdxVisualObject : public TdxObject {
   void MarginsChanged(TPersistent* Sender);
   // Depth write, projection and culling as this object asks for them.
   void ApplyOwnRenderStates(TdxCanvas& ACanvas);
+  // The two passes of Realign.
+  void AlignChildren3D();
+  void DockLayers();
+  // The object's own ray test for pixel (X, Y) in its projection: its distance along the rules of the ray search.
+  bool OwnRayHit(float X, float Y, float& Distance);
+  // IsMouseOver, IsFocused or IsDragOver changed: its trigger animations, and a frame.
+  void StateChanged(const char* ATrigger);
 
   bool FVisible = true;
   bool FHitTest = true;
@@ -246,10 +360,19 @@ class TdxVisualObject : public TdxObject {
   bool FIsDragOver = false;
   bool FShowHint = false;
   std::u16string FHint;
-  int16_t FCursor = 0;
+  bool FAutoCapture = false;
+  TWeak<TPopupMenu> FPopupMenu;
+  bool FPressed = false;
+  bool FDoubleClicked = false;
+  TCursor FCursor = crDefault;
   float FHeight = 1;
   float FWidth = 1;
   float FDepth = 1;
+  // The sizes the last 3D pass (or loading) saw: corner and scale children follow the change since.
+  float FLastWidth = 1;
+  float FLastHeight = 1;
+  float FLastDepth = 1;
+  bool FRealigning = false;
   TdxMatrix FLocalMatrix = IdentityMatrix3D;
   TdxMatrix FAbsoluteMatrix = IdentityMatrix3D;
   bool FAbsoluteMatrixStale = true;

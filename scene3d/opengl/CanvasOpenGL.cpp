@@ -147,9 +147,6 @@ void TdxCanvasOpenGL::ApplyRenderState(TdxRenderState State) {
   // Wireframe drawing stays untextured; the flags are still set.
   if (RenderState(dxRsWireframe) && (State == dxRsTexReplace || State == dxRsTexModulate)) return;
   if (FStateLists[State] != 0) glCallList(FStateLists[State]);
-  // Separate factors keep the read-back alpha that of source-over compositing.
-  const bool separate = FBlendSeparate && Buffered;
-  const auto blendSeparate = reinterpret_cast<PFNGLBLENDFUNCSEPARATEEXTPROC>(FBlendFuncSeparate);
   switch (State) {
     case dxRsScreenProjection:
       glMatrixMode(GL_MODELVIEW);
@@ -160,16 +157,8 @@ void TdxCanvasOpenGL::ApplyRenderState(TdxRenderState State) {
       LoadMatrix(CameraMatrix());
       break;
     case dxRsBlendAdditive:
-      if (separate)
-        blendSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      else
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-      break;
     case dxRsBlendNormal:
-      if (separate)
-        blendSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      else
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      ApplyBlend();
       break;
     case dxRsWireframe:
       glPolygonMode(GL_FRONT, GL_LINE);
@@ -186,6 +175,32 @@ void TdxCanvasOpenGL::ApplyRenderState(TdxRenderState State) {
     default:
       break;
   }
+}
+
+void TdxCanvasOpenGL::ApplyBlend() {
+  // A premultiplied source is already scaled by its alpha. Separate factors keep the read-back alpha that of
+  // source-over compositing.
+  const GLenum source = FPremultiplied ? GL_ONE : GL_SRC_ALPHA;
+  const GLenum dest = RenderState(dxRsBlendAdditive) ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA;
+  if (FBlendSeparate && Buffered)
+    reinterpret_cast<PFNGLBLENDFUNCSEPARATEEXTPROC>(FBlendFuncSeparate)(source, dest, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  else
+    glBlendFunc(source, dest);
+}
+
+void TdxCanvasOpenGL::UsePremultiplied(bool Value) {
+  FPremultiplied = Value;
+  TdxGLColor c = ColorToGLColor(Material().DiffuseColor());
+  if (Value) {
+    c.R *= c.A;
+    c.G *= c.A;
+    c.B *= c.A;
+  }
+  const GLfloat colour[4] = {c.R, c.G, c.B, c.A};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+  glColor4fv(colour);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+  ApplyBlend();
 }
 
 void TdxCanvasOpenGL::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
@@ -216,6 +231,11 @@ bool TdxCanvasOpenGL::BeginScene() {
   if (!UseContext()) return false;
   SetupLights();
   glEnable(GL_DEPTH_TEST);
+  // Equal depths pass, so of two things drawn at one depth (screen-aligned layers side by side at depth 0) the
+  // later shows, as drawing order promises; dxRsDepthTestOn asks for the same.
+  glDepthFunc(GL_LEQUAL);
+  // No texturing until a material asks for it: one switched on outside a frame would tint this frame's plain draws.
+  glDisable(GL_TEXTURE_RECTANGLE);
   glShadeModel(GL_SMOOTH);
   glPolygonMode(GL_FRONT, GL_FILL);
   glPolygonMode(GL_BACK, GL_FILL);
@@ -344,15 +364,10 @@ void TdxCanvasOpenGL::MaterialChanged(TPersistent* /*Sender*/) {
   plat::gl::CurrentContext guard(*FContext);
   if (!guard.Ok()) return;
   const TdxMaterial& material = Material();
-  const TdxGLColor d = ColorToGLColor(material.DiffuseColor());
-  const GLfloat diffuse[4] = {d.R, d.G, d.B, d.A};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, diffuse);
-  glColor4fv(diffuse);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-
   TdxBitmap* texture = material.GetTexture();
   UpdateBitmapHandle(texture);
   const uint32_t handle = texture ? GetBitmapHandle(texture) : 0;
+  UsePremultiplied(handle != 0 && material.BitmapMode() == dxTexModulate && material.FillMode() == dxSolid);
   if (handle != 0) {
     // Rectangle textures are addressed in texels; mesh coordinates run from 0 to 1.
     TdxMatrix m = IdentityMatrix3D;

@@ -72,11 +72,16 @@ class TdxCanvasOpenGL : public TdxCanvas {
   // Makes this canvas's context current for a call inside its frame; false without a context.
   bool UseContext();
   void CompileStateLists();
+  // Textures hold premultiplied pixels: drawn modulated, the material colour is premultiplied too and the blend
+  // adds the source as it is; untextured colours stay straight. Loads the colour and the blend for either.
+  void UsePremultiplied(bool Value);
+  void ApplyBlend();
   void DrawArrays(const std::vector<TdxColorTexVertexNormal>& Vertices, const std::vector<uint16_t>& Indices);
 
   std::unique_ptr<plat::gl::Context> FContext;
   std::array<uint32_t, RenderStateCount> FStateLists{};
   std::vector<TdxInternalFont> FFonts;
   bool FBlendSeparate = false;
+  bool FPremultiplied = false;
   void* FBlendFuncSeparate = nullptr;
 };

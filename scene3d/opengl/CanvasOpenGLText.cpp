@@ -58,11 +58,16 @@ void TdxCanvasOpenGL::FillText(std::u16string_view AText, float X, float Y, floa
   if (handle == 0 || indices.empty()) return;
   SetRenderState(dxRsTexModulate);
   glBindTexture(GL_TEXTURE_RECTANGLE, handle);
+  // Unlike other textures the atlas holds straight alpha (white glyphs, coverage as alpha): whatever texture the
+  // material drew with, text blends straight, and the material's own blend comes back after it.
+  const bool premultiplied = FPremultiplied;
+  UsePremultiplied(false);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glMultMatrixf(&Matrix().M[0][0]);
   DrawArrays(vertices, indices);
   glPopMatrix();
+  UsePremultiplied(premultiplied);
 }
 
 TdxPoint TdxCanvasOpenGL::MeasureText(std::u16string_view AText) {

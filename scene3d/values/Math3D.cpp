@@ -409,3 +409,22 @@ bool RayTriangleIntersect3D(const TdxVector& Origin, const TdxVector& Direction,
   if (Normal) *Normal = Vector3DCross(e1, e2);
   return true;
 }
+
+bool RayBoxIntersect3D(const TdxVector& Origin, const TdxVector& Direction, const TdxVector& Size, float Bounds,
+                       TdxVector& Hit) {
+  for (int face = 0; face < 6; ++face) {
+    // The inward normal: +X, +Y, +Z first, so the faces at the negative sides come first.
+    TdxVector n = Vector3D(0, 0, 0, 0);
+    n.V(face % 3) = face < 3 ? 1.f : -1.f;
+    const float d = Vector3DDot(Direction, n);
+    if (!(d > 0)) continue;
+    const float t = -(Vector3DDot(Origin, n) + 0.5f * Size.V(face % 3)) / d;
+    const TdxVector p = Vector3DAddScaled(Origin, Direction, t);
+    if (!(std::fabs(p.X) <= Bounds * Size.X && std::fabs(p.Y) <= Bounds * Size.Y && std::fabs(p.Z) <= Bounds * Size.Z))
+      continue;
+    if (!(Vector3DDot(Vector3DSubtract(p, Origin), Direction) > 0)) continue;
+    Hit = p;
+    return true;
+  }
+  return false;
+}

@@ -139,3 +139,9 @@ bool RayPlaneIntersect3D(const TdxVector& Origin, const TdxVector& Direction, co
 bool RayTriangleIntersect3D(const TdxVector& Origin, const TdxVector& Direction, const TdxVector& P1,
                             const TdxVector& P2, const TdxVector& P3, TdxVector* Hit = nullptr,
                             TdxVector* Normal = nullptr);
+// The box of Size centred on the origin. Its faces are tried in the order x = -Size.X/2, y = -Size.Y/2,
+// z = -Size.Z/2, x = +Size.X/2, y = +Size.Y/2, z = +Size.Z/2, each only when the ray enters through it; the first
+// whose hit lies within Bounds x Size of the centre on every axis (a little more than half lets edges count) and in
+// front of Origin gives Hit (W = 1). Callers ask 0.501 or 0.503 of the size.
+bool RayBoxIntersect3D(const TdxVector& Origin, const TdxVector& Direction, const TdxVector& Size, float Bounds,
+                       TdxVector& Hit);

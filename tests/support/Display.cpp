@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <glib-unix.h>
+#include <gtest/gtest-spi.h>
 #include <unistd.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "image/Image.h"
 #include "support/TempDir.h"
@@ -20,6 +22,12 @@ namespace testsupport {
 bool OpenTestDisplay() {
   // The accessibility bridge talks to a session bus the test display does not have.
   g_setenv("NO_AT_BRIDGE", "1", FALSE);
+  // Run by ctest with one X server per parallel slot (see test.sh), the slot given names the display, for this
+  // process and the programs it starts.
+  if (const char* Slot = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS")) {
+    const std::string Given = Slot;  // "id:<display number>,slots:1"
+    if (Given.rfind("id:", 0) == 0) g_setenv("DISPLAY", (":" + Given.substr(3, Given.find(',') - 3)).c_str(), TRUE);
+  }
   if (!plat::ui::OpenDisplay()) return false;
   static const bool Strict = [] {
     g_log_set_always_fatal(GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_ERROR));
@@ -135,6 +143,26 @@ Screenshot GrabWindow(uint64_t WindowId) {
   Shot.Height = P.Height;
   Shot.Pixels = std::move(P.Pixels);
   return Shot;
+}
+
+Screenshot GrabWindowUntilPasses(uint64_t WindowId, const std::function<void(const Screenshot&)>& Check,
+                                 int TimeoutMs) {
+  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    Screenshot Shot = GrabWindow(WindowId);
+    testing::TestPartResultArray Failures;
+    {
+      testing::ScopedFakeTestPartResultReporter Quiet(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &Failures);
+      Check(Shot);
+    }
+    if (Failures.size() == 0) return Shot;
+    if (std::chrono::steady_clock::now() > End) {
+      Check(Shot);  // this time the failures are reported
+      return Shot;
+    }
+    RunLoopFor(20);
+  }
 }
 
 }  // namespace testsupport

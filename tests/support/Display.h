@@ -47,5 +47,10 @@ struct Screenshot {
   std::vector<uint32_t> Pixels;
 };
 Screenshot GrabWindow(uint64_t WindowId);
+// Screenshots of the window, the event loop running between them, until Check records no failure or TimeoutMs
+// pass; then the last screenshot's failures are reported and it is answered. For what the window shows in its own
+// time (first paints, loaded pictures, a blinking caret), so no check depends on the moment a screenshot is taken.
+Screenshot GrabWindowUntilPasses(uint64_t WindowId, const std::function<void(const Screenshot&)>& Check,
+                                 int TimeoutMs = 10000);
 
 }  // namespace testsupport

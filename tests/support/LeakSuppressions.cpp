@@ -1,3 +1,8 @@
 // fontconfig 2.14 leaks a little while parsing its configuration files; it is not ours to free. The module is named
 // because the leak's stack, unwound by frame pointers, ends inside fontconfig.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// GTK 3's file chooser leaks the texts its list cells are given (through gtk_cell_area_apply_attributes); the
+// program has no list cells of its own.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:gtk_cell_area_apply_attributes\n";
+}

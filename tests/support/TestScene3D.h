@@ -41,6 +41,12 @@ class TTestScene3D : public TComponent, public IdxHost {
     if (!Engine && DefaultPhysicsClass()) Engine.reset(DefaultPhysicsClass()->Create(this));
   }
   TComponent* GetComponent() override { return this; }
+  int GetWidth() const override { return FWidth; }
+  int GetHeight() const override { return FHeight; }
+  void SetSize(int W, int H) {
+    FWidth = W;
+    FHeight = H;
+  }
 
   std::vector<TdxObject*> Roots;
   int Invalidated = 0;
@@ -49,6 +55,9 @@ class TTestScene3D : public TComponent, public IdxHost {
   uint32_t Ambient = 0xFF202020;
   TRecordingCanvas3D Canvas{1, 1};
   std::unique_ptr<TdxPhysics> Engine;
+
+ private:
+  int FWidth = 100, FHeight = 100;
 };
 
 // Frees a component when the test leaves its scope.

@@ -139,3 +139,17 @@ void FreeDefaultStyle() {
   GDefaultStyle = nullptr;
   if (s) s->Free();
 }
+
+bool TvxResources::ReadProgramResource(std::string_view AName) {
+  // The built-in style first: the resources this tree names ("thumb", "button") are then newer than the built-in
+  // style's parts of the same names, which the search by name would otherwise find first.
+  LoadDefaultStyle();
+  const TProgramResourceProc& find = ProgramResourceProc();
+  const std::optional<std::span<const uint8_t>> data = find ? find(AName) : resources::FindResource(AName);
+  if (!data) return false;
+  TMemoryStream stream;
+  stream.Write(data->data(), data->size());
+  stream.SetPosition(0);
+  ReadResources(stream);
+  return FRoot != nullptr;
+}

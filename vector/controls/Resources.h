@@ -23,6 +23,9 @@ class TvxResources : public TComponent {
   TStringList& Resource() const { return *FResource; }
   void SetResource(const TStringList& Value) { FResource->Assign(&Value); }
   TvxObject* Root() const { return FRoot; }
+  // Takes the tree from the program's embedded resource AName, read as the built-in style is (which is read first
+  // if it is not yet), and re-styles the hosts; false, the tree unchanged, when the program has no such resource.
+  bool ReadProgramResource(std::string_view AName);
 
   // A host is listed once, and leaves the list when it is freed.
   void AddScene(IvxScene* AScene);

@@ -251,6 +251,34 @@ void TvxScrollBox::Realign() {
   inherited::Realign();
   TvxScrollContent* content = FContent.Get();
   if (!self || IsLoading() || !content) return;
+  // Bars shown for content that has shrunk since would stay, measured against the viewport they narrow: they go
+  // first when the content fits the room they would leave.
+  if (FShowScrollBars) {
+    const TvxRect vp = ViewportRect();
+    TvxPoint room{RectWidth(vp), RectHeight(vp)};
+    bool shown = false;
+    for (const TWeak<TvxScrollBar>* bar : {&FVBar, &FVSmallBar, &FHBar, &FHSmallBar})
+      if (TvxScrollBar* b = bar->Get(); b && b->Visible()) {
+        shown = true;
+        if (b->Orientation() == vgVertical)
+          room.X += b->Width();
+        else
+          room.Y += b->Height();
+      }
+    if (shown) {
+      content->SetBounds(vp.Left, vp.Top, std::max(0.0f, room.X), std::max(0.0f, room.Y));
+      ArrangeContent(room);
+      if (!self || !FContent) return;
+      const TvxRect b = content->ChildrenBounds();
+      const bool fits = b.Top >= 0 && b.Bottom <= room.Y && (VerticalOnly() || (b.Left >= 0 && b.Right <= room.X));
+      if (fits) {
+        for (const TWeak<TvxScrollBar>* bar : {&FVBar, &FVSmallBar, &FHBar, &FHSmallBar})
+          if (TvxScrollBar* s = bar->Get(); s && s->Visible()) s->SetVisible(false);
+        if (!self) return;
+        if (TvxVisualObject* style = StyleObject() ? StyleObject()->GetVisual() : nullptr) style->Realign();
+      }
+    }
+  }
   // Showing a bar narrows the viewport, which may call for the other bar: a few rounds settle it.
   for (int round = 0; round < 4; ++round) {
     const TvxRect vp = ViewportRect();

@@ -20,7 +20,7 @@ TvxTextControl::TvxTextControl(TComponent* AOwner) : TvxControl(AOwner), FFont(s
 TvxTextControl::~TvxTextControl() = default;
 
 TvxText* TvxTextControl::TextObject() const {
-  return StyleObject() ? dynamic_cast<TvxText*>(StyleObject()->FindResource("text")) : nullptr;
+  return StyleObject() ? dynamic_cast<TvxText*>(StyleObject()->FindResource(TextPartName())) : nullptr;
 }
 
 void TvxTextControl::SetText(const std::u16string& Value) {

@@ -38,6 +38,8 @@ class TvxTextControl : public TvxControl {
   virtual void TextChanged() {}
   // Whether Text is written to streams: a control that makes its text from other properties says no.
   virtual bool IsTextStored() const { return true; }
+  // The name of the style part that shows the text; a window shows it as its title.
+  virtual const char* TextPartName() const { return "text"; }
   // Subclasses whose look reads better aligned otherwise start with that alignment.
   TvxTextAlign FTextAlign = vgTextAlignCenter;
 

@@ -36,10 +36,11 @@ class TvxTimer : public TComponent {
   virtual void UpdateTimer();
   virtual void KillTimer();
 
+  TNotifyEvent FOnTimer;
+
  private:
   int FInterval = 1000;
   bool FEnabled = true;
-  TNotifyEvent FOnTimer;
   long FTimerRef = -1;
 };
 

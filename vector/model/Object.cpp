@@ -5,6 +5,7 @@
 
 #include "foundation/Bitmap.h"
 #include "model/Registry.h"
+#include "ui/EventLoop.h"
 
 static std::function<void()>& ProcessMessagesProc();
 
@@ -341,7 +342,8 @@ void TvxObject::StartTriggerAnimationWait(TvxObject* AInstance, const std::strin
       a->StartTrigger(AInstance, ATrigger);
       // Only an event loop can let an animation finish; without one there is nothing to wait for. The loop may
       // free the animation or this object: both are watched.
-      while (child && a->Running() && ProcessMessagesProc()) {
+      // An application that is quitting ends every wait.
+      while (child && a->Running() && ProcessMessagesProc() && !plat::ui::QuitRequested()) {
         ProcessMessages();
         std::this_thread::yield();
       }

@@ -36,7 +36,7 @@ void TvxCustomScene::DescribeClass(TClassBuilder<TvxCustomScene>& c) {
   c.Event("OnMouseWheel", &S::OnMouseWheel);
 }
 
-TvxCustomScene::TvxCustomScene(TComponent* AOwner) : TComponent(AOwner) {
+TvxCustomScene::TvxCustomScene(TComponent* AOwner) : TCustomControl(AOwner) {
   AddScene(this);
   FView = std::make_unique<TvxSceneView>(*this);
   const TvxCanvasClass* canvasClass = DefaultCanvasClass();
@@ -53,12 +53,12 @@ void TvxCustomScene::Teardown() {
   if (FFrame) FFrame->SetSceneObject(nullptr);
   FreeRoots();
   SetStyle(nullptr);
-  if (FParentForm) SetParentForm(nullptr);
+  SetParent(nullptr);
   FView.reset();
   FFill.reset();
   FCanvas.reset();
   RemoveScene(this);
-  TComponent::Teardown();
+  TCustomControl::Teardown();
 }
 
 void TvxCustomScene::FreeRoots() {
@@ -72,7 +72,7 @@ void TvxCustomScene::FreeRoots() {
 }
 
 void TvxCustomScene::Loaded() {
-  TComponent::Loaded();
+  TCustomControl::Loaded();
   FSceneCursor = FCursor;
   FFirstPaintTimer = new TvxTimer(this);
   FFirstPaintTimer->SetInterval(1);
@@ -88,7 +88,7 @@ void TvxCustomScene::FirstPaintTick(TPersistent*) {
 }
 
 void TvxCustomScene::DefineProperties(TFiler& Filer) {
-  TComponent::DefineProperties(Filer);
+  TCustomControl::DefineProperties(Filer);
   // Kept for the layouts' designer; they change nothing while the program runs.
   Filer.DefineProperty(
       "DesignSnapGridShow", [this](TReader& R) { FDesignSnapGridShow = R.ReadBoolean(); },
@@ -102,7 +102,7 @@ void TvxCustomScene::DefineProperties(TFiler& Filer) {
 }
 
 void TvxCustomScene::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
-  TComponent::GetChildren(Proc, Root);
+  TCustomControl::GetChildren(Proc, Root);
   for (TvxObject* root : FRoots)
     if (root->Stored()) Proc(root);
 }
@@ -163,7 +163,7 @@ void TvxCustomScene::UpdateStyle() {
 }
 
 void TvxCustomScene::Notification(TComponent* AComponent, TOperation Operation) {
-  TComponent::Notification(AComponent, Operation);
+  TCustomControl::Notification(AComponent, Operation);
   if (Operation != opRemove || !AComponent) return;
   if (auto* o = dynamic_cast<TvxObject*>(AComponent)) {
     TvxVisualObject* v = o->GetVisual();
@@ -177,7 +177,6 @@ void TvxCustomScene::Notification(TComponent* AComponent, TOperation Operation) 
   // The container's list of hosts has let this scene go already.
   if (FStyle && static_cast<TComponent*>(FStyle) == AComponent) FStyle = nullptr;
   if (FFrame && static_cast<TComponent*>(FFrame) == AComponent) FFrame = nullptr;
-  if (AComponent == FParentForm) FParentForm = nullptr;
 }
 
 void TvxCustomScene::SetFocused(TvxVisualObject* Value) {
@@ -222,28 +221,27 @@ TvxPoint TvxCustomScene::LocalToScreen(const TvxPoint& P) {
 TCustomForm* TvxCustomScene::OwnerForm() const { return dynamic_cast<TCustomForm*>(Owner()); }
 
 void TvxCustomScene::SetSize(int AWidth, int AHeight) {
-  if (HandleAllocated()) {
-    if (FParentForm) FParentForm->SetBounds(FParentForm->Left(), FParentForm->Top(), AWidth, AHeight);
+  if (HandleAllocated() && Align() == alClient) {
+    FParentForm->Window().SetClientSize(AWidth, AHeight);
     return;
   }
-  Resize(AWidth, AHeight);
+  SetBounds(Left(), Top(), AWidth, AHeight);
+  if (!HandleAllocated()) ControlResized(AWidth, AHeight);
 }
 
 void TvxCustomScene::SetParentForm(TCustomForm* Value) {
-  if (Value == FParentForm) return;
-  if (FParentForm) {
-    FParentForm->RemoveFreeNotification(this);
-    FParentForm->Window().SetContent(nullptr);
-  }
-  FParentForm = Value;
-  if (!Value) return;
-  Value->FreeNotification(this);
-  // The see-through set-up belongs to the window's first showing: it picks the window's pixel format.
-  if (FTransparency && !Value->Window().Visible()) Value->Window().SetTransparent(true);
-  Value->Window().SetContent(&FView->Control);
+  if (Value) SetAlign(alClient);
+  SetParent(Value);
 }
 
-bool TvxCustomScene::HandleAllocated() const { return FView && FView->Control.HasView(); }
+plat::ui::Control* TvxCustomScene::PlatformControl() const { return FView ? &FView->Control : nullptr; }
+
+void TvxCustomScene::BeforePlacing(TCustomForm& Form) {
+  // The see-through set-up belongs to the window's first showing: it picks the window's pixel format.
+  if (FTransparency && !Form.Window().Visible()) Form.Window().SetTransparent(true);
+}
+
+bool TvxCustomScene::Focused() const { return FView && FView->Control.HasFocus(); }
 
 void TvxCustomScene::SetCursor(TCursor Value) {
   FCursor = Value;
@@ -291,8 +289,6 @@ void TvxCustomScene::CreateWnd() {
 }
 
 void TvxCustomScene::Resize(int AWidth, int AHeight) {
-  FWidth = AWidth;
-  FHeight = AHeight;
   if (!FCanvas || !HandleAllocated()) return;
   FCanvas->ResizeBuffer(AWidth, AHeight);
   FCanvas->SetTextRendering(FTextRendering);

@@ -12,6 +12,7 @@
 #include "foundation/Brush.h"
 #include "foundation/Canvas.h"
 #include "model/Object.h"
+#include "scene/CustomControl.h"
 #include "visual/VisualObject.h"
 
 class TCustomForm;
@@ -24,8 +25,8 @@ class IvxSizeGrip {
   virtual ~IvxSizeGrip() = default;
 };
 
-class TvxCustomScene : public TComponent, public IvxScene {
-  DECLARE_CLASS(TvxCustomScene, TComponent)
+class TvxCustomScene : public TCustomControl, public IvxScene {
+  DECLARE_CLASS(TvxCustomScene, TCustomControl)
   static void DescribeClass(TClassBuilder<TvxCustomScene>& c);
 
  public:
@@ -71,15 +72,12 @@ class TvxCustomScene : public TComponent, public IvxScene {
   void SetSelected(TvxVisualObject*) override {}
   bool GetAnimatedCaret() override { return FAnimatedCaret; }
 
-  // The control: its size (100 × 100 until its window sizes it), the form it is shown in, and whether it has its
-  // place on the display yet.
-  int Width() const { return FWidth; }
-  int Height() const { return FHeight; }
+  // The control's size (100 × 100 until its window sizes it); a shown scene that fills its form sizes the form.
   void SetSize(int AWidth, int AHeight);
-  TCustomForm* ParentForm() const { return FParentForm; }
-  // The scene fills the form's window from now on.
+  // The scene fills the form's client area from now on (client-aligned).
   void SetParentForm(TCustomForm* Value);
-  bool HandleAllocated() const;
+  // Whether the scene's control has the keyboard.
+  bool Focused() const;
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
   // The cursor the display shows over the control now.
@@ -143,6 +141,7 @@ class TvxCustomScene : public TComponent, public IvxScene {
   // Its enter needs nothing of the scene: the control always accepts it.
   bool DragFilesWithin(const std::vector<std::u16string>& Files, float X, float Y);
   void DragFilesLeave();
+  // Answers whether an object took the drop.
   bool DragFilesDrop(const std::vector<std::u16string>& Files, float X, float Y);
   // A drag of a vector object started by BeginNativeDrag, over and onto this scene.
   bool DragOverHandler(float X, float Y);
@@ -171,7 +170,9 @@ class TvxCustomScene : public TComponent, public IvxScene {
   void Teardown() override;
   // The display made the control's view / changed its size.
   void CreateWnd();
-  void Resize(int AWidth, int AHeight);
+  void Resize(int AWidth, int AHeight) override;
+  plat::ui::Control* PlatformControl() const override;
+  void BeforePlacing(TCustomForm& Form) override;
   void FillChanged(TPersistent* Sender);
   void FirstPaintTick(TPersistent* Sender);
 
@@ -212,9 +213,6 @@ class TvxCustomScene : public TComponent, public IvxScene {
   bool FAnimatedCaret = true;
   std::vector<TvxRect> FUpdateRects;
 
-  int FWidth = 100;
-  int FHeight = 100;
-  TCustomForm* FParentForm = nullptr;
   TCursor FCursor = crDefault;
   bool FShowHint = true;
   bool FTabStop = false;

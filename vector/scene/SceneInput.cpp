@@ -69,6 +69,12 @@ void TvxCustomScene::MouseMove(TShiftState Shift, float X, float Y) {
   const TWeak<TvxCustomScene> self(this);
   OnMouseMove(this, Shift, SaturatingTrunc<int32_t>(X), SaturatingTrunc<int32_t>(Y));
   if (!self) return;
+  // A press whose release never came (lost to another program or a hidden window) moves nothing any more.
+  if ((FWindowMoving || FWindowResizing) && !Shift.Contains(ssLeft) && !Shift.Contains(ssRight) &&
+      !Shift.Contains(ssMiddle)) {
+    FWindowMoving = false;
+    FWindowResizing = false;
+  }
   if (FWindowMoving) {
     if (TCustomForm* form = OwnerForm())
       form->SetBounds(int(std::lround(form->Left() + X - FMoveAnchor.X)),
@@ -158,6 +164,7 @@ void TvxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
     uint16_t key = 0;
     char16_t c = char16_t(Key - 'A' + 'a');
     ProcessKeyDown(key, c, TShiftState{ssCtrl});
+    if (!self) return;
     key = 0;
     ProcessKeyUp(key, c, TShiftState{ssCtrl});
     return;
@@ -170,8 +177,11 @@ void TvxCustomScene::ProcessKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftStat
   const bool dialogKey = Key == 27 || Key == 13 || (Key >= 37 && Key <= 40) || Key == 36 || Key == 35 ||
                          Key == 107 || Key == 109;
   TvxVisualObject* root = GetRoot() ? GetRoot()->GetVisual() : nullptr;
-  if (dialogKey && GetRoot()) {
-    if (root) root->DialogKey(Key, Shift);
+  if (dialogKey && GetRoot() && root) {
+    // A default or cancel button may close and free the form.
+    const TWeak<TvxCustomScene> self(this);
+    root->DialogKey(Key, Shift);
+    if (!self) return;
   }
   if (Key == 27) {
     for (TComponent* c = Owner(); c; c = c->Owner())
@@ -243,7 +253,9 @@ void TvxCustomScene::UTF8KeyPress(std::string& UTF8Key) {
   else if (c == 24) c = u'x';
   else if (c == 26) c = u'z';
   uint16_t key = 0;
+  const TWeak<TvxCustomScene> self(this);
   ProcessKeyDown(key, c, FKeyShift);
+  if (!self) return;
   key = 0;
   ProcessKeyUp(key, c, FKeyShift);
 }
@@ -280,7 +292,8 @@ bool TvxCustomScene::DragFilesDrop(const std::vector<std::u16string>& Files, flo
   if (!GetRoot()) return false;
   TvxVisualObject* target = SceneDragTarget();
   SetSceneDragTarget(nullptr);
-  if (target) target->DragDrop(FilesPayload(Files), {X, Y});
+  if (!target) return false;
+  target->DragDrop(FilesPayload(Files), {X, Y});
   return true;
 }
 
@@ -332,16 +345,33 @@ void TvxSceneView::MouseMove(const plat::ui::MouseEvent& E) {
 }
 
 void TvxSceneView::MouseUp(const plat::ui::MouseEvent& E) {
+  // The drop's target may free the form, and this view with it.
+  const TWeak<TvxCustomScene> alive(&Scene);
   if (Scene.NativeDragObject()) {
-    if (Scene.FDragAccepted) {
+    const bool accepted = Scene.FDragAccepted;
+    Scene.FDragAccepted = false;
+    if (accepted) {
       Scene.DragDropHandler(float(E.X), float(E.Y));
     } else {
       Scene.FDragObject.Reset();
       Scene.DragFilesLeave();
     }
-    Scene.FDragAccepted = false;
+    if (!alive) return;
   }
   Scene.MouseUp(ButtonOf(E.Button), ShiftOf(E.ShiftState), float(E.X), float(E.Y));
+}
+
+void TvxSceneView::CaptureLost(const plat::ui::MouseEvent& E) {
+  const TWeak<TvxCustomScene> alive(&Scene);
+  // A drag whose release will never come is cancelled, not dropped.
+  if (Scene.NativeDragObject()) {
+    Scene.FDragAccepted = false;
+    Scene.FDragObject.Reset();
+    Scene.DragFilesLeave();
+    if (!alive) return;
+  }
+  Scene.MouseUp(ButtonOf(E.Button), ShiftOf(E.ShiftState), float(E.X), float(E.Y));
+  if (alive && Scene.GetCaptured()) Scene.SetCaptured(nullptr);
 }
 
 void TvxSceneView::MouseWheel(const plat::ui::WheelEvent& E) { Scene.MouseWheel(ShiftOf(E.ShiftState), E.Delta); }

@@ -7,9 +7,13 @@
 void TvxCustomScene::AddUpdateRect(const TvxRect& R) {
   if (FDisableUpdate || IsLoading() || IsDestroying() || !HandleAllocated()) return;
   if (FCanvas && FCanvas->Buffered && !FCanvas->Buffer()) return;
-  // Whole pixels; truncation goes toward zero, so an integral right or bottom edge still grows by one.
-  const int32_t left = SaturatingTrunc<int32_t>(R.Left), top = SaturatingTrunc<int32_t>(R.Top);
-  const int32_t right = SaturatingTrunc<int32_t>(R.Right) + 1, bottom = SaturatingTrunc<int32_t>(R.Bottom) + 1;
+  // Whole pixels; truncation goes toward zero, so an integral right or bottom edge still grows by one. Edges far
+  // outside the control are brought near it first, as floats: beyond 2^31 the integers would overflow.
+  const auto near = [](float V, int Size) { return std::clamp(V, -2.0f, float(Size) + 2.0f); };
+  const int32_t left = SaturatingTrunc<int32_t>(near(R.Left, FWidth));
+  const int32_t top = SaturatingTrunc<int32_t>(near(R.Top, FHeight));
+  const int32_t right = SaturatingTrunc<int32_t>(near(R.Right, FWidth)) + 1;
+  const int32_t bottom = SaturatingTrunc<int32_t>(near(R.Bottom, FHeight)) + 1;
   if (!RectsIntersect(MakeRect(float(left), float(top), float(right), float(bottom)),
                       MakeRect(0, 0, float(FWidth), float(FHeight))))
     return;
@@ -29,18 +33,21 @@ void TvxCustomScene::PaintEvent(plat::draw::Context& C, std::span<const plat::dr
   for (const plat::draw::Rect& r : Dirty)
     FUpdateRects.push_back(MakeRect(float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)));
   if (!FCanvas) return;
+  // A paint handler may free the form, and the scene with it.
+  const TWeak<TvxCustomScene> self(this);
   FCanvas->SetContext(&C);
   try {
     Draw();
   } catch (...) {
-    FCanvas->SetContext(nullptr);
+    if (self) FCanvas->SetContext(nullptr);
     throw;
   }
-  FCanvas->SetContext(nullptr);
+  if (self) FCanvas->SetContext(nullptr);
 }
 
 void TvxCustomScene::Draw() {
   if (FDrawing || FUpdateRects.empty() || !FCanvas) return;
+  const TWeak<TvxCustomScene> self(this);
   FDrawing = true;
   try {
     if (FUpdateRects.size() > 20) {
@@ -93,11 +100,14 @@ void TvxCustomScene::Draw() {
           canvas.SetMatrix(root->GetAbsoluteMatrix());
           root->OnPaint(root, &canvas, root->GetLocalRect());
         }
+        // The scene went with the form: its canvas and rectangles are gone too.
+        if (!self) return;
       }
       canvas.EndScene();
     }
     for (const TvxRect& r : FUpdateRects) canvas.FlushBufferRect(0, 0, r);
   } catch (...) {
+    if (!self) throw;
     FUpdateRects.clear();
     FDrawing = false;
     throw;
@@ -123,7 +133,7 @@ void TvxSceneView::Paint(plat::draw::Context& C, std::span<const plat::draw::Rec
 
 void TvxSceneView::ViewCreated() { Scene.CreateWnd(); }
 
-void TvxSceneView::SizeChanged(int Width, int Height) { Scene.Resize(Width, Height); }
+void TvxSceneView::SizeChanged(int Width, int Height) { Scene.ControlResized(Width, Height); }
 
 bool TvxSceneView::QueryHint(double X, double Y, std::string& Text, plat::draw::Rect& Area) {
   if (!Scene.ShowHint()) return false;

@@ -15,6 +15,7 @@ struct TvxSceneView final : plat::ui::ControlClient {
   void MouseDown(const plat::ui::MouseEvent& E) override;
   void MouseMove(const plat::ui::MouseEvent& E) override;
   void MouseUp(const plat::ui::MouseEvent& E) override;
+  void CaptureLost(const plat::ui::MouseEvent& E) override;
   void MouseWheel(const plat::ui::WheelEvent& E) override;
   void KeyDown(plat::ui::KeyEvent& E) override;
   void KeyUp(plat::ui::KeyEvent& E) override;

@@ -24,12 +24,13 @@ class TSavedState {
   TSavedState(const TSavedState&) = delete;
   TSavedState& operator=(const TSavedState&) = delete;
   void Restore() {
-    if (FIndex >= 0) FCanvas->RestoreState(FIndex);
+    // A paint handler may have freed the window, and the canvas with it.
+    if (FIndex >= 0 && FCanvas) FCanvas->RestoreState(FIndex);
     FIndex = -1;
   }
 
  private:
-  TvxCanvas* FCanvas;
+  TWeak<TvxCanvas> FCanvas;
   int32_t FIndex;
 };
 

@@ -48,10 +48,6 @@ TEST_F(UiFixture, Paint_TheScreenShowsExactlyWhatTheSameDrawingGivesInABitmap) {
   Ctl.RequestPaintAll();
   const size_t Before = Client.Paints.size();
   ASSERT_TRUE(RunLoopUntil([&] { return Client.Paints.size() > Before; }));
-  RunLoopFor(100);
-  const testsupport::Screenshot Shot = testsupport::GrabWindow(Win.NativeId());
-  ASSERT_EQ(Shot.Width, W);
-  ASSERT_EQ(Shot.Height, H);
 
   std::vector<uint32_t> Expected(size_t(W) * H);
   plat::draw::Surface S(Expected.data(), W, H);
@@ -60,18 +56,22 @@ TEST_F(UiFixture, Paint_TheScreenShowsExactlyWhatTheSameDrawingGivesInABitmap) {
     PaintPattern(C);
   }
   S.Flush();
-  // The X server rasterises the curve's anti-aliased edge itself: those pixels may differ a little, every other
-  // pixel (flat colours, the half-transparent blend) is exact.
-  int Worst = 0, Differ = 0;
-  for (size_t K = 0; K < Expected.size(); ++K) {
-    if ((Shot.Pixels[K] & 0xFFFFFFu) != (Expected[K] & 0xFFFFFFu)) ++Differ;
-    for (int Shift = 0; Shift < 24; Shift += 8)
-      Worst = std::max(Worst, std::abs(int((Shot.Pixels[K] >> Shift) & 255) - int((Expected[K] >> Shift) & 255)));
-  }
-  EXPECT_LE(Worst, 24);
-  EXPECT_LE(Differ, 300);  // about the ellipse's outline, of 30000 pixels
-  EXPECT_EQ(Shot.Pixels[size_t(20) * W + 20], 0xFFFF0000u);  // red stays red
-  EXPECT_EQ(Shot.Pixels[size_t(120) * W + 170], Expected[size_t(120) * W + 170]);  // the blend is exact
+  testsupport::GrabWindowUntilPasses(Win.NativeId(), [&](const testsupport::Screenshot& Shot) {
+    ASSERT_EQ(Shot.Width, W);
+    ASSERT_EQ(Shot.Height, H);
+    // The X server rasterises the curve's anti-aliased edge itself: those pixels may differ a little, every other
+    // pixel (flat colours, the half-transparent blend) is exact.
+    int Worst = 0, Differ = 0;
+    for (size_t K = 0; K < Expected.size(); ++K) {
+      if ((Shot.Pixels[K] & 0xFFFFFFu) != (Expected[K] & 0xFFFFFFu)) ++Differ;
+      for (int Shift = 0; Shift < 24; Shift += 8)
+        Worst = std::max(Worst, std::abs(int((Shot.Pixels[K] >> Shift) & 255) - int((Expected[K] >> Shift) & 255)));
+    }
+    EXPECT_LE(Worst, 24);
+    EXPECT_LE(Differ, 300);  // about the ellipse's outline, of 30000 pixels
+    EXPECT_EQ(Shot.Pixels[size_t(20) * W + 20], 0xFFFF0000u);  // red stays red
+    EXPECT_EQ(Shot.Pixels[size_t(120) * W + 170], Expected[size_t(120) * W + 170]);  // the blend is exact
+  });
 }
 
 TEST_F(UiFixture, RequestPaint_PaintsOnlyTheAreasAsked_CutToTheControl) {
@@ -225,6 +225,8 @@ TEST_F(UiFixture, Hint_ShowsTheClientsTextWhileThePointerRests_AndNoneWhereItHas
   Client.HintText.clear();
   ASSERT_EQ(MoveTo(150, 120), 0);
   ASSERT_EQ(MoveTo(151, 121), 0);
+  // The shown tip goes; then, resting where there is no hint, none comes.
+  ASSERT_TRUE(RunLoopUntil([] { return ShownTooltip().empty(); }));
   RunLoopFor(1500);
   EXPECT_EQ(ShownTooltip(), "");
 }

@@ -43,4 +43,49 @@ TEST_F(UiFixture, Window_ResizeBelowTheMinimumStopsThere_NeverAtZeroOrBelow) {
   EXPECT_EQ(Geometry(Win.NativeId(), "WIDTH"), 50);
 }
 
+struct Quiet : plat::ui::ControlClient {};
+
+TEST_F(UiFixture, Window_AlignedControlsShareTheClientAreaEdgesFirst_OthersKeepTheirBounds) {
+  Quiet C1, C2, C3, C4, C5;
+  plat::ui::Control Top{C1}, Left{C2}, Bottom{C3}, Free{C4}, Rest{C5};
+  Win.SetContent(nullptr);
+  Win.PlaceControl(&Rest, plat::ui::Align::Client, 0, 0, 0, 0);
+  Win.PlaceControl(&Top, plat::ui::Align::Top, 0, 0, 10, 30);
+  Win.PlaceControl(&Left, plat::ui::Align::Left, 0, 0, 40, 10);
+  Win.PlaceControl(&Bottom, plat::ui::Align::Bottom, 0, 0, 10, 20);
+  Win.PlaceControl(&Free, plat::ui::Align::None, 120, 50, 33, 22);
+  ASSERT_TRUE(RunLoopUntil([&] { return Rest.Width() == W - 40 && Free.Height() == 22; }));
+  struct Case {
+    plat::ui::Control* Ctl;
+    int L, T, Wd, Ht;
+  };
+  const Case Cases[] = {{&Top, 0, 0, W, 30},
+                        {&Bottom, 0, H - 20, W, 20},
+                        {&Left, 0, 30, 40, H - 50},
+                        {&Rest, 40, 30, W - 40, H - 50},
+                        {&Free, 120, 50, 33, 22}};
+  for (const Case& C : Cases) {
+    int L = -1, T = -1, Wd = -1, Ht = -1;
+    ASSERT_TRUE(Win.ControlBounds(C.Ctl, L, T, Wd, Ht));
+    EXPECT_EQ(L, C.L);
+    EXPECT_EQ(T, C.T);
+    EXPECT_EQ(Wd, C.Wd);
+    EXPECT_EQ(Ht, C.Ht);
+    EXPECT_EQ(C.Ctl->Width(), C.Wd);
+    EXPECT_EQ(C.Ctl->Height(), C.Ht);
+  }
+  for (plat::ui::Control* C : {&Top, &Left, &Bottom, &Free, &Rest}) Win.RemoveControl(C);
+  int L = 0, T = 0, Wd = 0, Ht = 0;
+  EXPECT_FALSE(Win.ControlBounds(&Top, L, T, Wd, Ht));
+}
+
+TEST_F(UiFixture, Window_CentresOnTheScreen_AndKeepsWithinItsMaximumSize) {
+  Win.SetMaxSize(260, 180);
+  Win.Resize(900, 900);
+  ASSERT_TRUE(RunLoopUntil([&] { return Client.Width == 260 && Client.Height == 180; }));
+  Win.CenterOnScreen();
+  ASSERT_TRUE(RunLoopUntil([&] { return Geometry(Win.NativeId(), "X") == (1600 - 260) / 2; }));
+  EXPECT_EQ(Geometry(Win.NativeId(), "Y"), (1200 - 180) / 2);
+}
+
 }  // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 // Registers as a bitmap object does: under the empty name when made, out when freed.
-class TTestBitmapHolder : public IdxBitmapResource {
+class TTestBitmapHolder final : public IdxBitmapResource {
  public:
   TTestBitmapHolder() { RegisterBitmapResource(this); }
   ~TTestBitmapHolder() { UnregisterBitmapResource(this); }

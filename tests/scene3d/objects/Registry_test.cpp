@@ -21,8 +21,9 @@ TEST(SceneModule, StartUpListsTheSceneClassesNewestFirstAndShutdownFreesWhatExis
   ASSERT_NE(SceneObjectClassList(), nullptr);
   std::vector<std::string> listed;
   for (const auto& [category, cls] : *SceneObjectClassList()) listed.push_back(category + "/" + cls->Name());
-  EXPECT_EQ(listed, (std::vector<std::string>{"Resources/TdxBitmapObject", "Scene/TdxProxyObject", "Scene/TdxDummy",
-                                              "Scene/TdxLight", "Scene/TdxCamera"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"Shapes/TdxBufferLayer", "Resources/TdxBitmapObject",
+                                              "Scene/TdxProxyObject", "Scene/TdxDummy", "Scene/TdxLight",
+                                              "Scene/TdxCamera"}));
   DoneSceneModule();
   EXPECT_EQ(SceneObjectClassList(), nullptr);
 }
@@ -30,8 +31,9 @@ TEST(SceneModule, StartUpListsTheSceneClassesNewestFirstAndShutdownFreesWhatExis
 TEST(SceneModule, EveryRegisteredClassIsMadeByNameFromAStream) {
   InitSceneModule();
   for (const char* name : {"TdxBitmap", "TdxPosition", "TdxMeshData", "TdxMaterial", "TdxBitmapRect", "TdxBounds",
-                           "TdxObject", "TdxBitmapStream", "TdxBitmapCollection", "TdxBitmapList", "TdxCamera",
-                           "TdxLight", "TdxDummy", "TdxProxyObject", "TdxBitmapObject"})
+                           "Tdx3DScene", "TdxObject", "TdxBitmapStream", "TdxBitmapCollection", "TdxBitmapList",
+                           "TdxCamera", "TdxLight", "TdxDummy", "TdxProxyObject", "TdxBitmapObject", "TdxCustomLayer",
+                           "TdxCustomBufferLayer", "TdxBufferLayer"})
     EXPECT_NE(FindClass(name), nullptr) << name;
   const std::string text =
       "object Root: TdxDummy\n  object Res: TdxBitmapObject\n    ResourceName = 'Tex'\n  end\n"

@@ -368,6 +368,31 @@ TEST(CanvasOpenGL, ScreenText_InksOnlyItsMeasuredBox) {
   EXPECT_GT(InkG, 10);
 }
 
+TEST(CanvasOpenGL, Text_BlendsStraightEvenAfterATexturedMaterial) {
+  // Textures hold premultiplied pixels and blend so; the glyph atlas holds straight ones.
+  auto Draw = [](bool Textured) {
+    TFrame F(80, 40);
+    F.Canvas->Font().SetFamily("DejaVu Sans");
+    F.Canvas->Font().SetSize(20);
+    TdxBitmap Texture(1, 1);
+    SetPixels(Texture, {0x80808080u});
+    const auto M = Unlit(0xFFFFD040u);
+    const auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+      C.SetRenderState(dxRsScreenProjection);
+      C.SetMaterial(*M);
+      if (Textured) C.Material().SetTexture(&Texture);
+      C.FillText(u"Ag", 10, 8, 1);
+      C.Material().SetTexture(nullptr);
+    });
+    return Pixels;
+  };
+  const auto Plain = Draw(false);
+  int Partial = 0;
+  for (uint32_t P : Plain) Partial += (P >> 24) > 0 && (P >> 24) < 255;
+  EXPECT_GT(Partial, 10);
+  EXPECT_EQ(Draw(true), Plain);
+}
+
 TEST(CanvasOpenGL, CameraText_MatchesItsGolden) {
   TFrame F(128, 64);
   F.Canvas->Font().SetFamily("DejaVu Sans");
@@ -495,6 +520,37 @@ TEST(CanvasOpenGL, ScreenMesh_TruncatesToWholePixelsTowardsZero) {
     C.FillMesh(Vector3D(10.9f, -0.5f, 0), Vector3D(4, 4, 1), UnitSquare(), 1);
   });
   EXPECT_TRUE(RedExactlyIn(Pixels, 20, 10, 0, 14, 3));
+}
+
+TEST(CanvasOpenGL, FrameStart_EqualDepthsShowTheLaterDraw_AndNoTextureCarriesOverFromOutsideAFrame) {
+  TFrame F(20, 10);
+  const auto Red = Unlit(0xFFFF0000u), Green = Unlit(0xFF00FF00u);
+  // Two overlapping rectangles at the same depth, depth written: drawing order decides.
+  auto Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    ScreenRect(C, *Red, 0, 0, 12, 10);
+    ScreenRect(C, *Green, 8, 0, 20, 10);
+  });
+  EXPECT_EQ(Pixels[5 * 20 + 4], 0xFFFF0000u);
+  EXPECT_EQ(Pixels[5 * 20 + 10], 0xFF00FF00u);
+  EXPECT_EQ(Pixels[5 * 20 + 16], 0xFF00FF00u);
+
+  // A textured material set between frames; the next frame draws before setting any material of its own.
+  TdxBitmap Texture(2, 2);
+  SetPixels(Texture, std::vector<uint32_t>(4, 0xFF0000FFu));
+  const auto White = Unlit(0xFFFFFFFFu);
+  F.Canvas->Material().SetTexture(&Texture);
+  F.Canvas->SetMaterial(*White);
+  Pixels = F.Render([&](TdxCanvasOpenGL& C) {
+    C.SetRenderState(dxRsScreenProjection);
+    C.SetRenderState(dxRsCullNone);
+    C.SetRenderState(dxRsLightingOff);
+    C.SetMatrix(IdentityMatrix3D);
+    C.FillMesh(Vector3D(0, 0, 0), Vector3D(20, 10, 1), UnitSquare(), 1);
+  });
+  // The colour last given, untextured (a carried-over texture would paint it blue).
+  EXPECT_EQ(Pixels[5 * 20 + 10], 0xFFFFFFFFu);
+  F.Canvas->Material().SetTexture(nullptr);
+  F.Canvas.reset();
 }
 
 TEST(CanvasOpenGL, MeshTrianglesNamingMissingVertices_AreSkipped) {

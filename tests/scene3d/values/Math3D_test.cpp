@@ -197,6 +197,43 @@ TEST(Math3D, RayTestsHitOnlyInFrontOfTheOrigin) {
   EXPECT_FALSE(RayTriangleIntersect3D(Vector3D(-1, 0.25f, 5, 1), Vector3D(1, 0, 0, 0), a, b, c));
 }
 
+TEST(Math3D, RayBoxHitsTheFirstFaceEnteredInFixedOrder) {
+  const TdxVector layer = Vector3D(4, 1, 3, 0);
+  const float d = std::sqrt(0.5f);
+  struct Case {
+    const char* What;
+    TdxVector Origin, Direction, Size;
+    float Bounds;
+    bool Hits;
+    TdxVector Hit;
+  };
+  const Case cases[] = {
+      {"up through the low-Y face", Vector3D(0, -10, 0), Vector3D(0, 1, 0, 0), layer, 0.503f, true,
+       Vector3D(0, -0.5f, 0)},
+      {"down through the high-Y face", Vector3D(1, 10, -1), Vector3D(0, -1, 0, 0), layer, 0.503f, true,
+       Vector3D(1, 0.5f, -1)},
+      {"along Z", Vector3D(-1, 0.2f, 9), Vector3D(0, 0, -1, 0), layer, 0.503f, true, Vector3D(-1, 0.2f, 1.5f)},
+      {"grazing within the tolerance", Vector3D(2.01f, -10, 0), Vector3D(0, 1, 0, 0), layer, 0.503f, true,
+       Vector3D(2.01f, -0.5f, 0)},
+      {"beyond the tolerance", Vector3D(2.02f, -10, 0), Vector3D(0, 1, 0, 0), layer, 0.503f, false, {}},
+      {"the same ray with the tighter bound", Vector3D(2.01f, -10, 0), Vector3D(0, 1, 0, 0), layer, 0.501f, false,
+       {}},
+      {"parallel to the faces", Vector3D(-10, 2, 0), Vector3D(1, 0, 0, 0), layer, 0.503f, false, {}},
+      {"starting inside", Vector3D(0, 0, 0), Vector3D(0, 1, 0, 0), layer, 0.503f, false, {}},
+      {"box behind the origin", Vector3D(0, 10, 0), Vector3D(0, 1, 0, 0), layer, 0.503f, false, {}},
+      // Both the x and the y face accept this ray; the x face comes first.
+      {"two faces pass, the first in order wins", Vector3D(-10, -9.9f, 0), Vector3D(d, d, 0, 0),
+       Vector3D(1, 1, 1, 0), 0.6f, true, Vector3D(-0.5f, -0.4f, 0)},
+      {"ten times larger while captured", Vector3D(15, -100, 0), Vector3D(0, 1, 0, 0), Vector3DScale(layer, 10),
+       0.503f, true, Vector3D(15, -5, 0)},
+  };
+  for (const Case& c : cases) {
+    TdxVector hit = Vector3D(7, 7, 7);
+    EXPECT_EQ(RayBoxIntersect3D(c.Origin, c.Direction, c.Size, c.Bounds, hit), c.Hits) << c.What;
+    if (c.Hits) ExpectNear(hit, c.Hit, 1e-4f);
+  }
+}
+
 TEST(Math3D, VectorRoutinesSetWAsTheirTableSays) {
   const TdxVector a = Vector3D(1, 2, 3, 0), b = Vector3D(4, 5, 6, 0);
   EXPECT_EQ(Vector3DAdd(a, b), Vector3D(5, 7, 9, 1));

@@ -3,6 +3,7 @@
 #include "Engine.h"
 
 #include "controls/Buttons.h"
+#include "controls/CloseButton.h"
 #include "controls/Control.h"
 #include "controls/Labels.h"
 #include "controls/Panels.h"
@@ -35,6 +36,7 @@ bool UseBuiltInStyle() {
   RegisterLabelClasses();
   RegisterPanelClasses();
   RegisterSizeGripClasses();
+  RegisterCloseButtonClasses();  // the HUD window's close button
   RegisterToolBarClasses();
   InstallQuartzFilter();  // the size grips' pictures are PNG
   SetProgramResourceProc(nullptr);

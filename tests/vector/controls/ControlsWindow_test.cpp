@@ -21,7 +21,6 @@
 
 namespace {
 
-using testsupport::RunLoopFor;
 using testsupport::RunLoopUntil;
 
 constexpr int W = 480, H = 260;
@@ -130,43 +129,46 @@ TEST_F(ControlsWindow, ToolBarPanelLabelsAndStatusBar_ShowTheirIconsTextsAndGrip
 
   Form->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > 0 && Form->Window().NativeId() != 0; }));
-  RunLoopFor(300);
-  Shot = testsupport::GrabWindow(Form->Window().NativeId());
-  ASSERT_EQ(Shot.Width, W);
-  ASSERT_EQ(Shot.Height, H);
-  TvxBitmap view(W, H);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) view.GetScanline(y)[x] = Shot.Pixels[size_t(y) * W + x];
-  testsupport::SaveForViewing(view, "controls_window");
-
-  for (size_t i = 0; i < tools.size(); ++i) {
-    SCOPED_TRACE(Utf16ToUtf8(buttons[i].Text));
-    // The icon, 36 x 36 less its cross, in this button only.
-    const int icon = Count(tools[i], buttons[i].IsIcon);
-    EXPECT_GT(icon, 36 * 36 - 3 * 72);
-    EXPECT_LE(icon, 36 * 36);
-    for (size_t j = 0; j < tools.size(); ++j) {
-      if (j != i) {
-        EXPECT_EQ(Count(tools[j], buttons[i].IsIcon), 0);
+  // The styles' first paints arrive in their own time: the window is watched until it shows everything.
+  testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), [&](const testsupport::Screenshot& AShot) {
+    Shot = AShot;
+    ASSERT_EQ(Shot.Width, W);
+    ASSERT_EQ(Shot.Height, H);
+    for (size_t i = 0; i < tools.size(); ++i) {
+      SCOPED_TRACE(Utf16ToUtf8(buttons[i].Text));
+      // The icon, 36 x 36 less its cross, in this button only.
+      const int icon = Count(tools[i], buttons[i].IsIcon);
+      EXPECT_GT(icon, 36 * 36 - 3 * 72);
+      EXPECT_LE(icon, 36 * 36);
+      for (size_t j = 0; j < tools.size(); ++j) {
+        if (j != i) {
+          EXPECT_EQ(Count(tools[j], buttons[i].IsIcon), 0);
+        }
       }
+      EXPECT_GT(Count(tools[i], Light), 15) << "no caption";
     }
-    EXPECT_GT(Count(tools[i], Light), 15) << "no caption";
+    for (TvxLabel* l : {title, hint, static_cast<TvxLabel*>(zoom), status}) {
+      SCOPED_TRACE(Utf16ToUtf8(l->Text()));
+      EXPECT_GT(Count(l, Light), 15) << "no text";
+    }
+    // The panel's own face shows where nothing lies on it, a lighter grey than the window behind.
+    EXPECT_EQ(Count(empty, Light), 0);
+    const TvxRect e = empty->GetAbsoluteRect();
+    const uint32_t face = Shot.Pixels[size_t(e.Top + e.Bottom) / 2 * W + size_t(e.Left + e.Right) / 2];
+    EXPECT_GT(R(face), 0x2B);
+    EXPECT_LT(R(face), 0x50);
+    // The grip's ridges at the status bar's right end.
+    int ridge = 0;
+    for (int y = H - 24; y < H; ++y)
+      for (int x = W - 20; x < W; ++x) ridge += R(Shot.Pixels[size_t(y) * W + x]) > 0x70;
+    EXPECT_GT(ridge, 5);
+  });
+  if (Shot.Width == W && Shot.Height == H) {
+    TvxBitmap view(W, H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) view.GetScanline(y)[x] = Shot.Pixels[size_t(y) * W + x];
+    testsupport::SaveForViewing(view, "controls_window");
   }
-  for (TvxLabel* l : {title, hint, static_cast<TvxLabel*>(zoom), status}) {
-    SCOPED_TRACE(Utf16ToUtf8(l->Text()));
-    EXPECT_GT(Count(l, Light), 15) << "no text";
-  }
-  // The panel's own face shows where nothing lies on it, a lighter grey than the window behind.
-  EXPECT_EQ(Count(empty, Light), 0);
-  const TvxRect e = empty->GetAbsoluteRect();
-  const uint32_t face = Shot.Pixels[size_t(e.Top + e.Bottom) / 2 * W + size_t(e.Left + e.Right) / 2];
-  EXPECT_GT(R(face), 0x2B);
-  EXPECT_LT(R(face), 0x50);
-  // The grip's ridges at the status bar's right end.
-  int ridge = 0;
-  for (int y = H - 24; y < H; ++y)
-    for (int x = W - 20; x < W; ++x) ridge += R(Shot.Pixels[size_t(y) * W + x]) > 0x70;
-  EXPECT_GT(ridge, 5);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
 #include "controls/Buttons.h"
+#include "controls/CloseButton.h"
 #include "controls/Control.h"
 #include "controls/ImageListBox.h"
 #include "controls/Labels.h"
@@ -54,8 +55,7 @@ const char* const kEntryNames[] = {
     "expanderbuttonstyle", "treeviewstyle", "treeviewitemstyle", "treeviewexpanderbuttonstyle", "gridstyle",
     "tabcontrolstyle", "droptargetstyle", "hudtrackbarstyle", "hudnumberboxstyle", "hudtextboxstyle",
     "hudroundtextboxstyle", "hudspinboxstyle", "hudmemostyle", "hudscrollbarstyle", "hudwindowstyle",
-    "hudSizeGripStyle", "hudCloseButtonStyle", "hudlabelstyle", "hudbuttonstyle", "hudspeedbuttonstyle",
-    "hudroundbuttonstyle",
+    "hudSizeGripStyle", "hudCloseButtonStyle", "hudlabelstyle", "hudbuttonstyle", "hudroundbuttonstyle",
     "hudcirclebuttonstyle", "hudcornerbuttonstyle", "hudcheckboxstyle", "hudradiobuttonstyle", "hudgroupboxstyle",
     "hudpopupboxstyle", "hudanglebuttonstyle", "hudthumbbarstyle", "hudscrollbarvtrackstyle",
     "hudscrollbarhtrackstyle", "hudscrollbarleftbutton", "hudscrollbarrightbutton", "hudscrollbartopbutton",
@@ -139,7 +139,8 @@ class DefaultStyleTest : public ::testing::Test {
                                      &TvxEllipse::StaticClassInfo(), &TvxText::StaticClassInfo(),
                                      &TvxImage::StaticClassInfo(), &TvxPath::StaticClassInfo()});
     RegisterClasses({&TvxSample::StaticClassInfo()});
-    RegisterSizeGripClasses();  // the status bars' grips
+    RegisterSizeGripClasses();  // the status bars' and the HUD window's grips
+    RegisterCloseButtonClasses();
     // The scroll bar entries hold tracks, thumbs and arrow buttons.
     RegisterButtonClasses();
     RegisterTrackClasses();
@@ -161,6 +162,7 @@ const TClassInfo& TvxSample::StaticClassInfo() { return ClassInfoOf<TvxSample>("
 
 TEST_F(DefaultStyleTest, ReadsWhole_AsADarkSheetHoldingTheEntriesInTheirOrder) {
   ASSERT_NE(Root, nullptr) << "the embedded style did not read";
+  EXPECT_EQ(Root->GetChildrenCount(), 110);
   EXPECT_EQ(Root->ClassName(), "TvxBackground");
   EXPECT_EQ(Num(Root, "Width"), 548);
   EXPECT_EQ(Num(Root, "Height"), 547);
@@ -345,7 +347,8 @@ TEST_F(DefaultStyleTest, ReadyControls_EachWearTheEntryNamedAfterItsClass) {
       {[]() -> TvxControl* { return new TvxHudPanel(nullptr); }, "hudpanelstyle"},
       {[]() -> TvxControl* { return new TvxHudLabel(nullptr); }, "hudlabelstyle"},
       {[]() -> TvxControl* { return new TvxHudButton(nullptr); }, "hudbuttonstyle"},
-      {[]() -> TvxControl* { return new TvxHudSpeedButton(nullptr); }, "hudspeedbuttonstyle"},
+      // No entry of its own: the lookup goes on to its parent class's.
+      {[]() -> TvxControl* { return new TvxHudSpeedButton(nullptr); }, "speedbuttonstyle"},
       {[]() -> TvxControl* { return new TvxHudCheckBox(nullptr); }, "hudcheckboxstyle"},
       {[]() -> TvxControl* { return new TvxHudRadioButton(nullptr); }, "hudradiobuttonstyle"},
       {[]() -> TvxControl* { return new TvxHudStatusBar(nullptr); }, "hudstatusbarstyle"},

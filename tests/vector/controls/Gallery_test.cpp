@@ -1,9 +1,12 @@
 // Every ready-made control the engine registers, made by its class name as a window layout makes it, shown in a
-// real window in the built-in style: the screenshot (controls/gallery.png) is the gallery, and each control must
-// have drawn something of its own.
+// real window in the built-in style and again in a window styled by the main window's light container: the
+// screenshots (controls/gallery.png, controls/gallery_light.png) are the galleries, and each control must have
+// drawn something of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,10 +14,15 @@
 #include "BuiltInStyle.h"
 #include "Engine.h"
 #include "classlib/StrUtils.h"
+#include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
+#include "controls/HudWindow.h"
+#include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
+#include "controls/ImageViewer.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
+#include "controls/Resources.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
 #include "controls/TextControl.h"
@@ -30,17 +38,17 @@
 
 namespace {
 
-using testsupport::RunLoopFor;
 using testsupport::RunLoopUntil;
 
 constexpr int W = 1000, H = 760, CellW = 166, CellH = 84;
-constexpr uint32_t Backdrop = 0xFF102030;  // no entry of the style uses it
 
 bool Contains(const std::string& S, const char* Part) { return S.find(Part) != std::string::npos; }
 
 // The size a user would give each kind of control.
 TvxPoint SizeFor(const std::string& AClass) {
   if (Contains(AClass, "SizeGrip")) return MakePoint(16, 16);
+  if (Contains(AClass, "CloseButton")) return MakePoint(18, 18);
+  if (Contains(AClass, "AniIndicator")) return MakePoint(60, 60);
   if (Contains(AClass, "ScrollBar")) return MakePoint(150, 16);
   if (Contains(AClass, "Track")) return MakePoint(150, 22);
   if (Contains(AClass, "Label")) return MakePoint(150, 20);
@@ -49,10 +57,37 @@ TvxPoint SizeFor(const std::string& AClass) {
   return MakePoint(150, 70);
 }
 
-// Gives each control something to show: its name as caption, a value, items or content to scroll.
+// A picture in four colours with a white diagonal, so a picture shown whole, cut or stretched tells itself.
+std::unique_ptr<TvxBitmap> Picture(int AWidth, int AHeight) {
+  auto p = std::make_unique<TvxBitmap>(AWidth, AHeight);
+  TvxBitmap& b = *p;
+  for (int y = 0; y < AHeight; ++y)
+    for (int x = 0; x < AWidth; ++x) {
+      const bool right = x * 2 >= AWidth, low = y * 2 >= AHeight;
+      uint32_t c = low ? (right ? 0xFFD0B030 : 0xFF3060D0) : (right ? 0xFF30A050 : 0xFFD04030);
+      if (std::abs(x * AHeight - y * AWidth) < 2 * AWidth) c = 0xFFFFFFFF;
+      b.GetScanline(y)[x] = c;
+    }
+  return p;
+}
+
+// Gives each control something to show: its name as caption, a value, a picture, items or content to scroll.
 void Dress(TvxControl* C, int AIndex) {
   const std::string name = C->ClassName().substr(3);
   if (auto* t = dynamic_cast<TvxTextControl*>(C)) t->SetText(Utf8ToUtf16(name));
+  if (auto* i = dynamic_cast<TvxImageControl*>(C)) i->SetBitmap(*Picture(120, 80));
+  if (auto* i = dynamic_cast<TvxCompoundImage*>(C)) {
+    i->SetText(u"Image:");
+    i->Image()->SetBitmap(*Picture(120, 80));
+  }
+  if (auto* v = dynamic_cast<TvxImageViewer*>(C)) {
+    // As the export dialog shows its picture: framed, at whole size, scrolled.
+    v->SetResource("framedscrollboxstyle");
+    v->SetBitmap(*Picture(400, 240));
+    v->ApplyResource();
+    v->ScrollTo(120, 60);
+    return;
+  }
   if (auto* b = dynamic_cast<TvxCheckBox*>(C)) b->SetIsChecked(AIndex % 2 == 0);
   if (auto* v = dynamic_cast<TvxValueLabel*>(C)) v->SetValue(42.5f);
   if (auto* s = dynamic_cast<TvxScrollBar*>(C)) {
@@ -90,14 +125,22 @@ void Dress(TvxControl* C, int AIndex) {
   }
 }
 
-TEST(Gallery, EveryReadyMadeControl_MadeByItsClassName_DrawsItselfInTheBuiltInStyle) {
+// Shows every control in a window whose scene takes the main window's container when ALight (else the built-in
+// style alone) over Backdrop, a colour no style entry uses; writes the screenshot as AName.png and checks each
+// control drew over its own rectangle.
+void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
   ASSERT_TRUE(testsupport::OpenTestDisplayOrAbort());
   InitializeVectorEngine();
+  TvxResources* container = nullptr;
+  if (ALight) {
+    container = new TvxResources(nullptr);
+    ASSERT_TRUE(container->ReadProgramResource("skinresource"));
+  }
   std::vector<std::string> classes;
   std::set<std::string> seen;
   for (const auto& [category, info] : ObjectClassList()) {
-    static const std::set<std::string> shown = {"Windows", "Boxes",  "Controls", "Tool and Status",
-                                                "Buttons", "HUD",    "Lists",    "Ext. Controls"};
+    static const std::set<std::string> shown = {"Windows", "Boxes", "Controls",      "Tool and Status", "Buttons",
+                                                "HUD",     "Lists", "Ext. Controls", "Compound"};
     const std::string name = info->Name();
     if (shown.count(category) && name != "TvxBackground" && seen.insert(name).second) classes.push_back(name);
   }
@@ -108,6 +151,7 @@ TEST(Gallery, EveryReadyMadeControl_MadeByItsClassName_DrawsItselfInTheBuiltInSt
   form->SetBounds(60, 40, W, H);
   auto* scene = new TvxScene(form);
   scene->SetParentForm(form);
+  if (container) scene->SetStyle(container);
   scene->Fill().SetStyle(vgBrushSolid);
   scene->Fill().SetColorValue(Backdrop);
   auto* root = new TvxLayout(scene);
@@ -128,30 +172,44 @@ TEST(Gallery, EveryReadyMadeControl_MadeByItsClassName_DrawsItselfInTheBuiltInSt
 
   form->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return scene->DrawCount() > 0 && form->Window().NativeId() != 0; }));
-  RunLoopFor(500);  // thumbnails and first-paint styles settle
-  const testsupport::Screenshot shot = testsupport::GrabWindow(form->Window().NativeId());
-  ASSERT_EQ(shot.Width, W);
-  ASSERT_EQ(shot.Height, H);
-  TvxBitmap view(W, H);
-  for (int y = 0; y < H; ++y) std::copy_n(&shot.Pixels[size_t(y) * W], W, view.GetScanline(y));
-  testsupport::SaveForViewing(view, "gallery");
-
-  for (TvxControl* c : controls) {
-    SCOPED_TRACE(c->ClassName());
-    const TvxRect r = c->GetAbsoluteRect();
-    int drawn = 0;
-    for (int y = int(r.Top); y < int(r.Bottom); ++y)
-      for (int x = int(r.Left); x < int(r.Right); ++x) drawn += shot.Pixels[size_t(y) * W + x] != Backdrop;
-    // A grip is small and sparse, labels and flat buttons at rest are their text; everything else covers a good
-    // part of its rectangle.
-    const std::string& name = c->ClassName();
-    const int wanted = Contains(name, "SizeGrip")                                 ? 6
-                       : Contains(name, "Label") || Contains(name, "SpeedButton") ? 40
-                                                                                  : int(RectWidth(r) * RectHeight(r) / 8);
-    EXPECT_GT(drawn, wanted);
+  // Thumbnails and first-paint styles arrive in their own time: the window is watched until every control shows.
+  const testsupport::Screenshot last =
+      testsupport::GrabWindowUntilPasses(form->Window().NativeId(), [&](const testsupport::Screenshot& shot) {
+        ASSERT_EQ(shot.Width, W);
+        ASSERT_EQ(shot.Height, H);
+        for (TvxControl* c : controls) {
+          SCOPED_TRACE(c->ClassName());
+          const TvxRect r = c->GetAbsoluteRect();
+          int drawn = 0;
+          for (int y = int(r.Top); y < int(r.Bottom); ++y)
+            for (int x = int(r.Left); x < int(r.Right); ++x) drawn += shot.Pixels[size_t(y) * W + x] != Backdrop;
+          // A grip is small and sparse, labels and flat buttons at rest are their text; everything else covers a
+          // good part of its rectangle.
+          const std::string& name = c->ClassName();
+          const int wanted = Contains(name, "SizeGrip")                                 ? 6
+                             : Contains(name, "Label") || Contains(name, "SpeedButton") ? 40
+                             : Contains(name, "AniIndicator")                           ? 200
+                                                                                        : int(RectWidth(r) * RectHeight(r) / 8);
+          EXPECT_GT(drawn, wanted);
+        }
+      });
+  if (last.Width == W && last.Height == H) {
+    TvxBitmap view(W, H);
+    for (int y = 0; y < H; ++y) std::copy_n(&last.Pixels[size_t(y) * W], W, view.GetScanline(y));
+    testsupport::SaveForViewing(view, AName);
   }
   form->Free();
+  if (container) container->Free();
   FinalizeVectorEngine();
+}
+
+TEST(Gallery, EveryReadyMadeControl_MadeByItsClassName_DrawsItselfInTheBuiltInStyle) {
+  ShowGallery("gallery", false, 0xFF102030);
+}
+
+// Controls without an entry of their own in the container (the HUD family, among others) keep the built-in look.
+TEST(Gallery, EveryReadyMadeControl_DrawsItselfInTheMainWindowsLightContainer) {
+  ShowGallery("gallery_light", true, 0xFF8098B0);
 }
 
 }  // namespace

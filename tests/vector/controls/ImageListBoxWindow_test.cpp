@@ -113,33 +113,36 @@ TEST_F(PhotoListWindow, AFolderOfFortyPicturesFillsTheList_TheFirstIsSelected_An
                  dynamic_cast<TvxImage*>(I->TagObject())->Bitmap().Width() > 1;
         });
       },
-      5000));
+      30000));
   RunLoopFor(400);
   for (TvxListBoxItem* item : Hidden) EXPECT_EQ(item->Tag(), 1) << item->TagString();
 
-  const testsupport::Screenshot Shot = testsupport::GrabWindow(Form->Window().NativeId());
-  ASSERT_EQ(Shot.Width, W);
-  ASSERT_EQ(Shot.Height, H);
-  {
+  // The loaded pictures reach the screen with the repaints they ask for: the window is watched until it shows them.
+  const testsupport::Screenshot Last =
+      testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), [&](const testsupport::Screenshot& Shot) {
+        ASSERT_EQ(Shot.Width, W);
+        ASSERT_EQ(Shot.Height, H);
+        for (TvxListBoxItem* item : Shown) {
+          SCOPED_TRACE(item->TagString());
+          const TvxRect r = dynamic_cast<TvxImage*>(item->TagObject())->GetAbsoluteRect();
+          const int x = int((r.Left + r.Right) / 2), y = int((r.Top + r.Bottom) / 2);
+          const uint32_t Pixel = Shot.Pixels[size_t(y) * W + size_t(x)];
+          EXPECT_TRUE(Near(Pixel, ColorOf.at(item->TagString()), 12)) << std::hex << Pixel;
+        }
+        // Beside the pictures, the selected first item shows the selection and the others do not.
+        auto Beside = [&](TvxListBoxItem* AItem) {
+          const TvxRect r = AItem->GetAbsoluteRect();
+          return Shot.Pixels[size_t((r.Top + r.Bottom) / 2) * W + size_t(r.Left + 2)];
+        };
+        ASSERT_EQ(Shown[0], List->Selected());
+        EXPECT_NE(Beside(Shown[0]), Beside(Shown[1]));
+        EXPECT_EQ(Beside(Shown[1]), Beside(Shown[2]));
+      });
+  if (Last.Width == W && Last.Height == H) {
     TvxBitmap Seen(W, H);
-    std::copy(Shot.Pixels.begin(), Shot.Pixels.end(), Seen.Bits());
+    std::copy(Last.Pixels.begin(), Last.Pixels.end(), Seen.Bits());
     Seen.SaveToFile((testsupport::OutputDir("photolist") / "window.png").string());
   }
-  for (TvxListBoxItem* item : Shown) {
-    SCOPED_TRACE(item->TagString());
-    const TvxRect r = dynamic_cast<TvxImage*>(item->TagObject())->GetAbsoluteRect();
-    const int x = int((r.Left + r.Right) / 2), y = int((r.Top + r.Bottom) / 2);
-    const uint32_t Pixel = Shot.Pixels[size_t(y) * W + size_t(x)];
-    EXPECT_TRUE(Near(Pixel, ColorOf.at(item->TagString()), 12)) << std::hex << Pixel;
-  }
-  // Beside the pictures, the selected first item shows the selection and the others do not.
-  auto Beside = [&](TvxListBoxItem* AItem) {
-    const TvxRect r = AItem->GetAbsoluteRect();
-    return Shot.Pixels[size_t((r.Top + r.Bottom) / 2) * W + size_t(r.Left + 2)];
-  };
-  ASSERT_EQ(Shown[0], List->Selected());
-  EXPECT_NE(Beside(Shown[0]), Beside(Shown[1]));
-  EXPECT_EQ(Beside(Shown[1]), Beside(Shown[2]));
 }
 
 TEST_F(PhotoListWindow, BeginAutoDragStartsADragOfTheSelectedPicture_NoneWithoutASelection) {

@@ -55,11 +55,9 @@ class ScrollBarInWindow : public ::testing::Test {
     RunLoopFor(60);
   }
   // The thumb's painted extent down the bar's middle column, window pixels.
-  std::pair<int, int> ThumbOnScreen() {
-    RunLoopFor(100);
-    const testsupport::Screenshot shot = testsupport::GrabWindow(Form->Window().NativeId());
+  static std::pair<int, int> ThumbIn(const testsupport::Screenshot& shot) {
     int first = -1, last = -1;
-    for (int y = 66; y < 234 && shot.Width > 0; ++y) {
+    for (int y = 66; y < 234 && y < shot.Height && shot.Width > 108; ++y) {
       const uint32_t px = shot.Pixels[size_t(y) * size_t(shot.Width) + 108];
       if (((px >> 16) & 255) > 0x48) {
         if (first < 0) first = y;
@@ -67,6 +65,14 @@ class ScrollBarInWindow : public ::testing::Test {
       }
     }
     return {first, last + 1};
+  }
+  // Waits for the window to show the thumb from AFirst (and to ALast when not negative) within ATolerance pixels.
+  void ThumbOnScreen(int AFirst, int ALast, int ATolerance) {
+    testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), [&](const testsupport::Screenshot& shot) {
+      const auto [first, last] = ThumbIn(shot);
+      EXPECT_NEAR(first, AFirst, ATolerance);
+      if (ALast >= 0) EXPECT_NEAR(last, ALast, ATolerance);
+    });
   }
 
   bool Opened = testsupport::OpenTestDisplayOrAbort();
@@ -80,7 +86,7 @@ TEST_F(ScrollBarInWindow, HeldArrowRepeats_ThumbDrags_WheelScrolls_AndTheWindowS
   MoveTo(108, 242);
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
   ASSERT_TRUE(RunLoopUntil([&] { return Bar->Value() >= 1; }));
-  RunLoopFor(800);
+  EXPECT_TRUE(RunLoopUntil([&] { return Bar->Value() >= 5; }));
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->GetCaptured() == nullptr; }));
   const float held = Bar->Value();
@@ -90,7 +96,7 @@ TEST_F(ScrollBarInWindow, HeldArrowRepeats_ThumbDrags_WheelScrolls_AndTheWindowS
 
   // A 42 pixel thumb on a 168 pixel track: dragging it 42 pixels down moves a quarter of the range.
   Bar->SetValue(0);
-  EXPECT_NEAR(ThumbOnScreen().first, 66, 1);
+  ThumbOnScreen(66, -1, 1);
   MoveTo(108, 80);
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
   RunLoopFor(60);
@@ -99,9 +105,7 @@ TEST_F(ScrollBarInWindow, HeldArrowRepeats_ThumbDrags_WheelScrolls_AndTheWindowS
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->GetCaptured() == nullptr; }));
   EXPECT_NEAR(Bar->Value(), 25, 1);
-  const auto [first, last] = ThumbOnScreen();
-  EXPECT_NEAR(first, 66 + 42, 2);
-  EXPECT_NEAR(last, 66 + 84, 2);
+  ThumbOnScreen(66 + 42, 66 + 84, 2);
 
   // One notch toward the user scrolls on by three small changes.
   const float before = Bar->Value();

@@ -123,6 +123,26 @@ TEST_F(ScrollBoxTest, BarsShowOnlyWhereTheContentExceedsTheViewport) {
   }
 }
 
+// Content that needed both bars and shrinks to fit the whole box, the bars' room included, loses both bars; one
+// that still needs a bar keeps it.
+TEST_F(ScrollBoxTest, BarsGoAgainWhenTheContentShrinksToFitTheRoomTheyTake) {
+  const struct {
+    float W, H;
+    bool VBar, HBar;
+  } cases[] = {{100, 80, false, false}, {60, 60, false, false}, {95, 200, true, true}, {80, 120, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+    auto* box = AddBox<TvxScrollBox>(100, 80);
+    TvxRectangle* r = AddRect(box, 0, 0, 200, 200);
+    ASSERT_NE(box->VScrollBar(), nullptr);
+    r->SetBounds(0, 0, c.W, c.H);
+    box->Realign();
+    EXPECT_EQ(box->VScrollBar() != nullptr, c.VBar);
+    EXPECT_EQ(box->HScrollBar() != nullptr, c.HBar);
+    box->Free();
+  }
+}
+
 TEST_F(ScrollBoxTest, NoBarsWhenTheyAreSwitchedOff_YetTheContentStillScrolls) {
   auto* box = AddBox<TvxScrollBox>(100, 80);
   box->SetShowScrollBars(false);

@@ -382,13 +382,13 @@ void FreeFakeCanvas(TvxCanvas* C) {
 }
 
 TEST(Bitmap, TheHandleIsDroppedWithThePixels_TheCanvasStaysAndFollowsThem) {
+  int handleFrees = 0;  // outlives the bitmap, whose destruction still reports to it
   TvxBitmap b(2, 2);
   EXPECT_EQ(b.Canvas(), nullptr);  // no canvas class installed yet
 
   static const TvxCanvasClass fake{&MakeFakeCanvas, &FreeFakeCanvas};
   SetDefaultCanvasClass(&fake);
   TFakeCanvas::Made = TFakeCanvas::Freed = 0;
-  int handleFrees = 0;
   b.OnFreeHandle = [&](TPersistent*) { ++handleFrees; };
   {
     TvxCanvas* c = b.Canvas();
@@ -433,11 +433,13 @@ TEST(Bitmap, TheHandleIsReleasedWhileItsPixelsStillLive) {
       {"destruction", [](std::unique_ptr<TvxBitmap>& B) { B.reset(); }},
   };
   for (const auto& [name, reallocate] : reallocations) {
-    auto b = std::make_unique<TvxBitmap>(3, 3);
-    b->Clear(Red);
-    uint32_t* surfacePixels = b->Bits();
+    // Declared before the bitmap, whose destruction still reports to its handler.
+    uint32_t* surfacePixels = nullptr;
     uint32_t flushed = 0;
     bool released = false;
+    auto b = std::make_unique<TvxBitmap>(3, 3);
+    b->Clear(Red);
+    surfacePixels = b->Bits();
     b->OnFreeHandle = [&](TPersistent*) {
       if (!released) flushed = surfacePixels[8];
       released = true;

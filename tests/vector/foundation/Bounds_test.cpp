@@ -223,7 +223,7 @@ TEST(Transform, AssignCopiesThePositionsButNotTheAngle) {
   a.Position().SetPoint({1, 2});
   a.Scale().SetPoint({3, 4});
   a.RotateCenter().SetPoint({0, 1});
-  TChangeCounter changes, positionChanges;
+  TChangeCounter changes;
   changes.Watch(b.OnChanged);
   b.Assign(&a);
   EXPECT_EQ(changes.Count, 1);

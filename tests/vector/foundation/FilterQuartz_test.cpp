@@ -631,10 +631,10 @@ TEST_F(FilterQuartz, ADocumentWhosePicturesClaimTooManyPixels_FailsToReadBeforeD
          return CreateObjectFromStream(nullptr, Bin);
        }},
   };
-  for (const auto& [Name, Read] : Reads) {
-    SCOPED_TRACE(Name);
+  for (const auto& Read : Reads) {
+    SCOPED_TRACE(Read.first);
     TvxObject* Made = nullptr;
-    const std::int64_t Allocated = BytesAllocatedDuring([&] { Made = Read(); });
+    const std::int64_t Allocated = BytesAllocatedDuring([&] { Made = Read.second(); });
     EXPECT_EQ(Made, nullptr);
     EXPECT_EQ(ObjectListCount(), Before);
     EXPECT_LT(Allocated, std::int64_t(16) << 20);

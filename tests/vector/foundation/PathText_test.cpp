@@ -158,14 +158,14 @@ TEST(PathText, RandomPathsRoundTripToThreeDecimals) {
 
 TEST(PathText, ExtremeValuesWriteTextThatReadsBack) {
   TvxPathData path;
-  path.Points() = {Move(3.4e38f, -3.4e38f), Line(1e-30f, -0.0004f), Line(123456789, 0.0005f)};
+  path.Points() = {Move(3.4e38f, -3.4e38f), Line(1e-30f, -0.0004f), Line(123456789.0f, 0.0005f)};
   const std::string text = path.GetData();
   TvxPathData read;
   read.SetData(text);
   ASSERT_EQ(read.Count(), 3) << text;
   EXPECT_EQ(read.Points()[0].Point, MakePoint(3.4e38f, -3.4e38f));
   EXPECT_EQ(read.Points()[1].Point, MakePoint(0, 0));
-  EXPECT_EQ(read.Points()[2].Point, MakePoint(123456789, 0.001f));
+  EXPECT_EQ(read.Points()[2].Point, MakePoint(123456789.0f, 0.001f));
 }
 
 // Controls keep outlines as constants in the written form; reading one must draw it.

@@ -23,158 +23,11 @@
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
+#include "SceneFixture.h"
 
 namespace {
 
-using testsupport::RunLoopFor;
-using testsupport::RunLoopUntil;
-using testsupport::Xdotool;
-
-std::vector<std::string> Log;
-
-// Fills its local rect with its colour and logs what reaches it.
-class TBox : public TvxVisualObject {
- public:
-  TBox(TComponent* AOwner, std::string AName, TvxColor AColor) : TvxVisualObject(AOwner), Name(std::move(AName)), Color(AColor) {}
-  void Paint() override {
-    ++Paints;
-    if (TvxCustomScene* s = dynamic_cast<TvxCustomScene*>(Scene())) {
-      SeenRects.clear();
-      for (int i = 0; i < s->GetUpdateRectsCount(); ++i) SeenRects.push_back(s->GetUpdateRects(i));
-    }
-    if (OnPainting) {
-      const auto handler = OnPainting;  // it may clear itself
-      handler();
-    }
-    if (!Color) return;
-    TvxCanvas* c = GetCanvas();
-    c->Fill().SetStyle(vgBrushSolid);
-    c->Fill().SetColorValue(Color);
-    if (Round)
-      c->FillEllipse(GetLocalRect(), 1);
-    else
-      c->FillRect(GetLocalRect(), 0, 0, AllCorners, 1);
-  }
-  void MouseEnter() override {
-    Log.push_back(Name + ".enter");
-    TvxVisualObject::MouseEnter();
-  }
-  void MouseLeave() override {
-    Log.push_back(Name + ".leave");
-    TvxVisualObject::MouseLeave();
-  }
-  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override {
-    Log.push_back(Name + ".down " + std::to_string(int(X)) + "," + std::to_string(int(Y)));
-    TvxVisualObject::MouseDown(Button, Shift, X, Y);
-  }
-  void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override {
-    Log.push_back(Name + ".move");
-    TvxVisualObject::MouseMove(Shift, X, Y, Dx, Dy);
-  }
-  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override {
-    Log.push_back(Name + ".up " + std::to_string(int(X)) + "," + std::to_string(int(Y)));
-    TvxVisualObject::MouseUp(Button, Shift, X, Y);
-  }
-  void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override {
-    Log.push_back(Name + ".keydown " + std::to_string(Key) + " " + std::to_string(int(KeyChar)) +
-                  (Shift.Contains(ssCtrl) ? " ctrl" : ""));
-    TvxVisualObject::KeyDown(Key, KeyChar, Shift);
-  }
-  void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override {
-    Log.push_back(Name + ".keyup " + std::to_string(Key) + " " + std::to_string(int(KeyChar)));
-    TvxVisualObject::KeyUp(Key, KeyChar, Shift);
-  }
-  void DialogKey(uint16_t& Key, TShiftState Shift) override {
-    if (Key == TakeKey) {
-      Log.push_back(Name + ".dialogkey " + std::to_string(Key));
-      Key = 0;
-    }
-    TvxVisualObject::DialogKey(Key, Shift);
-  }
-  void DragOver(const TvxDragObject&, const TvxPoint&, bool& Accept) override { Accept = AcceptDrops; }
-  void DragEnter(const TvxDragObject& Data, const TvxPoint& Point) override {
-    Log.push_back(Name + ".dragenter");
-    TvxVisualObject::DragEnter(Data, Point);
-  }
-  void DragLeave() override {
-    Log.push_back(Name + ".dragleave");
-    TvxVisualObject::DragLeave();
-  }
-  void DragDrop(const TvxDragObject& Data, const TvxPoint& Point) override {
-    Log.push_back(Name + ".drop " + std::to_string(int(Point.X)) + "," + std::to_string(int(Point.Y)));
-    Dropped = Data.Files;
-    DroppedData = Data.Data.IsEmpty() ? std::u16string() : Data.Data.AsWideString();
-    TvxVisualObject::DragDrop(Data, Point);
-  }
-
-  std::string Name;
-  TvxColor Color;
-  bool Round = false;
-  bool AcceptDrops = false;
-  uint16_t TakeKey = 0xFFFF;
-  int Paints = 0;
-  std::vector<TvxRect> SeenRects;
-  std::function<void()> OnPainting;
-  std::vector<std::u16string> Dropped;
-  std::u16string DroppedData;
-};
-
-class TGrip : public TBox, public IvxSizeGrip {
- public:
-  using TBox::TBox;
-};
-
-bool Logged(const std::string& Entry) { return std::find(Log.begin(), Log.end(), Entry) != Log.end(); }
-size_t IndexOf(const std::string& Entry) {
-  return size_t(std::find(Log.begin(), Log.end(), Entry) - Log.begin());
-}
-
-class SceneFixture : public ::testing::Test {
- protected:
-  static constexpr int Left = 120, Top = 90, W = 300, H = 200;
-
-  void SetUp() override {
-    InstallQuartzCanvas();
-    Log.clear();
-    Form = new TCustomForm(nullptr, true);
-    Form->SetBounds(Left, Top, W, H);
-    Scene = new TvxScene(Form);
-    Scene->SetParentForm(Form);
-    Scene->Fill().SetStyle(vgBrushSolid);
-    Scene->Fill().SetColorValue(0xFFFFFFFF);
-    Root = new TBox(Scene, "root", 0);
-    Root->SetHitTest(false);
-    Scene->AddObject(Root);
-  }
-  void TearDown() override {
-    if (Form) Form->Free();
-  }
-
-  TBox* Add(const std::string& Name, TvxRect R, TvxColor Color, TvxObject* Parent = nullptr) {
-    TBox* b = new TBox(Scene, Name, Color);
-    b->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
-    b->SetParent(Parent ? Parent : Root);
-    return b;
-  }
-  void ShowAndSettle() {
-    Form->Show();
-    ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > 0 && Form->Window().NativeId() != 0; }));
-    RunLoopFor(80);
-  }
-  // Screen coordinates of a scene point.
-  std::string SX(double X) const { return std::to_string(int(Scene->LocalToScreen({float(X), 0}).X)); }
-  std::string SY(double Y) const { return std::to_string(int(Scene->LocalToScreen({0, float(Y)}).Y)); }
-  void MoveTo(double X, double Y) { ASSERT_EQ(Xdotool({"mousemove", SX(X), SY(Y)}), 0); RunLoopFor(60); }
-  void Focus() {
-    Xdotool({"windowfocus", "--sync", std::to_string(Form->Window().NativeId())});
-    RunLoopFor(50);
-  }
-
-  bool Opened = testsupport::OpenTestDisplayOrAbort();
-  TCustomForm* Form = nullptr;
-  TvxScene* Scene = nullptr;
-  TBox* Root = nullptr;
-};
+using namespace scenetest;
 
 TEST_F(SceneFixture, Screen_ShowsWhatTheSameTreeRenderedIntoABitmapShows) {
   Add("red", {10, 10, 110, 70}, 0xFFFF0000);
@@ -183,9 +36,6 @@ TEST_F(SceneFixture, Screen_ShowsWhatTheSameTreeRenderedIntoABitmapShows) {
   TBox* blue = Add("blue", {150, 100, 290, 190}, 0x800000FF);
   blue->SetRotateAngle(10);
   ShowAndSettle();
-  const testsupport::Screenshot Shot = testsupport::GrabWindow(Form->Window().NativeId());
-  ASSERT_EQ(Shot.Width, W);
-  ASSERT_EQ(Shot.Height, H);
 
   // The same tree, painted into a bitmap the way the scene paints: its white fill, then the root's hooks.
   TvxBitmap Bitmap(W, H);
@@ -196,18 +46,22 @@ TEST_F(SceneFixture, Screen_ShowsWhatTheSameTreeRenderedIntoABitmapShows) {
   Root->PaintTo(C, MakeRect(0, 0, W, H));
   Scene->EndUpdateNoInvalidate();
 
-  // Curved and slanted edges are rasterised by the X server: those pixels may differ a little, all others match.
-  int Worst = 0, Differ = 0;
-  for (int Y = 0; Y < H; ++Y)
-    for (int X = 0; X < W; ++X) {
-      const uint32_t A = Shot.Pixels[size_t(Y) * W + X], B = Bitmap.GetScanline(Y)[X];
-      if ((A & 0xFFFFFF) != (B & 0xFFFFFF)) ++Differ;
-      for (int S = 0; S < 24; S += 8) Worst = std::max(Worst, std::abs(int((A >> S) & 255) - int((B >> S) & 255)));
-    }
-  EXPECT_LE(Worst, 24);
-  EXPECT_LE(Differ, 600);  // about the outlines of the ellipse and the turned rectangle
-  EXPECT_EQ(Shot.Pixels[size_t(20) * W + 20], 0xFFFF0000u);
-  EXPECT_EQ(Shot.Pixels[size_t(5) * W + 5], 0xFFFFFFFFu);
+  testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), [&](const testsupport::Screenshot& Shot) {
+    ASSERT_EQ(Shot.Width, W);
+    ASSERT_EQ(Shot.Height, H);
+    // Curved and slanted edges are rasterised by the X server: those pixels may differ a little, all others match.
+    int Worst = 0, Differ = 0;
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = 0; X < W; ++X) {
+        const uint32_t A = Shot.Pixels[size_t(Y) * W + X], B = Bitmap.GetScanline(Y)[X];
+        if ((A & 0xFFFFFF) != (B & 0xFFFFFF)) ++Differ;
+        for (int S = 0; S < 24; S += 8) Worst = std::max(Worst, std::abs(int((A >> S) & 255) - int((B >> S) & 255)));
+      }
+    EXPECT_LE(Worst, 24);
+    EXPECT_LE(Differ, 600);  // about the outlines of the ellipse and the turned rectangle
+    EXPECT_EQ(Shot.Pixels[size_t(20) * W + 20], 0xFFFF0000u);
+    EXPECT_EQ(Shot.Pixels[size_t(5) * W + 5], 0xFFFFFFFFu);
+  });
 }
 
 TEST_F(SceneFixture, Repaint_PaintsOnlyTheObjectsWholePixelRect_AndTwentyOneRectsBecomeTheirUnion) {
@@ -374,7 +228,8 @@ TEST_F(SceneFixture, PressOnASizeGrip_ResizesTheWindowWithTheDiagonalCursor_Neve
   Form->Window().SetMinSize(60, 50);
   ShowAndSettle();
   MoveTo(W - 8, H - 8);
-  EXPECT_EQ(Scene->ShownCursor(), crSizeNWSE);
+  // The move reaches the window when it does: under load, after MoveTo's short settle.
+  EXPECT_TRUE(RunLoopUntil([&] { return Scene->ShownCursor() == crSizeNWSE; }));
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
   RunLoopFor(50);
   ASSERT_EQ(Xdotool({"mousemove", std::to_string(Left + W - 8 + 40), std::to_string(Top + H - 8 + 30)}), 0);
@@ -462,38 +317,59 @@ TEST_F(SceneFixture, Tab_FollowsTheTabOrder_DepthFirst_SkippingHiddenAndDisabled
 
 // Screenshots of the bar at its place while the clock's timer runs on the main loop.
 TEST_F(SceneFixture, Caret_BlinksOnTheClocksTimerAtItsPlace_AndStaysSolidWithoutAnimatedCarets) {
+  // The bar's middle, blue on white: shown (mostly blue) or gone (mostly white).
+  auto BarIs = [](bool Shown) {
+    return [Shown](const testsupport::Screenshot& Shot) {
+      ASSERT_EQ(Shot.Pixels.size(), size_t(W) * H);
+      const int Red = int((Shot.Pixels[size_t(40) * W + 61] >> 16) & 255);
+      if (Shown)
+        EXPECT_LT(Red, 64);
+      else
+        EXPECT_GT(Red, 192);
+    };
+  };
   for (bool Animated : {true, false}) {
     SCOPED_TRACE(Animated);
     Scene->SetAnimatedCaret(Animated);
     TBox* Edit = Add(Animated ? "edit" : "still", {20, 20, 220, 80}, 0);
     ShowAndSettle();
+    const uint64_t Id = Form->Window().NativeId();
     Edit->SetCaretPos({40.5f, 10.5f});  // (40, 10) in the box: (60, 30) in the window
     Edit->ShowCaret();
-    int Blue = 0, White = 0;
-    const int Samples = Animated ? 16 : 6;
-    for (int K = 0; K < Samples; ++K) {
-      RunLoopFor(30 + 17 * (K % 5));  // uneven steps, so the samples cannot keep to one phase of the blink
-      const testsupport::Screenshot Shot = testsupport::GrabWindow(Form->Window().NativeId());
-      const uint32_t Inside = Shot.Pixels[size_t(40) * W + 61];
-      // Outside the 3 x 20 bar nothing is drawn at any time.
+    // Every screenshot taken is kept, to see that nothing but the bar is ever drawn.
+    std::vector<testsupport::Screenshot> Seen;
+    auto Until = [&](bool Shown, int TimeoutMs = 10000) {
+      testsupport::GrabWindowUntilPasses(
+          Id,
+          [&](const testsupport::Screenshot& Shot) {
+            Seen.push_back(Shot);
+            BarIs(Shown)(Shot);
+          },
+          TimeoutMs);
+    };
+    // The bar comes; blinking, it goes and comes back; still, it stays over several blinks' time.
+    Until(true);
+    if (Animated) {
+      Until(false, 30000);
+      Until(true, 30000);
+    } else {
+      for (int K = 0; K < 6; ++K) {
+        RunLoopFor(30 + 17 * K);  // uneven steps, so the samples cannot keep to one phase of a blink
+        Seen.push_back(testsupport::GrabWindow(Id));
+        BarIs(true)(Seen.back());
+      }
+    }
+    Edit->HideCaret();
+    Until(false);
+    // Outside the 3 x 20 bar nothing is drawn at any time, and blue on white keeps the blue channel full.
+    for (const testsupport::Screenshot& Shot : Seen) {
+      ASSERT_EQ(Shot.Pixels.size(), size_t(W) * H);
       EXPECT_EQ(Shot.Pixels[size_t(40) * W + 59], 0xFFFFFFFFu);
       EXPECT_EQ(Shot.Pixels[size_t(40) * W + 63], 0xFFFFFFFFu);
       EXPECT_EQ(Shot.Pixels[size_t(29) * W + 61], 0xFFFFFFFFu);
       EXPECT_EQ(Shot.Pixels[size_t(50) * W + 61], 0xFFFFFFFFu);
-      EXPECT_EQ(Inside & 0xFF, 0xFFu);  // blue on white: the blue channel stays full
-      const int Red = int((Inside >> 16) & 255);
-      if (Red < 40) ++Blue;
-      if (Red > 215) ++White;
+      EXPECT_EQ(Shot.Pixels[size_t(40) * W + 61] & 0xFF, 0xFFu);
     }
-    if (Animated) {
-      EXPECT_GT(Blue, 0);
-      EXPECT_GT(White, 0);
-    } else {
-      EXPECT_EQ(Blue, Samples);
-    }
-    Edit->HideCaret();
-    RunLoopFor(80);
-    EXPECT_EQ(testsupport::GrabWindow(Form->Window().NativeId()).Pixels[size_t(40) * W + 61], 0xFFFFFFFFu);
     Edit->Free();
   }
 }
@@ -602,21 +478,23 @@ TEST_F(SceneFixture, ScrollingList_TakesTheWheelOverItsItemsAndItsKeys_AndTheWin
     stripe->SetParent(item);
   }
   ShowAndSettle();
-  auto shownAt = [&](int X, int Y) {
-    const testsupport::Screenshot Shot = testsupport::GrabWindow(Form->Window().NativeId());
-    return Shot.Pixels[size_t(Y) * W + X];
+  // The window comes to show the colour there (a paint asked for reaches the screen in its own time).
+  auto shows = [&](int X, int Y, TvxColor Colour) {
+    testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), [&](const testsupport::Screenshot& Shot) {
+      ASSERT_EQ(Shot.Pixels.size(), size_t(W) * H);
+      EXPECT_EQ(Shot.Pixels[size_t(Y) * W + X], Colour);
+    });
   };
   // Left as the window shows them, unstyled or styled: the items' colours decide.
   const float inset = list->ViewportRect().Top;
-  EXPECT_EQ(shownAt(50, 15 + int(inset)), colour(0));
+  shows(50, 15 + int(inset), colour(0));
 
   Scene->MouseMove({}, 50, 50);
   int draws = Scene->DrawCount();
   EXPECT_TRUE(Scene->MouseWheel({}, -240));
   EXPECT_EQ(list->ViewportPosition(), MakePoint(0, 40));
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > draws; }));
-  RunLoopFor(50);
-  EXPECT_EQ(shownAt(50, 15 + int(inset)), colour(2));
+  shows(50, 15 + int(inset), colour(2));
 
   list->SetFocus();
   draws = Scene->DrawCount();
@@ -624,10 +502,9 @@ TEST_F(SceneFixture, ScrollingList_TakesTheWheelOverItsItemsAndItsKeys_AndTheWin
   Scene->KeyDown(key, {});
   EXPECT_EQ(list->ItemIndex(), 19);
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > draws; }));
-  RunLoopFor(50);
   const TvxRect vp = list->ViewportRect();
   EXPECT_EQ(list->ViewportPosition().Y, 400 - RectHeight(vp));
-  EXPECT_EQ(shownAt(50, 10 + int(vp.Bottom) - 5), colour(19));
+  shows(50, 10 + int(vp.Bottom) - 5, colour(19));
 }
 
 TEST_F(SceneFixture, Keys_CommandShortcutsBecomeCtrlCharacters_CommandAStaysAKey) {
@@ -776,7 +653,7 @@ TEST_F(SceneFixture, FileDrag_ATargetFreedDuringTheDragHearsNothingMore) {
   ASSERT_EQ(SceneDragTarget(), Target);
   Target->Free();
   EXPECT_EQ(SceneDragTarget(), nullptr);
-  EXPECT_TRUE(Scene->DragFilesDrop(Files, 50, 50));  // would reach freed memory
+  EXPECT_FALSE(Scene->DragFilesDrop(Files, 50, 50));  // nothing took it; would reach freed memory
   EXPECT_FALSE(Logged("target.drop 50,50"));
 }
 

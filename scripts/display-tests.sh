@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the tests that need an X server (label display) in the given tree (default build/check): one Xvfb per core,
+# and ctest gives each test one of them to itself. Further arguments go to ctest.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/check}
+shift || true
+jobs=${LUMI_JOBS:-$(nproc)}
+pids=()
+numbers=()
+stop() {
+  kill "${pids[@]}" 2>/dev/null
+  wait "${pids[@]}" 2>/dev/null
+}
+trap stop EXIT
+for ((i = 0; i < jobs; i++)); do
+  out=$(mktemp)
+  Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp >"$out" 2>/dev/null &
+  pids+=($!)
+  t=0
+  while [ ! -s "$out" ] && [ $t -lt 600 ]; do sleep 0.1; t=$((t + 1)); done
+  numbers+=("$(cat "$out")")
+  rm -f "$out"
+  if [ -z "${numbers[-1]}" ]; then
+    echo "Xvfb did not start"
+    exit 1
+  fi
+done
+spec="$PWD/$build/displays.json"
+list=$(printf '{"id": "%s", "slots": 1}, ' "${numbers[@]}")
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "${list%, }" >"$spec"
+cd "$build" && DISPLAY=":${numbers[0]}" ctest --output-on-failure -L display -j "$jobs" --resource-spec-file "$spec" "$@"

@@ -1,0 +1,155 @@
+// Another program on the display, for what a test cannot do from inside its own process:
+//   lumi_x_peer close WINDOW      asks the window to close as a window manager does (WM_DELETE_WINDOW)
+//   lumi_x_peer clip-get          prints the clipboard's text (UTF-8), or "(none)"
+//   lumi_x_peer clip-set TEXT     owns the clipboard with TEXT until its text was taken once (or 10 s passed)
+//   lumi_x_peer bind KEYSYM...    puts the keys on free key codes of the keyboard map for good (a keyboard that
+//                                 has them), so typing them needs no passing remap a program may read too late
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+Display* Dpy = nullptr;
+Window Own = 0;
+
+Atom A(const char* Name) { return XInternAtom(Dpy, Name, False); }
+
+bool Next(XEvent& E, int Ms) {
+  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (std::chrono::steady_clock::now() < End) {
+    if (XPending(Dpy)) {
+      XNextEvent(Dpy, &E);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+Time Now() {
+  XChangeProperty(Dpy, Own, A("LUMI_TIME"), XA_STRING, 8, PropModeReplace, nullptr, 0);
+  XEvent E;
+  do XWindowEvent(Dpy, Own, PropertyChangeMask, &E);
+  while (E.type != PropertyNotify);
+  return E.xproperty.time;
+}
+
+int Close(Window Target) {
+  XEvent E{};
+  E.xclient.type = ClientMessage;
+  E.xclient.window = Target;
+  E.xclient.message_type = A("WM_PROTOCOLS");
+  E.xclient.format = 32;
+  E.xclient.data.l[0] = long(A("WM_DELETE_WINDOW"));
+  E.xclient.data.l[1] = long(Now());
+  XSendEvent(Dpy, Target, False, NoEventMask, &E);
+  XFlush(Dpy);
+  return 0;
+}
+
+int ClipGet() {
+  XConvertSelection(Dpy, A("CLIPBOARD"), A("UTF8_STRING"), A("LUMI_CLIP"), Own, Now());
+  XFlush(Dpy);
+  XEvent E;
+  while (Next(E, 5000)) {
+    if (E.type != SelectionNotify) continue;
+    if (E.xselection.property == None) break;
+    Atom Type;
+    int Format;
+    unsigned long Count, After;
+    unsigned char* Data = nullptr;
+    XGetWindowProperty(Dpy, Own, A("LUMI_CLIP"), 0, 1 << 20, True, AnyPropertyType, &Type, &Format, &Count, &After,
+                       &Data);
+    std::fwrite(Data, 1, Count, stdout);
+    std::printf("\n");
+    XFree(Data);
+    return 0;
+  }
+  std::printf("(none)\n");
+  return 0;
+}
+
+int ClipSet(const std::string& Text) {
+  XSetSelectionOwner(Dpy, A("CLIPBOARD"), Own, Now());
+  std::printf("owned\n");
+  std::fflush(stdout);
+  XEvent E;
+  while (Next(E, 10000)) {
+    if (E.type != SelectionRequest) continue;
+    const XSelectionRequestEvent& R = E.xselectionrequest;
+    XEvent N{};
+    N.xselection.type = SelectionNotify;
+    N.xselection.requestor = R.requestor;
+    N.xselection.selection = R.selection;
+    N.xselection.target = R.target;
+    N.xselection.time = R.time;
+    N.xselection.property = R.property;
+    bool Served = false;
+    if (R.target == A("TARGETS")) {
+      const Atom Targets[] = {A("TARGETS"), A("UTF8_STRING")};
+      XChangeProperty(Dpy, R.requestor, R.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(Targets), 2);
+    } else if (R.target == A("UTF8_STRING")) {
+      XChangeProperty(Dpy, R.requestor, R.property, R.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(Text.data()), int(Text.size()));
+      Served = true;
+    } else {
+      N.xselection.property = None;
+    }
+    XSendEvent(Dpy, R.requestor, False, NoEventMask, &N);
+    XFlush(Dpy);
+    if (Served) {
+      std::printf("served\n");
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int Bind(int Count, char** Names) {
+  int Min = 0, Max = 0;
+  XDisplayKeycodes(Dpy, &Min, &Max);
+  int PerCode = 0;
+  KeySym* Map = XGetKeyboardMapping(Dpy, KeyCode(Min), Max - Min + 1, &PerCode);
+  int Code = Max;
+  for (int K = 0; K < Count; ++K) {
+    const KeySym Sym = XStringToKeysym(Names[K]);
+    if (Sym == NoSymbol) return 1;
+    // The highest codes are free on the test display's keyboard.
+    while (Code >= Min && Map[(Code - Min) * PerCode] != NoSymbol) --Code;
+    if (Code < Min) return 1;
+    KeySym One = Sym;
+    XChangeKeyboardMapping(Dpy, Code, 1, &One, 1);
+    Map[(Code - Min) * PerCode] = Sym;
+  }
+  XFree(Map);
+  XSync(Dpy, False);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  Dpy = XOpenDisplay(nullptr);
+  if (!Dpy) return 3;
+  XSetWindowAttributes Attr{};
+  Attr.event_mask = PropertyChangeMask;
+  Own = XCreateWindow(Dpy, DefaultRootWindow(Dpy), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                      CWEventMask, &Attr);
+  const std::string Command = argv[1];
+  int Result = 2;
+  if (Command == "close" && argc >= 3) Result = Close(Window(std::strtoul(argv[2], nullptr, 0)));
+  else if (Command == "clip-get") Result = ClipGet();
+  else if (Command == "clip-set" && argc >= 3) Result = ClipSet(argv[2]);
+  else if (Command == "bind") Result = Bind(argc - 2, argv + 2);
+  XCloseDisplay(Dpy);
+  return Result;
+}
