@@ -33,12 +33,11 @@ constexpr int64_t MinBlurBufferPixels = int64_t(1) << 22;
 
 // The part of the shape's rounded rect (local units) that falls on ACanvas's target.
 TvxPixelRect ShownLocalPart(TvxShape& AShape, TvxCanvas& ACanvas, const TvxPixelRect& AWhole) {
-  const TvxRect t = AShape.PaintTargetRect(&ACanvas);
-  if (!(RectWidth(t) > 0 && RectHeight(t) > 0)) return AWhole;
+  if (ACanvas.Width() <= 0 || ACanvas.Height() <= 0) return AWhole;
   const TvxMatrix inverse = AShape.GetInverseAbsoluteMatrix();
+  const float w = float(ACanvas.Width()), h = float(ACanvas.Height());
   double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
-  for (const TvxPoint& p :
-       {TvxPoint{t.Left, t.Top}, TvxPoint{t.Right, t.Top}, TvxPoint{t.Left, t.Bottom}, TvxPoint{t.Right, t.Bottom}}) {
+  for (const TvxPoint& p : {TvxPoint{0, 0}, TvxPoint{w, 0}, TvxPoint{0, h}, TvxPoint{w, h}}) {
     const TvxVector v = VectorTransform({p.X, p.Y, 1}, inverse);
     left = std::min(left, double(v.X));
     right = std::max(right, double(v.X));
@@ -67,8 +66,7 @@ void PaintBlurred(TvxShape& AShape, TvxBlurBuffer& ABuffer, bool& AStale, float 
   // The pixels within the blur radius of what is shown make it; the rest of the shape is never drawn.
   const TvxPixelRect part = IntersectPixelRects(InflatePixelRect(shown, int64_t(b) + 1), whole);
   const double area = double(part.Width()) * double(part.Height());
-  const TvxRect target = AShape.PaintTargetRect(canvas);
-  const double most = std::max(double(MinBlurBufferPixels), 2.0 * RectWidth(target) * RectHeight(target));
+  const double most = std::max(double(MinBlurBufferPixels), 2.0 * canvas->Width() * canvas->Height());
   const float factor = area > most ? float(std::sqrt(most / area)) : 1;
   if (ABuffer.Whole != whole || ABuffer.Factor != factor || !ABuffer.Shown.Contains(shown) || !ABuffer.Bitmap)
     AStale = true;

@@ -202,9 +202,6 @@ class TvxVisualObject : public TvxObject {
   virtual void PaintChildren();
   // The canvas PaintTo hands down, else the host's, else nil.
   TvxCanvas* GetCanvas() const;
-  // What ACanvas's target holds, in its own pixels: the canvas's size, and on the host's canvas also every rect
-  // the paint in progress covers (a host without a window keeps the size it was made with). Empty when unknown.
-  TvxRect PaintTargetRect(TvxCanvas* ACanvas);
   TvxCanvas* TempCanvas() const { return FTempCanvas; }
   // Both set the whole visual subtree.
   void SetTempCanvas(TvxCanvas* Value);

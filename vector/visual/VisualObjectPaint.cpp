@@ -98,16 +98,6 @@ TvxCanvas* TvxVisualObject::GetCanvas() const {
   return Scene() ? Scene()->GetCanvas() : nullptr;
 }
 
-TvxRect TvxVisualObject::PaintTargetRect(TvxCanvas* ACanvas) {
-  TvxRect r{};
-  if (ACanvas && ACanvas->Width() > 0 && ACanvas->Height() > 0)
-    r = MakeRect(0, 0, float(ACanvas->Width()), float(ACanvas->Height()));
-  if (!FPaintingToCanvas && Scene() && ACanvas == Scene()->GetCanvas())
-    for (int32_t i = 0, n = Scene()->GetUpdateRectsCount(); i < n; ++i)
-      r = RectWidth(r) > 0 ? UnionRect(r, Scene()->GetUpdateRects(i)) : Scene()->GetUpdateRects(i);
-  return r;
-}
-
 void TvxVisualObject::SetTempCanvas(TvxCanvas* Value) {
   FTempCanvas = Value;
   ForEachChild([Value](TvxObject* c) {
@@ -375,13 +365,12 @@ bool TvxVisualObject::GetEffectGeometry(TvxEffect* AEffect, TEffectGeometry& AGe
 }
 
 TvxPixelRect TvxVisualObject::ShownPart(const TEffectGeometry& AGeometry, TvxCanvas* ACanvas) {
-  const TvxRect t = PaintTargetRect(ACanvas);
-  if (!(RectWidth(t) > 0 && RectHeight(t) > 0)) return AGeometry.Whole;
+  if (ACanvas->Width() <= 0 || ACanvas->Height() <= 0) return AGeometry.Whole;
   // The target's corners in local units; their bounds hold every local point the target shows, rotated or not.
   const TvxMatrix inverse = GetInverseAbsoluteMatrix();
+  const float w = float(ACanvas->Width()), h = float(ACanvas->Height());
   double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
-  for (const TvxPoint& p :
-       {TvxPoint{t.Left, t.Top}, TvxPoint{t.Right, t.Top}, TvxPoint{t.Left, t.Bottom}, TvxPoint{t.Right, t.Bottom}}) {
+  for (const TvxPoint& p : {TvxPoint{0, 0}, TvxPoint{w, 0}, TvxPoint{0, h}, TvxPoint{w, h}}) {
     const TvxVector v = VectorTransform({p.X, p.Y, 1}, inverse);
     left = std::min(left, double(v.X));
     right = std::max(right, double(v.X));
