@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "classlib/StreamTree.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "foundation/Canvas.h"
@@ -45,6 +46,20 @@ std::string DerivedStyleName(const TClassInfo* AClass) {
   return (n.size() > 3 ? n.substr(3) : std::string()) + "style";
 }
 
+// A style may contain controls, which are styled in turn when painted. A style whose copy holds a control using
+// that same style would nest without end; these bound what is left (distinct styles nesting each other).
+constexpr int MaxStyleNesting = 32;
+constexpr int64_t MaxNestedStyleObjects = int64_t(1) << 14;
+// Painting walks the tree recursively: copies nested in copies must not make it deeper than streams can.
+constexpr int MaxStyledTreeDepth = 2 * plat::classlib::MaxStreamDepth;
+
+// The objects of the tree, and the levels of its deepest branch.
+void MeasureTree(const TvxObject* ATree, int ALevel, int64_t& AObjects, int& ADepth) {
+  ++AObjects;
+  ADepth = std::max(ADepth, ALevel);
+  ATree->ForEachChild([&](TvxObject* c) { MeasureTree(c, ALevel + 1, AObjects, ADepth); });
+}
+
 // Only visual objects serve as styles.
 TvxObject* VisualMatch(TvxObject* ATree, std::string_view AName) {
   if (!ATree || AName.empty()) return nullptr;
@@ -72,8 +87,12 @@ TvxObject* TvxControl::FindStyleResource() {
         if (p == match) match = nullptr;
     }
     if (match) {
+      if (!MayCopyStyle(match)) return nullptr;
       TvxObject* copy = match->Clone(this);
-      if (copy) copy->SetResourceName("");
+      if (copy) {
+        copy->SetResourceName("");
+        MarkStyledBy(copy);
+      }
       return copy;
     }
   }
@@ -82,7 +101,40 @@ TvxObject* TvxControl::FindStyleResource() {
   TvxObject* match = VisualMatch(hostTree, own);
   if (!match) match = VisualMatch(builtIn, own);
   if (!match) match = VisualMatch(builtIn, DerivedStyleName(ClassInfo().Parent()));
-  return match ? match->Clone(this) : nullptr;
+  if (!match || !MayCopyStyle(match)) return nullptr;
+  TvxObject* copy = match->Clone(this);
+  if (copy) MarkStyledBy(copy);
+  return copy;
+}
+
+void TvxControl::MarkStyledBy(TvxObject* ACopy) {
+  if (auto* c = dynamic_cast<TvxControl*>(ACopy)) c->FStyledBy.Reset(this);
+  ACopy->ForEachChild([this](TvxObject* k) { MarkStyledBy(k); });
+}
+
+TvxControl* TvxControl::StyledBy() const { return static_cast<TvxControl*>(FStyledBy.Get()); }
+
+bool TvxControl::MayCopyStyle(TvxObject* AMatch) {
+  TvxControl* top = this;
+  int nesting = 0;
+  for (TvxControl* c = StyledBy(); c; c = c->StyledBy()) {
+    if (c->FStyleSource == AMatch || ++nesting >= MaxStyleNesting) return false;
+    top = c;
+  }
+  int64_t objects = 0;
+  int depth = 0;
+  MeasureTree(AMatch, 1, objects, depth);
+  for (const TvxObject* a = this; a; a = a->Parent()) ++depth;
+  if (depth > MaxStyledTreeDepth) return false;
+  if (top == this) {
+    // A new copy of its own replaces everything nested below it.
+    FNestedStyleObjects = objects;
+  } else {
+    if (top->FNestedStyleObjects + objects > MaxNestedStyleObjects) return false;
+    top->FNestedStyleObjects += objects;
+  }
+  FStyleSource = AMatch;
+  return true;
 }
 
 void TvxControl::ApplyResource() {

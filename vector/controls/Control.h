@@ -24,7 +24,8 @@ class TvxControl : public TvxVisualObject {
   TvxObject* StyleObject() const { return FStyleObject; }
   bool StylePending() const { return FStylePending; }
 
-  // A new copy owned by this control, or nil when no style is found anywhere.
+  // A new copy owned by this control, or nil when no style is found anywhere. A style this control sits in a copy
+  // of is refused (it would install itself again at every level), and so is nesting beyond a fixed depth or size.
   TvxObject* FindStyleResource();
   void ApplyResource() override;
   void UpdateStyle() override;
@@ -62,9 +63,20 @@ class TvxControl : public TvxVisualObject {
 
  private:
   void InstallStyle(TvxObject* ACopy);
+  // Whether a copy of AMatch may be made here, given the copies this control sits in.
+  bool MayCopyStyle(TvxObject* AMatch);
+  // Tells every control in a fresh copy that it belongs to this control's copy.
+  void MarkStyledBy(TvxObject* ACopy);
+  // The control whose style copy made this one, nil for a control of its own.
+  TvxControl* StyledBy() const;
 
   std::string FResource;
   TvxObject* FStyleObject = nullptr;
+  // What the last copy was made from, compared only.
+  const TvxObject* FStyleSource = nullptr;
+  TWeak<TvxObject> FStyledBy;
+  // Below a control that is no part of a copy: the objects the copies nested under it have made so far.
+  int64_t FNestedStyleObjects = 0;
   TvxObject* FInstalling = nullptr;
   bool FStylePending = true;
   std::vector<TvxControl*> FBoundControls;

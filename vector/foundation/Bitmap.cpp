@@ -80,9 +80,80 @@ void TvxBitmap::CheckSize(int64_t AWidth, int64_t AHeight) {
   if (w > MaxBitmapSide || h > MaxBitmapSide || w * h > MaxBitmapPixels) throw std::bad_alloc();
 }
 
+uint32_t* TvxBitmap::Bits() const {
+  Unshare();
+  return FBits.empty() ? nullptr : FBits.data();
+}
+
 uint32_t* TvxBitmap::GetScanline(int32_t Y) const {
+  Unshare();
   if (FBits.empty() || Y < 0 || Y >= FHeight) return nullptr;
-  return const_cast<uint32_t*>(FBits.data()) + static_cast<size_t>(Y) * static_cast<size_t>(FWidth);
+  return FBits.data() + static_cast<size_t>(Y) * static_cast<size_t>(FWidth);
+}
+
+const uint32_t* TvxBitmap::ConstBits() const {
+  if (FShared) return FShared->data();
+  return FBits.empty() ? nullptr : FBits.data();
+}
+
+void TvxBitmap::Unshare() const {
+  if (!FShared) return;
+  auto* self = const_cast<TvxBitmap*>(this);
+  // The handle may show the shared pixels: it goes while they live, and the canvas follows the copy.
+  self->DropHandle();
+  std::shared_ptr<std::vector<uint32_t>> shared = std::move(FShared);
+  FBits = *shared;
+  self->CanvasFollows();
+}
+
+namespace {
+thread_local TvxPictureShare* GPictureShare = nullptr;
+// Starts a shared picture's reference: no picture file begins so, and only a live share reads it.
+constexpr char SharedPictureMark[16] = {'\0', 'L', 'u', 'm', 'i', 'S', 'h', 'a', 'r', 'e', 'd', 'P', 'i', 'x', '\0', '1'};
+}  // namespace
+
+TvxPictureShare::TvxPictureShare() : FOuter(GPictureShare) { GPictureShare = this; }
+
+TvxPictureShare::~TvxPictureShare() { GPictureShare = FOuter; }
+
+bool TvxBitmap::WriteShared(TStream& AStream) {
+  TvxPictureShare* share = GPictureShare;
+  // A canvas draws into its bitmap's pixels directly: those cannot be shared.
+  if (!share || FCanvas || !HasPixels()) return false;
+  if (!FShared) FShared = std::make_shared<std::vector<uint32_t>>(std::move(FBits));
+  FBits.clear();
+  const uint64_t index = share->FEntries.size();
+  share->FEntries.push_back({FShared, FWidth, FHeight});
+  AStream.Write(SharedPictureMark, sizeof SharedPictureMark);
+  AStream.Write(&index, sizeof index);
+  return true;
+}
+
+bool TvxBitmap::ReadShared(TStream& AStream) {
+  TvxPictureShare* share = GPictureShare;
+  if (!share) return false;
+  const int64_t start = AStream.Position();
+  char mark[sizeof SharedPictureMark] = {};
+  uint64_t index = 0;
+  const bool marked = AStream.Read(mark, sizeof mark) == int64_t(sizeof mark) &&
+                      std::equal(mark, mark + sizeof mark, SharedPictureMark) &&
+                      AStream.Read(&index, sizeof index) == int64_t(sizeof index) && index < share->FEntries.size();
+  if (!marked) {
+    AStream.SetPosition(start);
+    return false;
+  }
+  const TvxPictureShare::TEntry& e = share->FEntries[index];
+  if (FCanvas) {
+    // This bitmap's canvas draws into its pixels: it takes a copy.
+    AdoptPixels(std::vector<uint32_t>(*e.Pixels), e.Width, e.Height);
+    return true;
+  }
+  DropHandle();
+  FBits.clear();
+  FShared = e.Pixels;
+  FWidth = e.Width;
+  FHeight = e.Height;
+  return true;
 }
 
 void TvxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
@@ -106,6 +177,7 @@ void TvxBitmap::Recreate() {
   CheckSize(FWidth, FHeight);
   // The handle goes while the old pixels live: a drawing surface flushes into them when released.
   DropHandle();
+  FShared.reset();
   std::vector<uint32_t>().swap(FBits);
   FWidth = std::max(FWidth, 1);
   FHeight = std::max(FHeight, 1);
@@ -118,6 +190,7 @@ void TvxBitmap::AdoptPixels(std::vector<uint32_t>&& APixels, int32_t AWidth, int
   if (AWidth < 1 || AHeight < 1 || APixels.size() != static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight))
     throw std::invalid_argument("the pixels do not fill the size given");
   DropHandle();
+  FShared.reset();
   FBits = std::move(APixels);
   FWidth = AWidth;
   FHeight = AHeight;
@@ -126,6 +199,8 @@ void TvxBitmap::AdoptPixels(std::vector<uint32_t>&& APixels, int32_t AWidth, int
 
 void TvxBitmap::TakePixels(TvxBitmap& Other) {
   DropHandle();
+  Other.Unshare();
+  FShared.reset();
   FBits = std::move(Other.FBits);
   FWidth = FBits.empty() ? 0 : Other.FWidth;
   FHeight = FBits.empty() ? 0 : Other.FHeight;
@@ -135,11 +210,19 @@ void TvxBitmap::TakePixels(TvxBitmap& Other) {
 }
 
 void TvxBitmap::Clear(uint32_t Value) {
+  if (FShared) {
+    // Every pixel is written: nothing of the shared ones needs copying.
+    DropHandle();
+    FShared.reset();
+    FBits.resize(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+    CanvasFollows();
+  }
   if (FBits.empty()) return;
   FillLongword(FBits.data(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), PremultiplyAlpha(Value));
 }
 
 void TvxBitmap::FlipVertical() {
+  Unshare();
   if (FBits.empty()) return;
   std::vector<uint32_t> row(static_cast<size_t>(FWidth));
   for (int32_t i = 0; i < FHeight / 2; ++i) {
@@ -153,6 +236,7 @@ void TvxBitmap::FlipVertical() {
 }
 
 void TvxBitmap::InvertAlpha() {
+  Unshare();
   const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
   for (size_t i = 0; i < count; ++i) {
     // The two alphas most pixels have, answered as the general case would.
@@ -172,6 +256,7 @@ void TvxBitmap::InvertAlpha() {
 }
 
 void TvxBitmap::Colorize(uint32_t Value) {
+  Unshare();
   const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
   // The result depends on the alpha alone: one entry per alpha instead of the float work per pixel.
   uint32_t byAlpha[256];
@@ -185,13 +270,15 @@ void TvxBitmap::Colorize(uint32_t Value) {
 }
 
 std::vector<uint8_t> TvxBitmap::GetAlphaMask() const {
-  const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
+  const uint32_t* bits = ConstBits();
+  const size_t count = bits ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
   std::vector<uint8_t> mask(count);
-  for (size_t i = 0; i < count; ++i) mask[i] = static_cast<uint8_t>(FBits[i] >> 24);
+  for (size_t i = 0; i < count; ++i) mask[i] = static_cast<uint8_t>(bits[i] >> 24);
   return mask;
 }
 
 void TvxBitmap::ApplyAlphaMask(std::span<const uint8_t> Mask, int32_t DX, int32_t DY) {
+  Unshare();
   if (FBits.empty() || Mask.size() < static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)) return;
   for (int64_t y = 0; y < FHeight; ++y) {
     const int64_t my = y - DY;
@@ -255,15 +342,16 @@ bool TvxBitmap::Decode(TStream& AStream) {
 }
 
 void TvxBitmap::LoadFromStream(TStream& AStream) {
-  if (Decode(AStream)) OnChange(this);
+  if (ReadShared(AStream) || Decode(AStream)) OnChange(this);
 }
 
 void TvxBitmap::SaveToStream(TStream& AStream) {
-  if (FBits.empty()) return;
+  const uint32_t* bits = ConstBits();
+  if (!bits) return;
   auto filter = CreateDefaultFilter();
   if (!filter) return;
   const size_t count = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
-  const bool translucent = std::any_of(FBits.data(), FBits.data() + count, [](uint32_t p) { return (p >> 24) != 255; });
+  const bool translucent = std::any_of(bits, bits + count, [](uint32_t p) { return (p >> 24) != 255; });
   if (translucent)
     filter->SaveToStream(AStream, *this, "png", "");
   else
@@ -272,6 +360,8 @@ void TvxBitmap::SaveToStream(TStream& AStream) {
 
 TvxCanvas* TvxBitmap::Canvas() {
   if (!FCanvas) {
+    // A canvas draws into the pixels: they must be this bitmap's own.
+    Unshare();
     const TvxCanvasClass* cls = DefaultCanvasClass();
     if (!cls || !cls->CreateFromBitmap) return nullptr;
     FCanvas = cls->CreateFromBitmap(*this);
@@ -314,8 +404,8 @@ void TvxBitmap::Assign(const TPersistent* Source) {
     } else {
       SetSize(s->FWidth, s->FHeight);
       // A source without pixels (a failed load) has nothing to copy; this bitmap keeps its zeros.
-      if (!s->FBits.empty() && !FBits.empty() && s != this)
-        MoveLongword(s->FBits.data(), FBits.data(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+      if (s->HasPixels() && HasPixels() && s != this)
+        MoveLongword(s->ConstBits(), Bits(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
     }
   }
   OnChange(this);
@@ -324,8 +414,11 @@ void TvxBitmap::Assign(const TPersistent* Source) {
 void TvxBitmap::DefineProperties(TFiler& Filer) {
   inherited::DefineProperties(Filer);
   Filer.DefineBinaryProperty(
-      "PNG", [this](TStream& S) { LoadFromStream(S); }, [this](TStream& S) { SaveToStream(S); },
-      static_cast<int64_t>(FWidth) * FHeight > 0 && !FBits.empty());
+      "PNG", [this](TStream& S) { LoadFromStream(S); },
+      [this](TStream& S) {
+        if (!WriteShared(S)) SaveToStream(S);
+      },
+      static_cast<int64_t>(FWidth) * FHeight > 0 && HasPixels());
 }
 
 void TvxBitmap::FreeNotify(TvxObject* AObject) {

@@ -85,6 +85,27 @@ std::unique_ptr<TvxFilter> CreateDefaultFilter();
 // The pixel count a picture file's header declares, as the default codec reads it; 0 for anything else.
 int64_t DeclaredPicturePixels(std::span<const uint8_t> ABytes);
 
+// While one lives on a thread, the bitmaps a component stream writes there leave their pixels with it and write a
+// reference, and the bitmaps read back take the pixels referred to, shared until either side changes them: a copy
+// of a tree (a style installed in a control) holds no copy of its pictures, and takes nothing of the read budget
+// for them. Only a stream written and read inside one share's life carries such references.
+class TvxPictureShare {
+ public:
+  TvxPictureShare();
+  ~TvxPictureShare();
+  TvxPictureShare(const TvxPictureShare&) = delete;
+  TvxPictureShare& operator=(const TvxPictureShare&) = delete;
+
+ private:
+  friend class TvxBitmap;
+  struct TEntry {
+    std::shared_ptr<std::vector<uint32_t>> Pixels;
+    int32_t Width, Height;
+  };
+  std::vector<TEntry> FEntries;
+  TvxPictureShare* FOuter;
+};
+
 class TvxBitmap : public TPersistent, public IvxFreeNotify {
   DECLARE_CLASS(TvxBitmap, TPersistent)
   static void DescribeClass(TClassBuilder<TvxBitmap>& c);
@@ -98,10 +119,17 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
-  // Nil while the bitmap has no pixels. Fetch again after SetSize, Recreate, a load or an Assign.
-  uint32_t* Bits() const { return FBits.empty() ? nullptr : const_cast<uint32_t*>(FBits.data()); }
-  // Nil outside 0 .. Height - 1 and without pixels.
+  // Nil while the bitmap has no pixels. Fetch again after SetSize, Recreate, a load or an Assign, and after the
+  // bitmap was copied through a stream (its pixels may then be shared). Pixels shared with another bitmap are
+  // made this bitmap's own first.
+  uint32_t* Bits() const;
+  // Nil outside 0 .. Height - 1 and without pixels; makes shared pixels its own as Bits does.
   uint32_t* GetScanline(int32_t Y) const;
+  // The pixels for reading only: shared ones stay shared.
+  const uint32_t* ConstBits() const;
+  bool HasPixels() const { return !FBits.empty() || FShared; }
+  // The pixels are another bitmap's too.
+  bool SharesPixels() const { return FShared != nullptr; }
 
   // Keeps the pixels when the size is the same, else reallocates them all 0. Fires nothing. Raises
   // std::bad_alloc beyond the size limit and leaves the bitmap unchanged.
@@ -170,8 +198,15 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   // Takes Other's pixels and size (a decode that succeeded).
   void TakePixels(TvxBitmap& Other);
   bool Decode(TStream& AStream);
+  // Copies shared pixels into pixels of its own, before anything writes them.
+  void Unshare() const;
+  // The share's reference in place of a picture file; false when the pixels cannot be shared.
+  bool WriteShared(TStream& AStream);
+  bool ReadShared(TStream& AStream);
 
-  std::vector<uint32_t> FBits;
+  // Own pixels, or none while FShared holds them.
+  mutable std::vector<uint32_t> FBits;
+  mutable std::shared_ptr<std::vector<uint32_t>> FShared;
   void* FHandle = nullptr;
   int32_t FHeight = 0;
   int32_t FWidth = 0;

@@ -113,9 +113,11 @@ TvxCanvasQuartz* TvxCanvasQuartz::CreateFromHandle(void* AHandle, int32_t AWidth
 uint32_t* TvxCanvasQuartz::GetBitmapScanline(const TvxBitmap& ABitmap, int32_t Y) { return ABitmap.GetScanline(Y); }
 
 plat::draw::Surface* TvxCanvasQuartz::PrepareBitmapContext(TvxBitmap* ABitmap) {
-  if (!ABitmap || !ABitmap->Bits()) return nullptr;
+  // Pixels shared with other bitmaps are only drawn from here: a canvas into a bitmap makes them its own first.
+  const uint32_t* bits = ABitmap ? ABitmap->ConstBits() : nullptr;
+  if (!bits) return nullptr;
   if (!ABitmap->Handle())
-    ABitmap->SetHandle(new plat::draw::Surface(ABitmap->Bits(), ABitmap->Width(), ABitmap->Height()));
+    ABitmap->SetHandle(new plat::draw::Surface(const_cast<uint32_t*>(bits), ABitmap->Width(), ABitmap->Height()));
   ABitmap->OnFreeHandle = [](TPersistent* Sender) { ReleaseBitmapContext(static_cast<TvxBitmap*>(Sender)); };
   auto* surface = static_cast<plat::draw::Surface*>(ABitmap->Handle());
   return surface->Valid() ? surface : nullptr;

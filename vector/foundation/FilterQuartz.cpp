@@ -63,7 +63,7 @@ bool PutPicture(plat::image::Picture& APicture, TvxBitmap& ABitmap) {
 
 // Encoders read the bitmap's own pixels.
 plat::image::PictureView ViewOf(const TvxBitmap& ABitmap) {
-  return {ABitmap.Width(), ABitmap.Height(), ABitmap.Bits()};
+  return {ABitmap.Width(), ABitmap.Height(), ABitmap.ConstBits()};
 }
 
 }  // namespace

@@ -585,6 +585,8 @@ void TvxObject::LoadFromBinStream(TStream& AStream) {
 }
 
 TvxObject* TvxObject::Clone(TComponent* AOwner) {
+  // The copy's pictures share the original's pixels: no copy, no decoding, and nothing of the read budget.
+  TvxPictureShare pictures;
   TMemoryStream bin;
   SaveToBinStream(bin);
   bin.SetPosition(0);

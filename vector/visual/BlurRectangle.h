@@ -5,9 +5,22 @@
 #include <memory>
 
 #include "foundation/Bitmap.h"
+#include "visual/Effect.h"
+#include "visual/PaintBudget.h"
 #include "visual/Rectangle.h"
 
 class TvxCanvas;
+
+// The blurred picture of a shape: only the part of the shape its target showed when it was made, grown by the blur
+// radius, at Factor pixels to a local unit (below 1 only for a shape shown so small that its part would be huge).
+struct TvxBlurBuffer {
+  std::unique_ptr<TvxBitmap> Bitmap;
+  TPaintPixels Pixels;
+  TvxPixelRect Whole;  // the shape's rounded size in local units
+  TvxPixelRect Shown;  // the part it was made for, in local units
+  TvxPixelRect Part;   // the part it holds, in local units
+  float Factor = 1;
+};
 
 class TvxBlurRectangle : public TvxRectangle {
   DECLARE_CLASS(TvxBlurRectangle, TvxRectangle)
@@ -20,7 +33,9 @@ class TvxBlurRectangle : public TvxRectangle {
   float Softness() const { return FSoftness; }
   void SetSoftness(float Value);
   // Nil until the first paint.
-  TvxBitmap* Buffer() const { return FBuffer.get(); }
+  TvxBitmap* Buffer() const { return FBuffer.Bitmap.get(); }
+  // Which part of the rounded local rect the buffer holds.
+  TvxPixelRect BufferPart() const { return FBuffer.Part; }
   bool BufferStale() const { return FBufferStale; }
 
   void SetxRadius(float Value) override;
@@ -38,7 +53,7 @@ class TvxBlurRectangle : public TvxRectangle {
   virtual void PaintBuffer(TvxCanvas& ACanvas, const TvxRect& ARect);
 
  private:
-  std::unique_ptr<TvxBitmap> FBuffer;
+  TvxBlurBuffer FBuffer;
   float FSoftness = 0.3f;
   bool FBufferStale = true;
 };
@@ -52,7 +67,8 @@ class TvxBlurRoundRect : public TvxRoundRect {
 
   float Softness() const { return FSoftness; }
   void SetSoftness(float Value);
-  TvxBitmap* Buffer() const { return FBuffer.get(); }
+  TvxBitmap* Buffer() const { return FBuffer.Bitmap.get(); }
+  TvxPixelRect BufferPart() const { return FBuffer.Part; }
   bool BufferStale() const { return FBufferStale; }
 
   void SetCorners(TvxCorners Value) override;
@@ -67,7 +83,7 @@ class TvxBlurRoundRect : public TvxRoundRect {
   virtual void PaintBuffer(TvxCanvas& ACanvas, const TvxRect& ARect);
 
  private:
-  std::unique_ptr<TvxBitmap> FBuffer;
+  TvxBlurBuffer FBuffer;
   float FSoftness = 0.3f;
   bool FBufferStale = true;
 };

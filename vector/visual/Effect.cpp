@@ -1,6 +1,25 @@
 #include "visual/Effect.h"
 
+#include <algorithm>
+
 #include "model/Routines.h"
+
+TvxPixelRect IntersectPixelRects(const TvxPixelRect& A, const TvxPixelRect& B) {
+  TvxPixelRect r{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+                 std::min(A.Bottom, B.Bottom)};
+  return r.IsEmpty() ? TvxPixelRect{} : r;
+}
+
+TvxPixelRect UnionPixelRects(const TvxPixelRect& A, const TvxPixelRect& B) {
+  if (A.IsEmpty()) return B;
+  if (B.IsEmpty()) return A;
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
+}
+
+TvxPixelRect InflatePixelRect(const TvxPixelRect& R, int64_t D) {
+  if (R.IsEmpty()) return R;
+  return {R.Left - D, R.Top - D, R.Right + D, R.Bottom + D};
+}
 
 const TClassInfo& TvxEffect::StaticClassInfo() { return ClassInfoOf<TvxEffect>("TvxEffect"); }
 
@@ -10,6 +29,16 @@ void TvxEffect::DescribeClass(TClassBuilder<TvxEffect>& c) {
 }
 
 TvxEffect::TvxEffect(TComponent* AOwner) : TvxObject(AOwner) {}
+
+TvxPixelRect TvxEffect::SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float AScale) {
+  return IntersectPixelRects(InflatePixelRect(AShown, Reach(AScale)), AWhole);
+}
+
+TvxPixelRect TvxEffect::ProcessPart(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale, const TvxPixelRect& ASource,
+                                    const TvxPixelRect&) {
+  ProcessEffect(ACanvas, ABitmap, AScale);
+  return ASource;
+}
 
 void TvxEffect::SetEnabled(bool Value) {
   if (Value == FEnabled) return;

@@ -2,6 +2,7 @@
 // The base of the raster effects: non-visual children of a visual object that filter its picture. The parent renders
 // itself into a bitmap grown by GetRect, the effect filters it in ProcessEffect, and the result is drawn beneath the
 // parent, over it (DrawAfter) or instead of it (DisablePaint).
+#include <cstdint>
 #include <string>
 
 #include "foundation/Geometry.h"
@@ -9,6 +10,22 @@
 
 class TvxBitmap;
 class TvxCanvas;
+
+// Whole pixels of an effect's picture, right and bottom excluded. The whole picture can be far larger than what is
+// shown of it, so parts of it are made and filtered on their own.
+struct TvxPixelRect {
+  int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int64_t Width() const { return Right - Left; }
+  int64_t Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  bool Contains(const TvxPixelRect& R) const {
+    return R.IsEmpty() || (Left <= R.Left && Top <= R.Top && R.Right <= Right && R.Bottom <= Bottom);
+  }
+  bool operator==(const TvxPixelRect&) const = default;
+};
+TvxPixelRect IntersectPixelRects(const TvxPixelRect& A, const TvxPixelRect& B);
+TvxPixelRect UnionPixelRects(const TvxPixelRect& A, const TvxPixelRect& B);
+TvxPixelRect InflatePixelRect(const TvxPixelRect& R, int64_t D);
 
 class TvxEffect : public TvxObject, public IvxEffectNode {
   DECLARE_CLASS(TvxEffect, TvxObject)
@@ -31,6 +48,15 @@ class TvxEffect : public TvxObject, public IvxEffectNode {
   virtual TvxPoint GetOffset() = 0;
   // Filters ABitmap in place; the parent is painted in it at GetOffset times AScale (its absolute X scale).
   virtual void ProcessEffect(TvxCanvas* /*ACanvas*/, TvxBitmap& /*ABitmap*/, float /*AScale*/) {}
+  // Only the silhouette (the alpha) of the parent's rendering makes the picture, not its colours.
+  virtual bool DrawsFromAlpha() const { return false; }
+  // The part of the whole picture AWhole that must be rendered for the pixels of AShown to come out as the whole
+  // picture filtered would show them: AShown grown by how far the filter reaches, within AWhole.
+  virtual TvxPixelRect SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float AScale);
+  // Filters ABitmap, the part ASource of the whole picture AWhole rendered as ProcessEffect expects it; answers
+  // which part of the whole picture the filtered pixels are.
+  virtual TvxPixelRect ProcessPart(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale, const TvxPixelRect& ASource,
+                                   const TvxPixelRect& AWhole);
   // Enabled follows the last condition of Trigger that names a Boolean property of AInstance; nothing happens
   // unless ATrigger occurs in Trigger.
   void ApplyTrigger(TvxObject* AInstance, const std::string& ATrigger) override;
@@ -40,6 +66,8 @@ class TvxEffect : public TvxObject, public IvxEffectNode {
   void UpdateParentEffects();
 
  protected:
+  // How many pixels beyond a pixel the filter reads, at the parent's absolute X scale.
+  virtual int64_t Reach(float /*AScale*/) const { return 0; }
   // Set by the concrete constructors.
   void SetDisablePaint(bool Value) { FDisablePaint = Value; }
   void SetDrawAfter(bool Value) { FDrawAfter = Value; }

@@ -95,16 +95,35 @@ TvxPoint TvxShadowEffect::GetOffset() {
   return {g, g};
 }
 
+int32_t TvxShadowEffect::MaskShiftX(float AScale) const {
+  return -SaturatingRound<int32_t>(double(FDistance) * std::cos(DegToRad(FDirection)) * AScale);
+}
+
+int32_t TvxShadowEffect::MaskShiftY(float AScale) const {
+  return -SaturatingRound<int32_t>(double(FDistance) * std::sin(DegToRad(FDirection)) * AScale);
+}
+
 void TvxShadowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float AScale) {
   if (!ABitmap.Bits()) return;
   const std::vector<uint8_t> silhouette = ABitmap.GetAlphaMask();
   ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FShadowColor, FOpacity)));
   StackBlur(ABitmap, TruncOf(FSoftness, 10, 5));
   // The object will be drawn where its silhouette lies shifted back by the distance; no shadow shows under it.
-  const float angle = DegToRad(FDirection);
-  const int32_t dx = -SaturatingRound<int32_t>(double(FDistance) * std::cos(angle) * AScale);
-  const int32_t dy = -SaturatingRound<int32_t>(double(FDistance) * std::sin(angle) * AScale);
-  ABitmap.ApplyAlphaMask(silhouette, dx, dy);
+  ABitmap.ApplyAlphaMask(silhouette, MaskShiftX(AScale), MaskShiftY(AScale));
+}
+
+int64_t TvxShadowEffect::Reach(float) const { return int64_t(TruncOf(FSoftness, 10, 5)) + 1; }
+
+TvxPixelRect TvxShadowEffect::SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float AScale) {
+  const TvxPixelRect blurred = TvxEffect::SourceRect(AShown, AWhole, AScale);
+  TvxPixelRect mask = AShown;
+  const int64_t dx = MaskShiftX(AScale), dy = MaskShiftY(AScale);
+  mask = IntersectPixelRects({mask.Left - dx, mask.Top - dy, mask.Right - dx, mask.Bottom - dy}, AWhole);
+  const TvxPixelRect both = UnionPixelRects(blurred, mask);
+  // Far apart, the two would make a picture mostly of neither; the cut then shows only where the object is
+  // translucent, and is left out.
+  const double area = double(both.Width()) * double(both.Height());
+  return area <= 4 * double(blurred.Width()) * double(blurred.Height()) ? both : blurred;
 }
 
 // Blur
@@ -133,6 +152,8 @@ TvxPoint TvxBlurEffect::GetOffset() {
 void TvxBlurEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
   if (FSoftness > 0) StackBlur(ABitmap, TruncOf(FSoftness, 15));
 }
+
+int64_t TvxBlurEffect::Reach(float) const { return int64_t(std::max(TruncOf(FSoftness, 15), 0)) + 1; }
 
 // Glow
 
@@ -185,6 +206,8 @@ void TvxGlowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
   if (ABitmap.Bits()) Glow(ABitmap);
 }
 
+int64_t TvxGlowEffect::Reach(float) const { return int64_t(TruncOf(FSoftness, 10, 5)) + 1; }
+
 // Inner glow
 
 const TClassInfo& TvxInnerGlowEffect::StaticClassInfo() {
@@ -229,6 +252,9 @@ void TvxBevelEffect::SetSize(int32_t Value) {
 TvxRect TvxBevelEffect::GetRect(const TvxRect& ARect) { return Grown(ARect, 5); }
 
 TvxPoint TvxBevelEffect::GetOffset() { return {5, 5}; }
+
+// The height field's blur, then the neighbours the slope is read from.
+int64_t TvxBevelEffect::Reach(float) const { return int64_t(std::clamp(FSize, 0, MaxStackBlurRadius)) + 2; }
 
 void TvxBevelEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
   if (FSize == 0 || !ABitmap.Bits()) return;
@@ -300,13 +326,28 @@ TvxRect TvxReflectionEffect::GetRect(const TvxRect& ARect) {
 
 TvxPoint TvxReflectionEffect::GetOffset() { return {2, 2}; }
 
-void TvxReflectionEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
-  if (!ABitmap.Bits()) return;
+void TvxReflectionEffect::ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale) {
+  const TvxPixelRect whole{0, 0, ABitmap.Width(), ABitmap.Height()};
+  ProcessPart(ACanvas, ABitmap, AScale, whole, whole);
+}
+
+TvxPixelRect TvxReflectionEffect::SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float) {
+  const int64_t h = AWhole.Bottom + AWhole.Top;
+  return IntersectPixelRects({AShown.Left, h - AShown.Bottom, AShown.Right, h - AShown.Top}, AWhole);
+}
+
+TvxPixelRect TvxReflectionEffect::ProcessPart(TvxCanvas*, TvxBitmap& ABitmap, float, const TvxPixelRect& ASource,
+                                              const TvxPixelRect& AWhole) {
+  // Flipped, the rows rendered become their mirror in the whole picture; the fade runs down the whole picture.
+  const TvxPixelRect result{ASource.Left, AWhole.Bottom + AWhole.Top - ASource.Bottom, ASource.Right,
+                            AWhole.Bottom + AWhole.Top - ASource.Top};
+  if (!ABitmap.Bits()) return result;
   const int32_t w = ABitmap.Width(), h = ABitmap.Height();
-  const int32_t fade = SaturatingRound<int32_t>(double(h - 1) * double(FLength));
+  const int64_t fade = SaturatingRound<int64_t>(double(AWhole.Height() - 1) * double(FLength));
   ABitmap.FlipVertical();
-  for (int32_t r = 0; r < h; ++r) {
-    uint32_t* row = ABitmap.GetScanline(r);
+  for (int32_t i = 0; i < h; ++i) {
+    uint32_t* row = ABitmap.GetScanline(i);
+    const int64_t r = result.Top - AWhole.Top + i;
     if (r >= fade) {
       std::fill(row, row + w, 0u);
       continue;
@@ -320,6 +361,7 @@ void TvxReflectionEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
       row[x] = PremultiplyAlpha((row[x] & 0x00FFFFFFu) | (alpha << 24));
     }
   }
+  return result;
 }
 
 void RegisterEffectClasses() {

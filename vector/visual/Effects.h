@@ -33,8 +33,17 @@ class TvxShadowEffect : public TvxEffect {
   TvxRect GetRect(const TvxRect& ARect) override;
   TvxPoint GetOffset() override;
   void ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale) override;
+  bool DrawsFromAlpha() const override { return true; }
+  // Also where the silhouette lies that cuts the shadow away under the object.
+  TvxPixelRect SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float AScale) override;
+
+ protected:
+  int64_t Reach(float AScale) const override;
 
  private:
+  // Where the object lies relative to its shadow, in picture pixels.
+  int32_t MaskShiftX(float AScale) const;
+  int32_t MaskShiftY(float AScale) const;
   bool IsShadowColorStored() const;
 
   float FDistance = 3;
@@ -59,6 +68,9 @@ class TvxBlurEffect : public TvxEffect {
   TvxPoint GetOffset() override;
   void ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale) override;
 
+ protected:
+  int64_t Reach(float AScale) const override;
+
  private:
   float FSoftness = 0.3f;
 };
@@ -82,8 +94,10 @@ class TvxGlowEffect : public TvxEffect {
   TvxRect GetRect(const TvxRect& ARect) override;
   TvxPoint GetOffset() override;
   void ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale) override;
+  bool DrawsFromAlpha() const override { return true; }
 
  protected:
+  int64_t Reach(float AScale) const override;
   // Trunc(20 Softness): the outer glow adds 4 to it, the inner one takes it as it is.
   int32_t SoftnessGrowth() const;
   // Colours the silhouette, blurs it and removes it where the silhouette itself lies.
@@ -127,6 +141,9 @@ class TvxBevelEffect : public TvxEffect {
   TvxPoint GetOffset() override;
   void ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale) override;
 
+ protected:
+  int64_t Reach(float AScale) const override;
+
  private:
   float FDirection = 45;
   int32_t FSize = 10;
@@ -152,6 +169,10 @@ class TvxReflectionEffect : public TvxEffect {
   TvxRect GetRect(const TvxRect& ARect) override;
   TvxPoint GetOffset() override;
   void ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale) override;
+  // The rows shown are the mirror of the rows rendered.
+  TvxPixelRect SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float AScale) override;
+  TvxPixelRect ProcessPart(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale, const TvxPixelRect& ASource,
+                           const TvxPixelRect& AWhole) override;
 
  private:
   int32_t FOffset = 0;

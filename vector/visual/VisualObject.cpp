@@ -460,7 +460,7 @@ void TvxVisualObject::RecalcEnabled() {
 void TvxVisualObject::SetVisible(bool Value) {
   if (Value == FVisible) return;
   if (FVisible && Scene()) Scene()->AddUpdateRect(GetUpdateRect());
-  MarkAncestorEffectsStale();
+  MarkEffectSourcesStale();
   FVisible = Value;
   if (TvxVisualObject* p = VisualParentOf(this); p && !IsLoading() && FAlign != vaNone) p->Realign();
   if (FVisible) {
@@ -478,8 +478,11 @@ bool TvxVisualObject::IsVisibleWithParents() const {
 }
 
 void TvxVisualObject::Repaint() {
-  if (!FVisible || !Scene() || Scene()->GetDisableUpdate() || !IsVisibleWithParents()) return;
-  MarkAncestorEffectsStale();
+  if (!FVisible || !Scene() || !IsVisibleWithParents()) return;
+  // Changes made while the host holds its updates still show in the pictures once it paints again; those made
+  // while the object is rendered into a picture are in that picture already.
+  if (!FPaintingToCanvas) MarkEffectSourcesStale();
+  if (Scene()->GetDisableUpdate()) return;
   Scene()->AddUpdateRect(GetUpdateRect());
 }
 

@@ -15,6 +15,8 @@
 #include "foundation/Bounds.h"
 #include "foundation/Geometry.h"
 #include "model/Object.h"
+#include "visual/Effect.h"
+#include "visual/PaintBudget.h"
 
 class TvxCanvas;
 class TvxEffect;
@@ -186,6 +188,9 @@ class TvxVisualObject : public TvxObject {
   TvxVisualObject* FindClipParentChild() const;
   bool EffectsDirty() const { return FEffectsDirty; }
   void SetEffectsDirty() override { FEffectsDirty = true; }
+  // Something this object or its subtree shows may have changed: the pictures are rendered again at the next
+  // paint, and filtered again only when what their effects draw from turns out changed.
+  bool EffectSourcesStale() const { return FEffectSourcesStale; }
 
   // Painting, clipping and the effect caches. Paint and its neighbours draw in local coordinates on GetCanvas, its
   // matrix already the absolute matrix; a parent's PaintChildren runs them, applying the effects around them.
@@ -209,7 +214,8 @@ class TvxVisualObject : public TvxObject {
   // Marks this object's effect cache stale and those of its ancestors that have effects of their own; an object
   // without effects marks nothing.
   void UpdateEffects();
-  // Draws each enabled effect's picture, from its cache while that is valid.
+  // Draws each enabled effect's picture, from its cache while that is valid and covers what the target shows.
+  // Pictures are made only of the part the target shows, grown by how far the effect reaches.
   void ApplyEffects();
   // Some effect child is enabled or has a trigger; cached.
   bool HasEffect() override;
@@ -217,16 +223,39 @@ class TvxVisualObject : public TvxObject {
   bool HasDrawAfterEffect() const;
   // The cached picture of AEffect, nil before its first rebuild; each effect has its own.
   TvxBitmap* EffectBitmap(const TvxEffect* AEffect) const;
+  // Which part of the whole picture of AEffect the cached picture is, in the whole picture's pixels.
+  TvxPixelRect EffectBitmapPart(const TvxEffect* AEffect) const;
 
  private:
-  struct TEffectCache {
-    TvxEffect* Effect;  // compared only: an entry for a removed effect is dropped at the next rebuild
-    std::unique_ptr<TvxBitmap> Bitmap;
+  // Where an effect's whole picture lies: D in local units, at the absolute scale S, Whole pixels large.
+  struct TEffectGeometry {
+    TvxRect D;
+    TvxPoint S;
+    TvxPixelRect Whole;
   };
-  // A change of this object changes the pictures its ancestors draw their effects from.
-  void MarkAncestorEffectsStale();
-  // Draws the cached pictures as they are; the rebuild renders, filters and draws each one anew.
+  struct TEffectCache {
+    TvxEffect* Effect = nullptr;  // compared only: an entry for a removed effect is dropped at the next rebuild
+    std::unique_ptr<TvxBitmap> Bitmap;
+    TPaintPixels Pixels;
+    TEffectGeometry Geometry;
+    TvxPixelRect Shown;   // the part the picture was made for
+    TvxPixelRect Source;  // the part rendered
+    TvxPixelRect Result;  // the part the filtered bitmap is
+    uint64_t SourceHash = 0;  // of what the effect draws from in the rendering
+  };
+  // A change of what this object shows changes the pictures of its own effects and its ancestors'.
+  void MarkEffectSourcesStale();
+  // False when the effect's picture would have no pixels.
+  bool GetEffectGeometry(TvxEffect* AEffect, TEffectGeometry& AGeometry);
+  // The part of the whole picture that falls on ACanvas's target.
+  TvxPixelRect ShownPart(const TEffectGeometry& AGeometry, TvxCanvas* ACanvas);
+  const TEffectCache* FindEffectCache(const TvxEffect* AEffect) const;
+  // Every enabled effect has a picture for what the target shows.
+  bool EffectCachesCover(TvxCanvas* ACanvas);
+  // Draws the cached pictures as they are; the rebuild renders each one anew, and filters it unless only its
+  // sources were stale and it drew from the same pixels as before.
   void DrawEffectCaches(TvxCanvas* ACanvas);
+  void DrawEffectCache(TvxCanvas* ACanvas, const TEffectCache& ACache);
   void RebuildEffectCaches(TvxCanvas* ACanvas);
   // Marks the update rects of the subtree and the parent stale, also those already read while it was painted.
   void ForceUpdateRectsStale();
@@ -423,6 +452,9 @@ class TvxVisualObject : public TvxObject {
   bool FAbsoluteMatrixDirty = true;
   bool FDisableAlign = false;
   bool FEffectsDirty = true;
+  bool FEffectSourcesStale = false;
+  // The rebuild pass this object's pictures were last made in.
+  uint64_t FEffectsBuiltIn = 0;
   bool FLocked = false;
   float FOpacity = 1;
   float FAbsoluteOpacity = 1;

@@ -5,15 +5,15 @@
 #include <limits>
 #include <optional>
 
+#include "draw/Surface.h"
 #include "foundation/Canvas.h"
+#include "foundation/NumberText.h"
 #include "foundation/Values_p.h"
 #include "visual/Effect.h"
 #include "visual/VisualObject.h"
 
 namespace {
 
-// Effect pictures are cut at this many pixels a side: their size follows the absolute scale, which nothing bounds.
-constexpr float MaxEffectSide = 8192;
 constexpr TvxColor DragHighlightColor = 0xB2005ACC;
 
 // Saves a canvas state and restores it on every path out.
@@ -37,6 +37,52 @@ class TSavedState {
 TvxEffect* AsEnabledEffect(TvxObject* AObject) {
   auto* e = dynamic_cast<TvxEffect*>(AObject);
   return e && e->Enabled() ? e : nullptr;
+}
+
+// Rebuilds nest: an object's rendering rebuilds the pictures of effects inside it. Each object rebuilds at most
+// once per outermost rebuild, so nested effects cost what their depth does, not two to its power.
+uint64_t GEffectPass = 0;
+int GEffectRebuildDepth = 0;
+
+class TEffectPass {
+ public:
+  TEffectPass() {
+    if (GEffectRebuildDepth++ == 0) ++GEffectPass;
+  }
+  ~TEffectPass() { --GEffectRebuildDepth; }
+  TEffectPass(const TEffectPass&) = delete;
+  TEffectPass& operator=(const TEffectPass&) = delete;
+  uint64_t Pass() const { return GEffectPass; }
+};
+
+// What a rendering shows an effect, hashed: its alpha alone, or every channel.
+uint64_t SourceHash(const TvxBitmap& ABitmap, bool AAlphaOnly) {
+  const uint32_t* p = ABitmap.Bits();
+  if (!p) return 0;
+  const size_t n = size_t(ABitmap.Width()) * size_t(ABitmap.Height());
+  const uint32_t mask = AAlphaOnly ? 0xFF000000u : 0xFFFFFFFFu;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(ABitmap.Width()) << 32 | uint64_t(ABitmap.Height()));
+  size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    h ^= uint64_t(p[i] & mask) | uint64_t(p[i + 1] & mask) << 32;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  if (i < n) {
+    h ^= p[i] & mask;
+    h *= 0xC4CEB9FE1A85EC53ull;
+  }
+  return h ^ (h >> 32);
+}
+
+// Whether a bitmap of the part can be made and drawn into.
+bool FitsOnePicture(const TvxPixelRect& R) {
+  return !R.IsEmpty() && R.Width() <= plat::draw::MaxTargetSide && R.Height() <= plat::draw::MaxTargetSide &&
+         R.Width() * R.Height() <= MaxPaintPicturePixels;
+}
+
+bool SameGeometry(const TvxRect& A, const TvxRect& B) {
+  return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
 }
 
 }  // namespace
@@ -98,21 +144,32 @@ bool TvxVisualObject::HasDrawAfterEffect() const {
   return false;
 }
 
-TvxBitmap* TvxVisualObject::EffectBitmap(const TvxEffect* AEffect) const {
+const TvxVisualObject::TEffectCache* TvxVisualObject::FindEffectCache(const TvxEffect* AEffect) const {
   for (const TEffectCache& c : FEffectCaches)
-    if (c.Effect == AEffect) return c.Bitmap.get();
+    if (c.Effect == AEffect && c.Bitmap) return &c;
   return nullptr;
+}
+
+TvxBitmap* TvxVisualObject::EffectBitmap(const TvxEffect* AEffect) const {
+  const TEffectCache* c = FindEffectCache(AEffect);
+  return c ? c->Bitmap.get() : nullptr;
+}
+
+TvxPixelRect TvxVisualObject::EffectBitmapPart(const TvxEffect* AEffect) const {
+  const TEffectCache* c = FindEffectCache(AEffect);
+  return c ? c->Result : TvxPixelRect{};
 }
 
 void TvxVisualObject::UpdateEffects() {
   if (!HasEffect()) return;
   FEffectsDirty = true;
-  MarkAncestorEffectsStale();
-}
-
-void TvxVisualObject::MarkAncestorEffectsStale() {
   for (TvxObject* a = Parent(); a; a = a->Parent())
     if (TvxVisualObject* v = a->GetVisual(); v && v->HasEffect()) v->FEffectsDirty = true;
+}
+
+void TvxVisualObject::MarkEffectSourcesStale() {
+  for (TvxObject* o = this; o; o = o->Parent())
+    if (TvxVisualObject* v = o->GetVisual()) v->FEffectSourcesStale = true;
 }
 
 // Children
@@ -292,30 +349,95 @@ void TvxVisualObject::ApplyEffects() {
   TvxCanvas* canvas = GetCanvas();
   if (!canvas) return;
   TSavedState state(canvas);
-  if (!FEffectsDirty && !HasDisablePaintEffect())
+  // Made already in this pass: a rendering of an ancestor's second effect draws what the first one made.
+  const bool madeThisPass = GEffectRebuildDepth > 0 && FEffectsBuiltIn == GEffectPass;
+  if (madeThisPass || (!FEffectsDirty && !FEffectSourcesStale && EffectCachesCover(canvas)))
     DrawEffectCaches(canvas);
   else
     RebuildEffectCaches(canvas);
 }
 
-void TvxVisualObject::DrawEffectCaches(TvxCanvas* ACanvas) {
-  ACanvas->SetMatrix(GetAbsoluteMatrix());
-  const TvxRect local{0, 0, FWidth, FHeight};
-  const float opacity = GetAbsoluteOpacity();
+bool TvxVisualObject::GetEffectGeometry(TvxEffect* AEffect, TEffectGeometry& AGeometry) {
+  AGeometry.D = AEffect->GetRect({0, 0, FWidth, FHeight});
+  // A flipped object (a negative scale) is rendered unflipped: the absolute matrix flips the picture when drawn.
+  const TvxPoint s = GetAbsoluteScale();
+  AGeometry.S = {std::fabs(s.X), std::fabs(s.Y)};
+  const double w0 = std::fabs(double(RectWidth(AGeometry.D)) * AGeometry.S.X);
+  const double h0 = std::fabs(double(RectHeight(AGeometry.D)) * AGeometry.S.Y);
+  // Trunc of a non-finite or sub-pixel size leaves nothing to draw into.
+  if (!(w0 >= 1 && h0 >= 1 && std::isfinite(w0) && std::isfinite(h0))) return false;
+  AGeometry.Whole = {0, 0, SaturatingTrunc<int64_t>(w0), SaturatingTrunc<int64_t>(h0)};
+  return true;
+}
+
+TvxPixelRect TvxVisualObject::ShownPart(const TEffectGeometry& AGeometry, TvxCanvas* ACanvas) {
+  if (ACanvas->Width() <= 0 || ACanvas->Height() <= 0) return AGeometry.Whole;
+  // The target's corners in local units; their bounds hold every local point the target shows, rotated or not.
+  const TvxMatrix inverse = GetInverseAbsoluteMatrix();
+  const float w = float(ACanvas->Width()), h = float(ACanvas->Height());
+  double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
+  for (const TvxPoint& p : {TvxPoint{0, 0}, TvxPoint{w, 0}, TvxPoint{0, h}, TvxPoint{w, h}}) {
+    const TvxVector v = VectorTransform({p.X, p.Y, 1}, inverse);
+    left = std::min(left, double(v.X));
+    right = std::max(right, double(v.X));
+    top = std::min(top, double(v.Y));
+    bottom = std::max(bottom, double(v.Y));
+  }
+  const TvxRect& d = AGeometry.D;
+  const double kx = double(AGeometry.Whole.Right) / double(RectWidth(d));
+  const double ky = double(AGeometry.Whole.Bottom) / double(RectHeight(d));
+  const double x0 = (left - d.Left) * kx, x1 = (right - d.Left) * kx;
+  const double y0 = (top - d.Top) * ky, y1 = (bottom - d.Top) * ky;
+  if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return AGeometry.Whole;
+  const TvxPixelRect shown{SaturatingTrunc<int64_t>(std::floor(std::min(x0, x1))),
+                           SaturatingTrunc<int64_t>(std::floor(std::min(y0, y1))),
+                           SaturatingTrunc<int64_t>(std::ceil(std::max(x0, x1))),
+                           SaturatingTrunc<int64_t>(std::ceil(std::max(y0, y1)))};
+  return IntersectPixelRects(shown, AGeometry.Whole);
+}
+
+bool TvxVisualObject::EffectCachesCover(TvxCanvas* ACanvas) {
   for (int i = 0; i < GetChildrenCount(); ++i) {
     TvxEffect* e = AsEnabledEffect(GetChild(i));
-    TvxBitmap* b = e ? EffectBitmap(e) : nullptr;
-    if (!b) continue;
-    ACanvas->DrawBitmap(b, {0, 0, float(b->Width()), float(b->Height())}, e->GetRect(local), opacity,
-                        FRotateAngle == 0);
+    TEffectGeometry g;
+    if (!e || !GetEffectGeometry(e, g)) continue;
+    const TvxPixelRect shown = ShownPart(g, ACanvas);
+    if (shown.IsEmpty()) continue;
+    const TEffectCache* c = FindEffectCache(e);
+    if (!c || c->Geometry.Whole != g.Whole || c->Geometry.S != g.S || !SameGeometry(c->Geometry.D, g.D) ||
+        !c->Shown.Contains(shown))
+      return false;
   }
+  return true;
+}
+
+void TvxVisualObject::DrawEffectCaches(TvxCanvas* ACanvas) {
+  for (int i = 0; i < GetChildrenCount(); ++i)
+    if (TvxEffect* e = AsEnabledEffect(GetChild(i)))
+      if (const TEffectCache* c = FindEffectCache(e)) DrawEffectCache(ACanvas, *c);
+}
+
+void TvxVisualObject::DrawEffectCache(TvxCanvas* ACanvas, const TEffectCache& ACache) {
+  // The whole picture fills D; a part fills its share of it.
+  const TEffectGeometry& g = ACache.Geometry;
+  const double kx = double(RectWidth(g.D)) / double(g.Whole.Right);
+  const double ky = double(RectHeight(g.D)) / double(g.Whole.Bottom);
+  const TvxPixelRect& r = ACache.Result;
+  const TvxRect dest = r == g.Whole ? g.D
+                                    : TvxRect{float(g.D.Left + double(r.Left) * kx), float(g.D.Top + double(r.Top) * ky),
+                                              float(g.D.Left + double(r.Right) * kx),
+                                              float(g.D.Top + double(r.Bottom) * ky)};
+  TvxBitmap* b = ACache.Bitmap.get();
+  ACanvas->SetMatrix(GetAbsoluteMatrix());
+  ACanvas->DrawBitmap(b, {0, 0, float(b->Width()), float(b->Height())}, dest, GetAbsoluteOpacity(),
+                      FRotateAngle == 0);
 }
 
 void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
-  const TvxRect local{0, 0, FWidth, FHeight};
-  // A flipped object (a negative scale) is rendered unflipped: the absolute matrix flips the picture when drawn.
-  TvxPoint s = GetAbsoluteScale();
-  s = {std::fabs(s.X), std::fabs(s.Y)};
+  TEffectPass pass;
+  FEffectsBuiltIn = pass.Pass();
+  // Only the sources were stale: a picture whose effect draws from the same pixels as before is kept.
+  const bool keepUnchanged = !FEffectsDirty;
   std::vector<TEffectCache> rebuilt;
   std::vector<TWeak<TvxObject>> effects;
   for (int i = 0; i < GetChildrenCount(); ++i)
@@ -323,41 +445,56 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
   TWeak<TvxObject> self(this);
   for (const TWeak<TvxObject>& w : effects) {
     TvxEffect* e = AsEnabledEffect(w.Get());
-    if (!e || e->Parent() != this) continue;
-    const TvxRect d = e->GetRect(local);
-    const float w0 = std::fabs(RectWidth(d) * s.X), h0 = std::fabs(RectHeight(d) * s.Y);
-    // Trunc of a non-finite or sub-pixel size leaves nothing to draw into.
-    if (!(w0 >= 1 && h0 >= 1 && w0 < std::numeric_limits<float>::infinity() &&
-          h0 < std::numeric_limits<float>::infinity()))
-      continue;
-    const int32_t bw = int32_t(std::min(w0, MaxEffectSide)), bh = int32_t(std::min(h0, MaxEffectSide));
-    std::unique_ptr<TvxBitmap> bitmap;
+    TEffectGeometry g;
+    if (!e || e->Parent() != this || !GetEffectGeometry(e, g)) continue;
+    const TvxPixelRect shown = ShownPart(g, ACanvas);
+    if (shown.IsEmpty()) continue;
+    TEffectCache* old = nullptr;
     for (TEffectCache& c : FEffectCaches)
-      if (c.Effect == e && c.Bitmap) bitmap = std::move(c.Bitmap);
-    if (!bitmap) {
-      bitmap = std::make_unique<TvxBitmap>(bw, bh);
-      if (TvxCanvas* bc = bitmap->Canvas()) bc->SetTextRendering(Scene()->GetTextRendering());
-    } else if (bitmap->Width() != bw || bitmap->Height() != bh) {
-      bitmap->SetSize(bw, bh);  // all 0
-    } else {
-      bitmap->Clear(0);
+      if (c.Effect == e && c.Bitmap) old = &c;
+    const bool mayKeep = keepUnchanged && old && old->Geometry.Whole == g.Whole && old->Geometry.S == g.S &&
+                         SameGeometry(old->Geometry.D, g.D) && old->Shown.Contains(shown);
+    TvxPixelRect source = mayKeep ? old->Source : e->SourceRect(shown, g.Whole, g.S.X);
+    // A reach too far for one picture is cut to what is shown: only the pixels near its edges come out different.
+    if (!FitsOnePicture(source)) source = shown;
+    if (!FitsOnePicture(source)) continue;
+    TPaintPixels pixels = TPaintPixels::Take(source.Width() * source.Height());
+    // Past the budget the effect draws nothing this time, and is asked again at the next paint.
+    if (!pixels.Held()) continue;
+    std::unique_ptr<TvxBitmap> bitmap;
+    TvxCanvas* bc = nullptr;
+    try {
+      bitmap = std::make_unique<TvxBitmap>(int32_t(source.Width()), int32_t(source.Height()));
+      bc = bitmap->Canvas();
+    } catch (const std::exception&) {
+      continue;  // no memory or no canvas for it: nothing is drawn, as past the budget
     }
-    TvxCanvas* bc = bitmap->Canvas();
     if (!bc) continue;
+    bc->SetTextRendering(Scene()->GetTextRendering());
     {
       TSavedState bitmapState(bc);
       bc->BeginScene();
       bc->SetMatrix(IdentityMatrix);
       const TvxPoint o = e->GetOffset();
-      PaintTo(bc, {o.X * s.X, o.Y * s.Y, (FWidth + o.X) * s.X, (FHeight + o.Y) * s.Y}, nullptr);
+      const float l = float(source.Left), t = float(source.Top);
+      PaintTo(bc, {o.X * g.S.X - l, o.Y * g.S.Y - t, (FWidth + o.X) * g.S.X - l, (FHeight + o.Y) * g.S.Y - t},
+              nullptr);
       bc->EndScene();
     }
     if (!self) return;
-    e->ProcessEffect(bc, *bitmap, s.X);
-    ACanvas->SetMatrix(GetAbsoluteMatrix());
-    ACanvas->DrawBitmap(bitmap.get(), {0, 0, float(bw), float(bh)}, d, GetAbsoluteOpacity(), FRotateAngle == 0);
-    rebuilt.push_back({e, std::move(bitmap)});
+    if (AsEnabledEffect(w.Get()) != e) continue;  // the rendering took the effect away
+    const uint64_t hash = SourceHash(*bitmap, e->DrawsFromAlpha());
+    TEffectCache made;
+    if (mayKeep && old->SourceHash == hash) {
+      made = std::move(*old);
+    } else {
+      made = {e, std::move(bitmap), std::move(pixels), g, shown, source, {}, hash};
+      made.Result = e->ProcessPart(bc, *made.Bitmap, g.S.X, source, g.Whole);
+    }
+    DrawEffectCache(ACanvas, made);
+    rebuilt.push_back(std::move(made));
   }
   FEffectCaches = std::move(rebuilt);
   FEffectsDirty = false;
+  FEffectSourcesStale = false;
 }

@@ -6,7 +6,9 @@
 #include "foundation/CanvasQuartz.h"
 #include "lumi_test_style.h"
 #include "model/Registry.h"
+#include "support/PaintScene.h"
 #include "visual/Effect.h"
+#include "visual/Image.h"
 
 using testsupport::TTestScene;
 
@@ -158,6 +160,139 @@ TEST_F(StyleTest, NestedControlsAreStyledWithTheirContainer) {
   outer->ApplyResource();
   EXPECT_EQ(StyleTag(inner), 2);
   EXPECT_EQ(StyleTag(outer), 2);
+}
+
+// Styles whose copies hold controls that would be styled from them again: each document is painted as a host
+// paints it, and a copy that would install itself again is refused, its control left without that style.
+class SelfStyleTest : public StyleTest {
+ protected:
+  // Reads the document, paints it twice and hands back its root.
+  TvxVisualObject* Paint(const std::string& ADocument) {
+    TMemoryStream text(std::vector<uint8_t>(ADocument.begin(), ADocument.end()));
+    TvxObject* made = CreateObjectFromTextStream(nullptr, text);
+    EXPECT_NE(made, nullptr);
+    auto* root = made ? made->GetVisual() : nullptr;
+    if (!root) return nullptr;
+    Painter->AddObject(root);
+    Painter->PaintRoot(*root, {0, 0, 100, 100});
+    Painter->PaintRoot(*root, {0, 0, 100, 100});
+    return root;
+  }
+  // The probes of the tree in depth-first order, each with the Tag of its copy (-1: none).
+  static void Tags(TvxObject* ATree, std::vector<int64_t>& AResult) {
+    if (auto* p = dynamic_cast<TvxProbe*>(ATree)) AResult.push_back(StyleTag(p));
+    ATree->ForEachChild([&](TvxObject* c) { Tags(c, AResult); });
+  }
+  void TearDown() override {
+    Painter->Free();
+    StyleTest::TearDown();
+  }
+  testsupport::TPaintScene* Painter = new testsupport::TPaintScene(100, 100);
+};
+
+TEST_F(SelfStyleTest, AStyleHoldingAControlOfItsOwnStyleIsCopiedOnce) {
+  struct TCase {
+    const char* Name;
+    const char* Container;
+    const char* Document;
+    std::vector<int64_t> Tags;
+  } const Cases[] = {
+      {"the style is the control's own class, and its entry is such a control",
+       "object TvxBackground\n object TvxProbe\n  ResourceName = 'probestyle'\n  Tag = 40\n end\nend\n",
+       "object TvxProbe\nend\n", {40, -1}},
+      {"the entry holds a control of the class",
+       "object TvxBackground\n object TvxRectangle\n  ResourceName = 'probestyle'\n  Tag = 41\n"
+       "  object TvxProbe\n  end\n end\nend\n",
+       "object TvxProbe\nend\n", {41, -1}},
+      {"two styles holding controls of each other",
+       "object TvxBackground\n object TvxRectangle\n  ResourceName = 'a'\n  Tag = 42\n"
+       "  object TvxProbe\n   Resource = 'b'\n  end\n end\n object TvxRectangle\n  ResourceName = 'b'\n"
+       "  Tag = 43\n  object TvxProbe\n   Resource = 'a'\n  end\n end\nend\n",
+       "object TvxProbe\n Resource = 'a'\nend\n", {42, 43, -1}},
+      // No container: the style is a live object of the document, found by its resource name.
+      {"a live object holding a control that names it",
+       "",
+       "object TvxRectangle\n object TvxRectangle\n  ResourceName = 'loop'\n  Tag = 44\n"
+       "  object TvxProbe\n   Resource = 'loop'\n  end\n end\n object TvxProbe\n  Resource = 'loop'\n end\nend\n",
+       // The probe inside the original may not copy its own ancestor and takes its class's style.
+       {2, 44, -1}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    FreeDefaultStyle();
+    Painter->Style = *Case.Container ? MakeContainer(Case.Container) : nullptr;
+    TvxVisualObject* root = Paint(Case.Document);
+    ASSERT_NE(root, nullptr);
+    std::vector<int64_t> tags;
+    Tags(root, tags);
+    EXPECT_EQ(tags, Case.Tags);
+    root->Free();
+    if (Painter->Style) Painter->Style->Free();
+    Painter->Style = nullptr;
+  }
+}
+
+TEST_F(SelfStyleTest, DistinctStylesNestOnlySoDeepAndSoWide) {
+  // s0 holds a probe styled s1, and so on: a chain of distinct styles, and a tree four probes wide at each level.
+  for (const int Wide : {1, 4}) {
+    SCOPED_TRACE(Wide);
+    std::string styles = "object TvxBackground\n";
+    for (int i = 0; i < 60; ++i) {
+      styles += " object TvxRectangle\n  ResourceName = 's" + std::to_string(i) + "'\n  Tag = " + std::to_string(i) + "\n";
+      for (int k = 0; k < Wide; ++k) styles += "  object TvxProbe\n   Resource = 's" + std::to_string(i + 1) + "'\n  end\n";
+      styles += " end\n";
+    }
+    styles += "end\n";
+    Painter->Style = MakeContainer(styles);
+    TvxVisualObject* root = Paint("object TvxProbe\n Resource = 's0'\nend\n");
+    ASSERT_NE(root, nullptr);
+    std::vector<int64_t> tags;
+    Tags(root, tags);
+    const int64_t deepest = *std::max_element(tags.begin(), tags.end());
+    EXPECT_GE(deepest, 6);  // real styles nest a few levels and keep them
+    EXPECT_LT(deepest, 59);
+    EXPECT_LT(tags.size(), 70000u);
+    root->Free();
+    Painter->Style->Free();
+    Painter->Style = nullptr;
+  }
+}
+
+// Every control's copy of a style holding a large picture shares the picture's pixels with the style: sixteen
+// buttons take the picture once, not sixteen times, and a copy that changes its picture changes no other.
+TEST_F(StyleTest, CopiesOfAStyleShareItsPictures_UntilOneChangesIt) {
+  RegisterClasses({&TvxImage::StaticClassInfo()});
+  auto* style = new TvxRectangle(nullptr);
+  style->SetResourceName("picturestyle");
+  auto* image = new TvxImage(style);
+  image->SetParent(style);
+  image->SetAlign(vaClient);
+  image->Bitmap().SetSize(2048, 2048);
+  image->Bitmap().Clear(0xFF336699);
+  const uint32_t* original = image->Bitmap().ConstBits();
+  auto* painter = new testsupport::TPaintScene(100, 40);
+  std::vector<TvxImage*> copies;
+  for (int i = 0; i < 16; ++i) {
+    TvxProbe* p = AddProbe("picturestyle", painter);
+    painter->PaintRoot(*p, {0, 0, 100, 40});
+    ASSERT_NE(p->StyleObject(), nullptr);
+    copies.push_back(dynamic_cast<TvxImage*>(p->StyleObject()->GetChild(0)));
+    ASSERT_NE(copies.back(), nullptr);
+  }
+  EXPECT_EQ(painter->At(50, 20), 0xFF336699u);  // drawn from the shared pixels
+  for (TvxImage* c : copies) {
+    EXPECT_TRUE(c->Bitmap().SharesPixels());
+    EXPECT_EQ(c->Bitmap().ConstBits(), original);
+  }
+  copies[3]->Bitmap().Clear(0xFFFF0000);
+  EXPECT_FALSE(copies[3]->Bitmap().SharesPixels());
+  EXPECT_EQ(copies[3]->Bitmap().ConstBits()[0], 0xFFFF0000u);
+  EXPECT_EQ(copies[4]->Bitmap().ConstBits()[0], 0xFF336699u);
+  EXPECT_EQ(image->Bitmap().ConstBits()[0], 0xFF336699u);
+  image->Bitmap().GetScanline(0)[0] = 0xFF00FF00;  // the style's own picture, written, leaves the copies alone
+  EXPECT_EQ(copies[4]->Bitmap().ConstBits()[0], 0xFF336699u);
+  painter->Free();
+  style->Free();
 }
 
 // A failure while installing: the host takes repaints again, and the copy that was not installed is gone.

@@ -129,7 +129,8 @@ TEST(BlurRectangle, HostileSizesAndSoftness_PaintBoundedOrNothing) {
       {"negative softness", 40, 30, -3, true, true},
       {"negative width", -40, 30, 0.3f, false, false},
       {"width rounding to zero", 0.4f, 30, 0.3f, false, false},
-      {"huge width", 1e9f, 30, 0.3f, false, false},
+      // Only the part the target shows is made.
+      {"huge width", 1e9f, 30, 0.3f, true, true},
       {"infinite height", 40, inf, 0.3f, false, false},
   };
   for (const auto& c : cases) {
@@ -144,9 +145,59 @@ TEST(BlurRectangle, HostileSizesAndSoftness_PaintBoundedOrNothing) {
       for (int32_t x = 0; x < 50 && !any; ++x) any = stage.At(x, y) != 0;
     EXPECT_EQ(any, c.Draws);
     EXPECT_EQ(r->Buffer() != nullptr, c.HasBuffer);
+    if (r->Buffer()) {
+      EXPECT_LE(r->Buffer()->Width(), 50 + 2 * 5);
+    }
     r->SetSoftness(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(r->Softness(), c.Softness) << "NaN changes nothing";
   }
+}
+
+// A blurred shape larger than its target is made only where the target shows it, and shows there the pixels of the
+// whole shape blurred: compared with the same shape on a target holding all of it.
+TEST(BlurRectangle, AShapeLargerThanItsTarget_IsMadeOnlyWhereShown_WithTheWholeShapesPixels) {
+  struct TCase {
+    const char* Where;
+    float X, Y;
+  } const Cases[] = {{"across the left and top edges", -370, -270},
+                     {"across the right and bottom edges", 30, 20},
+                     {"beyond every edge", -170, -130}};
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(c.Where);
+    TStage small(60, 40), whole(400, 300);
+    auto* r = small.Add<TvxBlurRoundRect>(c.X, c.Y, 400, 300);
+    auto* w = whole.Add<TvxBlurRoundRect>(0, 0, 400, 300);
+    for (TvxBlurRoundRect* s : {r, w}) {
+      s->Fill().SetColorValue(0xFF40A0E0);
+      s->SetSoftness(0.6f);
+    }
+    small.Paint(r);
+    whole.Paint(w);
+    ASSERT_NE(r->Buffer(), nullptr);
+    EXPECT_LE(r->Buffer()->Width(), 60 + 2 * 10);
+    EXPECT_LE(r->Buffer()->Height(), 40 + 2 * 10);
+    int mismatches = 0;
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 60; ++x) {
+        const int32_t wx = x - int32_t(c.X), wy = y - int32_t(c.Y);
+        const uint32_t expected = wx >= 0 && wx < 400 && wy >= 0 && wy < 300 ? whole.At(wx, wy) : 0;
+        if (small.At(x, y) != expected) ++mismatches;
+      }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// Shown far smaller than its size, a huge shape is made at a lower resolution: still drawn, its buffer bounded.
+TEST(BlurRectangle, AHugeShapeShownSmall_IsMadeAtALowerResolution) {
+  TStage stage(100, 80);
+  auto* r = stage.Add<TvxBlurRectangle>(0, 0, 1e6f, 8e5f);
+  r->Scale().SetPoint({1e-4f, 1e-4f});
+  r->Fill().SetColorValue(0xFFFFFFFF);
+  r->SetSoftness(0);
+  stage.Paint(r);
+  ASSERT_NE(r->Buffer(), nullptr);
+  EXPECT_LE(int64_t(r->Buffer()->Width()) * r->Buffer()->Height(), (int64_t(1) << 22) + 2 * 4096);  // whole pixels
+  EXPECT_EQ(stage.At(50, 40), 0xFFFFFFFFu);
 }
 
 TEST(BlurRectangle, BlurRoundRect_UsesHalfTheInnerHeightAsRadiusWhateverItsProportions) {

@@ -98,10 +98,13 @@ TEST_F(EffectsTest, TheShadowsCutOutFollowsTheAbsoluteScale) {
   group->Scale().SetPoint({2, 2});
   TvxShadowEffect* shadow = Decorate<TvxShadowEffect>();
   Card->SetParent(group);
+  // Small enough and placed so that the screen shows the whole picture.
+  Card->SetBounds(40, 40, 80, 40);
+  group->Position().SetPoint({-50, -50});
   Scene->PaintRoot(*Root, {0, 0, 220, 180});
   const TvxBitmap* b = Card->EffectBitmap(shadow);
   ASSERT_NE(b, nullptr);
-  ASSERT_EQ(b->Width(), 224);
+  ASSERT_EQ(b->Width(), 184);
   // The card lies at (12, 12) in the picture and is drawn 2 x (2.12, 2.12), rounded to (4, 4), up and left of it.
   EXPECT_EQ(b->GetScanline(60)[9], 0u);
   EXPECT_EQ(b->GetScanline(9)[100], 0u);
@@ -209,6 +212,98 @@ TEST_F(EffectsTest, EffectColoursKeepTheirChannels) {
     EXPECT_EQ(shadow->ShadowColor(), Case.Text);
     Card->Free();
   }
+}
+
+// Only the part of an effect's picture that the target shows is made, grown by how far the filter reaches: an object
+// across the target's edges shows the very pixels a target holding its whole picture shows there.
+TEST(EffectParts, AcrossTheTargetsEdgesThePixelsAreThoseOfTheWholePicture) {
+  struct TEffectCase {
+    const char* Name;
+    std::function<TvxEffect*(TComponent*)> Make;
+  };
+  const TEffectCase Effects[] = {
+      {"shadow",
+       [](TComponent* O) {
+         auto* e = new TvxShadowEffect(O);
+         e->SetDistance(8);
+         e->SetSoftness(0.6f);
+         return e;
+       }},
+      {"blur",
+       [](TComponent* O) {
+         auto* e = new TvxBlurEffect(O);
+         e->SetSoftness(0.5f);
+         return e;
+       }},
+      {"glow",
+       [](TComponent* O) {
+         auto* e = new TvxGlowEffect(O);
+         e->SetSoftness(0.5f);
+         return e;
+       }},
+      {"inner glow", [](TComponent* O) { return new TvxInnerGlowEffect(O); }},
+      {"bevel",
+       [](TComponent* O) {
+         auto* e = new TvxBevelEffect(O);
+         e->SetSize(6);
+         return e;
+       }},
+      {"reflection",
+       [](TComponent* O) {
+         auto* e = new TvxReflectionEffect(O);
+         e->SetOffset(4);
+         return e;
+       }},
+  };
+  struct TPlace {
+    const char* Name;
+    TvxRect Card;
+  } const Places[] = {
+      {"across the left edge", {-40, 20, 60, 60}},
+      {"across the lower right corner", {80, 45, 180, 95}},
+      {"beyond every edge", {-100, -60, 220, 150}},
+  };
+  constexpr int W = 120, H = 90, Margin = 300;
+  for (const TEffectCase& E : Effects)
+    for (const TPlace& P : Places) {
+      SCOPED_TRACE(std::string(E.Name) + ", " + P.Name);
+      // The card at its place on a target; the effect's cached part is handed back.
+      auto paint = [&](TPaintScene& AScene, float AShift, TvxPixelRect& APart, TvxRect& AWhole) {
+        auto* root = new TvxVisualObject(nullptr);
+        root->SetBounds(0, 0, float(AScene.Screen.Width()), float(AScene.Screen.Height()));
+        AScene.AddObject(root);
+        auto* card = new TCard(root, 0xFF3080C0);
+        card->SetBounds(P.Card.Left + AShift, P.Card.Top + AShift, RectWidth(P.Card), RectHeight(P.Card));
+        card->SetParent(root);
+        TvxEffect* effect = E.Make(card);
+        effect->SetParent(card);
+        AScene.PaintRoot(*root, {0, 0, float(AScene.Screen.Width()), float(AScene.Screen.Height())});
+        APart = card->EffectBitmapPart(effect);
+        AWhole = effect->GetRect(card->GetLocalRect());
+      };
+      auto* small = new TPaintScene(W, H);
+      auto* big = new TPaintScene(W + 2 * Margin, H + 2 * Margin);
+      TvxPixelRect part, wholePart;
+      TvxRect whole;
+      paint(*small, 0, part, whole);
+      paint(*big, Margin, wholePart, whole);
+      // The large target holds the whole picture.
+      EXPECT_EQ(wholePart.Width(), int64_t(RectWidth(whole)));
+      EXPECT_EQ(wholePart.Height(), int64_t(RectHeight(whole)));
+      // What the small target shows of the picture, and a little beyond for the filter, is all that was made.
+      EXPECT_LE(part.Width(), W + 2 * 20);
+      EXPECT_LE(part.Height(), H + 2 * 20);
+      int mismatches = 0;
+      std::string first;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          if (small->At(x, y) != big->At(x + Margin, y + Margin) && mismatches++ == 0)
+            first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(small->At(x, y)) + " against " +
+                    std::to_string(big->At(x + Margin, y + Margin));
+      EXPECT_EQ(mismatches, 0) << first;
+      small->Free();
+      big->Free();
+    }
 }
 
 TEST(ReflectionEffect, FadesAHundredRowPictureOverHalfAndClampsTheAlpha) {

@@ -16,6 +16,7 @@
 #include "foundation/Color.h"
 #include "support/PaintScene.h"
 #include "visual/Effect.h"
+#include "visual/PaintBudget.h"
 #include "visual/VisualObject.h"
 
 using testsupport::TPaintScene;
@@ -24,7 +25,7 @@ namespace {
 
 std::vector<std::string> Log;
 
-// A visual object that logs its hooks and fills its local rect with its colour.
+// A visual object that logs its hooks and fills its local rect with its colour at its absolute opacity.
 class TProbe : public TvxVisualObject {
  public:
   TProbe(TComponent* AOwner, std::string AName, TvxColor AColor = 0)
@@ -38,7 +39,7 @@ class TProbe : public TvxVisualObject {
     TvxCanvas* c = GetCanvas();
     c->Fill().SetStyle(vgBrushSolid);
     c->Fill().SetColorValue(Color);
-    c->FillRect(GetLocalRect(), 0, 0, AllCorners, 1);
+    c->FillRect(GetLocalRect(), 0, 0, AllCorners, GetAbsoluteOpacity());
   }
   void AfterPaint() override { Log.push_back(Name + ".AfterPaint"); }
   void PaintChildren() override {
@@ -65,6 +66,7 @@ class TProbeEffect : public TvxEffect {
     return r;
   }
   TvxPoint GetOffset() override { return {Grow, Grow}; }
+  bool DrawsFromAlpha() const override { return AlphaOnly; }
   void ProcessEffect(TvxCanvas*, TvxBitmap& B, float AScale) override {
     ++Runs;
     Width = B.Width();
@@ -80,6 +82,7 @@ class TProbeEffect : public TvxEffect {
   float Scale = 0;
   std::vector<uint32_t> Picture;
   TvxColor Tint = 0;
+  bool AlphaOnly = false;
 };
 
 class PaintTest : public ::testing::Test {
@@ -273,20 +276,20 @@ class EffectPaintTest : public PaintTest {};
 TEST_F(EffectPaintTest, TheEffectBitmapIsTheGrownRectAtTheAbsoluteScaleWithTheObjectAtTheOffset) {
   TProbe* group = Add(Root, "group", {0, 0, 200, 200});
   group->Scale().SetPoint({2, 2});
-  TProbe* card = Add(group, "card", {5, 5, 105, 55}, 0xFFFFFFFF);
+  TProbe* card = Add(group, "card", {10, 10, 90, 50}, 0xFFFFFFFF);  // the whole picture fills the screen's width
   TProbeEffect* e = AddEffect(card, 10);
   PaintScreen();
   ASSERT_EQ(e->Runs, 1);
-  EXPECT_EQ(e->Width, 240);
-  EXPECT_EQ(e->Height, 140);
+  EXPECT_EQ(e->Width, 200);
+  EXPECT_EQ(e->Height, 120);
   EXPECT_EQ(e->Scale, 2);
-  EXPECT_EQ(e->At(19, 70), 0u);
+  EXPECT_EQ(e->At(19, 60), 0u);
   EXPECT_EQ(e->At(20, 20), 0xFFFFFFFFu);
-  EXPECT_EQ(e->At(219, 119), 0xFFFFFFFFu);
-  EXPECT_EQ(e->At(220, 119), 0u);
-  EXPECT_EQ(e->At(120, 120), 0u);
+  EXPECT_EQ(e->At(179, 99), 0xFFFFFFFFu);
+  EXPECT_EQ(e->At(180, 99), 0u);
+  EXPECT_EQ(e->At(100, 100), 0u);
   ASSERT_NE(card->EffectBitmap(e), nullptr);
-  EXPECT_EQ(card->EffectBitmap(e)->Width(), 240);
+  EXPECT_EQ(card->EffectBitmap(e)->Width(), 200);
 }
 
 TEST_F(EffectPaintTest, AnEffectPictureIsDrawnBeneathTheObject) {
@@ -316,7 +319,13 @@ TEST_F(EffectPaintTest, ADisablePaintEffectReplacesThePaintButKeepsTheHooksAroun
   const auto first = std::find(Log.begin(), Log.end(), "card.BeforePaint");
   EXPECT_EQ(std::vector<std::string>(first, Log.end()), Expected);
   PaintScreen();
-  EXPECT_EQ(e->Runs, 2);  // rebuilt on every paint
+  EXPECT_EQ(card->Paints, 1);  // unchanged, it is drawn from its picture
+  EXPECT_EQ(e->Runs, 1);
+  card->Color = 0xFF00FF00;
+  card->Repaint();
+  PaintScreen();
+  EXPECT_EQ(card->Paints, 2);
+  EXPECT_EQ(e->Runs, 2);
 }
 
 TEST_F(EffectPaintTest, ADrawAfterEffectIsDrawnOverTheObjectEvenWhenTheObjectNeedsNoPainting) {
@@ -503,10 +512,12 @@ TEST_F(EffectPaintTest, EffectBitmapSizesStayPositiveFiniteAndBounded) {
     int Width, Height;  // 0: no picture
     bool ObjectInside;
   } const Cases[] = {
-      {"flipped", {-2, 2}, 240, 140, true},
+      // Half of the flipped picture lies left of the target.
+      {"flipped", {-2, 2}, 120, 140, true},
       {"infinite", {std::numeric_limits<float>::infinity(), 1}, 0, 0, false},
       {"sub-pixel", {0.001f, 1}, 0, 0, false},
-      {"huge", {1000, 0.2f}, 8192, 14, false},
+      // 120,000 pixels wide, of which the target shows 200: the object starts 100 pixels into them.
+      {"huge", {1000, 0.2f}, 200, 14, false},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -520,14 +531,133 @@ TEST_F(EffectPaintTest, EffectBitmapSizesStayPositiveFiniteAndBounded) {
       EXPECT_EQ(e->Runs, 0);
     } else {
       ASSERT_NE(b, nullptr);
-      EXPECT_EQ(b->Width(), Case.Width);
+      EXPECT_NEAR(b->Width(), Case.Width, 1);  // the target's edges may fall inside a pixel
       EXPECT_EQ(b->Height(), Case.Height);
       if (Case.ObjectInside) {
         EXPECT_EQ(e->At(20, 20), 0xFFFFFFFFu);  // unflipped inside the picture
+      } else {
+        EXPECT_EQ(e->At(98, 7), 0u);
+        EXPECT_EQ(e->At(103, 7), 0xFFFFFFFFu);
       }
     }
     card->Free();
   }
+}
+
+// Effects inside effects: each object's picture is made at most once per paint, whatever the depth, and only when
+// something it shows changed.
+TEST_F(EffectPaintTest, NestedPicturesAreMadeOncePerPaintWhateverTheDepth) {
+  constexpr int Depth = 10;
+  TvxVisualObject* parent = Root;
+  std::vector<TProbeEffect*> effects;
+  TProbe* deepest = nullptr;
+  for (int i = 0; i < Depth; ++i) {
+    deepest = Add(parent, "level" + std::to_string(i), {2, 2, 190.0f - 4 * i, 190.0f - 4 * i}, 0x10000000u * (i + 1));
+    // Two effects that both replace the object's own painting, as a blur and a bevel do.
+    for (const float Grow : {1.0f, 2.0f}) {
+      TProbeEffect* e = AddEffect(deepest, Grow);
+      e->SetDisablePaint(true);
+      effects.push_back(e);
+    }
+    parent = deepest;
+  }
+  PaintScreen();
+  EXPECT_LE(deepest->Paints, 2);  // once for each of its parent's two pictures, not once per picture above it
+  for (TProbeEffect* e : effects) EXPECT_EQ(e->Runs, 1);
+  PaintScreen();
+  EXPECT_EQ(deepest->Paints, 2) << "nothing changed: every picture comes from its cache";
+  deepest->Color = 0xFF00FF00;
+  deepest->Repaint();
+  PaintScreen();
+  EXPECT_LE(deepest->Paints, 4);
+  for (TProbeEffect* e : effects) EXPECT_EQ(e->Runs, 2);  // the change shows in every picture holding it
+}
+
+// A change inside an object with an effect renders the object's picture again; the effect filters it again only
+// when what it draws from changed: a glow or shadow, the silhouette; other effects, the colours too.
+TEST_F(EffectPaintTest, APictureIsFilteredAgainOnlyWhenWhatItsEffectDrawsFromChanged) {
+  struct TCase {
+    const char* Change;
+    std::function<void(TProbe* Button)> Apply;
+    bool SilhouetteChanged, ColoursChanged;
+  };
+  const TCase Cases[] = {
+      {"a repaint that changes nothing", [](TProbe* b) { b->Repaint(); }, false, false},
+      {"a hover colour",
+       [](TProbe* b) {
+         b->Color = 0xFF3050A0;
+         b->Repaint();
+       },
+       false, true},
+      {"a translucent colour",
+       [](TProbe* b) {
+         b->Color = 0x80304050;
+         b->Repaint();
+       },
+       true, true},
+      {"hidden", [](TProbe* b) { b->SetVisible(false); }, true, true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Change);
+    TProbe* panel = Add(Root, "panel", {40, 40, 160, 120});
+    TProbe* button = Add(panel, "button", {10, 10, 70, 40}, 0xFF203040);
+    TProbeEffect* glow = AddEffect(panel, 6);
+    glow->AlphaOnly = true;
+    TProbeEffect* plain = AddEffect(panel, 6);
+    PaintScreen();
+    ASSERT_EQ(glow->Runs, 1);
+    ASSERT_EQ(plain->Runs, 1);
+    const int rendered = button->Paints;
+    Case.Apply(button);
+    PaintScreen();
+    EXPECT_EQ(glow->Runs, Case.SilhouetteChanged ? 2 : 1);
+    EXPECT_EQ(plain->Runs, Case.ColoursChanged ? 2 : 1);
+    if (button->Visible()) {
+      EXPECT_GT(button->Paints, rendered);  // rendered again: the pictures stay fresh
+    }
+    if (button->Visible() && button->Color >> 24 == 0xFF) {
+      EXPECT_EQ(plain->At(6 + 20, 6 + 20), button->Color);
+    }
+    panel->Free();
+  }
+}
+
+// Pictures are made only of what the target shows: a document of huge objects with effects, nested and side by
+// side, holds pictures the size of the target, not of the objects.
+TEST_F(EffectPaintTest, HugeObjectsHoldPicturesTheSizeOfTheTarget) {
+  ResetPaintPicturePixelsPeak();
+  const int64_t before = PaintPicturePixelsInUse();
+  std::vector<std::pair<TProbe*, TProbeEffect*>> made;
+  TvxObject* parent = Root;
+  for (int i = 0; i < 4; ++i) {
+    TProbe* o = Add(parent, "huge" + std::to_string(i), {-3000, -3000, 5000, 5000}, 0xFF000000u | (40u * i));
+    for (const float Grow : {8.0f, 30.0f}) made.push_back({o, AddEffect(o, Grow)});
+    parent = i % 2 ? Root : o;
+  }
+  PaintScreen();
+  for (const auto& [o, e] : made) {
+    ASSERT_NE(o->EffectBitmap(e), nullptr);
+    EXPECT_LE(o->EffectBitmap(e)->Width(), 200);
+    EXPECT_LE(o->EffectBitmap(e)->Height(), 200);
+  }
+  // Eight pictures kept, and during the paint no more than the nested ones in making besides.
+  EXPECT_LE(PaintPicturePixelsInUse() - before, 8 * 200 * 200);
+  EXPECT_LE(PaintPicturePixelsPeak() - before, 12 * 200 * 200);
+}
+
+TEST(PaintBudget, ASharePastTheBudgetIsRefusedAndEveryShareIsGivenBack) {
+  const int64_t before = PaintPicturePixelsInUse();
+  {
+    TPaintPixels all = TPaintPixels::Take(MaxPaintPicturePixels - before);
+    EXPECT_TRUE(all.Held());
+    EXPECT_FALSE(TPaintPixels::Take(1).Held());
+    TPaintPixels moved = std::move(all);
+    EXPECT_FALSE(all.Held());
+    EXPECT_EQ(PaintPicturePixelsInUse(), MaxPaintPicturePixels);
+  }
+  EXPECT_EQ(PaintPicturePixelsInUse(), before);
+  EXPECT_FALSE(TPaintPixels::Take(MaxPaintPicturePixels + 1).Held());
+  EXPECT_FALSE(TPaintPixels::Take(-5).Held());
 }
 
 }  // namespace
