@@ -9,6 +9,7 @@
 #include "Method.h"
 #include "Persistent.h"
 #include "Properties.h"
+#include "Random.h"
 #include "StrUtils.h"
 #include "Stream.h"
 #include "StringList.h"
