@@ -2,7 +2,7 @@
 // The size grip in a window's corner: a window-bound scene resizes its window for a press on it, never handing
 // the press to the grip itself.
 #include "controls/Control.h"
-#include "scene/Scene.h"
+#include "model/SceneIntf.h"
 
 class TvxSizeGrip : public TvxControl, public IvxSizeGrip {
   DECLARE_CLASS(TvxSizeGrip, TvxControl)

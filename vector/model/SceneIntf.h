@@ -62,5 +62,12 @@ class IvxScene {
   ~IvxScene() = default;
 };
 
+// {1C939FB5-0F3D-44CB-963B-213C8D2FBF9A}: a marker a size grip implements; a press on one resizes the host's
+// window instead of reaching the grip.
+class IvxSizeGrip {
+ public:
+  virtual ~IvxSizeGrip() = default;
+};
+
 // Whether a component is a host: hosts derive from this mix-in beside TComponent.
 IvxScene* SceneOf(TComponent* AComponent);

@@ -37,7 +37,6 @@ void TvxCustomScene::DescribeClass(TClassBuilder<TvxCustomScene>& c) {
 }
 
 TvxCustomScene::TvxCustomScene(TComponent* AOwner) : TCustomControl(AOwner) {
-  AddScene(this);
   FView = std::make_unique<TvxSceneView>(*this);
   const TvxCanvasClass* canvasClass = DefaultCanvasClass();
   if (canvasClass && canvasClass->CreateFromWindow) FCanvas.reset(canvasClass->CreateFromWindow(FWidth, FHeight));
@@ -48,27 +47,13 @@ TvxCustomScene::TvxCustomScene(TComponent* AOwner) : TCustomControl(AOwner) {
 TvxCustomScene::~TvxCustomScene() = default;
 
 void TvxCustomScene::Teardown() {
-  // The last host of either kind takes the animation clock with it; the next animation makes a new one.
-  if (SceneCount() <= 1) FreeAniThread();
   if (FFrame) FFrame->SetSceneObject(nullptr);
-  FreeRoots();
-  SetStyle(nullptr);
+  ReleaseHost();
   SetParent(nullptr);
   FView.reset();
   FFill.reset();
   FCanvas.reset();
-  RemoveScene(this);
   TCustomControl::Teardown();
-}
-
-void TvxCustomScene::FreeRoots() {
-  while (!FRoots.empty()) {
-    TvxObject* root = FRoots.front();
-    FRoots.erase(FRoots.begin());
-    if (root->Parent()) root->SetParent(nullptr);
-    root->SetScene(nullptr);
-    root->Free();
-  }
 }
 
 void TvxCustomScene::Loaded() {
@@ -107,49 +92,13 @@ void TvxCustomScene::GetChildren(const std::function<void(TComponent*)>& Proc, T
     if (root->Stored()) Proc(root);
 }
 
-void TvxCustomScene::AddObject(TvxObject* AObject) {
-  // Listed twice, a root would be freed twice.
-  if (!AObject || std::find(FRoots.begin(), FRoots.end(), AObject) != FRoots.end()) return;
-  if (AObject->Parent()) AObject->SetParent(nullptr);
-  FRoots.push_back(AObject);
-  AObject->SetScene(this);
-  if (TvxVisualObject* v = AObject->GetVisual(); v && !IsDestroying()) {
-    v->InvalidateUpdateRect();
-    v->RecalcAbsolute();
-    v->Repaint();
-    FitRootToClient();
-  }
-}
-
-void TvxCustomScene::RemoveObject(TvxObject* AObject) {
-  if (!AObject) return;
+void TvxCustomScene::InvalidateHost() {
   if (HandleAllocated()) FView->Control.RequestPaintAll();
-  AObject->SetScene(nullptr);
-  Notification(AObject, opRemove);
-  auto it = std::find(FRoots.begin(), FRoots.end(), AObject);
-  if (it != FRoots.end()) FRoots.erase(it);
 }
 
 void TvxCustomScene::EndUpdate() {
   FDisableUpdate = false;
   if (HandleAllocated()) FView->Control.RequestPaintAll();
-}
-
-TvxObject* TvxCustomScene::GetRootObject(int Index) const {
-  return Index >= 0 && Index < GetRootCount() ? FRoots[size_t(Index)] : nullptr;
-}
-
-TvxRect TvxCustomScene::GetUpdateRects(int32_t Index) {
-  if (Index < 0 || size_t(Index) >= FUpdateRects.size()) return {};
-  return FUpdateRects[size_t(Index)];
-}
-
-void TvxCustomScene::SetStyle(TvxResources* Value) {
-  if (Value == FStyle) return;
-  if (FStyle) FStyle->RemoveScene(this);
-  FStyle = Value;
-  if (FStyle) FStyle->AddScene(this);
-  UpdateStyle();
 }
 
 void TvxCustomScene::SetActiveControl(TvxControl* Value) {
@@ -158,37 +107,11 @@ void TvxCustomScene::SetActiveControl(TvxControl* Value) {
   if (Value && !IsLoading()) Value->SetFocus();
 }
 
-void TvxCustomScene::UpdateStyle() {
-  if (TvxObject* root = GetRoot()) root->UpdateStyle();
-}
-
 void TvxCustomScene::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomControl::Notification(AComponent, Operation);
   if (Operation != opRemove || !AComponent) return;
-  if (auto* o = dynamic_cast<TvxObject*>(AComponent)) {
-    TvxVisualObject* v = o->GetVisual();
-    if (v && FCaptured == v) SetCaptured(nullptr);
-    if (v && FHovered == v) FHovered = nullptr;
-    if (v && FFocused == v) FFocused = nullptr;
-    if (FActiveControl && static_cast<TComponent*>(FActiveControl) == AComponent) FActiveControl = nullptr;
-    // A freed drag target would otherwise hear of the drag's end.
-    if (v && SceneDragTarget() == v) SetSceneDragTarget(nullptr);
-  }
-  // The container's list of hosts has let this scene go already.
-  if (FStyle && static_cast<TComponent*>(FStyle) == AComponent) FStyle = nullptr;
+  ForgetComponent(AComponent);
   if (FFrame && static_cast<TComponent*>(FFrame) == AComponent) FFrame = nullptr;
-}
-
-void TvxCustomScene::SetFocused(TvxVisualObject* Value) {
-  if (Value == FFocused) return;
-  if (FFocused) {
-    const TWeak<TvxVisualObject> value(Value);
-    FFocused->KillFocus();
-    // The handler may have freed the object that was to get the focus.
-    if (Value && !value) return;
-  }
-  FFocused = Value;
-  if (FFocused) FFocused->EnterFocus();
 }
 
 void TvxCustomScene::SetCaptured(TvxVisualObject* Value) {

@@ -13,64 +13,33 @@
 #include "foundation/Canvas.h"
 #include "model/Object.h"
 #include "scene/CustomControl.h"
+#include "scene/SceneHost.h"
 #include "visual/VisualObject.h"
 
 class TCustomForm;
 class TvxFrame;
 struct TvxSceneView;
 
-// {1C939FB5-0F3D-44CB-963B-213C8D2FBF9A}: a marker a size grip implements; a press on one resizes the window.
-class IvxSizeGrip {
- public:
-  virtual ~IvxSizeGrip() = default;
-};
-
-class TvxCustomScene : public TCustomControl, public IvxScene {
+class TvxCustomScene : public TCustomControl, public TvxSceneHost {
   DECLARE_CLASS(TvxCustomScene, TCustomControl)
   static void DescribeClass(TClassBuilder<TvxCustomScene>& c);
 
  public:
   explicit TvxCustomScene(TComponent* AOwner);
 
-  // IvxScene.
-  void AddObject(TvxObject* AObject) override;
-  void RemoveObject(TvxObject* AObject) override;
-  void BeginUpdate() override { FDisableUpdate = true; }
+  // IvxScene: what the window-bound scene does its own way.
   void EndUpdate() override;
-  void EndUpdateNoInvalidate() override { FDisableUpdate = false; }
   void BeginWindowMove() override;
   void BeginWindowResize() override;
   void AddUpdateRect(const TvxRect& R) override;
-  void InsertObject(const std::string&) override {}
-  TvxControl* GetActiveControl() override { return FActiveControl; }
-  bool GetDisableUpdate() override { return FDisableUpdate; }
-  void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
-  bool GetDesignTime() override { return false; }
   TvxCanvas* GetCanvas() override { return FCanvas.get(); }
-  TvxObject* GetRoot() override { return FRoots.empty() ? nullptr : FRoots.front(); }
   TComponent* GetOwner() override { return Owner(); }
   TComponent* GetComponent() override { return this; }
-  TvxResources* GetStyle() override { return FStyle; }
-  void SetStyle(TvxResources* Value) override;
   bool GetTransparency() override { return FTransparency; }
-  void UpdateStyle() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
-  TvxTextRendering GetTextRendering() override { return FTextRendering; }
-  TvxVisualObject* GetSelected() override { return nullptr; }
-  TvxVisualObject* GetDesignPlaceObject() override { return nullptr; }
-  int32_t GetUpdateRectsCount() override { return int32_t(FUpdateRects.size()); }
-  // An index outside the paint's rectangles answers an empty rectangle.
-  TvxRect GetUpdateRects(int32_t Index) override;
   void SetCaptured(TvxVisualObject* Value) override;
-  TvxVisualObject* GetCaptured() override { return FCaptured; }
-  void SetFocused(TvxVisualObject* Value) override;
-  TvxVisualObject* GetFocused() override { return FFocused; }
-  void SetDesignDblClickObject(TvxVisualObject*) override {}
-  TvxPoint GetMousePos() override { return FMousePos; }
   TvxPoint LocalToScreen(const TvxPoint& P) override;
   void BeginNativeDrag(TvxVisualObject* AObject) override;
-  void SetSelected(TvxVisualObject*) override {}
-  bool GetAnimatedCaret() override { return FAnimatedCaret; }
 
   // The control's size (100 × 100 until its window sizes it); a shown scene that fills its form sizes the form.
   void SetSize(int AWidth, int AHeight);
@@ -109,10 +78,6 @@ class TvxCustomScene : public TCustomControl, public IvxScene {
   TComponent* FrameFormCopy() const { return FFrameFormCopy; }
   void SetFrameFormCopy(TComponent* Value) { FFrameFormCopy = Value; }
 
-  int GetRootCount() const { return int(FRoots.size()); }
-  TvxObject* GetRootObject(int Index) const;
-  // The topmost object under the scene point: roots last to first, ending at a root that is not visual.
-  TvxVisualObject* ObjectByPoint(float X, float Y);
   // Keeps a visual first root at (0, 0), covering the client area whatever its scale.
   void FitRootToClient();
   // Paints the dirty rectangles of the paint in progress.
@@ -175,24 +140,18 @@ class TvxCustomScene : public TCustomControl, public IvxScene {
   void BeforePlacing(TCustomForm& Form) override;
   void FillChanged(TPersistent* Sender);
   void FirstPaintTick(TPersistent* Sender);
+  void FitRoot() override { FitRootToClient(); }
+  void InvalidateHost() override;
 
  private:
   friend struct TvxSceneView;
-  TvxDragObject FilesPayload(const std::vector<std::u16string>& Files) const;
   void NavigateTab(bool Backwards);
-  void FreeRoots();
   TCustomForm* OwnerForm() const;
 
   std::unique_ptr<TvxSceneView> FView;
   TShiftState FKeyShift;
   std::unique_ptr<TvxCanvas> FCanvas;
-  bool FDisableUpdate = false;
-  std::vector<TvxObject*> FRoots;
-  TvxVisualObject* FCaptured = nullptr;
-  TvxVisualObject* FHovered = nullptr;
-  TvxVisualObject* FFocused = nullptr;
   TvxPoint FPrevMousePos{};
-  TvxPoint FMousePos{};
   TvxPoint FMoveAnchor{};
   int32_t FResizeWidth = 0;
   int32_t FResizeHeight = 0;
@@ -204,14 +163,9 @@ class TvxCustomScene : public TCustomControl, public IvxScene {
   TComponent* FFrameFormCopy = nullptr;
   bool FDrawing = false;
   TvxTimer* FFirstPaintTimer = nullptr;
-  TvxResources* FStyle = nullptr;
-  TvxTextRendering FTextRendering = vgAntiAlias;
   TCursor FSceneCursor = crDefault;
   TWeak<TvxVisualObject> FDragObject;
   bool FDragAccepted = false;
-  TvxControl* FActiveControl = nullptr;
-  bool FAnimatedCaret = true;
-  std::vector<TvxRect> FUpdateRects;
 
   TCursor FCursor = crDefault;
   bool FShowHint = true;

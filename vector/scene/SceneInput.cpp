@@ -8,8 +8,6 @@
 
 namespace {
 
-bool IsSizeGrip(TvxVisualObject* O) { return dynamic_cast<IvxSizeGrip*>(O) != nullptr; }
-
 TShiftState ShiftOf(uint32_t S) {
   TShiftState r;
   if (S & plat::ui::ShiftKey) r.Include(ssShift);
@@ -33,16 +31,6 @@ TMouseButton ButtonOf(plat::ui::MouseButton B) {
 
 }  // namespace
 
-TvxVisualObject* TvxCustomScene::ObjectByPoint(float X, float Y) {
-  for (int i = GetRootCount() - 1; i >= 0; --i) {
-    TvxVisualObject* root = FRoots[size_t(i)]->GetVisual();
-    if (!root) return nullptr;
-    if (!root->Visible()) continue;
-    if (TvxVisualObject* hit = root->ObjectAtPoint(X, Y)) return hit;
-  }
-  return nullptr;
-}
-
 void TvxCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
   const TWeak<TvxCustomScene> self(this);
   OnMouseDown(this, Button, Shift, SaturatingTrunc<int32_t>(X), SaturatingTrunc<int32_t>(Y));
@@ -58,11 +46,7 @@ void TvxCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, float X, 
     BeginWindowResize();
     return;
   }
-  const TWeak<TvxVisualObject> alive(o);
-  const TvxPoint p = o->AbsoluteToLocal({X, Y});
-  o->MouseDown(Button, Shift, p.X, p.Y);
-  // The press handler may have freed the object.
-  if (alive && o->DragMode() == vgDragAutomatic) o->BeginAutoDrag();
+  PressObject(o, Button, Shift, {X, Y});
 }
 
 void TvxCustomScene::MouseMove(TShiftState Shift, float X, float Y) {
@@ -95,30 +79,8 @@ void TvxCustomScene::MouseMove(TShiftState Shift, float X, float Y) {
     return;
   }
   FMousePos = FPrevMousePos = {X, Y};
-  if (FCaptured) {
-    const TvxPoint p = FCaptured->AbsoluteToLocal({X, Y});
-    FCaptured->MouseMove(Shift, p.X, p.Y, 0, 0);
-    return;
-  }
-  TvxVisualObject* o = ObjectByPoint(X, Y);
   TCursor cursor = FSceneCursor;
-  if (o) {
-    cursor = IsSizeGrip(o) ? crSizeNWSE : o->Cursor();
-    if (o != FHovered) {
-      const TWeak<TvxVisualObject> alive(o);
-      if (FHovered) FHovered->MouseLeave();
-      FHovered = alive ? o : nullptr;
-      if (FHovered) FHovered->MouseEnter();
-    }
-    if (FHovered == o) {
-      const TvxPoint p = o->AbsoluteToLocal({X, Y});
-      o->MouseMove(Shift, p.X, p.Y, 0, 0);
-    }
-  } else if (FHovered) {
-    TvxVisualObject* old = FHovered;
-    FHovered = nullptr;
-    old->MouseLeave();
-  }
+  if (!MoveToObjects(Shift, FMousePos, FSceneCursor, cursor) || !self) return;
   FView->Control.SetCursor(cursor);
   FMoveAnchor = FMousePos;
 }
@@ -129,10 +91,7 @@ void TvxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, float X, fl
   if (!self) return;
   FWindowMoving = false;
   FWindowResizing = false;
-  TvxVisualObject* o = FCaptured ? FCaptured : ObjectByPoint(FMousePos.X, FMousePos.Y);
-  if (!o) return;
-  const TvxPoint p = o->AbsoluteToLocal(FMousePos);
-  o->MouseUp(Button, Shift, p.X, p.Y);
+  ReleaseToObjects(Button, Shift);
 }
 
 bool TvxCustomScene::MouseWheel(TShiftState Shift, int32_t WheelDelta) {
@@ -141,17 +100,7 @@ bool TvxCustomScene::MouseWheel(TShiftState Shift, int32_t WheelDelta) {
   OnMouseWheel(this, Shift, WheelDelta, FMousePos, handled);
   if (!self) return handled;
   // The objects are offered the wheel even when the control's own handler took it.
-  if (FCaptured) {
-    FCaptured->MouseWheel(Shift, WheelDelta, handled);
-    return handled;
-  }
-  TWeak<TvxVisualObject> o(ObjectByPoint(FMousePos.X, FMousePos.Y));
-  while (o) {
-    o->MouseWheel(Shift, WheelDelta, handled);
-    if (handled || !o) break;
-    TvxObject* parent = o->Parent();
-    o.Reset(parent ? parent->GetVisual() : nullptr);
-  }
+  WheelToObjects(Shift, WheelDelta, handled);
   return handled;
 }
 
@@ -260,33 +209,16 @@ void TvxCustomScene::UTF8KeyPress(std::string& UTF8Key) {
   ProcessKeyUp(key, c, FKeyShift);
 }
 
-TvxDragObject TvxCustomScene::FilesPayload(const std::vector<std::u16string>& Files) const {
-  TvxDragObject d;
-  d.Files = Files;
-  if (!Files.empty()) d.Data = TVariant(Files[0]);
-  return d;
-}
-
 bool TvxCustomScene::DragFilesWithin(const std::vector<std::u16string>& Files, float X, float Y) {
   TvxVisualObject* root = GetRoot() ? GetRoot()->GetVisual() : nullptr;
   if (!GetRoot()) return false;
   const TvxDragObject d = FilesPayload(Files);
   const TvxPoint p{X, Y};
-  TvxVisualObject* target = root ? root->FindDragTarget(p, d) : nullptr;
-  if (target != SceneDragTarget()) {
-    const TWeak<TvxVisualObject> alive(target);
-    if (TvxVisualObject* old = SceneDragTarget()) old->DragLeave();
-    SetSceneDragTarget(alive.Get());
-    if (alive) alive->DragEnter(d, p);
-  }
+  SwitchDragTarget(root ? root->FindDragTarget(p, d) : nullptr, d, p);
   return true;
 }
 
-void TvxCustomScene::DragFilesLeave() {
-  TvxVisualObject* old = SceneDragTarget();
-  SetSceneDragTarget(nullptr);
-  if (old) old->DragLeave();
-}
+void TvxCustomScene::DragFilesLeave() { LeaveDragTarget(); }
 
 bool TvxCustomScene::DragFilesDrop(const std::vector<std::u16string>& Files, float X, float Y) {
   if (!GetRoot()) return false;
@@ -313,11 +245,7 @@ bool TvxCustomScene::DragOverHandler(float X, float Y) {
   if (target && target == FDragObject.Get()) return false;
   const TWeak<TvxVisualObject> alive(target);
   if (TvxVisualObject* current = SceneDragTarget()) current->DragOver(d, p, accept);
-  if (alive.Get() != SceneDragTarget()) {
-    if (TvxVisualObject* old = SceneDragTarget()) old->DragLeave();
-    SetSceneDragTarget(alive.Get());
-    if (alive) alive->DragEnter(d, p);
-  }
+  SwitchDragTarget(alive.Get(), d, p);
   if (!SceneDragTarget()) accept = false;
   return accept;
 }

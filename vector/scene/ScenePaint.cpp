@@ -7,17 +7,9 @@
 void TvxCustomScene::AddUpdateRect(const TvxRect& R) {
   if (FDisableUpdate || IsLoading() || IsDestroying() || !HandleAllocated()) return;
   if (FCanvas && FCanvas->Buffered && !FCanvas->Buffer()) return;
-  // Whole pixels; truncation goes toward zero, so an integral right or bottom edge still grows by one. Edges far
-  // outside the control are brought near it first, as floats: beyond 2^31 the integers would overflow.
-  const auto near = [](float V, int Size) { return std::clamp(V, -2.0f, float(Size) + 2.0f); };
-  const int32_t left = SaturatingTrunc<int32_t>(near(R.Left, FWidth));
-  const int32_t top = SaturatingTrunc<int32_t>(near(R.Top, FHeight));
-  const int32_t right = SaturatingTrunc<int32_t>(near(R.Right, FWidth)) + 1;
-  const int32_t bottom = SaturatingTrunc<int32_t>(near(R.Bottom, FHeight)) + 1;
-  if (!RectsIntersect(MakeRect(float(left), float(top), float(right), float(bottom)),
-                      MakeRect(0, 0, float(FWidth), float(FHeight))))
-    return;
-  FView->Control.RequestPaint(left, top, right, bottom);
+  TvxRect r;
+  if (!WidenUpdateRect(R, FWidth, FHeight, r)) return;
+  FView->Control.RequestPaint(int(r.Left), int(r.Top), int(r.Right), int(r.Bottom));
 }
 
 void TvxCustomScene::PaintEvent(plat::draw::Context& C, std::span<const plat::draw::Rect> Dirty) {
@@ -50,10 +42,7 @@ void TvxCustomScene::Draw() {
   const TWeak<TvxCustomScene> self(this);
   FDrawing = true;
   try {
-    if (FUpdateRects.size() > 20) {
-      for (size_t i = 1; i < FUpdateRects.size(); ++i) FUpdateRects[0] = UnionRect(FUpdateRects[0], FUpdateRects[i]);
-      FUpdateRects.resize(1);
-    }
+    MergeUpdateRects(FUpdateRects);
     TvxCanvas& canvas = *FCanvas;
     if (canvas.BeginScene()) {
       canvas.ResetClipRect();
@@ -76,33 +65,8 @@ void TvxCustomScene::Draw() {
         const TvxColor c = FTransparency ? 0 : (fillColor & 0x00FFFFFFu);
         for (const TvxRect& r : FUpdateRects) canvas.ClearRect(r, c);
       }
-      canvas.StrokeThickness = 1;
-      canvas.StrokeCap = vgCapFlat;
-      canvas.StrokeJoin = vgJoinMiter;
-      canvas.SetStrokeDash(vgDashSolid);
-      canvas.Stroke().SetStyle(vgBrushSolid);
-      canvas.Fill().SetStyle(vgBrushSolid);
-      // By index: a root's paint handler may add or free roots.
-      for (size_t i = 0; i < FRoots.size(); ++i) {
-        TvxVisualObject* root = FRoots[i]->GetVisual();
-        if (!root || !root->Visible()) continue;
-        const TvxRect update = root->GetUpdateRect();
-        if (std::none_of(FUpdateRects.begin(), FUpdateRects.end(),
-                         [&](const TvxRect& r) { return RectsIntersect(update, r); }))
-          continue;
-        const TWeak<TvxVisualObject> alive(root);
-        canvas.SetMatrix(root->GetAbsoluteMatrix());
-        root->BeforePaint();
-        if (alive) root->Paint();
-        if (alive) root->AfterPaint();
-        if (alive) root->PaintChildren();
-        if (alive && root->OnPaint) {
-          canvas.SetMatrix(root->GetAbsoluteMatrix());
-          root->OnPaint(root, &canvas, root->GetLocalRect());
-        }
-        // The scene went with the form: its canvas and rectangles are gone too.
-        if (!self) return;
-      }
+      // The scene went with the form: its canvas and rectangles are gone too.
+      if (!PaintRoots(canvas)) return;
       canvas.EndScene();
     }
     for (const TvxRect& r : FUpdateRects) canvas.FlushBufferRect(0, 0, r);

@@ -11,6 +11,7 @@
 #include "controls/ToolBars.h"
 #include "foundation/CanvasQuartz.h"
 #include "scene/Form.h"
+#include "scene/Scene.h"
 #include "support/Display.h"
 #include "ui/Window.h"
 #include "visual/Layout.h"

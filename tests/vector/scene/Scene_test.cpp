@@ -155,6 +155,20 @@ TEST_F(SceneFixture, APaintInsideAPaintLeavesTheOuterPaintAlone_AndIsPaintedLate
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() >= Draws + 2; }));
 }
 
+TEST_F(SceneFixture, ATreeBuiltApartAndAddedAsARootRepaintsDownToItsLeaves) {
+  TBox* tree = new TBox(Scene, "tree", 0);
+  TBox* leaf = new TBox(Scene, "leaf", 0xFF00FF00);
+  leaf->SetBounds(10, 10, 20, 20);
+  leaf->SetParent(tree);
+  ASSERT_EQ(leaf->Scene(), nullptr);
+  Scene->AddObject(tree);
+  EXPECT_EQ(leaf->Scene(), static_cast<IvxScene*>(Scene));
+  ShowAndSettle();
+  const int paints = leaf->Paints;
+  leaf->Repaint();
+  ASSERT_TRUE(RunLoopUntil([&] { return leaf->Paints > paints; }));
+}
+
 TEST_F(SceneFixture, Roots_AddedTwiceAreListedOnce_AndTheFirstFitsTheClientByItsScale) {
   Scene->AddObject(Root);
   EXPECT_EQ(Scene->GetRootCount(), 1);

@@ -1,0 +1,284 @@
+// The layer as a host of vector objects: its canvas, the queue of dirty rectangles and their painting into the
+// texture, the roots, styles and the stream. Its input is in ObjectLayerInput.cpp.
+#include "vglayer/ObjectLayer.h"
+
+#include <algorithm>
+
+#include "bitmaps/Bitmap.h"
+#include "controls/Control.h"
+#include "controls/Resources.h"
+#include "foundation/NumberText.h"
+#include "objects/Camera.h"
+#include "objects/Registry.h"
+
+const TClassInfo& TdxCustomObjectLayer::StaticClassInfo() {
+  return ClassInfoOf<TdxCustomObjectLayer>("TdxCustomObjectLayer");
+}
+const TClassInfo& TdxObjectLayer::StaticClassInfo() { return ClassInfoOf<TdxObjectLayer>("TdxObjectLayer"); }
+const TClassInfo& TdxGUIObjectLayer::StaticClassInfo() {
+  return ClassInfoOf<TdxGUIObjectLayer>("TdxGUIObjectLayer");
+}
+const TClassInfo& TdxVGLayer::StaticClassInfo() { return ClassInfoOf<TdxVGLayer>("TdxVGLayer"); }
+const TClassInfo& TdxScreenVGLayer::StaticClassInfo() { return ClassInfoOf<TdxScreenVGLayer>("TdxScreenVGLayer"); }
+
+namespace {
+
+// The background a new layer has: this colour, but painted as nothing until a layout chooses a style.
+constexpr TvxColor DefaultFillColor = 0xFF505050;
+
+template <class C>
+void PublishLayerLooks(TClassBuilder<C>& c) {
+  c.Property("Fill", &C::Fill, &C::SetFill);
+  c.Property("Style", &C::Style, &C::SetStyle);
+  c.Property("TextRendering", &C::TextRendering, &C::SetTextRendering).Default(vgAntiAlias);
+}
+
+}  // namespace
+
+void TdxCustomObjectLayer::DescribeClass(TClassBuilder<TdxCustomObjectLayer>& c) {
+  using L = TdxCustomObjectLayer;
+  c.Property("CanFocused", &L::CanFocused, &L::SetCanFocused).Default(true);
+  c.Property("ActiveControl", &L::ActiveControl, &L::SetActiveControl);
+  c.Property("AnimatedCaret", &L::AnimatedCaret, &L::SetAnimatedCaret).Default(true);
+}
+
+void TdxObjectLayer::DescribeClass(TClassBuilder<TdxObjectLayer>& c) {
+  PublishLayerLooks(c);
+  c.Property("Resolution", &TdxObjectLayer::Resolution, &TdxObjectLayer::SetResolution).NoDefault();
+  PublishAlignAndPhysics(c);
+}
+
+void TdxGUIObjectLayer::DescribeClass(TClassBuilder<TdxGUIObjectLayer>& c) {
+  using L = TdxGUIObjectLayer;
+  PublishLayerLooks(c);
+  c.Property("AllowDrag", &L::AllowDrag, &L::SetAllowDrag).Default(false);
+  c.Property("LayerAlign", &L::LayerAlign, &L::SetLayerAlign).NoDefault();
+  c.Property("ZWrite", &L::ZWrite, &L::SetZWrite).Default(false);
+}
+
+TdxCustomObjectLayer::TdxCustomObjectLayer(TComponent* AOwner) : TdxCustomBufferLayer(AOwner) {
+  SetCanFocused(true);
+  FAnimatedCaret = true;
+  if (const TvxCanvasClass* canvasClass = DefaultCanvasClass(); canvasClass && canvasClass->CreateFromWindow) {
+    // Made without pixels first: the buffer comes with the resize that follows.
+    FCanvas.reset(canvasClass->CreateFromWindow(0, 0));
+    FCanvas->Buffered = true;
+    FCanvas->ResizeBuffer(BufferWidth(), BufferHeight());
+    FCanvas->SetTextRendering(FTextRendering);
+  }
+  SetShowHint(true);
+  SetDragDisableHighlight(true);
+  SetWidth(8);
+  SetDepth(8);
+  SetAutoCapture(true);
+  FDesignSnapToLines = true;
+  FGridStep = 1;
+  FFill = std::make_unique<TvxBrush>(vgBrushSolid, DefaultFillColor);
+  FFill->SetStyle(vgBrushNone);
+  FFill->OnChanged.Bind(this, &TdxCustomObjectLayer::FillChanged);
+}
+
+TdxGUIObjectLayer::TdxGUIObjectLayer(TComponent* AOwner) : TdxCustomObjectLayer(AOwner) {
+  SetProjection(dxProjectionScreen);
+  SetWidth(256);
+  SetHeight(256);
+  SetZWrite(false);
+}
+
+void TdxCustomObjectLayer::Teardown() {
+  ReleaseHost();
+  if (FFirstPaintTimer) FFirstPaintTimer->SetEnabled(false);
+  FFill.reset();
+  FCanvas.reset();
+  inherited::Teardown();
+}
+
+void TdxCustomObjectLayer::Loaded() {
+  inherited::Loaded();
+  FLayerCursor = Cursor();
+  // Snapping to the grid only counts for a layout that snapped to the grid and not to lines.
+  if (FDesignSnapToLines) FDesignSnapToGrid = false;
+  FFirstPaintTimer = new TvxTimer(this);
+  FFirstPaintTimer->SetInterval(1);
+  FFirstPaintTimer->SetOnTimer(this, &TdxCustomObjectLayer::FirstPaintTick);
+}
+
+void TdxCustomObjectLayer::FirstPaintTick(TPersistent*) {
+  TvxTimer* timer = FFirstPaintTimer;
+  FFirstPaintTimer = nullptr;
+  if (timer) timer->SetEnabled(false);
+  AddUpdateRect(MakeRect(0, 0, 65535, 65535));
+  if (timer) timer->Free();
+}
+
+void TdxCustomObjectLayer::DefineProperties(TFiler& Filer) {
+  inherited::DefineProperties(Filer);
+  // The layouts' designer keeps these; only grid snapping changes anything while the program runs.
+  Filer.DefineProperty(
+      "DesignSnapGridShow",
+      [this](TReader& R) {
+        // Nothing is designed while the program runs.
+        R.ReadBoolean();
+        FDesignSnapGridShow = false;
+      },
+      [this](TWriter& W) { W.WriteBoolean(FDesignSnapGridShow); }, true);
+  Filer.DefineProperty(
+      "DesignSnapToGrid", [this](TReader& R) { FDesignSnapToGrid = R.ReadBoolean(); },
+      [this](TWriter& W) { W.WriteBoolean(FDesignSnapToGrid); }, true);
+  Filer.DefineProperty(
+      "DesignSnapToLines", [this](TReader& R) { FDesignSnapToLines = R.ReadBoolean(); },
+      [this](TWriter& W) { W.WriteBoolean(FDesignSnapToLines); }, true);
+}
+
+void TdxCustomObjectLayer::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  inherited::GetChildren(Proc, Root);
+  for (TvxObject* root : FRoots)
+    if (root->Stored()) Proc(root);
+}
+
+void TdxCustomObjectLayer::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove) ForgetComponent(AComponent);
+}
+
+void TdxCustomObjectLayer::SetActiveControl(TvxControl* Value) {
+  if (Value == FActiveControl) return;
+  FActiveControl = Value;
+  if (Value && !IsLoading()) Value->SetFocus();
+}
+
+void TdxCustomObjectLayer::SetTextRendering(TvxTextRendering Value) {
+  if (Value == FTextRendering) return;
+  FTextRendering = Value;
+  if (FCanvas) FCanvas->SetTextRendering(Value);
+  AddUpdateRect(MakeRect(0, 0, 10000, 10000));
+}
+
+void TdxCustomObjectLayer::FillChanged(TPersistent*) {
+  FQueue.clear();
+  QueueWholeBuffer();
+}
+
+void TdxCustomObjectLayer::QueueWholeBuffer() {
+  AddUpdateRect(MakeRect(0, 0, float(BufferWidth()), float(BufferHeight())));
+}
+
+void TdxCustomObjectLayer::SetVisible(bool Value) {
+  inherited::SetVisible(Value);
+  if (Visible()) QueueWholeBuffer();
+}
+
+void TdxCustomObjectLayer::FitRootToBuffer() {
+  TvxVisualObject* root = GetRoot() ? GetRoot()->GetVisual() : nullptr;
+  if (!root) return;
+  // A zero scale would give an endless root: that side keeps the buffer's size.
+  const float sx = root->Scale().X(), sy = root->Scale().Y();
+  const float w = float(BufferWidth()), h = float(BufferHeight());
+  root->SetBounds(0, 0, float(SaturatingRound<int32_t>(sx != 0 ? w / sx : w)),
+                  float(SaturatingRound<int32_t>(sy != 0 ? h / sy : h)));
+}
+
+// Dirty rectangles and painting
+
+void TdxCustomObjectLayer::AddUpdateRect(const TvxRect& R) {
+  if (FDisableUpdate || IsDestroying() || !FCanvas || !FCanvas->Buffer()) return;
+  TvxRect r;
+  if (!WidenUpdateRect(R, BufferWidth(), BufferHeight(), r)) return;
+  FQueue.push_back(r);
+  Repaint();
+}
+
+int32_t TdxCustomObjectLayer::GetUpdateRectsCount() {
+  return int32_t(FPainting ? FUpdateRects.size() : FQueue.size());
+}
+
+TvxRect TdxCustomObjectLayer::GetUpdateRects(int32_t Index) {
+  const std::vector<TvxRect>& rects = FPainting ? FUpdateRects : FQueue;
+  if (Index < 0 || size_t(Index) >= rects.size()) return {};
+  return rects[size_t(Index)];
+}
+
+void TdxCustomObjectLayer::EndUpdate() {
+  FDisableUpdate = false;
+  PaintScene();
+}
+
+void TdxCustomObjectLayer::PaintScene() {
+  if (FPainting || FQueue.empty()) return;
+  const TWeak<TdxCustomObjectLayer> self(this);
+  FPainting = true;
+  // The queue is taken as it is: what objects queue while they paint waits for the next frame.
+  FUpdateRects.swap(FQueue);
+  FQueue.clear();
+  const auto done = [this] {
+    FUpdateRects.clear();
+    FPainting = false;
+  };
+  try {
+    MergeUpdateRects(FUpdateRects);
+    if (FCanvas && FCanvas->BeginScene()) {
+      TvxCanvas& canvas = *FCanvas;
+      canvas.ResetClipRect();
+      canvas.SetMatrix(IdentityMatrix);
+      canvas.SetClipRects(FUpdateRects);
+      const bool clear = FFill->Style() == vgBrushNone ||
+                         (FFill->Style() == vgBrushSolid && (FFill->GetColorValue() & 0xFF000000u) == 0);
+      if (clear) {
+        for (const TvxRect& r : FUpdateRects) canvas.ClearRect(r, FFill->GetColorValue() & 0x00FFFFFFu);
+      } else {
+        canvas.Fill().Assign(FFill.get());
+        canvas.FillRect(MakeRect(-1, -1, float(BufferWidth() + 1), float(BufferHeight() + 1)), 0, 0, AllCorners, 1,
+                        vgCornerRound);
+      }
+      // A handler freed the layer: nothing of it is left to touch.
+      if (!PaintRoots(canvas)) return;
+      canvas.EndScene();
+    }
+  } catch (...) {
+    if (self) done();
+    throw;
+  }
+  done();
+}
+
+void TdxCustomObjectLayer::BeforePaint() {
+  if (Buffer().Width() != BufferWidth() || Buffer().Height() != BufferHeight()) QueueWholeBuffer();
+  // The canvas has at least one pixel a side, whatever the wanted size.
+  if (FCanvas && (!FCanvas->Buffer() || FCanvas->Width() != std::max(BufferWidth(), 1) ||
+                  FCanvas->Height() != std::max(BufferHeight(), 1))) {
+    FCanvas->ResizeBuffer(BufferWidth(), BufferHeight());
+    FCanvas->SetTextRendering(FTextRendering);
+    FitRootToBuffer();
+  }
+  inherited::BeforePaint();
+}
+
+void TdxCustomObjectLayer::Render() {
+  if (!FQueue.empty()) {
+    const TWeak<TdxCustomObjectLayer> self(this);
+    PaintScene();
+    if (!self) return;
+    CopyToBuffer();
+  }
+  inherited::Render();
+}
+
+void TdxCustomObjectLayer::CopyToBuffer() {
+  TdxBitmap& buffer = Buffer();
+  // Both hold the same premultiplied 32-bit pixels, top row first: the copy is one block. Sizes that differ (the
+  // wanted size changed since BeforePaint, or a side of 0) copy nothing.
+  if (!FCanvas || !FCanvas->Buffer() || FCanvas->Width() != BufferWidth() || FCanvas->Height() != BufferHeight() ||
+      buffer.Width() != BufferWidth() || buffer.Height() != BufferHeight())
+    return;
+  uint32_t* bits = nullptr;
+  if (!buffer.MapBits(bits, true)) return;
+  FCanvas->CopyBufferTo(bits);
+  buffer.UnmapBits();
+}
+
+void InitVGLayerModule() {
+  RegisterClasses({&TdxCustomObjectLayer::StaticClassInfo(), &TdxVGLayer::StaticClassInfo(),
+                   &TdxScreenVGLayer::StaticClassInfo()});
+  RegisterSceneObjects("Shapes", {&TdxObjectLayer::StaticClassInfo()});
+  RegisterSceneObjects("GUI", {&TdxGUIObjectLayer::StaticClassInfo()});
+}
