@@ -3,3 +3,4 @@
 #include "controls/GUIImage.h"
 #include "controls/GUIPlane.h"
 #include "controls/GUISelection.h"
+#include "controls/GUIText.h"

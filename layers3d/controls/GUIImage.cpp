@@ -35,8 +35,7 @@ void TdxGUIImage::SetWrapMode(TvxImageWrap Value) {
   Repaint();
 }
 
-void TdxGUIImage::DrawQuad(TdxCanvas& ACanvas, float CentreX, float CentreY, float SizeX, float SizeY,
-                           float Opacity) {
+void TdxGUIImage::DrawQuad(TdxCanvas& ACanvas, float CentreX, float CentreY, float SizeX, float SizeY, float Opacity) {
   ACanvas.FillMesh(Vector3D(CentreX, CentreY, 0), Vector3D(SizeX, SizeY, 0), *FMesh, Opacity);
 }
 
@@ -92,8 +91,8 @@ void TdxGUIImage::Render() {
       const int32_t rows = std::min(SaturatingTrunc<int32_t>(h / fbh), MaxImageTiles - 1);
       for (int32_t i = 0; i <= columns; ++i)
         for (int32_t j = 0; j <= rows; ++j)
-          DrawQuad(*canvas, std::round(-w / 2 + fbw * float(i) + fbw / 2), std::round(-h / 2 + fbh * float(j) + fbh / 2),
-                   fbw, fbh, opacity);
+          DrawQuad(*canvas, std::round(-w / 2 + fbw * float(i) + fbw / 2),
+                   std::round(-h / 2 + fbh * float(j) + fbh / 2), fbw, fbh, opacity);
       break;
     }
   }

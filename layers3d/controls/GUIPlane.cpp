@@ -11,7 +11,8 @@ void MakeScreenQuad(TdxMeshData& Mesh) {
   auto& v = Mesh.Vertices();
   v.clear();
   for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) v.push_back(MeshVertex(float(j) - 0.5f, float(i) - 0.5f, 0, 0, 0, 1, float(j), float(i)));
+    for (int j = 0; j < 2; ++j)
+      v.push_back(MeshVertex(float(j) - 0.5f, float(i) - 0.5f, 0, 0, 0, 1, float(j), float(i)));
   Mesh.Indices() = {0, 1, 2, 2, 1, 3};
 }
 

@@ -8,6 +8,7 @@
 
 #include "../../scene3d/opengl/OpenGLFixtures.h"
 #include "bitmaps/Bitmap.h"
+#include "dx_ani.h"
 #include "dx_controls.h"
 #include "objects/Registry.h"
 #include "opengl/CanvasOpenGL.h"
@@ -203,6 +204,64 @@ TEST(GUIControlsOpenGL, DockedLayoutMatchesItsGolden) {
   EXPECT_EQ(pixels[size_t(22) * 120 + 10], 0xFF20C080u);
   EXPECT_EQ(pixels[size_t(22) * 120 + 30], 0xFFFF0000u);
   EXPECT_EQ(pixels[size_t(5) * 120 + 5], 0u);
+}
+
+TEST(GUIControlsOpenGL, TextMatchesItsGolden) {
+  TGUIFrame f(160, 48);
+  auto* text = f.Add<TdxGUIText>(10, 8, 140, 32);
+  text->Font().SetFamily("DejaVu Sans");
+  text->Font().SetSize(20);
+  text->Fill().SetColorValue(0xFFFFD040u);
+  text->SetText(u"Lumitrope");
+  const auto pixels = f.Render();
+  EXPECT_TRUE(MatchesGolden("gui-text", pixels, 160, 48, 3));
+  // Ink only on the layer, and some of it.
+  int ink = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const uint32_t p = pixels[size_t(y) * 160 + size_t(x)];
+      const bool inked = (p >> 16 & 255) > 128 && (p & 255) < 128;
+      if (!inked) continue;
+      ++ink;
+      EXPECT_TRUE(x >= 10 && x < 150 && y >= 8 && y < 40) << x << "," << y;
+    }
+  EXPECT_GT(ink, 100);
+}
+
+TEST(GUIControlsOpenGL, AFloatAnimationOfPositionXMovesAScreenPlaneAcrossTheFrame) {
+  InitSceneModule();
+  InitAnimationsModule();
+  {
+    TGUIFrame f(240, 10);
+    auto* plane = f.Add<TdxGUIPlane>(0, 0, 20, 10);
+    plane->Material().SetDiffuseColor(0xFFFF0000u);
+    plane->Material().SetLighting(false);
+    auto* a = new TdxFloatAnimation(f.Owner.get());
+    a->SetParent(plane);
+    a->SetDuration(0.3f);
+    a->SetPropertyName("Position.X");
+    a->SetStartValue(10);
+    a->SetStopValue(210);
+    // Where the red run of the middle row starts and ends.
+    auto span = [&] {
+      const auto p = f.Render();
+      int first = -1, last = -1;
+      for (int x = 0; x < 240; ++x)
+        if (p[size_t(5) * 240 + size_t(x)] == 0xFFFF0000u) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      return std::pair{first, last};
+    };
+    a->Start();
+    EXPECT_EQ(span(), (std::pair{0, 19}));
+    a->ProcessTick(0, 0.15f);
+    EXPECT_EQ(span(), (std::pair{100, 119}));
+    a->ProcessTick(0, 0.15f);
+    EXPECT_EQ(span(), (std::pair{200, 219}));
+  }
+  DoneAnimationsModule();
+  DoneSceneModule();
 }
 
 TEST(GUIControlsOpenGL, SelectionGripsShowRedWhileHot_AndADragResizesFromTheOppositeCorner) {

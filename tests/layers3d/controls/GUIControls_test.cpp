@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "classlib/ComponentStream.h"
 #include "classlib/Random.h"
 #include "dx_controls.h"
+#include "foundation/CanvasQuartz.h"
 #include "objects/Registry.h"
 #include "scene/Scene3D.h"
 #include "support/RecordingCanvas3D.h"
@@ -65,12 +67,11 @@ TEST_F(GUIControls, NewObjectsAreScreenAlignedWithTheirDefaults) {
     float Width, Height;
     bool ZWrite, HitTest, AutoCapture;
   };
-  for (const Case& c : {Case{"TdxGUILayout", 256, 256, false, true, false},
-                        Case{"TdxScreenDummy", 256, 256, false, true, false},
-                        Case{"TdxGUIPlane", 256, 256, false, true, false},
-                        Case{"TdxGUIImage", 256, 256, false, false, false},
-                        Case{"TdxScreenImage", 256, 256, false, false, false},
-                        Case{"TdxGUISelection", 100, 100, true, true, true}}) {
+  for (const Case& c :
+       {Case{"TdxGUILayout", 256, 256, false, true, false}, Case{"TdxScreenDummy", 256, 256, false, true, false},
+        Case{"TdxGUIPlane", 256, 256, false, true, false}, Case{"TdxGUIImage", 256, 256, false, false, false},
+        Case{"TdxScreenImage", 256, 256, false, false, false}, Case{"TdxGUIText", 256, 256, false, false, true},
+        Case{"TdxGUISelection", 100, 100, true, true, true}}) {
     const TClassInfo* info = FindClass(c.ClassName);
     ASSERT_NE(info, nullptr) << c.ClassName;
     auto* o = dynamic_cast<TdxCustomLayer*>(info->Create(Owner.get()));
@@ -96,8 +97,9 @@ TEST_F(GUIControls, TheGUICategoryListsItsClassesInOrder_TheOldNamesOnlyStream) 
   std::vector<std::string> gui;
   for (const auto& [category, info] : *SceneObjectClassList())
     if (category == "GUI") gui.push_back(info->Name());
-  // Newest first: registered as layout, image, plane, selection.
-  EXPECT_EQ(gui, (std::vector<std::string>{"TdxGUISelection", "TdxGUIPlane", "TdxGUIImage", "TdxGUILayout"}));
+  // Newest first: registered as layout, image, plane, text, selection.
+  EXPECT_EQ(gui,
+            (std::vector<std::string>{"TdxGUISelection", "TdxGUIText", "TdxGUIPlane", "TdxGUIImage", "TdxGUILayout"}));
   EXPECT_TRUE(FindClass("TdxScreenImage")->InheritsFrom(TdxGUIImage::StaticClassInfo()));
   EXPECT_TRUE(FindClass("TdxScreenDummy")->InheritsFrom(TdxGUILayout::StaticClassInfo()));
 }
@@ -139,10 +141,12 @@ TEST_F(GUIControls, EachWrapModeDrawsItsQuads) {
       {"fit never grows", vgImageFit, 100, 50, 800, 600, 1, "FillMesh (0,0,0) (100,50,0) 1 #FFFFFFFF", ""},
       {"stretch", vgImageStretch, 3, 7, 120, 80, 1, "FillMesh (0,0,0) (120,80,0) 1 #FFFFFFFF", ""},
       // 7 columns and 4 rows from the top-left, the last ones past the right and bottom edges.
-      {"tile", vgImageTile, 16, 16, 100, 50, 28, "FillMesh (-42,-17,0) (16,16,0) 1 #FFFFFFFF", "FillMesh (54,31,0) (16,16,0) 1 #FFFFFFFF"},
+      {"tile", vgImageTile, 16, 16, 100, 50, 28, "FillMesh (-42,-17,0) (16,16,0) 1 #FFFFFFFF",
+       "FillMesh (54,31,0) (16,16,0) 1 #FFFFFFFF"},
       {"tile of a line", vgImageTile, 1, 16, 100, 50, 0, "", ""},
       // A whole multiple puts a full column outside.
-      {"tile exact", vgImageTile, 10, 10, 20, 10, 6, "FillMesh (-5,0,0) (10,10,0) 1 #FFFFFFFF", "FillMesh (15,10,0) (10,10,0) 1 #FFFFFFFF"},
+      {"tile exact", vgImageTile, 10, 10, 20, 10, 6, "FillMesh (-5,0,0) (10,10,0) 1 #FFFFFFFF",
+       "FillMesh (15,10,0) (10,10,0) 1 #FFFFFFFF"},
   };
   for (const Case& c : cases) {
     auto* image = Add<TdxGUIImage>();
@@ -190,7 +194,8 @@ TEST_F(GUIControls, ImageRender_DrawsTheTextureAloneFadedByTheOpacity_AndGivesTh
   EXPECT_EQ(canvas.Material().DiffuseColor(), 0x7FFFFFFFu);
   EXPECT_TRUE(canvas.Material().BitmapRect().IsEmpty());
   EXPECT_EQ(canvas.Material().FillMode(), dxSolid);
-  EXPECT_EQ(canvas.CallsStartingWith("FillMesh"), (std::vector<std::string>{"FillMesh (0,0,0) (256,256,0) 0.5 #7FFFFFFF"}));
+  EXPECT_EQ(canvas.CallsStartingWith("FillMesh"),
+            (std::vector<std::string>{"FillMesh (0,0,0) (256,256,0) 0.5 #7FFFFFFF"}));
 }
 
 TEST_F(GUIControls, SelectionDrags) {
@@ -268,6 +273,37 @@ TEST_F(GUIControls, SelectionMinSizeGrowsASmallerFrameAtOnce_AndItsHitBoxTakesTh
     EXPECT_EQ(s->RayCastIntersect(Vector3D(-75 - out, 0, -10, 1), Vector3D(0, 0, 1, 0), at), hit) << out;
   }
   EXPECT_EQ(s->Width(), 150);
+}
+
+TEST_F(GUIControls, TextIsTheLayersOnlyLockedRoot_AndStreamsThroughTheLayersOwnProperties) {
+  InstallQuartzCanvas();
+  auto* text = new TdxGUIText(Owner.get());
+  text->SetName("Caption");
+  ASSERT_EQ(text->GetRootCount(), 1);
+  EXPECT_EQ(text->GetRootObject(0), &text->TextObject());
+  EXPECT_TRUE(text->TextObject().Locked());
+  EXPECT_FALSE(text->TextObject().Stored());
+  text->SetText(u"Drop pictures here");
+  text->Font().SetSize(21);
+  text->Fill().SetColorValue(0xFF00FF00);
+  // The text's fill, not the layer's background.
+  EXPECT_EQ(text->TextObject().Fill().ColorValue(), 0xFF00FF00u);
+  EXPECT_NE(text->TextObject().Fill().ColorValue(), text->TdxCustomObjectLayer::Fill().ColorValue());
+
+  TMemoryStream binary, written;
+  WriteComponentBinary(binary, *text);
+  binary.SetPosition(0);
+  ObjectBinaryToText(binary, written);
+  EXPECT_NE(written.AsString().find("Text = 'Drop pictures here'"), std::string::npos) << written.AsString();
+  EXPECT_EQ(written.AsString().find("TvxText"), std::string::npos) << written.AsString();
+  binary.SetPosition(0);
+  TOwned<TComponent> other{new TComponent(nullptr)};
+  auto* read = new TdxGUIText(other.get());
+  ReadComponentBinary(binary, *read);
+  ASSERT_EQ(read->GetRootCount(), 1);
+  EXPECT_EQ(read->Text(), u"Drop pictures here");
+  EXPECT_EQ(read->Font().Size(), 21);
+  EXPECT_EQ(read->TextObject().Fill().ColorValue(), 0xFF00FF00u);
 }
 
 TEST_F(GUIControls, PickingFindsScreenObjectsBeforeObjectsInPerspective) {
