@@ -158,7 +158,9 @@ TEST_F(GUIControls, EachWrapModeDrawsItsQuads) {
     ASSERT_EQ(quads.size(), c.Quads) << c.Name;
     if (c.Quads == 0) continue;
     EXPECT_EQ(quads.front(), c.First) << c.Name;
-    if (!c.Last.empty()) EXPECT_EQ(quads.back(), c.Last) << c.Name;
+    if (!c.Last.empty()) {
+      EXPECT_EQ(quads.back(), c.Last) << c.Name;
+    }
   }
 }
 
