@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "dx_ani.h"
+#include "dx_controls.h"
 #include "dx_objects.h"
 #include "dx_vglayer.h"
 #include "dx_viewport.h"
@@ -16,6 +17,7 @@ void StartModules() {
   InitObjectsModule();
   InitVGLayerModule();
   InitViewportModule();
+  InitControlsModule();
   InitAnimationsModule();
   // The main window's scene hangs from a plain visual object, a class no module registers for streams.
   RegisterClass(TdxVisualObject::StaticClassInfo());

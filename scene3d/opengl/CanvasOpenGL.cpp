@@ -131,9 +131,24 @@ void TdxCanvasOpenGL::PrepareRenderState(TdxRenderState State) {
       glDisable(GL_TEXTURE_RECTANGLE);
       break;
     case dxRsTexReplace:
+      // The texture alone, faded by the colour's alpha. A decal would weigh our premultiplied texels by their alpha
+      // once more and mix in the colour where they are translucent; this keeps them premultiplied.
+      glEnable(GL_TEXTURE_RECTANGLE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_ALPHA);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+      glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+      break;
     case dxRsTexModulate:
       glEnable(GL_TEXTURE_RECTANGLE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, State == dxRsTexReplace ? GL_DECAL : GL_MODULATE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
       break;
     case dxRsBlendAdditive:
     case dxRsBlendNormal:
@@ -387,7 +402,7 @@ void TdxCanvasOpenGL::MaterialChanged(TPersistent* /*Sender*/) {
   TdxBitmap* texture = material.GetTexture();
   UpdateBitmapHandle(texture);
   const uint32_t handle = texture ? GetBitmapHandle(texture) : 0;
-  UsePremultiplied(handle != 0 && material.BitmapMode() == dxTexModulate && material.FillMode() == dxSolid);
+  UsePremultiplied(handle != 0 && material.FillMode() == dxSolid);
   if (handle != 0) {
     // Rectangle textures are addressed in texels; mesh coordinates run from 0 to 1.
     TdxMatrix m = IdentityMatrix3D;

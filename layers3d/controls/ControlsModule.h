@@ -1,0 +1,3 @@
+#pragma once
+// Registers the screen-aligned objects under "GUI", and their older names for streams.
+void InitControlsModule();
