@@ -2,7 +2,13 @@
 // because the leak's stack, unwound by frame pointers, ends inside fontconfig.
 // GTK 3's file chooser leaks the texts its list cells are given (through gtk_cell_area_apply_attributes); the
 // program has no list cells of its own.
+// The dialog tests also type into the file chooser's location entry, whose completion model leaks the names it
+// builds inside static functions of GTK that carry no symbol; only the library's name can match them there.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
-         "leak:gtk_cell_area_apply_attributes\n";
+         "leak:gtk_cell_area_apply_attributes\n"
+#ifdef LUMI_SUPPRESS_GTK_LEAKS
+         "leak:libgtk-3.so\n"
+#endif
+      ;
 }

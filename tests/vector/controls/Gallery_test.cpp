@@ -47,7 +47,7 @@ namespace {
 
 using testsupport::RunLoopUntil;
 
-constexpr int W = 1000, H = 844, CellW = 166, CellH = 84;
+constexpr int W = 1000, H = 928, CellW = 166, CellH = 84;
 
 bool Contains(const std::string& S, const char* Part) { return S.find(Part) != std::string::npos; }
 
