@@ -18,6 +18,9 @@ bool OpenTestDisplayOrAbort();
 bool RunLoopUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
 // Runs the event loop for a while, for events that should not come.
 void RunLoopFor(int Ms);
+// Lets GTK's double-click time (400 ms, the test display keeps the defaults) pass, so that the next click on the
+// same spot is a click of its own and not the second half of a double click.
+inline void PauseBeyondDoubleClick() { RunLoopFor(450); }
 
 // Runs a program to its end while the event loop runs; answers its exit status (-1 when it could not start or
 // did not end within TimeoutMs). Output is what it wrote to standard output.

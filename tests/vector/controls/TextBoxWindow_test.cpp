@@ -172,6 +172,7 @@ TEST_F(TextBoxWindow, KeysTypedTextAndThePointer_EditThroughTheInputMethodAndThe
     B->SetText(c.StartB);
     Memo->SetText(u"");
     auto clickInto = [&](TvxVisualObject* AControl) {
+      testsupport::PauseBeyondDoubleClick();
       ASSERT_TRUE(MoveTo(AControl, AControl->Width() - 4, 8));
       ASSERT_EQ(Xdotool({"click", "1"}), 0);
       ASSERT_TRUE(RunLoopUntil([&] { return AControl->IsFocused(); }));

@@ -116,6 +116,7 @@ class ValueControlsWindow : public ::testing::Test {
     RunLoopFor(60);
   }
   void ClickAt(TvxVisualObject* AObject, float X, float Y) {
+    testsupport::PauseBeyondDoubleClick();
     MoveTo(AObject, X, Y);
     ASSERT_EQ(Xdotool({"click", "1"}), 0);
     RunLoopFor(120);
