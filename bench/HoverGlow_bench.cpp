@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -72,7 +73,8 @@ void Hover(benchmark::State& State, bool AGlowStaleEachFrame, double& ABest) {
   };
   paint({0, 0, WindowW, WindowH});
   const TvxRect r = button->GetUpdateRect();
-  const plat::draw::Rect buttonRect{int(r.Left), int(r.Top), int(r.Right) + 1, int(r.Bottom) + 1};
+  const plat::draw::Rect buttonRect{std::floor(r.Left), std::floor(r.Top), std::floor(r.Right) + 1,
+                                    std::floor(r.Bottom) + 1};
   double best = 1e30;
   for (auto _ : State) {
     const auto start = std::chrono::steady_clock::now();

@@ -314,7 +314,8 @@ Bytes TgaWith(std::uint8_t Type, std::uint16_t Side, const Bytes& Body) {
   PutLe16(D, 14, Side);
   D[16] = 32;
   D[17] = 0x28;
-  D.insert(D.end(), Body.begin(), Body.end());
+  // Byte by byte: g++ 12 warns falsely (-Warray-bounds) on a range insert into this small vector.
+  for (const auto B : Body) D.push_back(B);
   D.insert(D.end(), 8, 0);
   const char Footer[] = "TRUEVISION-XFILE.";
   D.insert(D.end(), Footer, Footer + sizeof Footer);

@@ -71,7 +71,9 @@ class ScrollBarInWindow : public ::testing::Test {
     testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), [&](const testsupport::Screenshot& shot) {
       const auto [first, last] = ThumbIn(shot);
       EXPECT_NEAR(first, AFirst, ATolerance);
-      if (ALast >= 0) EXPECT_NEAR(last, ALast, ATolerance);
+      if (ALast >= 0) {
+        EXPECT_NEAR(last, ALast, ATolerance);
+      }
     });
   }
 
