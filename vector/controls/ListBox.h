@@ -79,6 +79,8 @@ class TvxListBox : public TvxScrollBox {
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
   void EnterFocus() override;
   void KillFocus() override;
+  // A stored ItemIndex is read before the items it selects: it selects once they are read, without OnChange.
+  void Loaded() override;
 
  protected:
   ~TvxListBox() override = default;
@@ -98,6 +100,7 @@ class TvxListBox : public TvxScrollBox {
   int FColumns = 1;
   bool FMouseTracking = false;
   bool FHideSelectionUnfocused = false;
+  int FLoadedItemIndex = -1;
 };
 
 // The list laid out sideways.
