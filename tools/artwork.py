@@ -49,10 +49,14 @@ def stroke(path, color, width):
 
 
 def checker():
-    # Two light greys: the card and its glow stay readable on it.
-    subprocess.run(["convert", "-size", "16x16", "xc:#C8C8C8", "-fill", "#A9A9A9", "-draw", "rectangle 0,0 7,7",
-                    "-draw", "rectangle 8,8 15,15", "-strip", "-define", "png:exclude-chunks=date,time",
-                    os.path.join(ART, "checker.png")], check=True)
+    # Squares of 8 pixels in two light greys, on which the card and its glow stay readable. The tile holds 16 x 16
+    # squares: the background is drawn a tile at a time, and fewer, larger tiles draw faster.
+    args = ["convert", "-size", "128x128", "xc:#C8C8C8", "-fill", "#A9A9A9"]
+    for row in range(16):
+        for col in range(row % 2, 16, 2):
+            args += ["-draw", f"rectangle {col * 8},{row * 8} {col * 8 + 7},{row * 8 + 7}"]
+    args += ["-strip", "-define", "png:exclude-chunks=date,time", os.path.join(ART, "checker.png")]
+    subprocess.run(args, check=True)
 
 
 PICTURE = "M 4 8 L 26 8 L 26 28 L 4 28 Z"

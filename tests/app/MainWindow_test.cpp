@@ -212,16 +212,29 @@ class MainWindowControls : public ::testing::Test {
     testsupport::PauseBeyondDoubleClick();
   }
 
+  // Clicks the colour button and answers the desktop's colour chooser it opens by double-clicking one of its
+  // swatches (a red one).
+  void ChooseColour(TvxColorButton& Button) {
+    testsupport::Background chooser(
+        {"sh", "-c",
+         "d=$(xdotool search --sync --onlyvisible --name '^Select Color$' | head -1) && sleep 0.5 && "
+         "eval $(xdotool getwindowgeometry --shell $d) && xdotool mousemove $((X + 244)) $((Y + 95)) && "
+         "xdotool click --repeat 2 --delay 80 1"});
+    const std::string before = Button.Color();
+    ClickAt(Button);
+    ASSERT_TRUE(RunLoopUntil([&] { return Button.Color() != before; }, 20000)) << "no colour was chosen";
+  }
+
   TfrmMain* Form = nullptr;
   uint64_t Window = 0;
   std::vector<uint32_t> Last;
 };
 
 // Each setting, in turn, through its control: a slider pressed at a place along its track, a switch, a box, a
-// radio button or a list item clicked. Where a region is named, the card must change there; switches turned off
+// radio button or a list item clicked, a colour chosen. Where a region is named, the card must change there; switches turned off
 // are turned on again so the controls after them stay enabled.
 TEST_F(MainWindowControls, EachSettingChangesTheRenderedCardThroughItsControl) {
-  enum TKind { Slider, Switch, Click, Item };
+  enum TKind { Slider, Switch, Click, Item, Colour };
   struct TCase {
     const char* Control;
     TKind Kind;
@@ -235,12 +248,14 @@ TEST_F(MainWindowControls, EachSettingChangesTheRenderedCardThroughItsControl) {
       {"trackCurving", Slider, 0.8f, &Card},
       {"trackScaleX", Slider, 0.1f, &Card},
       {"StrokeWidthTrack", Slider, 0.95f, &Card},
+      {"strokeColor", Colour, 0, &Card},
       {"checkStroke", Switch, 0, &Card},
       {"trackRadius", Slider, 0.9f, &Card},
       {"cornerItemBevel", Item, 0, &Card},
       {"CheckBox2", Click, 0, &Card},
       {"checkCorners", Switch, 0, &Card},
       {"glowTrack", Slider, 1, &Halo},
+      {"glowColorBtn", Colour, 0, &Halo},
       {"checkGlow", Switch, 0, &Halo},
       {"trackReflectionLength", Slider, 1, &Mirror},
       {"trackReflectionOpacity", Slider, 1, &Mirror},
@@ -271,6 +286,9 @@ TEST_F(MainWindowControls, EachSettingChangesTheRenderedCardThroughItsControl) {
       case Click:
       case Item:
         ClickAt(Need<TvxVisualObject>(c.Control));
+        break;
+      case Colour:
+        ChooseColour(*Need<TvxCompoundColorButton>(c.Control).ColorButton());
         break;
     }
     std::vector<uint32_t> now;
@@ -340,14 +358,7 @@ TEST_F(MainWindowControls, CornersSwitch_WithAllFourBoxesChecked_OffSquaresAndOn
 TEST_F(MainWindowControls, ChoosingASolidColour_SwitchesFromTransparentAndReplacesTheCheckerboard) {
   auto& button = Need<TvxColorButton>("backColorButton");
   ASSERT_TRUE(Need<TvxRadioButton>("backTransparent").IsChecked());
-  const std::string before = button.Color();
-  testsupport::Background chooser(
-      {"sh", "-c",
-       "d=$(xdotool search --sync --onlyvisible --name '^Select Color$' | head -1) && sleep 0.5 && "
-       "eval $(xdotool getwindowgeometry --shell $d) && xdotool mousemove $((X + 244)) $((Y + 95)) && "
-       "xdotool click --repeat 2 --delay 80 1"});
-  ClickAt(button);
-  ASSERT_TRUE(RunLoopUntil([&] { return button.Color() != before; }, 20000)) << "no colour was chosen";
+  ChooseColour(button);
   EXPECT_TRUE(Need<TvxRadioButton>("backColor").IsChecked());
   EXPECT_FALSE(Need<TvxRadioButton>("backTransparent").IsChecked());
   const uint32_t chosen = uint32_t(std::stoul(button.Color().substr(1), nullptr, 16));
