@@ -43,6 +43,12 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("shadowOpacityChange", &F::shadowOpacityChange);
   c.Method("shadowBlurChange", &F::shadowBlurChange);
   c.Method("shadowColorChange", &F::shadowColorChange);
+  // The picture list, the camera and the shadow.
+  c.Method("Open1Click", &F::Open1Click);
+  c.Method("clickRectDragOver", &F::clickRectDragOver);
+  c.Method("clickRectDragDrop", &F::clickRectDragDrop);
+  c.Method("Clear1Click", &F::Clear1Click);
+  c.Method("ImageListChange", &F::ImageListChange);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {
