@@ -49,6 +49,11 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("clickRectDragDrop", &F::clickRectDragDrop);
   c.Method("Clear1Click", &F::Clear1Click);
   c.Method("ImageListChange", &F::ImageListChange);
+  c.Method("dx3DScene1MouseDown", &F::dx3DScene1MouseDown);
+  c.Method("dx3DScene1MouseMove", &F::dx3DScene1MouseMove);
+  c.Method("dx3DScene1MouseUp", &F::dx3DScene1MouseUp);
+  c.Method("dx3DScene1MouseWheel", &F::dx3DScene1MouseWheel);
+  c.Method("HudButton2Click", &F::HudButton2Click);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/Input.h"
 #include "classlib/classlib.h"
 #include "foundation/Bitmap.h"
 #include "scene/Form.h"
@@ -74,6 +75,15 @@ class TfrmMain : public TForm {
   // (false when ATimeoutMs passed first).
   bool PreviewPicturePending() const;
   bool WaitForPreviewPicture(int ATimeoutMs = 10000);
+
+  // Camera control: the scene control's own mouse events and "Reset Camera".
+  void dx3DScene1MouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void dx3DScene1MouseMove(TPersistent* Sender, TShiftState Shift, int32_t X, int32_t Y);
+  void dx3DScene1MouseUp(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void dx3DScene1MouseWheel(TPersistent* Sender, TShiftState Shift, int32_t WheelDelta, TvxPoint MousePos,
+                            bool& Handled);
+  void HudButton2Click(TPersistent* Sender);
+  bool CameraDrag() const { return FCameraDrag; }
 
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
