@@ -54,6 +54,7 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("dx3DScene1MouseUp", &F::dx3DScene1MouseUp);
   c.Method("dx3DScene1MouseWheel", &F::dx3DScene1MouseWheel);
   c.Method("HudButton2Click", &F::HudButton2Click);
+  c.Method("PreviewLayerBeforePaint", &F::PreviewLayerBeforePaint);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {

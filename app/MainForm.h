@@ -18,6 +18,7 @@ class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
 class TPreviewLoader;
+class TdxCanvas;
 
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
 uint32_t ExchangeRedBlue(uint32_t AColor);
@@ -84,6 +85,9 @@ class TfrmMain : public TForm {
                             bool& Handled);
   void HudButton2Click(TPersistent* Sender);
   bool CameraDrag() const { return FCameraDrag; }
+  // The projected shadow, drawn before the preview layer draws itself; it leaves the canvas with its world matrix,
+  // the depth test on and culling off.
+  void PreviewLayerBeforePaint(TPersistent* Sender, TdxCanvas* Canvas);
 
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
