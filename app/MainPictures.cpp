@@ -257,6 +257,7 @@ void TfrmMain::ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWi
   preview.SetHeight(AHeight);
   // A picture that could not be read leaves the last one shown.
   if (APicture) FBitmap = std::move(APicture);
+  if (!FBitmap) FBitmap = std::make_unique<TvxBitmap>(1, 1);
   Need<TvxVisualObject>("clickRect").SetVisible(false);
   glow.SetWidth(std::max(0.0f, AWidth - 2));
   glow.SetHeight(std::max(0.0f, AHeight - 2));
