@@ -112,10 +112,17 @@ class ShownMainWindow : public ::testing::Test {
     List = Form->Component<TvxImageListBox>("ImageList");
     ASSERT_TRUE(Scene && List);
     Form->Show();
-    ASSERT_TRUE(RunLoopUntil([&] { return Scene->PaintCount() > 2 && Form->Window().NativeId() != 0; }, 20000));
+    ASSERT_TRUE(RunLoopUntil([&] { return Scene->PaintCount() > 0 && Form->Window().NativeId() != 0; }, 20000));
     Window = Form->Window().NativeId();
-    // The GUI layers paint themselves a moment after they are loaded.
-    RunLoopFor(300);
+    // The GUI layers paint themselves a moment after they are loaded, their effects in the frames after.
+    std::vector<uint32_t> before, now;
+    RunLoopUntil(
+        [&] {
+          before = std::move(now);
+          now = ScenePixels(testsupport::GrabWindow(Window));
+          return !now.empty() && now == before;
+        },
+        15000);
   }
   void TearDown() override {
     if (Form) Form->Free();
