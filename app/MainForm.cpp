@@ -43,6 +43,18 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("shadowOpacityChange", &F::shadowOpacityChange);
   c.Method("shadowBlurChange", &F::shadowBlurChange);
   c.Method("shadowColorChange", &F::shadowColorChange);
+  // The picture list, the camera and the shadow.
+  c.Method("Open1Click", &F::Open1Click);
+  c.Method("clickRectDragOver", &F::clickRectDragOver);
+  c.Method("clickRectDragDrop", &F::clickRectDragDrop);
+  c.Method("Clear1Click", &F::Clear1Click);
+  c.Method("ImageListChange", &F::ImageListChange);
+  c.Method("dx3DScene1MouseDown", &F::dx3DScene1MouseDown);
+  c.Method("dx3DScene1MouseMove", &F::dx3DScene1MouseMove);
+  c.Method("dx3DScene1MouseUp", &F::dx3DScene1MouseUp);
+  c.Method("dx3DScene1MouseWheel", &F::dx3DScene1MouseWheel);
+  c.Method("HudButton2Click", &F::HudButton2Click);
+  c.Method("PreviewLayerBeforePaint", &F::PreviewLayerBeforePaint);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {

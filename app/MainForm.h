@@ -5,15 +5,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "classlib/Input.h"
 #include "classlib/classlib.h"
 #include "foundation/Bitmap.h"
 #include "scene/Form.h"
+#include "visual/VisualObject.h"
 #include "values/Math3D.h"
 
 class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
+class TPreviewLoader;
+class TdxCanvas;
 
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
 uint32_t ExchangeRedBlue(uint32_t AColor);
@@ -60,6 +65,30 @@ class TfrmMain : public TForm {
   void shadowBlurChange(TPersistent* Sender);
   void shadowColorChange(TPersistent* Sender);
 
+  // The picture list and the picture on the card. The card's picture is a copy reduced to the size it is shown
+  // at, decoded off the main thread; ImageListChange applies it once it has arrived.
+  void Open1Click(TPersistent* Sender);
+  void clickRectDragOver(TPersistent* Sender, const TvxDragObject& Data, TvxPoint Point, bool& Accept);
+  void clickRectDragDrop(TPersistent* Sender, const TvxDragObject& Data, TvxPoint Point);
+  void Clear1Click(TPersistent* Sender);
+  void ImageListChange(TPersistent* Sender);
+  // Whether a selected picture is still being decoded for the card; waiting runs the event loop until it is shown
+  // (false when ATimeoutMs passed first).
+  bool PreviewPicturePending() const;
+  bool WaitForPreviewPicture(int ATimeoutMs = 10000);
+
+  // Camera control: the scene control's own mouse events and "Reset Camera".
+  void dx3DScene1MouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void dx3DScene1MouseMove(TPersistent* Sender, TShiftState Shift, int32_t X, int32_t Y);
+  void dx3DScene1MouseUp(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void dx3DScene1MouseWheel(TPersistent* Sender, TShiftState Shift, int32_t WheelDelta, TvxPoint MousePos,
+                            bool& Handled);
+  void HudButton2Click(TPersistent* Sender);
+  bool CameraDrag() const { return FCameraDrag; }
+  // The projected shadow, drawn before the preview layer draws itself; it leaves the canvas with its world matrix,
+  // the depth test on and culling off.
+  void PreviewLayerBeforePaint(TPersistent* Sender, TdxCanvas* Canvas);
+
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
   TvxNewSelection* Selection() const { return FSelection.Get(); }
@@ -90,6 +119,9 @@ class TfrmMain : public TForm {
   TvxGlowRect& NeedGlowRect() const;
   TvxGlowEffect& NeedGlowEffect() const;
   void RepaintPreview();
+  // The picture list's part: files added through the list's own type check, and the card showing a reduced copy.
+  void AddPictures(const std::vector<std::string>& AFiles);
+  void ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWidth, float AHeight, bool ACentered);
 
   std::string FFileName;
   TdxPoint FDownPos{};
@@ -98,4 +130,6 @@ class TfrmMain : public TForm {
   TWeak<TvxGlowRect> FGlowRect;
   TWeak<TvxGlowEffect> FGlowEffect;
   TWeak<TvxNewSelection> FSelection;
+  // The card's picture loader (picture list); shared so the window's destructor needs no sight of its type.
+  std::shared_ptr<TPreviewLoader> FPreviewLoader;
 };
