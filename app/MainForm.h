@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "classlib/Input.h"
 #include "classlib/classlib.h"
 #include "foundation/Bitmap.h"
 #include "scene/Form.h"
@@ -14,6 +15,7 @@
 class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
+class TvxVisualObject;
 
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
 uint32_t ExchangeRedBlue(uint32_t AColor);
@@ -60,6 +62,36 @@ class TfrmMain : public TForm {
   void shadowBlurChange(TPersistent* Sender);
   void shadowColorChange(TPersistent* Sender);
 
+  // Comments on the card: adding them, selecting one with the shared frame, and the comment editor below the card.
+  void btnAddTextClick(TPersistent* Sender);
+  void btnAddImageCommentClick(TPersistent* Sender);
+  void AddTextComment();
+  void AddImageComment();
+  void EnsureSelection();
+  void ShowPropEditor();
+  void HidePropEditor();
+  void LoadPropEditor();
+  void CommentMouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void PreviewMouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void SelectionTrack(TPersistent* Sender);
+  void SelectionChange(TPersistent* Sender);
+  void btnDeleteClick(TPersistent* Sender);
+  void textCommentChange(TPersistent* Sender);
+  void textFontSizeChange(TPersistent* Sender);
+  void textFontColorChange(TPersistent* Sender);
+  void textFontBoldClick(TPersistent* Sender);
+  void textFontSelectClick(TPersistent* Sender);
+  void propImageListChange(TPersistent* Sender);
+  void imageEditChange(TPersistent* Sender);
+  // The comment the shown frame holds; nil while none is selected.
+  TvxVisualObject* SelectedComment() const;
+  // Hides the frame and the editor and forgets the comment: whatever hides the frame (loading a document) calls
+  // this, so no comment stays selected without its frame.
+  void DeselectComment();
+  // The folder the clip-art list shows; "imgs/" beside the program unless set.
+  std::string ClipArtFolder() const;
+  void SetClipArtFolder(const std::string& Value) { FClipArtFolder = Value; }
+
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
   TvxNewSelection* Selection() const { return FSelection.Get(); }
@@ -98,4 +130,8 @@ class TfrmMain : public TForm {
   TWeak<TvxGlowRect> FGlowRect;
   TWeak<TvxGlowEffect> FGlowEffect;
   TWeak<TvxNewSelection> FSelection;
+
+  // Comments: the editor's controls are being set from the comment, so their handlers write nothing back.
+  bool FLoadingEditor = false;
+  std::string FClipArtFolder;
 };
