@@ -55,6 +55,21 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("dx3DScene1MouseWheel", &F::dx3DScene1MouseWheel);
   c.Method("HudButton2Click", &F::HudButton2Click);
   c.Method("PreviewLayerBeforePaint", &F::PreviewLayerBeforePaint);
+  // Comments and their editor.
+  c.Method("btnAddTextClick", &F::btnAddTextClick);
+  c.Method("btnAddImageCommentClick", &F::btnAddImageCommentClick);
+  c.Method("CommentMouseDown", &F::CommentMouseDown);
+  c.Method("PreviewMouseDown", &F::PreviewMouseDown);
+  c.Method("SelectionTrack", &F::SelectionTrack);
+  c.Method("SelectionChange", &F::SelectionChange);
+  c.Method("btnDeleteClick", &F::btnDeleteClick);
+  c.Method("textCommentChange", &F::textCommentChange);
+  c.Method("textFontSizeChange", &F::textFontSizeChange);
+  c.Method("textFontColorChange", &F::textFontColorChange);
+  c.Method("textFontBoldClick", &F::textFontBoldClick);
+  c.Method("textFontSelectClick", &F::textFontSelectClick);
+  c.Method("propImageListChange", &F::propImageListChange);
+  c.Method("imageEditChange", &F::imageEditChange);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {

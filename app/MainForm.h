@@ -19,6 +19,7 @@ class TvxGlowRect;
 class TvxNewSelection;
 class TPreviewLoader;
 class TdxCanvas;
+class TvxVisualObject;
 
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
 uint32_t ExchangeRedBlue(uint32_t AColor);
@@ -88,6 +89,35 @@ class TfrmMain : public TForm {
   // The projected shadow, drawn before the preview layer draws itself; it leaves the canvas with its world matrix,
   // the depth test on and culling off.
   void PreviewLayerBeforePaint(TPersistent* Sender, TdxCanvas* Canvas);
+  // Comments on the card: adding them, selecting one with the shared frame, and the comment editor below the card.
+  void btnAddTextClick(TPersistent* Sender);
+  void btnAddImageCommentClick(TPersistent* Sender);
+  void AddTextComment();
+  void AddImageComment();
+  void EnsureSelection();
+  void ShowPropEditor();
+  void HidePropEditor();
+  void LoadPropEditor();
+  void CommentMouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void PreviewMouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void SelectionTrack(TPersistent* Sender);
+  void SelectionChange(TPersistent* Sender);
+  void btnDeleteClick(TPersistent* Sender);
+  void textCommentChange(TPersistent* Sender);
+  void textFontSizeChange(TPersistent* Sender);
+  void textFontColorChange(TPersistent* Sender);
+  void textFontBoldClick(TPersistent* Sender);
+  void textFontSelectClick(TPersistent* Sender);
+  void propImageListChange(TPersistent* Sender);
+  void imageEditChange(TPersistent* Sender);
+  // The comment the shown frame holds; nil while none is selected.
+  TvxVisualObject* SelectedComment() const;
+  // Hides the frame and the editor and forgets the comment: whatever hides the frame (loading a document) calls
+  // this, so no comment stays selected without its frame.
+  void DeselectComment();
+  // The folder the clip-art list shows; "imgs/" beside the program unless set.
+  std::string ClipArtFolder() const;
+  void SetClipArtFolder(const std::string& Value) { FClipArtFolder = Value; }
 
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
@@ -132,4 +162,8 @@ class TfrmMain : public TForm {
   TWeak<TvxNewSelection> FSelection;
   // The card's picture loader (picture list); shared so the window's destructor needs no sight of its type.
   std::shared_ptr<TPreviewLoader> FPreviewLoader;
+
+  // Comments: the editor's controls are being set from the comment, so their handlers write nothing back.
+  bool FLoadingEditor = false;
+  std::string FClipArtFolder;
 };
