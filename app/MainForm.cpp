@@ -43,6 +43,8 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("shadowOpacityChange", &F::shadowOpacityChange);
   c.Method("shadowBlurChange", &F::shadowBlurChange);
   c.Method("shadowColorChange", &F::shadowColorChange);
+  // Rendering and exporting.
+  c.Method("Button2Click", &F::Button2Click);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {

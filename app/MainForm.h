@@ -18,6 +18,10 @@ class TvxNewSelection;
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
 uint32_t ExchangeRedBlue(uint32_t AColor);
 
+// One pixel of a transparent render from the same pixel rendered over black and over white: the whiteness the
+// background added gives the coverage, the render over black already holds the premultiplied colour.
+uint32_t MattePixel(uint32_t OnBlack, uint32_t OnWhite);
+
 class TfrmMain : public TForm {
   DECLARE_CLASS(TfrmMain, TForm)
   static void DescribeClass(TClassBuilder<TfrmMain>& c);
@@ -60,6 +64,13 @@ class TfrmMain : public TForm {
   void shadowBlurChange(TPersistent* Sender);
   void shadowColorChange(TPersistent* Sender);
 
+  // Rendering the card off screen and exporting it.
+  // Fills ABitmap with the decorated card fitted into AWidth x AHeight pixels, on the background colour or, with
+  // ATransparent, with alpha; the window's scene looks as before afterwards.
+  void RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
+  // "Render..." and "Save Image": the export dialog, shown modally.
+  void Button2Click(TPersistent* Sender);
+
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
   TvxNewSelection* Selection() const { return FSelection.Get(); }
@@ -90,6 +101,8 @@ class TfrmMain : public TForm {
   TvxGlowRect& NeedGlowRect() const;
   TvxGlowEffect& NeedGlowEffect() const;
   void RepaintPreview();
+  // One render on the background colour; with nothing visible ABitmap stays as it was.
+  void RenderOpaque(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap);
 
   std::string FFileName;
   TdxPoint FDownPos{};
