@@ -70,6 +70,8 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("textFontSelectClick", &F::textFontSelectClick);
   c.Method("propImageListChange", &F::propImageListChange);
   c.Method("imageEditChange", &F::imageEditChange);
+  // Rendering and exporting.
+  c.Method("Button2Click", &F::Button2Click);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {

@@ -24,6 +24,10 @@ class TvxVisualObject;
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
 uint32_t ExchangeRedBlue(uint32_t AColor);
 
+// One pixel of a transparent render from the same pixel rendered over black and over white: the whiteness the
+// background added gives the coverage, the render over black already holds the premultiplied colour.
+uint32_t MattePixel(uint32_t OnBlack, uint32_t OnWhite);
+
 class TfrmMain : public TForm {
   DECLARE_CLASS(TfrmMain, TForm)
   static void DescribeClass(TClassBuilder<TfrmMain>& c);
@@ -118,6 +122,12 @@ class TfrmMain : public TForm {
   // The folder the clip-art list shows; "imgs/" beside the program unless set.
   std::string ClipArtFolder() const;
   void SetClipArtFolder(const std::string& Value) { FClipArtFolder = Value; }
+  // Rendering the card off screen and exporting it.
+  // Fills ABitmap with the decorated card fitted into AWidth x AHeight pixels, on the background colour or, with
+  // ATransparent, with alpha; the window's scene looks as before afterwards.
+  void RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
+  // "Render..." and "Save Image": the export dialog, shown modally.
+  void Button2Click(TPersistent* Sender);
 
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
@@ -152,6 +162,8 @@ class TfrmMain : public TForm {
   // The picture list's part: files added through the list's own type check, and the card showing a reduced copy.
   void AddPictures(const std::vector<std::string>& AFiles);
   void ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWidth, float AHeight, bool ACentered);
+  // One render on the background colour; with nothing visible ABitmap stays as it was.
+  void RenderOpaque(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap);
 
   std::string FFileName;
   TdxPoint FDownPos{};
