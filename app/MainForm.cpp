@@ -43,6 +43,9 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("shadowOpacityChange", &F::shadowOpacityChange);
   c.Method("shadowBlurChange", &F::shadowBlurChange);
   c.Method("shadowColorChange", &F::shadowColorChange);
+  // Project documents.
+  c.Method("btnSaveClick", &F::btnSaveClick);
+  c.Method("btnLoadClick", &F::btnLoadClick);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {

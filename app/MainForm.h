@@ -11,6 +11,7 @@
 #include "scene/Form.h"
 #include "values/Math3D.h"
 
+class TStringList;
 class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
@@ -59,6 +60,18 @@ class TfrmMain : public TForm {
   void shadowOpacityChange(TPersistent* Sender);
   void shadowBlurChange(TPersistent* Sender);
   void shadowColorChange(TPersistent* Sender);
+
+  // Project documents: the settings, the camera and the comments as name=value lines.
+  void btnSaveClick(TPersistent* Sender);
+  void btnLoadClick(TPersistent* Sender);
+  void WriteDocument(TStringList& Lines);
+  // Sets the controls (whose handlers apply the values), the camera, and adds the comments; a value that does not
+  // convert raises EConvertError at its key, the keys before it applied.
+  void ReadDocument(const TStringList& Lines);
+  void SaveDocument(const std::string& FileName);
+  void LoadDocument(const std::string& FileName);
+  // The document last loaded or saved.
+  const std::string& FileName() const { return FFileName; }
 
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
