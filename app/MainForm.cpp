@@ -46,6 +46,13 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   // Project documents.
   c.Method("btnSaveClick", &F::btnSaveClick);
   c.Method("btnLoadClick", &F::btnLoadClick);
+  // The in-scene dialogs and the About panel.
+  c.Method("btnAboutClick", &F::btnAboutClick);
+  c.Method("aboutBtnOkClick", &F::aboutBtnOkClick);
+  c.Method("Label13MouseUp", &F::Label13MouseUp);
+  c.Method("Label15MouseUp", &F::Label15MouseUp);
+  // The crop window.
+  c.Method("btnCropClick", &F::btnCropClick);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {

@@ -2,16 +2,20 @@
 // The main window: its layout holds the 3D scene that fills it, with the picture card on its layer and the GUI
 // layers; the window finishes what the layout cannot express (the glow behind the card, the curved mesh) and maps
 // the settings panel's values onto the scene.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "classlib/Input.h"
 #include "classlib/classlib.h"
 #include "foundation/Bitmap.h"
 #include "scene/Form.h"
 #include "values/Math3D.h"
 
 class TStringList;
+class TfrmCrop;
+class TvxVisualObject;
 class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
@@ -73,6 +77,23 @@ class TfrmMain : public TForm {
   // The document last loaded or saved.
   const std::string& FileName() const { return FFileName; }
 
+  // The dialogs shown inside the scene, and the About panel's handlers.
+  // Shows one panel of the dialog layer over the dimmed interface; returns when it has flown in.
+  void ShowDialog(TvxVisualObject& Panel);
+  // Flies the dialog layer back to its corner and brings the interface back; returns when that has ended.
+  void HideDialog();
+  void btnAboutClick(TPersistent* Sender);
+  void aboutBtnOkClick(TPersistent* Sender);
+  void Label13MouseUp(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void Label15MouseUp(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  // Opens the address in the default browser; nothing is reported when it cannot.
+  void OpenURL(const std::string& Address);
+
+  // The crop window: "Crop" shows or hides it; it crops the picture list's selected picture.
+  void btnCropClick(TPersistent* Sender);
+  void SetCropForm(TfrmCrop* Value);
+  TfrmCrop* CropForm() const { return FCropForm.Get(); }
+
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
   TvxNewSelection* Selection() const { return FSelection.Get(); }
@@ -103,6 +124,9 @@ class TfrmMain : public TForm {
   TvxGlowRect& NeedGlowRect() const;
   TvxGlowEffect& NeedGlowEffect() const;
   void RepaintPreview();
+  // Fades the comment editor (while shown) and the named layers to Opacity, waiting for the last; false when the
+  // wait ended because the program is quitting or the window went.
+  bool FadeLayers(std::initializer_list<const char*> Layers, float Opacity);
 
   std::string FFileName;
   TdxPoint FDownPos{};
@@ -111,4 +135,6 @@ class TfrmMain : public TForm {
   TWeak<TvxGlowRect> FGlowRect;
   TWeak<TvxGlowEffect> FGlowEffect;
   TWeak<TvxNewSelection> FSelection;
+  // The crop window, made at start-up after this window.
+  TWeak<TfrmCrop> FCropForm;
 };
