@@ -126,6 +126,8 @@ int TvxListBox::IndexOf(const TvxListBoxItem* AItem) const {
 int TvxListBox::ItemIndex() const { return FSelected ? IndexOf(FSelected) : -1; }
 
 void TvxListBox::SetItemIndex(int Value) {
+  // A layout stores the index before the items: it is applied once they are read.
+  if (IsLoading()) FLoadedItemIndex = Value;
   TvxListBoxItem* item = ItemByIndex(Value);
   if (item == FSelected) return;
   const TWeak<TvxListBox> self(this);
@@ -134,6 +136,16 @@ void TvxListBox::SetItemIndex(int Value) {
   if (old) old->SetIsSelected(false);
   if (self && FSelected) FSelected->SetIsSelected(true);
   if (self) OnChange(this);
+}
+
+void TvxListBox::Loaded() {
+  inherited::Loaded();
+  TvxListBoxItem* item = ItemByIndex(FLoadedItemIndex);
+  FLoadedItemIndex = -1;
+  if (!item || item == FSelected) return;
+  if (FSelected) FSelected->SetIsSelected(false);
+  FSelected = item;
+  FSelected->SetIsSelected(true);
 }
 
 void TvxListBox::SetItemHeight(float Value) {
