@@ -72,6 +72,16 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("imageEditChange", &F::imageEditChange);
   // Rendering and exporting.
   c.Method("Button2Click", &F::Button2Click);
+  // Project documents.
+  c.Method("btnSaveClick", &F::btnSaveClick);
+  c.Method("btnLoadClick", &F::btnLoadClick);
+  // The in-scene dialogs and the About panel.
+  c.Method("btnAboutClick", &F::btnAboutClick);
+  c.Method("aboutBtnOkClick", &F::aboutBtnOkClick);
+  c.Method("Label13MouseUp", &F::Label13MouseUp);
+  c.Method("Label15MouseUp", &F::Label15MouseUp);
+  // The crop window.
+  c.Method("btnCropClick", &F::btnCropClick);
 }
 
 uint32_t ExchangeRedBlue(uint32_t AColor) {

@@ -2,6 +2,7 @@
 // The main window: its layout holds the 3D scene that fills it, with the picture card on its layer and the GUI
 // layers; the window finishes what the layout cannot express (the glow behind the card, the curved mesh) and maps
 // the settings panel's values onto the scene.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 #include "visual/VisualObject.h"
 #include "values/Math3D.h"
 
+class TStringList;
+class TfrmCrop;
+class TvxVisualObject;
 class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
@@ -128,6 +132,34 @@ class TfrmMain : public TForm {
   void RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
   // "Render..." and "Save Image": the export dialog, shown modally.
   void Button2Click(TPersistent* Sender);
+  // Project documents: the settings, the camera and the comments as name=value lines.
+  void btnSaveClick(TPersistent* Sender);
+  void btnLoadClick(TPersistent* Sender);
+  void WriteDocument(TStringList& Lines);
+  // Sets the controls (whose handlers apply the values), the camera, and adds the comments; a value that does not
+  // convert raises EConvertError at its key, the keys before it applied.
+  void ReadDocument(const TStringList& Lines);
+  void SaveDocument(const std::string& FileName);
+  void LoadDocument(const std::string& FileName);
+  // The document last loaded or saved.
+  const std::string& FileName() const { return FFileName; }
+
+  // The dialogs shown inside the scene, and the About panel's handlers.
+  // Shows one panel of the dialog layer over the dimmed interface; returns when it has flown in.
+  void ShowDialog(TvxVisualObject& Panel);
+  // Flies the dialog layer back to its corner and brings the interface back; returns when that has ended.
+  void HideDialog();
+  void btnAboutClick(TPersistent* Sender);
+  void aboutBtnOkClick(TPersistent* Sender);
+  void Label13MouseUp(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void Label15MouseUp(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  // Opens the address in the default browser; nothing is reported when it cannot.
+  void OpenURL(const std::string& Address);
+
+  // The crop window: "Crop" shows or hides it; it crops the picture list's selected picture.
+  void btnCropClick(TPersistent* Sender);
+  void SetCropForm(TfrmCrop* Value);
+  TfrmCrop* CropForm() const { return FCropForm.Get(); }
 
   TvxGlowRect* GlowRect() const { return FGlowRect.Get(); }
   TvxGlowEffect* GlowEffect() const { return FGlowEffect.Get(); }
@@ -164,6 +196,9 @@ class TfrmMain : public TForm {
   void ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWidth, float AHeight, bool ACentered);
   // One render on the background colour; with nothing visible ABitmap stays as it was.
   void RenderOpaque(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap);
+  // Fades the comment editor (while shown) and the named layers to Opacity, waiting for the last; false when the
+  // wait ended because the program is quitting or the window went.
+  bool FadeLayers(std::initializer_list<const char*> Layers, float Opacity);
 
   std::string FFileName;
   TdxPoint FDownPos{};
@@ -178,4 +213,6 @@ class TfrmMain : public TForm {
   // Comments: the editor's controls are being set from the comment, so their handlers write nothing back.
   bool FLoadingEditor = false;
   std::string FClipArtFolder;
+  // The crop window, made at start-up after this window.
+  TWeak<TfrmCrop> FCropForm;
 };
