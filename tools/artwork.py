@@ -121,6 +121,7 @@ EMBED = {
     "btnSave": "save",
     "btnAbout": "about",
     "DefaultBitmap": "clipart",
+    "Image1": "aboutpicture",
 }
 
 
