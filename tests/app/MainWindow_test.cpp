@@ -134,11 +134,13 @@ struct TRegion {
   const char* Name;
   int Left, Top, Right, Bottom;
 };
-// Where the card, its glow, its reflection and the background lie at the start (the first screenshot).
+// Where the card, its glow, its reflection, its shadow and the background lie at the start (the first
+// screenshot).
 constexpr TRegion Card{"card", 360, 140, 720, 430};
 constexpr TRegion Halo{"glow", 330, 115, 750, 440};
 constexpr TRegion Mirror{"reflection", 360, 425, 720, 560};
 constexpr TRegion Backdrop{"background", 160, 70, 350, 140};
+constexpr TRegion Floor{"shadow", 340, 380, 740, 470};
 
 // How many pixels of the region differ by more than a faint amount.
 int ChangedIn(const TRegion& R, const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
@@ -223,6 +225,10 @@ class MainWindowControls : public ::testing::Test {
     const std::string before = Button.Color();
     ClickAt(Button);
     ASSERT_TRUE(RunLoopUntil([&] { return Button.Color() != before; }, 20000)) << "no colour was chosen";
+    // Screenshots taken while the chooser still shows would see it, not the card.
+    ASSERT_TRUE(RunLoopUntil(
+        [] { return testsupport::RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Select Color$"}) != 0; },
+        10000));
   }
 
   TfrmMain* Form = nullptr;
@@ -261,6 +267,11 @@ TEST_F(MainWindowControls, EachSettingChangesTheRenderedCardThroughItsControl) {
       {"trackReflectionOpacity", Slider, 1, &Mirror},
       {"trackReflectionOffset", Slider, 1, &Mirror},
       {"checkReflection", Switch, 0, &Card},
+      {"shadowRotate", Slider, 1, &Floor},
+      {"shadowOpacity", Slider, 1, &Floor},
+      {"shadowBlur", Slider, 0, &Floor},
+      {"shadowColor", Colour, 0, &Floor},
+      {"checkShadow", Switch, 0, &Floor},
       {"backColor", Click, 0, &Backdrop},
       {"backTransparent", Click, 0, &Backdrop},
   };
