@@ -67,7 +67,7 @@ struct TStage {
     Canvas = std::make_unique<TdxCanvasOpenGL>(Target);
     Camera->Position().SetPoint(Point3D(1.5f, -2.4f, 1.6f));
     Camera->SetTarget(Root.get());
-    // Turned axis by axis (a whole point at once turns nothing): the top, front and right of a box all differ.
+    // Turned so that the top, front and right of a box all differ.
     Light->RotateAngle().SetX(130);
     Light->RotateAngle().SetZ(-25);
   }
