@@ -24,7 +24,7 @@ class TEvent {
     auto* inv = std::any_cast<TInvoker>(&M.Info->Invoker);
     if (!inv) throw EPropertyError("Method " + M.Info->Name + " does not fit the event");
     FMethod = M;
-    FFn = [inv = *inv, data = M.Data](A... Args) { inv(data, Args...); };
+    FFn = std::make_shared<TFn>([inv = *inv, data = M.Data](A... Args) { inv(data, Args...); });
     FTarget = WatchOf(M.Data);
   }
 
@@ -36,14 +36,14 @@ class TEvent {
       return;
     }
     FMethod = TMethod{Obj, Obj ? Obj->ClassInfo().FindMethodByMember(Fn) : nullptr};
-    FFn = [Obj, Fn](A... Args) { (Obj->*Fn)(Args...); };
+    FFn = std::make_shared<TFn>([Obj, Fn](A... Args) { (Obj->*Fn)(Args...); });
     FTarget = WatchOf(Obj);
   }
 
   // A plain handler: callable, but not written to streams.
   TEvent& operator=(std::function<void(A...)> Fn) {
     FMethod = {};
-    FFn = std::move(Fn);
+    FFn = Fn ? std::make_shared<TFn>(std::move(Fn)) : nullptr;
     FTarget.reset();
     return *this;
   }
@@ -58,19 +58,21 @@ class TEvent {
   const TMethod& Method() const { return FMethod; }
 
   // Calls the handler unless its object has been freed. The handler may free the sender (and the event's owner):
-  // the call runs on a copy.
+  // the call holds its own reference to the handler, which costs no allocation (events fire in every frame).
   void operator()(A... Args) const {
     if (!*this) return;
-    auto fn = FFn;
-    fn(Args...);
+    const std::shared_ptr<const TFn> fn = FFn;
+    (*fn)(Args...);
   }
 
  private:
   // Every bound object is watched, component or not: a handler never runs on freed memory.
   static std::shared_ptr<TAliveToken> WatchOf(TPersistent* P) { return P->AliveToken(); }
 
+  using TFn = std::function<void(A...)>;
+
   TMethod FMethod;
-  std::function<void(A...)> FFn;
+  std::shared_ptr<const TFn> FFn;  // never changed in place: replaced whole
   std::shared_ptr<TAliveToken> FTarget;
 };
 

@@ -265,11 +265,8 @@ void TdxCanvas::ResetScene() {
 void TdxCanvas::SetMaterial(const TdxMaterial& AMaterial) { FMaterial->Assign(&AMaterial); }
 
 void TdxCanvas::SetMaterialWithOpacity(const TdxMaterial& AMaterial, float Opacity) {
-  // Through a copy: changing the caller's material would fire its change event (and repaint) in mid-frame.
-  TdxMaterial m;
-  m.Assign(&AMaterial);
-  m.SetDiffuseColor(ColorWithOpacity3D(AMaterial.DiffuseColor(), Opacity));
-  SetMaterial(m);
+  // The caller's material stays as it is: changing it would fire its change event (and repaint) in mid-frame.
+  FMaterial->AssignWithDiffuse(AMaterial, ColorWithOpacity3D(AMaterial.DiffuseColor(), Opacity));
 }
 
 void TdxCanvas::ScreenToRay(TdxProjection AProjection, float X, float Y, TdxVector& Position, TdxVector& Direction) {

@@ -129,17 +129,27 @@ void TdxMaterial::Assign(const TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  FDiffuse = s->FDiffuse;
-  FAmbient = s->FAmbient;
-  FBitmap = s->FBitmap;
-  FBitmapTileX = s->FBitmapTileX;
-  FBitmapTileY = s->FBitmapTileY;
-  FBitmapRect->Assign(s->FBitmapRect.get());
-  FLighting = s->FLighting;
-  FBitmapMode = s->FBitmapMode;
-  FShadeMode = s->FShadeMode;
-  FFillMode = s->FFillMode;
+  CopyFrom(*s);
   Changed();
+}
+
+void TdxMaterial::AssignWithDiffuse(const TdxMaterial& Source, uint32_t Diffuse) {
+  CopyFrom(Source);
+  FDiffuse = Diffuse;
+  Changed();
+}
+
+void TdxMaterial::CopyFrom(const TdxMaterial& Source) {
+  FDiffuse = Source.FDiffuse;
+  FAmbient = Source.FAmbient;
+  FBitmap = Source.FBitmap;
+  FBitmapTileX = Source.FBitmapTileX;
+  FBitmapTileY = Source.FBitmapTileY;
+  FBitmapRect->Assign(Source.FBitmapRect.get());
+  FLighting = Source.FLighting;
+  FBitmapMode = Source.FBitmapMode;
+  FShadeMode = Source.FShadeMode;
+  FFillMode = Source.FFillMode;
 }
 
 void TdxMaterial::ClearForFrame() {

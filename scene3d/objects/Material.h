@@ -66,6 +66,8 @@ class TdxMaterial : public TPersistent {
 
   // Copies everything but the explicit texture.
   void Assign(const TPersistent* Source) override;
+  // Assign, with Diffuse in place of the source's diffuse colour, reported as one change.
+  void AssignWithDiffuse(const TdxMaterial& Source, uint32_t Diffuse);
   // Diffuse and Ambient 0, no bitmap name and no explicit texture, firing nothing: a canvas starts each frame so.
   void ClearForFrame();
   // No explicit texture, firing nothing.
@@ -76,6 +78,7 @@ class TdxMaterial : public TPersistent {
  private:
   static uint32_t StringToColor3DText(const std::string& Value);
   void Changed() { OnChange(this); }
+  void CopyFrom(const TdxMaterial& Source);
 
   uint32_t FAmbient = 0xFF303030;
   std::string FBitmap;

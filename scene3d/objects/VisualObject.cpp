@@ -89,6 +89,7 @@ TdxVisualObject::TdxVisualObject(TComponent* AOwner)
   FRotateAngle->OnXChange = [this](TPersistent* S) { RotateXChanged(S); };
   FRotateAngle->OnYChange = [this](TPersistent* S) { RotateYChanged(S); };
   FRotateAngle->OnZChange = [this](TPersistent* S) { RotateZChanged(S); };
+  FRotateAngle->OnChange = [this](TPersistent*) { RotateAngleChanged(); };
   FMargins->OnChange = [this](TPersistent* S) { MarginsChanged(S); };
   FPadding->OnChange = [this](TPersistent* S) { PaddingChanged(S); };
 }
@@ -110,6 +111,12 @@ void TdxVisualObject::PaddingChanged(TPersistent*) {
 
 void TdxVisualObject::Loaded() {
   inherited::Loaded();
+  // Written layouts carry the orientation itself; a hand-written one may give only the angles.
+  if (FAnglesReadWhole && !FOrientationRead) {
+    FRotateAngle->SetPrevVector(FAnglesBeforeRead);
+    TurnToAngles();
+  }
+  FAnglesReadWhole = FOrientationRead = false;
   MatrixChanged(this);
   if (GetChildrenCount() > 0) Realign();
   if (IdxHost* s = Scene(); s && s->GetActiveControl() == this) SetFocus();
@@ -123,6 +130,7 @@ std::string TdxVisualObject::WriteQuanternion() const {
 }
 
 void TdxVisualObject::ReadQuanternion(const std::string& Text) {
+  FOrientationRead = true;
   std::string s = Text;
   GetToken3D(s, ",()", "");
   // A number that does not read ends the reading: what was read before it stays.
@@ -161,6 +169,26 @@ void TdxVisualObject::RotateAxisChanged(int Axis) {
   prev.V(Axis) = normal;
   r.SetVectorNoChange(now);
   r.SetPrevVector(prev);
+}
+
+void TdxVisualObject::RotateAngleChanged() {
+  if (IsLoading()) {
+    if (!FAnglesReadWhole) FAnglesBeforeRead = FRotateAngle->PrevVector();
+    FAnglesReadWhole = true;
+    return;
+  }
+  TurnToAngles();
+}
+
+void TdxVisualObject::TurnToAngles() {
+  TdxPosition& r = *FRotateAngle;
+  const TdxVector target = r.GetVector();
+  const TdxVector from = r.PrevVector();
+  r.SetVectorNoChange(from);
+  r.SetPrevVector(from);
+  r.SetX(target.X);
+  r.SetY(target.Y);
+  r.SetZ(target.Z);
 }
 
 void TdxVisualObject::RotateXChanged(TPersistent*) { RotateAxisChanged(0); }

@@ -94,6 +94,8 @@ class TdxVisualObject : public TdxObject {
   void SetPosition(const TdxPosition& Value) { FPosition->Assign(&Value); }
   TdxPosition& Scale() const { return *FScale; }
   void SetScale(const TdxPosition& Value) { FScale->Assign(&Value); }
+  // Degrees about X, Y and Z. Each change turns the orientation by the difference; angles set all at once turn it
+  // about X, then Y, then Z.
   TdxPosition& RotateAngle() const { return *FRotateAngle; }
   void SetRotateAngle(const TdxPosition& Value) { FRotateAngle->Assign(&Value); }
   TdxPosition& Velocity() const { return *FVelocity; }
@@ -320,6 +322,10 @@ class TdxVisualObject : public TdxObject {
  private:
   TdxVector Row(int R);
   void RotateAxisChanged(int Axis);
+  // All angles set at once (a vector, a point text, Assign): turns as if X, Y and Z had been set in turn. While
+  // loading it waits for Loaded, where an orientation read from the stream holds over the angles.
+  void RotateAngleChanged();
+  void TurnToAngles();
   void SizeChanged();
   void ReadQuanternion(const std::string& Text);
   std::string WriteQuanternion() const;
@@ -343,6 +349,9 @@ class TdxVisualObject : public TdxObject {
   std::unique_ptr<TdxPosition> FPosition;
   TdxQuaternion FQuaternion = IdentityQuaternion;
   std::unique_ptr<TdxPosition> FRotateAngle;
+  bool FAnglesReadWhole = false;
+  bool FOrientationRead = false;
+  TdxVector FAnglesBeforeRead{0, 0, 0, 1};
   std::unique_ptr<TdxPosition> FScale;
   bool FCanFocused = false;
   bool FIsMouseOver = false;

@@ -2,8 +2,10 @@
 // through the same pixels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,29 @@
 #include "objects/Shape3D.h"
 #include "objects/Text.h"
 #include "opengl/CanvasOpenGL.h"
+
+// Every C++ allocation goes through these (the sanitizers still watch the memory: it comes from malloc); the
+// ones this thread makes are counted while GCounting is set.
+thread_local bool GCounting = false;
+thread_local long GAllocations = 0;
+
+void* operator new(size_t Size) {
+  if (GCounting) ++GAllocations;
+  if (void* p = std::malloc(Size ? Size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t Size) { return operator new(Size); }
+void* operator new(size_t Size, const std::nothrow_t&) noexcept {
+  if (GCounting) ++GAllocations;
+  return std::malloc(Size ? Size : 1);
+}
+void* operator new[](size_t Size, const std::nothrow_t& Tag) noexcept { return operator new(Size, Tag); }
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, size_t) noexcept { std::free(P); }
+void operator delete[](void* P, size_t) noexcept { std::free(P); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 
 namespace {
 
@@ -42,7 +67,7 @@ struct TStage {
     Canvas = std::make_unique<TdxCanvasOpenGL>(Target);
     Camera->Position().SetPoint(Point3D(1.5f, -2.4f, 1.6f));
     Camera->SetTarget(Root.get());
-    // Turned axis by axis (a whole point at once turns nothing): the top, front and right of a box all differ.
+    // Turned so that the top, front and right of a box all differ.
     Light->RotateAngle().SetX(130);
     Light->RotateAngle().SetZ(-25);
   }
@@ -56,8 +81,8 @@ struct TStage {
     o->SetParent(Root.get());
     return o;
   }
-  // The picture, top row first.
-  std::vector<uint32_t> Render() {
+  // Draws a frame into Target; false when the canvas could not begin it.
+  bool Frame() {
     TdxCanvasOpenGL& c = *Canvas;
     Root->SetOverrideCanvas(&c);
     c.ResetScene();
@@ -65,14 +90,21 @@ struct TStage {
     c.AmbientColor = 0xFF202020;
     c.SetCamera(*Camera);
     c.AddLight(*Light);
-    EXPECT_TRUE(c.BeginScene());
-    for (TdxRenderState s :
-         {dxRsGouraud, dxRsCameraProjection, dxRsDepthWriteOn, dxRsLightingOn, dxRsTexLinear, dxRsCullBack})
-      c.SetRenderState(s);
-    c.ClearScene(0);
-    c.SetMatrix(Root->GetAbsoluteMatrix());
-    Root->RenderChildren();
+    const bool begun = c.BeginScene();
+    if (begun) {
+      for (TdxRenderState s :
+           {dxRsGouraud, dxRsCameraProjection, dxRsDepthWriteOn, dxRsLightingOn, dxRsTexLinear, dxRsCullBack})
+        c.SetRenderState(s);
+      c.ClearScene(0);
+      c.SetMatrix(Root->GetAbsoluteMatrix());
+      Root->RenderChildren();
+    }
     c.EndScene();
+    return begun;
+  }
+  // The picture, top row first.
+  std::vector<uint32_t> Render() {
+    EXPECT_TRUE(Frame());
     return TopDownPixels(Target);
   }
   // Whether the pointer's ray through the middle of pixel (X, Y) hits O.
@@ -155,6 +187,42 @@ TEST(ObjectsOpenGL, ALitCubeShowsThreeFacesInThreeShades) {
   s.Add<TdxCube>()->Material().SetDiffuseColor(0xFFC0C0C0);
   const auto pixels = s.Render();
   EXPECT_EQ(Shades(pixels, 6), 3);
+}
+
+// The C++ heap allocations this thread makes while Body runs (the driver's own threads are not counted).
+long AllocationsDuring(const std::function<void()>& Body) {
+  GAllocations = 0;
+  GCounting = true;
+  Body();
+  GCounting = false;
+  return GAllocations;
+}
+
+// A scene drawn every frame holds still: its meshes, materials and change events must not touch the heap once the
+// canvas has grown to the largest mesh, while the picture stays the same.
+TEST(ObjectsOpenGL, AGridAndTheSolidsDrawnAgainAndAgainAllocateNothingAndDrawTheSame) {
+  TStage s;
+  ASSERT_TRUE(s.Canvas->HasContext());
+  auto* grid = s.Add<TdxGrid>();
+  grid->SetWidth(4);
+  grid->SetHeight(4);
+  grid->Position().SetZ(-0.5f);
+  TdxCustomMesh* solids[] = {s.Add<TdxPlane>(),    s.Add<TdxCube>(),      s.Add<TdxSphere>(),
+                             s.Add<TdxCylinder>(), s.Add<TdxRoundCube>(), s.Add<TdxCone>()};
+  for (int i = 0; i < 6; ++i) {
+    solids[i]->Position().SetPoint(Point3D(-1.25f + 0.5f * float(i), 0, 0));
+    solids[i]->Scale().SetPoint(Point3D(0.4f, 0.4f, 0.4f));
+    // Half seen through: the material goes to the canvas as a copy with its alpha scaled.
+    solids[i]->SetOpacity(0.5f);
+  }
+  const std::vector<uint32_t> first = s.Render();
+  bool drawn = true;
+  const long allocations = AllocationsDuring([&] {
+    for (int f = 0; f < 3; ++f) drawn = s.Frame() && drawn;
+  });
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(TopDownPixels(s.Target), first);
 }
 
 TEST(ObjectsOpenGL, EachExtrusionMatchesItsGolden) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ClassLibFixtures.h"
 
@@ -242,6 +245,41 @@ TEST(Component, EventBoundToAValueObject_CallsNothingOnceTheObjectIsDeleted) {
     delete listener;
     EXPECT_FALSE(shape->OnClick);
     shape->Click();  // would append to the deleted listener's vector (ASan)
+    shape->Free();
+  }
+}
+
+// A handler may free the component whose event it is, or rebind or clear that event, and still use what it
+// captured; a copy of an event keeps calling what it was given whatever happens to the original.
+TEST(Component, EventHandlerThatFreesOrRebindsItsOwnEvent_FinishesItsCall_AndCopiesStayApart) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TTestShape*)> Then;
+  };
+  const TCase cases[] = {
+      {"frees the sender", [](TTestShape* S) { S->Free(); }},
+      {"rebinds the event", [](TTestShape* S) { S->OnClick = [](TPersistent*) {}; }},
+      {"clears the event", [](TTestShape* S) { S->OnClick.Clear(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* shape = new TTestShape(nullptr);
+    std::vector<std::string> heard;
+    // Captures larger than any small-buffer slot: the handler's state lives on the heap with it.
+    const std::string word = "heard after the change, a word too long to be kept inline";
+    shape->OnClick = [&heard, &c, word, shape](TPersistent*) {
+      c.Then(shape);
+      heard.push_back(word);  // ASan: a use of the freed handler's captures
+    };
+    const TNotifyEvent copy = shape->OnClick;
+    const bool freed = c.Name == std::string("frees the sender");
+    shape->Click();
+    EXPECT_EQ(heard, std::vector<std::string>{word});
+    if (freed) continue;
+    shape->Click();  // the new handler, or none
+    EXPECT_EQ(heard.size(), 1u);
+    copy(nullptr);  // still the first handler; it changes the original again
+    EXPECT_EQ(heard.size(), 2u);
     shape->Free();
   }
 }

@@ -23,6 +23,8 @@ using testsupport::TTestScene3D;
   return ::testing::AssertionSuccess();
 }
 
+TdxVector RowOf(const TdxMatrix& M, int R) { return Vector3D(M.M[R][0], M.M[R][1], M.M[R][2], M.M[R][3]); }
+
 // Root -> mid -> leaf, in a scene that counts frame requests.
 class VisualObject3D : public ::testing::Test {
  protected:
@@ -225,6 +227,72 @@ TEST_F(VisualObject3D, AReadOrientationWithoutAnglesIsResetAndBadNumbersCutTheRe
   TOwned<TdxVisualObject> cut = ReadFromText(
       "object TdxVisualObject\n  RotateAngle.Point = '(0,90,0)'\n  Quanternion = '(0.5,x,0.25,0.75)'\nend\n");
   EXPECT_EQ(cut->Quaternion(), (TdxQuaternion{{0.5f, 0, 0, 0}, 1}));
+}
+
+// Angles given all at once turn the object as the same angles set one axis after another, X, then Y, then Z;
+// a layout's stored orientation still holds over its angles.
+TEST_F(VisualObject3D, AnglesSetAllAtOnceTurnAsTheSameAnglesSetAxisByAxis) {
+  const TdxPoint angles = Point3D(30, -20, 45);
+  TOwned<TdxVisualObject> stepwise(new TdxVisualObject(nullptr));
+  stepwise->RotateAngle().SetX(angles.X);
+  stepwise->RotateAngle().SetY(angles.Y);
+  stepwise->RotateAngle().SetZ(angles.Z);
+  ASSERT_NE(stepwise->LocalMatrix(), IdentityMatrix3D);
+
+  struct TCase {
+    const char* Name;
+    std::function<TOwned<TdxVisualObject>()> Make;
+  };
+  const TCase cases[] = {
+      {"point",
+       [&] {
+         TOwned<TdxVisualObject> o(new TdxVisualObject(nullptr));
+         o->RotateAngle().SetPoint(angles);
+         return o;
+       }},
+      {"vector",
+       [&] {
+         TOwned<TdxVisualObject> o(new TdxVisualObject(nullptr));
+         o->RotateAngle().SetVector(Vector3DFromPoint(angles, 1));
+         return o;
+       }},
+      {"assigned",
+       [&] {
+         TOwned<TdxVisualObject> o(new TdxVisualObject(nullptr));
+         o->SetRotateAngle(stepwise->RotateAngle());
+         return o;
+       }},
+      {"read as point text without an orientation",
+       [&] { return ReadFromText("object TdxVisualObject\n  RotateAngle.Point = '(30,-20,45)'\nend\n"); }},
+      {"from other angles",
+       [&] {
+         TOwned<TdxVisualObject> o(new TdxVisualObject(nullptr));
+         o->RotateAngle().SetPoint(Point3D(90, 10, 0));
+         o->RotateAngle().SetPoint(Point3D(0, 0, 0));
+         o->RotateAngle().SetPoint(angles);
+         return o;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TdxVisualObject> o = c.Make();
+    EXPECT_EQ(o->RotateAngle().GetPoint(), stepwise->RotateAngle().GetPoint());
+    for (int r = 0; r < 3; ++r)
+      EXPECT_TRUE(Near(RowOf(o->GetAbsoluteMatrix(), r), RowOf(stepwise->GetAbsoluteMatrix(), r))) << "row " << r;
+  }
+
+  // Back to no angles at all is no turn at all.
+  TOwned<TdxVisualObject> back(new TdxVisualObject(nullptr));
+  back->RotateAngle().SetPoint(angles);
+  back->RotateAngle().SetPoint(Point3D(0, 0, 0));
+  EXPECT_EQ(back->LocalMatrix(), IdentityMatrix3D);
+
+  // A written object reads back to the orientation it had, whichever way its angles were set.
+  TOwned<TdxVisualObject> turned(new TdxVisualObject(nullptr));
+  turned->RotateAngle().SetPoint(angles);
+  TOwned<TdxVisualObject> read = ReadFromText(Written(*turned));
+  for (int r = 0; r < 3; ++r)
+    EXPECT_TRUE(Near(RowOf(read->GetAbsoluteMatrix(), r), RowOf(stepwise->GetAbsoluteMatrix(), r))) << "row " << r;
 }
 
 }  // namespace
