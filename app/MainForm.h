@@ -18,6 +18,7 @@ class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
 class TPreviewLoader;
+struct TPictureQueue;
 class TdxCanvas;
 
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
@@ -72,10 +73,10 @@ class TfrmMain : public TForm {
   void clickRectDragDrop(TPersistent* Sender, const TvxDragObject& Data, TvxPoint Point);
   void Clear1Click(TPersistent* Sender);
   void ImageListChange(TPersistent* Sender);
-  // Whether a selected picture is still being decoded for the card; waiting runs the event loop until it is shown
-  // (false when ATimeoutMs passed first).
-  bool PreviewPicturePending() const;
-  bool WaitForPreviewPicture(int ATimeoutMs = 10000);
+  // Whether added files are still being listed or the selected picture is still being decoded for the card;
+  // waiting runs the event loop until neither is (false when ATimeoutMs passed first).
+  bool PicturesPending() const;
+  bool WaitForPictures(int ATimeoutMs = 10000);
 
   // Camera control: the scene control's own mouse events and "Reset Camera".
   void dx3DScene1MouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
@@ -121,6 +122,8 @@ class TfrmMain : public TForm {
   void RepaintPreview();
   // The picture list's part: files added through the list's own type check, and the card showing a reduced copy.
   void AddPictures(const std::vector<std::string>& AFiles);
+  // Lists the next slice of the added files; false once all are listed.
+  bool ListPictureSlice();
   void ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWidth, float AHeight, bool ACentered);
 
   std::string FFileName;
@@ -132,4 +135,5 @@ class TfrmMain : public TForm {
   TWeak<TvxNewSelection> FSelection;
   // The card's picture loader (picture list); shared so the window's destructor needs no sight of its type.
   std::shared_ptr<TPreviewLoader> FPreviewLoader;
+  std::shared_ptr<TPictureQueue> FPictureQueue;
 };
