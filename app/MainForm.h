@@ -22,6 +22,7 @@ class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
 class TPreviewLoader;
+struct TPictureQueue;
 class TdxCanvas;
 class TvxVisualObject;
 
@@ -81,10 +82,10 @@ class TfrmMain : public TForm {
   void clickRectDragDrop(TPersistent* Sender, const TvxDragObject& Data, TvxPoint Point);
   void Clear1Click(TPersistent* Sender);
   void ImageListChange(TPersistent* Sender);
-  // Whether a selected picture is still being decoded for the card; waiting runs the event loop until it is shown
-  // (false when ATimeoutMs passed first).
-  bool PreviewPicturePending() const;
-  bool WaitForPreviewPicture(int ATimeoutMs = 10000);
+  // Whether added files are still being listed or the selected picture is still being decoded for the card;
+  // waiting runs the event loop until neither is (false when ATimeoutMs passed first).
+  bool PicturesPending() const;
+  bool WaitForPictures(int ATimeoutMs = 10000);
 
   // Camera control: the scene control's own mouse events and "Reset Camera".
   void dx3DScene1MouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
@@ -193,6 +194,8 @@ class TfrmMain : public TForm {
   void RepaintPreview();
   // The picture list's part: files added through the list's own type check, and the card showing a reduced copy.
   void AddPictures(const std::vector<std::string>& AFiles);
+  // Lists the next slice of the added files; false once all are listed.
+  bool ListPictureSlice();
   void ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWidth, float AHeight, bool ACentered);
   // One render on the background colour; with nothing visible ABitmap stays as it was.
   void RenderOpaque(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap);
@@ -215,4 +218,5 @@ class TfrmMain : public TForm {
   std::string FClipArtFolder;
   // The crop window, made at start-up after this window.
   TWeak<TfrmCrop> FCropForm;
+  std::shared_ptr<TPictureQueue> FPictureQueue;
 };

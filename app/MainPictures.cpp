@@ -157,7 +157,42 @@ class TPreviewLoader {
   std::thread FThread;
 };
 
+// Added files waiting to be listed. They are listed a slice at a time from the idle loop, each slice's items styled
+// as they come, and the list laid out once when all are in, so that hundreds of pictures never hold the window for
+// more than a frame. Until then the items after the first slice wait hidden, as they have no place yet.
+struct TPictureQueue {
+  std::vector<std::string> Files;
+  size_t Next = 0;
+  unsigned Idle = 0;
+  // Files per slice, adapted to the time the last slice took.
+  size_t Slice = 8;
+  TWeak<TvxImageListBox> Locked;
+  std::vector<TWeak<TvxVisualObject>> Hidden;
+
+  ~TPictureQueue() {
+    if (Idle) plat::ui::RemoveIdle(Idle);
+  }
+  // Lays the list out once, with every item listed so far in its place.
+  void Finish() {
+    if (Idle) plat::ui::RemoveIdle(Idle);
+    Idle = 0;
+    Files.clear();
+    Next = 0;
+    for (const TWeak<TvxVisualObject>& item : Hidden)
+      if (item) item->SetVisible(true);
+    Hidden.clear();
+    if (TvxImageListBox* list = Locked.Get()) {
+      Locked.Reset();
+      list->UnlockRealign();
+      list->Realign();
+    }
+  }
+};
+
 namespace {
+
+// What one slice of the list may take of the main loop.
+constexpr double SliceBudgetMs = 20;
 
 // The types the 3D codec reads, which are the vector codec's.
 std::string PictureTypes() {
@@ -190,16 +225,62 @@ void TfrmMain::clickRectDragDrop(TPersistent*, const TvxDragObject& Data, TvxPoi
 }
 
 void TfrmMain::AddPictures(const std::vector<std::string>& AFiles) {
-  // One layout of the list for the lot: hundreds of files at once stay quick.
-  Need<TvxImageListBox>("ImageList").AddFiles(AFiles);
+  Need<TvxImageListBox>("ImageList");
+  if (!FPictureQueue) FPictureQueue = std::make_shared<TPictureQueue>();
+  TPictureQueue& queue = *FPictureQueue;
+  queue.Files.insert(queue.Files.end(), AFiles.begin(), AFiles.end());
+  // The first slice at once: a few files are listed before the handler returns.
+  if (!queue.Idle && ListPictureSlice()) queue.Idle = plat::ui::InstallIdle([this] { return ListPictureSlice(); });
   // Even when every file was skipped, as a user who added something expects the hint gone.
   Need<TvxVisualObject>("clickRect").SetVisible(false);
   Need<TvxVisualObject>("btnCrop").SetEnabled(true);
 }
 
+bool TfrmMain::ListPictureSlice() {
+  TPictureQueue& queue = *FPictureQueue;
+  auto* list = Part<TvxImageListBox>("ImageList");
+  if (!list || queue.Next >= queue.Files.size()) {
+    queue.Idle = 0;
+    queue.Finish();
+    return false;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const size_t end = std::min(queue.Files.size(), queue.Next + queue.Slice);
+  const std::vector<std::string> slice(queue.Files.begin() + ptrdiff_t(queue.Next),
+                                       queue.Files.begin() + ptrdiff_t(end));
+  queue.Next = end;
+  const int before = list->Count();
+  // The first pictures of an empty list are laid out and shown at once; later ones wait for the one layout.
+  if (before > 0 && !queue.Locked && !list->DisableAlign()) {
+    list->LockRealign();
+    queue.Locked = list;
+  }
+  const TWeak<TvxImageListBox> alive(list);
+  // The first picture of an empty list is selected and shown at once.
+  list->AddFiles(slice);
+  // Styled now rather than all at the list's next paint, which would style every item in one go.
+  for (int i = before; alive && i < list->Count(); ++i)
+    if (TvxListBoxItem* item = list->ItemByIndex(i)) {
+      item->ApplyResource();
+      if (queue.Locked) {
+        item->SetVisible(false);
+        queue.Hidden.emplace_back(item);
+      }
+    }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const size_t fit = size_t(double(slice.size()) * SliceBudgetMs / std::max(1.0, ms));
+  queue.Slice = std::clamp<size_t>(fit, 1, std::min<size_t>(256, queue.Slice * 2));
+  // A handler run from the list may have cleared the queue meanwhile.
+  if (alive && queue.Next < queue.Files.size()) return true;
+  queue.Idle = 0;
+  queue.Finish();
+  return false;
+}
+
 void TfrmMain::Clear1Click(TPersistent*) {
-  // A picture still on its way would cover the card's gradient again.
+  // A picture still on its way would cover the card's gradient again, and files still to be listed refill it.
   if (FPreviewLoader) FPreviewLoader->Cancel();
+  if (FPictureQueue) FPictureQueue->Finish();
   Need<TvxVisualObject>("clickRect").SetVisible(true);
   Need<TvxVisualObject>("btnCrop").SetEnabled(false);
   auto& preview = Need<TvxRectangle>("Preview");
@@ -272,11 +353,13 @@ void TfrmMain::ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWi
   Need<TvxVisualObject>("PreviewRoot").Repaint();
 }
 
-bool TfrmMain::PreviewPicturePending() const { return FPreviewLoader && FPreviewLoader->Pending(); }
+bool TfrmMain::PicturesPending() const {
+  return (FPreviewLoader && FPreviewLoader->Pending()) || (FPictureQueue && FPictureQueue->Idle);
+}
 
-bool TfrmMain::WaitForPreviewPicture(int ATimeoutMs) {
+bool TfrmMain::WaitForPictures(int ATimeoutMs) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-  while (PreviewPicturePending() && std::chrono::steady_clock::now() < until)
+  while (PicturesPending() && std::chrono::steady_clock::now() < until)
     if (!plat::ui::IterateMainLoop(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return !PreviewPicturePending();
+  return !PicturesPending();
 }

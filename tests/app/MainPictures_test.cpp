@@ -97,12 +97,12 @@ class MainPictures : public ::testing::Test {
   // Drops the files as the file manager does, and waits for the card to show what the list selected.
   void Drop(const std::vector<std::string>& Files) {
     Form->clickRectDragDrop(ClickRect, Drag(Files), {500, 500});
-    ASSERT_TRUE(Form->WaitForPreviewPicture());
+    ASSERT_TRUE(Form->WaitForPictures());
   }
   // Selects item I and waits for the card.
   void Select(int I) {
     List->SetItemIndex(I);
-    ASSERT_TRUE(Form->WaitForPreviewPicture());
+    ASSERT_TRUE(Form->WaitForPictures());
   }
   std::vector<std::string> Listed() const {
     std::vector<std::string> files;
@@ -262,7 +262,7 @@ TEST_F(MainPictures, Clear_BringsTheHintBack_KeepsTheCardsSize_AndALateArrivalCh
   List->SetItemIndex(1);
   // Cleared while b is still on its way: b never reaches the card.
   Form->Clear1Click(Form);
-  EXPECT_FALSE(Form->PreviewPicturePending());
+  EXPECT_FALSE(Form->PicturesPending());
   EXPECT_EQ(List->Count(), 0);
   EXPECT_EQ(List->ItemIndex(), -1);
   EXPECT_TRUE(ClickRect->Visible());
@@ -275,7 +275,7 @@ TEST_F(MainPictures, Clear_BringsTheHintBack_KeepsTheCardsSize_AndALateArrivalCh
   EXPECT_EQ(Form->Bitmap()->Width(), 400);
   // With nothing selected the change handler changes nothing.
   Form->ImageListChange(List);
-  EXPECT_FALSE(Form->PreviewPicturePending());
+  EXPECT_FALSE(Form->PicturesPending());
   EXPECT_EQ(Preview->Fill().Style(), vgBrushGradient);
 }
 
@@ -287,12 +287,12 @@ TEST_F(MainPictures, ABigPictureIsDecodedOffTheMainThread_AndOnlyTheLastSelectio
   const auto cpu = testsupport::ThreadCpuTime();
   List->SetItemIndex(1);
   const auto spent = testsupport::ThreadCpuTime() - cpu;
-  EXPECT_TRUE(Form->PreviewPicturePending());
+  EXPECT_TRUE(Form->PicturesPending());
   EXPECT_LT(spent, std::chrono::milliseconds(50)) << "the selection decoded on the main thread";
   // Until the reduced copy arrives the card shows the last picture, whole and at its own size.
   EXPECT_FLOAT_EQ(Preview->Width(), 20);
   EXPECT_EQ(Form->Bitmap()->Width(), 20);
-  ASSERT_TRUE(Form->WaitForPreviewPicture(60000));
+  ASSERT_TRUE(Form->WaitForPictures(60000));
   EXPECT_EQ(Form->Bitmap()->Width(), 840);
   EXPECT_EQ(Form->Bitmap()->Height(), 630);
 
@@ -300,16 +300,44 @@ TEST_F(MainPictures, ABigPictureIsDecodedOffTheMainThread_AndOnlyTheLastSelectio
   List->SetItemIndex(0);
   List->SetItemIndex(1);
   List->SetItemIndex(2);
-  ASSERT_TRUE(Form->WaitForPreviewPicture(60000));
+  ASSERT_TRUE(Form->WaitForPictures(60000));
   testsupport::RunLoopFor(200);
   EXPECT_EQ(Form->Bitmap()->Width(), 30);
   EXPECT_FLOAT_EQ(Preview->Width(), 30);
 }
 
-TEST_F(MainPictures, TheWindowCanGoWhileAPictureIsBeingDecoded) {
+TEST_F(MainPictures, ManyFilesAreListedASliceAtATime_AndClearStopsTheRest) {
+  const std::string one = Picture("one.png", 8, 8);
+  std::vector<std::string> files;
+  for (int i = 0; i < 120; ++i) {
+    files.push_back((Dir / ("copy" + std::to_string(i) + ".png")).string());
+    std::filesystem::copy_file(one, files.back());
+  }
+  Form->clickRectDragDrop(ClickRect, Drag(files), {0, 0});
+  // The handler returns with the first few listed and the rest to come; the hint is gone at once.
+  EXPECT_GT(List->Count(), 0);
+  EXPECT_LT(List->Count(), 120);
+  EXPECT_TRUE(Form->PicturesPending());
+  EXPECT_FALSE(ClickRect->Visible());
+  ASSERT_TRUE(Form->WaitForPictures(60000));
+  EXPECT_EQ(Listed(), files);
+  EXPECT_EQ(List->ItemIndex(), 0);
+
+  Form->Clear1Click(Form);
+  Form->clickRectDragDrop(ClickRect, Drag(files), {0, 0});
+  Form->Clear1Click(Form);
+  EXPECT_FALSE(Form->PicturesPending());
+  testsupport::RunLoopFor(300);
+  EXPECT_EQ(List->Count(), 0);
+  EXPECT_TRUE(ClickRect->Visible());
+}
+
+TEST_F(MainPictures, TheWindowCanGoWhileAPictureIsBeingDecodedOrFilesListed) {
   Drop({Picture("a.png", 20, 20), Picture("b.png", 2000, 2000)});
   List->SetItemIndex(1);
-  EXPECT_TRUE(Form->PreviewPicturePending());
+  std::vector<std::string> many(200, (Dir / "a.png").string());
+  Form->clickRectDragDrop(ClickRect, Drag(many), {0, 0});
+  EXPECT_TRUE(Form->PicturesPending());
   Form->Free();
   Form = nullptr;
   // Nothing is delivered to the freed window (the sanitizer watches).

@@ -1,10 +1,8 @@
 #pragma once
 // The main window read from the program's own layout and shown on the test display, with what tests need to drive
-// it as a user does: screen points of its controls, drops from another program, a chooser answered by typing,
-// and screenshots of its scene.
+// it as a user does: screen points of its controls, drops from another program and screenshots of its scene.
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "canvas/Canvas.h"
 #include "classlib/Stream.h"
 #include "controls/ImageListBox.h"
 #include "image/Image.h"
@@ -26,8 +25,6 @@
 #include "support/TempDir.h"
 #include "ui/Window.h"
 #include "vglayer/ObjectLayer.h"
-// Last: the X11 headers define macros that clash with names above.
-#include <gdk/gdkx.h>
 
 namespace shownmain {
 
@@ -63,42 +60,6 @@ inline bool Near(uint32_t Pixel, uint32_t C, int Tolerance = 40) {
     if (std::abs(int((Pixel >> shift) & 0xFF) - int((C >> shift) & 0xFF)) > Tolerance) return false;
   return true;
 }
-
-// Answers the next chooser on screen by typing a file's path into its location entry, as a user does.
-struct ChooseFile {
-  explicit ChooseFile(std::string APath) : Path(std::move(APath)) { Source = g_timeout_add(50, Poll, this); }
-  ~ChooseFile() {
-    if (Source) g_source_remove(Source);
-  }
-  static gboolean Poll(gpointer Data) {
-    auto* a = static_cast<ChooseFile*>(Data);
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
-    g_list_free(all);
-    if (!found) return G_SOURCE_CONTINUE;
-    a->Source = 0;
-    RunLoopFor(300);  // the chooser fills its views first
-    Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(found)))});
-    Xdotool({"keydown", "ctrl+l"});
-    RunLoopUntil([&] {
-      GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(found));
-      return f && GTK_IS_ENTRY(f) && gtk_widget_get_realized(f) && gtk_widget_get_mapped(f);
-    });
-    RunLoopFor(100);
-    Xdotool({"keyup", "ctrl+l"});
-    RunLoopFor(150);
-    Xdotool({"type", "--delay", "20", a->Path});
-    RunLoopFor(150);
-    Xdotool({"key", "Return"});
-    a->Done = true;
-    return G_SOURCE_REMOVE;
-  }
-  std::string Path;
-  guint Source = 0;
-  bool Done = false;
-};
 
 class ShownMainWindow : public ::testing::Test {
  public:
@@ -140,6 +101,14 @@ class ShownMainWindow : public ::testing::Test {
   }
   TvxPoint ScreenCentre(const char* Object, const char* Layer) {
     return ScreenCentre(Need<TvxVisualObject>(Object), Layer);
+  }
+  // The centre of a vector object of the card's layer, which lies in perspective, in screen pixels.
+  TvxPoint CardPoint(const char* Object) {
+    const TvxRect r = Need<TvxVisualObject>(Object).GetAbsoluteRect();
+    auto& layer = Need<TdxCustomObjectLayer>("PreviewLayer");
+    const TdxVector world = layer.LocalToAbsolute(layer.BufferToLocal({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+    const TdxPoint p = Scene->GetCanvas()->WorldToScreen(dxProjectionCamera, Point3D(world.X, world.Y, world.Z));
+    return Scene->LocalToScreen({p.X, p.Y});
   }
   // A vector object's rectangle on a screen layer, in the scene's pixels.
   TvxRect SceneRect(TvxVisualObject& Object, const char* Layer) {
