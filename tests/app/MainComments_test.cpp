@@ -4,8 +4,12 @@
 // editor's controls are the real ones, driven through their own values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "MainForm.h"
 #include "PreviewObjects.h"
@@ -17,10 +21,19 @@
 #include "controls/Panels.h"
 #include "foundation/Color.h"
 #include "foundation/FilterQuartz.h"
+#include "classlib/Stream.h"
+#include "controls/TrackBar.h"
+#include "image/Image.h"
+#include "lumi_resources.h"
 #include "objects/VisualObject.h"
 #include "scene/Dialogs.h"
+#include "scene/Scene3D.h"
+#include "support/Display.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
+#include "ui/EventLoop.h"
+#include "ui/Window.h"
+#include "vglayer/ObjectLayer.h"
 #include "visual/Image.h"
 #include "visual/Layout.h"
 #include "visual/Rectangle.h"
@@ -496,6 +509,384 @@ TEST_F(MainComments, FontDialog_IsPresetFromTheComment_AndItsChoiceSetsFamilySiz
   // Cancelled: nothing changes.
   EXPECT_FLOAT_EQ(t->Font().Size(), 22.7f);
   EXPECT_EQ(t->Font().Style(), vgFontItalic);
+}
+
+// The main window read from the program's layout and shown, its comments made, edited, moved and deleted with
+// the display's pointer and keys, and the card on the screen showing each change.
+
+using testsupport::RunLoopFor;
+using testsupport::RunLoopUntil;
+using testsupport::Screenshot;
+using testsupport::Xdotool;
+
+constexpr int SceneWidth = 1079, SceneHeight = 659;
+
+std::vector<uint32_t> ScenePixels(const Screenshot& S) {
+  if (S.Width != SceneWidth || S.Height < SceneHeight) return {};
+  return {S.Pixels.end() - ptrdiff_t(SceneWidth) * SceneHeight, S.Pixels.end()};
+}
+
+// A rectangle of the scene's pixels, right and bottom excluded.
+struct TArea {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
+};
+
+// A program's standard output. It is waited for without running the event loop: a dialog opened by events handled
+// meanwhile would hold the caller inside its own loop.
+std::string OutputOf(const std::string& Command) {
+  std::string out;
+  if (FILE* pipe = popen(Command.c_str(), "r")) {
+    char buffer[256];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// The visible windows' ids, as xdotool lists them.
+std::vector<std::string> VisibleWindows() {
+  std::vector<std::string> ids;
+  std::istringstream lines(OutputOf("xdotool search --onlyvisible --name ''"));
+  for (std::string id; std::getline(lines, id);)
+    if (!id.empty()) ids.push_back(id);
+  return ids;
+}
+
+// Answers the next dialog to appear (a visible window that was not there when the answer was set up) by giving it
+// the keyboard and running each step, xdotool arguments, apart as a hand's keys are. It runs from a timer, as a
+// dialog holds the loop until it is answered.
+struct TDialogAnswer {
+  std::vector<std::string> Before;
+  std::vector<std::vector<std::string>> Steps;
+  bool Done = false;
+};
+TDialogAnswer* PendingAnswer = nullptr;
+
+bool AnswerTick(unsigned) {
+  TDialogAnswer* a = PendingAnswer;
+  if (!a) return false;
+  std::string dialog;
+  for (const std::string& id : VisibleWindows()) {
+    if (std::find(a->Before.begin(), a->Before.end(), id) != a->Before.end()) continue;
+    // Tooltips come and go as the pointer rests: only a dialog counts.
+    const std::string type = OutputOf("xprop -id " + id + " _NET_WM_WINDOW_TYPE");
+    if (type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) dialog = id;
+  }
+  if (!dialog.empty()) {
+    PendingAnswer = nullptr;
+    RunLoopFor(500);  // the chooser fills its views first
+    Xdotool({"windowfocus", "--sync", dialog});
+    for (const auto& step : a->Steps) {
+      Xdotool(step);
+      RunLoopFor(300);
+    }
+    a->Done = true;
+  }
+  return !a->Done;
+}
+
+class MainCommentsWindow : public ::testing::Test {
+ public:
+  void SetUp() override {
+    const auto layout = resources::FindResource("frmmain");
+    ASSERT_TRUE(layout);
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+    Form = new TfrmMain(nullptr);
+    Form->ReadLayout(stream);
+    Form->SetClipArtFolder((std::filesystem::path(LUMITROPE_PATH).parent_path() / "imgs").string());
+    Form->Show();
+    Window = Form->Window().NativeId();
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->Component<Tdx3DScene>("dx3DScene1")->PaintCount() > 0; }, 20000));
+    Start = Settled();
+    ASSERT_FALSE(Start.empty());
+  }
+  void TearDown() override { Form->Free(); }
+
+  template <class T>
+  T& Need(const std::string& Name) {
+    T* c = Form->Component<T>(Name);
+    if (!c) throw std::runtime_error("no component " + Name);
+    return *c;
+  }
+  // The scene once two screenshots in a row are alike: the layers' buffers are drawn in the frames after a change.
+  std::vector<uint32_t> Settled() {
+    std::vector<uint32_t> before, now;
+    RunLoopUntil(
+        [&] {
+          before = std::move(now);
+          now = ScenePixels(testsupport::GrabWindow(Window));
+          return !now.empty() && now == before;
+        },
+        15000);
+    return now;
+  }
+  void Save(const std::string& Name, const std::vector<uint32_t>& Pixels) {
+    if (Pixels.empty()) return;
+    plat::image::PictureView view{SceneWidth, SceneHeight, Pixels.data()};
+    plat::image::EncodeFile(view, plat::image::Format::Png, std::nullopt,
+                            (testsupport::OutputDir("app") / ("comments-" + Name + ".png")).string());
+  }
+  // A screen point of a control on a screen-aligned layer, at (FX, FY) of its size.
+  void PointAt(TvxVisualObject& Control, float FX = 0.5f, float FY = 0.5f) {
+    auto& layer = dynamic_cast<TdxCustomObjectLayer&>(*Control.Scene());
+    const TvxPoint p = layer.LocalToScreen(Control.LocalToAbsolute({Control.Width() * FX, Control.Height() * FY}));
+    Xdotool({"mousemove", std::to_string(int(p.X)), std::to_string(int(p.Y))});
+  }
+  void ClickAt(TvxVisualObject& Control, float FX = 0.5f, float FY = 0.5f) {
+    PointAt(Control, FX, FY);
+    Xdotool({"click", "1"});
+    testsupport::PauseBeyondDoubleClick();
+  }
+  // The screen point of a scene pixel.
+  TvxPoint Screen(float X, float Y) { return Need<Tdx3DScene>("dx3DScene1").LocalToScreen({X, Y}); }
+  void MoveTo(float X, float Y) {
+    const TvxPoint p = Screen(X, Y);
+    Xdotool({"mousemove", std::to_string(int(std::lround(p.X))), std::to_string(int(std::lround(p.Y)))});
+    RunLoopFor(60);
+  }
+  // A left press at a scene pixel, moves in steps to another, and the release there.
+  void Drag(TvxPoint From, TvxPoint To) {
+    MoveTo(From.X, From.Y);
+    Xdotool({"mousedown", "1"});
+    RunLoopFor(100);
+    for (int i = 1; i <= 5; ++i) MoveTo(From.X + (To.X - From.X) * i / 5, From.Y + (To.Y - From.Y) * i / 5);
+    Xdotool({"mouseup", "1"});
+    RunLoopFor(100);
+    testsupport::PauseBeyondDoubleClick();
+  }
+  // Opens a dialog with a click on Control and answers it with Steps; true once it was answered.
+  // A dialog left unanswered is ended as quitting ends every loop, and the test goes on to fail.
+  bool AnswerDialog(TvxVisualObject& Control, std::vector<std::vector<std::string>> Steps) {
+    TDialogAnswer answer{VisibleWindows(), std::move(Steps)};
+    PendingAnswer = &answer;
+    const unsigned timer = plat::ui::InstallTimer(100, AnswerTick);
+    const unsigned guard = plat::ui::InstallTimer(60000, [](unsigned) {
+      plat::ui::RequestQuit();
+      return false;
+    });
+    ClickAt(Control);
+    const bool done = RunLoopUntil([&] { return answer.Done; }, 60000);
+    PendingAnswer = nullptr;
+    plat::ui::RemoveTimer(timer);
+    plat::ui::RemoveTimer(guard);
+    if (plat::ui::QuitRequested()) plat::ui::RunMainLoop();  // clears the request
+    return done;
+  }
+
+  // Where the selection frame shows on the card: its blue outline's bounds (grips included), searched within the
+  // card's part of the scene; empty when there is none.
+  static TArea FrameOnScreen(const std::vector<uint32_t>& Pixels) {
+    TArea a{SceneWidth, SceneHeight, 0, 0};
+    for (int y = 70; y < SceneHeight - 130; ++y)
+      for (int x = 160; x < SceneWidth - 240; ++x) {
+        const uint32_t p = Pixels[size_t(y) * SceneWidth + x];
+        const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        if (b < r + 60 || b < g + 15) continue;
+        a = {std::min(a.Left, x), std::min(a.Top, y), std::max(a.Right, x + 1), std::max(a.Bottom, y + 1)};
+      }
+    return a;
+  }
+  // Pixels of the area that differ by more than a faint amount.
+  static int ChangedIn(const TArea& R, const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+    int changed = 0;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) {
+        const uint32_t p = A[size_t(y) * SceneWidth + x], q = B[size_t(y) * SceneWidth + x];
+        int worst = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+          worst = std::max(worst, std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)));
+        changed += worst > 24;
+      }
+    return changed;
+  }
+  // The card's picture of the frame: scene pixels per card unit and the scene pixel of the card's origin, from the
+  // frame's outline on the screen (the card faces the camera at the start, so the mapping is a scale and a shift).
+  struct TCardMap {
+    float Scale = 0, X0 = 0, Y0 = 0;
+    TvxPoint At(float X, float Y) const { return {X0 + X * Scale, Y0 + Y * Scale}; }
+  };
+  TCardMap MapCard(const TArea& Frame) {
+    const TvxNewSelection& f = *Form->Selection();
+    // The outline reaches GripSize + 0.5 beyond the frame's corners.
+    const float reach = f.GripSize() + 0.5f;
+    TCardMap m;
+    m.Scale = float(Frame.Right - Frame.Left) / (f.Width() + 2 * reach);
+    m.X0 = Frame.Left - (f.Position().X() - reach) * m.Scale;
+    m.Y0 = Frame.Top - (f.Position().Y() - reach) * m.Scale;
+    return m;
+  }
+  // Waits for the scene to change in the area and settle; answers the settled scene.
+  std::vector<uint32_t> ChangedScene(const TArea& R, const std::vector<uint32_t>& Before, int AtLeast = 30) {
+    std::vector<uint32_t> now;
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+          now = ScenePixels(testsupport::GrabWindow(Window));
+          return !now.empty() && ChangedIn(R, Before, now) >= AtLeast;
+        },
+        15000))
+        << "the card did not change in (" << R.Left << "," << R.Top << ")-(" << R.Right << "," << R.Bottom << ")";
+    return Settled();
+  }
+  static TArea Grown(const TArea& A, int By) { return {A.Left - By, A.Top - By, A.Right + By, A.Bottom + By}; }
+
+  TfrmMain* Form = nullptr;
+  uint64_t Window = 0;
+  std::vector<uint32_t> Start;
+};
+
+TEST_F(MainCommentsWindow, TextComment_IsAddedEditedMovedResizedAndDeletedWithThePointerAndKeys) {
+  // "Add Text": the framed comment appears on the card, with the text editor below it.
+  ClickAt(Need<TvxVisualObject>("btnAddText"));
+  ASSERT_TRUE(RunLoopUntil([&] { return dynamic_cast<TvxText*>(Form->SelectedComment()) != nullptr; }));
+  auto& text = dynamic_cast<TvxText&>(*Form->SelectedComment());
+  std::vector<uint32_t> shot = ChangedScene({360, 140, 720, 430}, Start);
+  Save("text-added", shot);
+  TArea frame = FrameOnScreen(shot);
+  ASSERT_FALSE(frame.Empty()) << "no frame on the card";
+  EXPECT_TRUE(Need<TdxVisualObject>("PropEdit").Visible());
+  EXPECT_TRUE(Need<TvxVisualObject>("textLayout").Visible());
+  EXPECT_TRUE(Need<TvxVisualObject>("btnDelete").Enabled());
+
+  // Typed text replaces it.
+  ClickAt(*Need<TvxCompoundMemo>("textComment").Memo());
+  Xdotool({"key", "ctrl+a"});
+  Xdotool({"type", "Hello"});
+  ASSERT_TRUE(RunLoopUntil([&] { return text.Text() == u"Hello"; })) << "the comment did not take the typed text";
+  shot = ChangedScene(frame, shot);
+  Save("text-typed", shot);
+
+  // A larger size from the slider, then bold and italic from their buttons.
+  auto& size = Need<TvxCompoundTrackBar>("textFontSize");
+  TvxTrackBar& track = *size.TrackBar();
+  const float half = (track.ThumbRect().Right - track.ThumbRect().Left) / 2 / track.Width();
+  ClickAt(track, half + 0.5f * (1 - 2 * half));
+  ASSERT_TRUE(RunLoopUntil([&] { return text.Font().Size() > 30; })) << text.Font().Size();
+  EXPECT_FLOAT_EQ(text.Font().Size(), size.Value());
+  shot = ChangedScene(frame, shot);
+  Save("text-larger", shot);
+  ClickAt(Need<TvxVisualObject>("textFontBold"));
+  ASSERT_TRUE(RunLoopUntil([&] { return text.Font().Style() == vgFontBold; }));
+  shot = ChangedScene(frame, shot);
+  ClickAt(Need<TvxVisualObject>("textFontItalic"));
+  ASSERT_TRUE(RunLoopUntil([&] { return text.Font().Style() == vgFontBoldItalic; }));
+  shot = ChangedScene(frame, shot);
+  Save("text-bold-italic", shot);
+
+  // A colour from the colour chooser: the second swatch of its palette.
+  ASSERT_TRUE(AnswerDialog(*Need<TvxCompoundColorButton>("textFontColor").ColorButton(),
+                           {{"key", "Right"}, {"key", "space"}, {"key", "alt+s"}}));
+  ASSERT_TRUE(RunLoopUntil([&] { return text.Fill().GetColor() != "#FFE0E0E0"; }));
+  EXPECT_EQ(text.Fill().GetColor(), Need<TvxCompoundColorButton>("textFontColor").Color());
+  shot = ChangedScene(frame, shot);
+  Save("text-coloured", shot);
+
+  // A font from the font chooser: a bold serif face found by its name, at 30 points. The colour stays.
+  const std::string colour = text.Fill().GetColor();
+  ASSERT_TRUE(AnswerDialog(Need<TvxVisualObject>("textFontSelect"),
+                           {{"type", "Serif Bold"},
+                            {"key", "Down"},
+                            {"key", "Tab"},
+                            {"key", "Tab"},
+                            {"key", "Tab"},
+                            {"key", "ctrl+a"},
+                            {"type", "30"},
+                            {"key", "Tab"},
+                            {"key", "alt+s"}}));
+  ASSERT_TRUE(RunLoopUntil([&] { return text.Font().Size() == 30; })) << text.Font().Size();
+  EXPECT_NE(text.Font().Family().find("Serif"), std::string::npos) << text.Font().Family();
+  EXPECT_EQ(text.Font().Style(), vgFontBold);
+  EXPECT_EQ(text.Fill().GetColor(), colour);
+  EXPECT_FLOAT_EQ(size.Value(), 30);
+  EXPECT_TRUE(Need<TvxSpeedButton>("textFontBold").IsPressed());
+  EXPECT_FALSE(Need<TvxSpeedButton>("textFontItalic").IsPressed());
+  shot = ChangedScene(frame, shot);
+  Save("text-font", shot);
+
+  // The frame's body dragged moves the comment; its lower right grip resizes it.
+  const TCardMap card = MapCard(frame);
+  ASSERT_GT(card.Scale, 0.2f);
+  const TvxPoint moveFrom = card.At(text.Position().X() + text.Width() / 2, text.Position().Y() + text.Height() / 2);
+  Drag(moveFrom, {moveFrom.X + 60, moveFrom.Y + 40});
+  EXPECT_NEAR(text.Position().X(), 40 + 60 / card.Scale, 4);
+  EXPECT_NEAR(text.Position().Y(), 40 + 40 / card.Scale, 4);
+  shot = ChangedScene(Grown(frame, 60), shot);
+  Save("text-moved", shot);
+  const TArea moved = FrameOnScreen(shot);
+  EXPECT_NEAR(moved.Left - frame.Left, 60, 3);
+  EXPECT_NEAR(moved.Top - frame.Top, 40, 3);
+  const float width = text.Width(), height = text.Height();
+  const TvxPoint corner = card.At(text.Position().X() + width, text.Position().Y() + height);
+  Drag(corner, {corner.X + 40, corner.Y + 20});
+  EXPECT_NEAR(text.Width(), width + 40 / card.Scale, 4);
+  EXPECT_NEAR(text.Height(), height + 20 / card.Scale, 4);
+  EXPECT_EQ(text.Position().X(), Form->Selection()->Position().X());
+  shot = ChangedScene(Grown(moved, 60), shot);
+  Save("text-resized", shot);
+  frame = FrameOnScreen(shot);
+  EXPECT_NEAR(frame.Right - moved.Right, 40, 3);
+  EXPECT_NEAR(frame.Bottom - moved.Bottom, 20, 3);
+
+  // "Delete": the comment, the frame and the editor go, and the card is as it was at the start.
+  ClickAt(Need<TvxVisualObject>("btnDelete"));
+  ASSERT_TRUE(RunLoopUntil([&] { return Form->SelectedComment() == nullptr; }));
+  shot = ChangedScene(frame, shot);
+  Save("text-deleted", shot);
+  EXPECT_TRUE(FrameOnScreen(shot).Empty());
+  EXPECT_FALSE(Need<TdxVisualObject>("PropEdit").Visible());
+  EXPECT_LT(ChangedIn({160, 62, SceneWidth - 240, SceneHeight - 40}, Start, shot), 50);
+}
+
+TEST_F(MainCommentsWindow, ImageComment_TakesClipArt_IsSelectedByItsOwnClick_AndDeselectedOnTheCard) {
+  ClickAt(Need<TvxVisualObject>("btnAddImageComment"));
+  ASSERT_TRUE(RunLoopUntil([&] { return dynamic_cast<TvxImage*>(Form->SelectedComment()) != nullptr; }));
+  auto& picture = dynamic_cast<TvxImage&>(*Form->SelectedComment());
+  std::vector<uint32_t> shot = ChangedScene({360, 140, 720, 430}, Start);
+  Save("image-added", shot);
+  const TArea frame = FrameOnScreen(shot);
+  ASSERT_FALSE(frame.Empty());
+  EXPECT_TRUE(Need<TvxVisualObject>("imageLayout").Visible());
+  EXPECT_FALSE(Need<TvxVisualObject>("textLayout").Visible());
+  auto& clipArt = Need<TvxHorzImageListBox>("propImageList");
+  ASSERT_EQ(clipArt.Count(), 5) << "the pictures of imgs/ beside the program";
+  EXPECT_EQ(clipArt.ItemIndex(), -1);
+
+  // The third clip-art picture, clicked in the list, replaces the comment's.
+  TvxImage* item = clipArt.GetImage(2);
+  ASSERT_TRUE(item);
+  ClickAt(*item);
+  ASSERT_TRUE(RunLoopUntil([&] { return clipArt.ItemIndex() == 2; }));
+  const std::string chosen = clipArt.GetSelectedFileName();
+  TvxBitmap expected(1, 1);
+  expected.LoadFromFile(chosen);
+  ASSERT_TRUE(RunLoopUntil([&] { return picture.Bitmap().Width() == expected.Width(); }));
+  EXPECT_TRUE(std::equal(expected.Bits(), expected.Bits() + expected.Width() * expected.Height(),
+                         picture.Bitmap().Bits()));
+  shot = ChangedScene(frame, shot);
+  Save("image-clipart", shot);
+
+  // A press on the card beside it deselects: the frame and the editor go.
+  const TCardMap card = MapCard(frame);
+  const TvxPoint beside = card.At(picture.Position().X() + 300, picture.Position().Y() + 50);
+  MoveTo(beside.X, beside.Y);
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(RunLoopUntil([&] { return Form->SelectedComment() == nullptr; }));
+  EXPECT_FALSE(Need<TdxVisualObject>("PropEdit").Visible());
+  shot = ChangedScene(frame, shot);
+  EXPECT_TRUE(FrameOnScreen(shot).Empty());
+  testsupport::PauseBeyondDoubleClick();
+
+  // A click on the comment selects it, and only it: the card behind does not take the press and deselect again.
+  const TvxPoint middle = card.At(picture.Position().X() + 50, picture.Position().Y() + 50);
+  MoveTo(middle.X, middle.Y);
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(RunLoopUntil([&] { return Form->SelectedComment() == &picture; }));
+  RunLoopFor(300);
+  EXPECT_EQ(Form->SelectedComment(), &picture);
+  EXPECT_TRUE(Need<TdxVisualObject>("PropEdit").Visible());
+  shot = ChangedScene(frame, shot);
+  Save("image-reselected", shot);
+  EXPECT_FALSE(FrameOnScreen(shot).Empty());
 }
 
 }  // namespace
