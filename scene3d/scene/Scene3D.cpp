@@ -295,6 +295,8 @@ void Tdx3DScene::CreateWnd() {
   if (!canvasClass || !canvasClass->CreateFromWindow) return;
   FCanvas.reset(canvasClass->CreateFromWindow(FView ? &FView->Control : nullptr, FWidth, FHeight, FTransparency,
                                               FQuality));
+  // Sizes taken before there was a canvas realigned nothing: the screen layers dock to the window's size now.
+  if (TdxVisualObject* root = SceneRoot()) root->Realign();
   Invalidate();
 }
 

@@ -54,7 +54,8 @@ TEST(MainForm, Layout_GivesTheWindowItsCaptionMenuAndScene) {
   EXPECT_EQ(scene->ParentForm(), form);
   EXPECT_FALSE(scene->UsingDesignCamera());
   EXPECT_EQ(scene->Camera(), form->Component<TdxCamera>("Camera1"));
-  EXPECT_EQ(scene->FillColorText(), "#FF000000");
+  // The stored black gave way to the transparent background when the window was made.
+  EXPECT_EQ(scene->FillColorText(), "#00909090");
   EXPECT_EQ(scene->AmbientColorText(), "#FF202020");
   EXPECT_EQ(scene->SceneRoot(), form->Component<TdxVisualObject>("Root1"));
   auto* light = form->Component<TdxLight>("Light1");
@@ -98,15 +99,18 @@ TEST(MainForm, Program_StartsAndExitEndsIt) {
       20000))
       << "no window titled Lumitrope";
   const uint64_t window = std::stoull(found);
-  // The scene is black (its fill colour) below the menu bar, right to the window's bottom edge.
+  // The scene fills the window below the menu bar, right to its bottom edge: the status bar lies along that edge
+  // and the checkerboard shows between the picture list and the card.
   const testsupport::Screenshot shot = testsupport::GrabWindowUntilPasses(window, [](const testsupport::Screenshot& S) {
     ASSERT_EQ(S.Width, 1079);
     ASSERT_GT(S.Height, 659);
     ASSERT_LT(S.Height, 659 + 60);
-    EXPECT_EQ(S.Pixels[size_t(S.Height - 2) * S.Width + S.Width / 2], 0xFF000000u);
-    EXPECT_EQ(S.Pixels[size_t(S.Height - 659) * S.Width + 3], 0xFF000000u);
-    // The menu bar above it is not.
-    EXPECT_NE(S.Pixels[size_t(3) * S.Width + S.Width / 2], 0xFF000000u);
+    const int top = S.Height - 659;
+    auto at = [&](int X, int Y) { return S.Pixels[size_t(top + Y) * S.Width + X]; };
+    EXPECT_NE(at(S.Width / 2, 657), 0xFF000000u);
+    EXPECT_NE(at(S.Width / 2, 657), at(S.Width / 2, 600));
+    EXPECT_NE(at(160, 100), at(168, 100));
+    EXPECT_EQ(at(160, 100), at(176, 100));
   });
   // The menu grabs the keyboard once open: Up from the first item wraps to the last, "Exit".
   testsupport::Xdotool({"mousemove", "--window", found.substr(0, found.find('\n')), "20", "10"});

@@ -1,7 +1,6 @@
-// The settings panel's handlers on the main window: each control's value reaches the card, its glow, its
-// reflection, the 3D layer, the light or the background as the panel promises, driven through the controls'
-// own change events. The panel's controls and the two scene objects whose classes are made elsewhere are stood in
-// for by small classes publishing the same properties.
+// The settings panel's handlers on the main window read from the program's own layout: each control's value
+// reaches the card, its glow, its reflection, the 3D layer, the light or the background as the panel promises,
+// driven through the controls' own change events.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,266 +10,111 @@
 
 #include "MainForm.h"
 #include "PreviewObjects.h"
+#include "classlib/Properties.h"
+#include "classlib/Stream.h"
 #include "controls/Buttons.h"
-#include "controls/TrackBar.h"
+#include "controls/ColorButton.h"
+#include "controls/Compound.h"
+#include "controls/Expander.h"
+#include "controls/ListBox.h"
+#include "controls/GUIImage.h"
 #include "foundation/FilterQuartz.h"
-#include "objects/BufferLayer.h"
+#include "lumi_resources.h"
 #include "objects/Camera.h"
 #include "scene/Scene3D.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 #include "ui/Window.h"
+#include "vglayer/ObjectLayer.h"
 #include "visual/Effects.h"
-#include "visual/Image.h"
 #include "visual/Layout.h"
 #include "visual/Rectangle.h"
 
 namespace {
 
-// The object layer: a buffer layer with a fill.
-class TTestObjectLayer : public TdxBufferLayer {
-  DECLARE_CLASS(TTestObjectLayer, TdxBufferLayer)
-  static void DescribeClass(TClassBuilder<TTestObjectLayer>& c) {
-    c.Property("Fill", &TTestObjectLayer::Fill, &TTestObjectLayer::SetFill);
-  }
-
- public:
-  using TdxBufferLayer::TdxBufferLayer;
-  TvxBrush& Fill() const { return *FFill; }
-  void SetFill(const TvxBrush& Value) { FFill->Assign(&Value); }
-
- private:
-  std::unique_ptr<TvxBrush> FFill = std::make_unique<TvxBrush>(vgBrushSolid, 0xFFFFFFFF);
-};
-const TClassInfo& TTestObjectLayer::StaticClassInfo() { return ClassInfoOf<TTestObjectLayer>("TTestObjectLayer"); }
-
-// The screen-aligned checkerboard image: only its wrap mode matters here.
-class TTestGUIImage : public TdxVisualObject {
-  DECLARE_CLASS(TTestGUIImage, TdxVisualObject)
-  static void DescribeClass(TClassBuilder<TTestGUIImage>& c) {
-    c.Property("WrapMode", &TTestGUIImage::WrapMode, &TTestGUIImage::SetWrapMode).Default(vgImageFit);
-  }
-
- public:
-  using TdxVisualObject::TdxVisualObject;
-  TvxImageWrap WrapMode() const { return FWrapMode; }
-  void SetWrapMode(TvxImageWrap Value) { FWrapMode = Value; }
-
- private:
-  TvxImageWrap FWrapMode = vgImageFit;
-};
-const TClassInfo& TTestGUIImage::StaticClassInfo() { return ClassInfoOf<TTestGUIImage>("TTestGUIImage"); }
-
-// A compound slider: a track bar with the value label's suffix.
-class TTestSlider : public TvxTrackBar {
-  DECLARE_CLASS(TTestSlider, TvxTrackBar)
-  static void DescribeClass(TClassBuilder<TTestSlider>& c) {
-    c.Property("Suffix", &TTestSlider::Suffix, &TTestSlider::SetSuffix);
-  }
-
- public:
-  using TvxTrackBar::TvxTrackBar;
-  const std::u16string& Suffix() const { return FSuffix; }
-  void SetSuffix(const std::u16string& Value) { FSuffix = Value; }
-
- private:
-  std::u16string FSuffix;
-};
-const TClassInfo& TTestSlider::StaticClassInfo() { return ClassInfoOf<TTestSlider>("TTestSlider"); }
-
-// A colour button: its colour text, whose change fires OnChange.
-class TTestColorButton : public TComponent {
-  DECLARE_CLASS(TTestColorButton, TComponent)
-  static void DescribeClass(TClassBuilder<TTestColorButton>& c) {
-    c.Property("Color", &TTestColorButton::Color, &TTestColorButton::SetColor);
-    c.Event("OnChange", &TTestColorButton::OnChange);
-  }
-
- public:
-  using TComponent::TComponent;
-  const std::string& Color() const { return FColor; }
-  void SetColor(const std::string& Value) {
-    if (Value == FColor) return;
-    FColor = Value;
-    OnChange(this);
-  }
-  TNotifyEvent OnChange;
-
- private:
-  std::string FColor = "#FF000000";
-};
-const TClassInfo& TTestColorButton::StaticClassInfo() { return ClassInfoOf<TTestColorButton>("TTestColorButton"); }
-
-// The corner list: only its item index.
-class TTestChoice : public TComponent {
-  DECLARE_CLASS(TTestChoice, TComponent)
-  static void DescribeClass(TClassBuilder<TTestChoice>& c) {
-    c.Property("ItemIndex", &TTestChoice::ItemIndex, &TTestChoice::SetItemIndex).Default(-1);
-    c.Event("OnChange", &TTestChoice::OnChange);
-  }
-
- public:
-  using TComponent::TComponent;
-  int32_t ItemIndex() const { return FItemIndex; }
-  void SetItemIndex(int32_t Value) {
-    if (Value == FItemIndex) return;
-    FItemIndex = Value;
-    OnChange(this);
-  }
-  TNotifyEvent OnChange;
-
- private:
-  int32_t FItemIndex = 0;
-};
-const TClassInfo& TTestChoice::StaticClassInfo() { return ClassInfoOf<TTestChoice>("TTestChoice"); }
-
-using Handler = void (TfrmMain::*)(TPersistent*);
-
-// The main window with the preview's scene objects and the panel's controls as its layout names them, in their
-// start state, and FormCreate run. The card's vector tree is painted by a test host 300 x 260.
+// The main window as the program reads it, FormCreate run. The card's vector tree is painted by a test host of
+// the layer's buffer size, which takes it over from the layer.
 class MainSettings : public ::testing::Test {
  public:
   void SetUp() override {
+    const auto layout = resources::FindResource("frmmain");
+    ASSERT_TRUE(layout);
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
     Form = new TfrmMain(nullptr);
-    Scene = Named<Tdx3DScene>(new Tdx3DScene(Form), "dx3DScene1");
-    auto* root = Named<TdxVisualObject>(new TdxVisualObject(Form), "Root1");
-    Scene->AddObject(root);
-    ImageBack = Named<TTestGUIImage>(new TTestGUIImage(Form), "ImageBack");
-    ImageBack->SetParent(root);
-    Layer = Named<TTestObjectLayer>(new TTestObjectLayer(Form), "PreviewLayer");
-    Layer->SetParent(root);
-    Layer->Scale().SetY(1);
-    LightZ = Named<TdxDummy>(new TdxDummy(Form), "lightz");
-    LightZ->SetParent(root);
-
-    PreviewRoot = Named<TvxLayout>(new TvxLayout(Form), "PreviewRoot");
-    PreviewRoot->SetBounds(0, 0, 300, 260);
-    Host->AddObject(PreviewRoot);
-    PreviewLayout = Named<TvxLayout>(new TvxLayout(Form), "PreviewLayout");
-    PreviewLayout->SetParent(PreviewRoot);
-    PreviewLayout->SetBounds(40, 40, 220, 180);
-    PreviewLayout->Padding().SetTop(40);
-    Preview = Named<TvxRectangle>(new TvxRectangle(Form), "Preview");
-    Preview->SetParent(PreviewLayout);
-    Preview->SetAlign(vaFit);
-    Preview->SetBounds(0, 0, 220, 180);
-    Preview->Fill().SetColor("#FF717171");
-    Preview->Stroke().SetColor("#FF333333");
-    Preview->SetStrokeThickness(10);
-    Preview->SetxRadius(30);
-    Preview->SetyRadius(30);
-    Preview->SetCorners({vgCornerTopLeft, vgCornerBottomRight});
-    Reflection = Named<TvxReflectionEffect>(new TvxReflectionEffect(Form), "PreviewReflection");
-    Reflection->SetParent(Preview);
-
-    Panel = new TvxLayout(Form);
-    BackTransparent = Control<TvxRadioButton>("backTransparent", &TfrmMain::backTransparentChange);
-    BackTransparent->SetIsChecked(true);
-    BackColor = Control<TvxRadioButton>("backColor", &TfrmMain::backTransparentChange);
-    BackColorButton = Control<TTestColorButton>("backColorButton", &TfrmMain::Button1Click);
-    for (auto [name, handler] :
-         std::initializer_list<std::pair<const char*, Handler>>{{"check3D", &TfrmMain::check3DChange},
-                                                                {"checkStroke", &TfrmMain::checkStrokeChange},
-                                                                {"checkCorners", &TfrmMain::checkCornersChange},
-                                                                {"checkGlow", &TfrmMain::checkShadowChange},
-                                                                {"checkReflection", &TfrmMain::checkReflectionChange},
-                                                                {"checkShadow", nullptr}})
-      Control<TvxCheckBox>(name, handler)->SetIsChecked(true);
-    const bool boxes[] = {true, false, false, true};
-    for (int i = 0; i < 4; ++i)
-      Control<TvxCheckBox>("CheckBox" + std::to_string(i + 1), &TfrmMain::CheckBox1Change)->SetIsChecked(boxes[i]);
-    struct {
-      const char* Name;
-      float Min, Max, Value;
-      Handler Change;
-    } const sliders[] = {
-        {"trackRotate", -85, 85, 0, &TfrmMain::trackRotateChange},
-        {"trackCurving", -100, 100, 0, &TfrmMain::trackCurvingChange},
-        {"trackScaleX", 50, 150, 100, &TfrmMain::trackScaleX1Change},
-        {"StrokeWidthTrack", 0, 30.999998f, 10, &TfrmMain::StrokeWidthTrackChange},
-        {"trackRadius", 0, 100, 30, &TfrmMain::trackRadiusChange},
-        {"glowTrack", 0, 15, 5, &TfrmMain::glowTrackChange},
-        {"trackReflectionLength", 0, 100, 50, &TfrmMain::trackReflectionLengthChange},
-        {"trackReflectionOpacity", 0, 100, 50, &TfrmMain::trackReflectionOpacityChange},
-        {"trackReflectionOffset", -50, 50, 0, &TfrmMain::trackReflectionOffsetChange},
-        {"shadowRotate", -30, 30, 0, &TfrmMain::shadowRotateChange},
-        {"shadowOpacity", 0, 100, 50, &TfrmMain::shadowOpacityChange},
-        {"shadowBlur", 0, 15, 8, &TfrmMain::shadowBlurChange},
-    };
-    for (const auto& s : sliders) {
-      auto* slider = Control<TTestSlider>(s.Name, s.Change);
-      slider->SetMin(s.Min);
-      slider->SetMax(s.Max);
-      slider->SetValue(s.Value);
-    }
-    Control<TTestColorButton>("strokeColor", &TfrmMain::strokeColorChange)->SetColor("#FF828282");
-    Control<TTestColorButton>("glowColorBtn", &TfrmMain::glowColorBtnChange)->SetColor("#FF151515");
-    Control<TTestColorButton>("shadowColor", &TfrmMain::shadowColorChange)->SetColor("#FF202020");
-    Control<TTestChoice>("cornerList", &TfrmMain::cornerListChange);
-
-    for (const auto& bind : Bindings) bind();
-    Form->FormCreate(Form);
+    Form->ReadLayout(stream);
+    Scene = Need<Tdx3DScene>("dx3DScene1");
+    ImageBack = Need<TdxGUIImage>("ImageBack");
+    Layer = Need<TdxObjectLayer>("PreviewLayer");
+    LightZ = Need<TdxDummy>("lightz");
+    PreviewRoot = Need<TvxLayout>("PreviewRoot");
+    PreviewLayout = Need<TvxLayout>("PreviewLayout");
+    Preview = Need<TvxRectangle>("Preview");
+    Reflection = Need<TvxReflectionEffect>("PreviewReflection");
+    BackTransparent = Need<TvxRadioButton>("backTransparent");
+    BackColor = Need<TvxRadioButton>("backColor");
+    BackColorButton = Need<TvxColorButton>("backColorButton");
     Glow = Form->GlowRect();
     ASSERT_TRUE(Glow);
   }
   void TearDown() override {
-    Host->Free();
+    if (PaintHost) {
+      // The window owns the card's tree and frees it.
+      PaintHost->RemoveObject(PreviewRoot);
+      PaintHost->Free();
+    }
     Form->Free();
   }
 
   template <class T>
-  T* Named(T* C, const std::string& Name) {
-    C->SetName(Name);
-    return C;
-  }
-  // A panel control of the form, its change event bound to Change (none for nullptr).
-  // Bound once every start value is set: a layout's values are read before its handlers run.
-  template <class T>
-  T* Control(const std::string& Name, Handler Change) {
-    T* c = Named(new T(Form), Name);
-    if constexpr (std::is_base_of_v<TvxObject, T>) c->SetParent(Panel);
-    if (Change) Bindings.push_back([this, c, Change] { c->OnChange.Bind(Form, Change); });
+  T* Need(const std::string& Name) {
+    T* c = Form->Component<T>(Name);
+    EXPECT_TRUE(c) << Name;
     return c;
   }
-  std::vector<std::function<void()>> Bindings;
-  TTestSlider* Slider(const char* Name) const { return Form->Component<TTestSlider>(Name); }
-  TvxCheckBox* Switch(const std::string& Name) const { return Form->Component<TvxCheckBox>(Name); }
+  TvxCompoundTrackBar* Slider(const char* Name) { return Need<TvxCompoundTrackBar>(Name); }
+  TvxCompoundColorButton* ColorButton(const char* Name) { return Need<TvxCompoundColorButton>(Name); }
+  // An expander's switch or a check box, whichever the name is.
+  void SetChecked(const std::string& Name, bool Value) { SetPropValue(*Need<TComponent>(Name), "IsChecked", Value); }
+  bool Checked(const std::string& Name) { return GetPropValue(*Need<TComponent>(Name), "IsChecked").AsBoolean(); }
   // Moves the slider to V as a user would; an equal value is left first, so the handler always runs.
   void Slide(const char* Name, float V) {
-    TTestSlider* s = Slider(Name);
+    TvxCompoundTrackBar* s = Slider(Name);
     if (s->Value() == V) s->SetValue(V == s->Max() ? s->Min() : s->Max());
     s->SetValue(V);
   }
   void Paint(const std::string& Name) {
+    if (!PaintHost) {
+      PaintHost = new testsupport::TPaintScene(1000, 1400);
+      Layer->RemoveObject(PreviewRoot);
+      PaintHost->AddObject(PreviewRoot);
+    }
     PaintHost->Dirty.clear();
-    std::fill(PaintHost->Screen.GetScanline(0), PaintHost->Screen.GetScanline(0) + 300 * 260, 0u);
-    PaintHost->PaintRoot(*PreviewRoot, {0, 0, 300, 260});
+    std::fill(PaintHost->Screen.GetScanline(0), PaintHost->Screen.GetScanline(0) + 1000 * 1400, 0u);
+    PaintHost->PaintRoot(*PreviewRoot, {0, 0, 1000, 1400});
     InstallQuartzFilter();
     PaintHost->Screen.SaveToFile((testsupport::OutputDir("app") / (Name + ".png")).string());
   }
 
-  testsupport::TPaintScene* PaintHost = new testsupport::TPaintScene(300, 260);
-  testsupport::TTestScene* Host = PaintHost;
+  testsupport::TPaintScene* PaintHost = nullptr;
   TfrmMain* Form = nullptr;
   Tdx3DScene* Scene = nullptr;
-  TTestGUIImage* ImageBack = nullptr;
-  TTestObjectLayer* Layer = nullptr;
+  TdxGUIImage* ImageBack = nullptr;
+  TdxObjectLayer* Layer = nullptr;
   TdxDummy* LightZ = nullptr;
   TvxLayout* PreviewRoot = nullptr;
   TvxLayout* PreviewLayout = nullptr;
   TvxRectangle* Preview = nullptr;
   TvxReflectionEffect* Reflection = nullptr;
-  TvxLayout* Panel = nullptr;
   TvxRadioButton* BackTransparent = nullptr;
   TvxRadioButton* BackColor = nullptr;
-  TTestColorButton* BackColorButton = nullptr;
+  TvxColorButton* BackColorButton = nullptr;
   TvxGlowRect* Glow = nullptr;
 };
 
 TEST_F(MainSettings, FormCreate_LeavesTheDocumentedStartState) {
   EXPECT_EQ(Slider("trackRotate")->Suffix(), u"\u00B0");
   EXPECT_EQ(Slider("shadowRotate")->Suffix(), u"\u00B0");
-  EXPECT_TRUE(Slider("trackCurving")->Suffix().empty());
+  EXPECT_EQ(Slider("trackCurving")->Suffix(), u"%");
   // Transparent background: the scene clears to a see-through grey and the checkerboard shows, tiled.
   EXPECT_EQ(Scene->FillColorText(), "#00909090");
   EXPECT_EQ(Layer->Fill().GetColor(), "#00909090");
@@ -295,7 +139,7 @@ TEST_F(MainSettings, FormCreate_LeavesTheDocumentedStartState) {
   EXPECT_FLOAT_EQ(effect->Opacity(), 1);
   // No other handler ran: the stored values stay.
   EXPECT_FLOAT_EQ(Layer->Scale().Y(), 1);
-  EXPECT_FLOAT_EQ(PreviewLayout->Padding().Top(), 40);
+  EXPECT_FLOAT_EQ(PreviewLayout->Padding().Top(), 80);
   // The layer's mesh is the curved grid.
   EXPECT_EQ(Layer->Mesh().Vertices().size(), 1600u);
   EXPECT_EQ(Layer->Mesh().Indices().size(), 9600u);
@@ -344,7 +188,7 @@ TEST_F(MainSettings, TransformationSwitch_OffResetsTheSlidersAndTheLayerOnKeepsT
   Slide("trackCurving", 40);
   Slide("trackScaleX", 70);
   EXPECT_FLOAT_EQ(Layer->Scale().Y(), -800);
-  Switch("check3D")->SetIsChecked(false);
+  SetChecked("check3D", false);
   EXPECT_FLOAT_EQ(Slider("trackRotate")->Value(), 0);
   EXPECT_FLOAT_EQ(Slider("trackCurving")->Value(), 0);
   EXPECT_FLOAT_EQ(Slider("trackScaleX")->Value(), 100);
@@ -352,7 +196,7 @@ TEST_F(MainSettings, TransformationSwitch_OffResetsTheSlidersAndTheLayerOnKeepsT
   EXPECT_FLOAT_EQ(Layer->RotateAngle().Z(), 0);
   EXPECT_FLOAT_EQ(Layer->Scale().Y(), 0.1f);
   EXPECT_FLOAT_EQ(Layer->Scale().X(), 1);
-  Switch("check3D")->SetIsChecked(true);
+  SetChecked("check3D", true);
   EXPECT_FLOAT_EQ(Slider("trackRotate")->Value(), 0);
   EXPECT_FLOAT_EQ(Layer->Scale().Y(), 0.1f);
 }
@@ -380,59 +224,59 @@ TEST_F(MainSettings, ChoosingABackgroundColourSwitchesToSolid) {
 
 TEST_F(MainSettings, Corners_BoxesRebuildTheCornersAndTheSwitchSetsAllOrNone) {
   // All four boxes checked already: the switch still shapes all four corners.
-  for (int i = 1; i <= 4; ++i) Switch("CheckBox" + std::to_string(i))->SetIsChecked(true);
+  for (int i = 1; i <= 4; ++i) SetChecked("CheckBox" + std::to_string(i), true);
   EXPECT_EQ(Preview->Corners(), AllCorners);
   EXPECT_EQ(Glow->Corners(), AllCorners);
-  Switch("checkCorners")->SetIsChecked(false);
+  SetChecked("checkCorners", false);
   EXPECT_EQ(Preview->Corners(), TvxCorners{});
   EXPECT_EQ(Glow->Corners(), TvxCorners{});
-  for (int i = 1; i <= 4; ++i) EXPECT_FALSE(Switch("CheckBox" + std::to_string(i))->IsChecked());
-  Switch("checkCorners")->SetIsChecked(true);
+  for (int i = 1; i <= 4; ++i) EXPECT_FALSE(Checked("CheckBox" + std::to_string(i)));
+  SetChecked("checkCorners", true);
   EXPECT_EQ(Preview->Corners(), AllCorners);
   EXPECT_EQ(Glow->Corners(), AllCorners);
-  Switch("CheckBox2")->SetIsChecked(false);
-  Switch("CheckBox3")->SetIsChecked(false);
+  SetChecked("CheckBox2", false);
+  SetChecked("CheckBox3", false);
   EXPECT_EQ(Preview->Corners(), (TvxCorners{vgCornerTopLeft, vgCornerBottomRight}));
   EXPECT_EQ(Glow->Corners(), Preview->Corners());
 
-  Form->Component<TTestChoice>("cornerList")->SetItemIndex(2);
+  Need<TvxHorzListBox>("cornerList")->SetItemIndex(2);
   EXPECT_EQ(Preview->CornerType(), vgCornerInnerRound);
   EXPECT_EQ(Glow->CornerType(), vgCornerInnerRound);
 }
 
 TEST_F(MainSettings, Switches_ShowAndHideTheGlowReflectionAndStroke) {
-  Switch("checkGlow")->SetIsChecked(false);
+  SetChecked("checkGlow", false);
   EXPECT_FALSE(Glow->Visible());
-  Switch("checkGlow")->SetIsChecked(true);
+  SetChecked("checkGlow", true);
   EXPECT_TRUE(Glow->Visible());
 
-  Switch("checkReflection")->SetIsChecked(false);
+  SetChecked("checkReflection", false);
   EXPECT_FLOAT_EQ(PreviewLayout->Padding().Top(), 200);
   EXPECT_FALSE(Reflection->Enabled());
-  Switch("checkReflection")->SetIsChecked(true);
+  SetChecked("checkReflection", true);
   EXPECT_FLOAT_EQ(PreviewLayout->Padding().Top(), 50);
   EXPECT_TRUE(Reflection->Enabled());
 
   // The card's stroke goes; the glow rectangle keeps its own.
-  Switch("checkStroke")->SetIsChecked(false);
+  SetChecked("checkStroke", false);
   EXPECT_EQ(Preview->Stroke().Style(), vgBrushNone);
   EXPECT_EQ(Glow->Stroke().Style(), vgBrushSolid);
-  Switch("checkStroke")->SetIsChecked(true);
+  SetChecked("checkStroke", true);
   EXPECT_EQ(Preview->Stroke().Style(), vgBrushSolid);
 }
 
 TEST_F(MainSettings, Colours_ReachTheStrokeAndTheGlowOnly) {
-  Form->Component<TTestColorButton>("strokeColor")->SetColor("#FF10E010");
+  ColorButton("strokeColor")->SetColor("#FF10E010");
   EXPECT_EQ(Preview->Stroke().GetColor(), "#FF10E010");
   EXPECT_EQ(Glow->Stroke().GetColor(), "#FF808080");
-  Form->Component<TTestColorButton>("glowColorBtn")->SetColor("#FFC02020");
+  ColorButton("glowColorBtn")->SetColor("#FFC02020");
   EXPECT_EQ(Form->GlowEffect()->GlowColor(), "#FFC02020");
 }
 
 // What the card looks like: the stroke drawn or not, the glow around it either way, its rectangle keeping the
 // stroke width (the stroke lies inside the bounds, so the glow's reach stays).
 TEST_F(MainSettings, StrokeOff_RemovesTheBorderButKeepsTheGlow) {
-  Form->Component<TTestColorButton>("glowColorBtn")->SetColor("#FFFF0000");
+  ColorButton("glowColorBtn")->SetColor("#FFFF0000");
   Paint("card-stroke-on");
   // The card's rectangle inside the layout: its left edge, half-way down.
   const TvxRect card = Preview->GetAbsoluteRect();
@@ -442,11 +286,15 @@ TEST_F(MainSettings, StrokeOff_RemovesTheBorderButKeepsTheGlow) {
   const uint32_t before = halo();
   EXPECT_GT(before >> 24, 40u) << std::hex << before;
 
-  Switch("checkStroke")->SetIsChecked(false);
+  SetChecked("checkStroke", false);
   Slide("StrokeWidthTrack", 30);
   Paint("card-stroke-off-wide");
-  EXPECT_EQ(PaintHost->At(edgeX, midY), 0xFF717171u);
-  EXPECT_EQ(PaintHost->At(int(card.Left) + 20, midY), 0xFF717171u);
+  // The card's fill (a gradient from top to bottom) reaches its edge now.
+  const uint32_t fill = PaintHost->At(int(card.Left) + 60, midY);
+  EXPECT_EQ(fill >> 24, 0xFFu);
+  EXPECT_NE(fill, 0xFF333333u);
+  EXPECT_EQ(PaintHost->At(edgeX, midY), fill);
+  EXPECT_EQ(PaintHost->At(int(card.Left) + 20, midY), fill);
   EXPECT_NEAR(double(halo() >> 24), double(before >> 24), 8) << std::hex << halo();
   EXPECT_EQ(halo() & 0xFFFF, 0u) << std::hex << halo();
   EXPECT_FLOAT_EQ(Glow->StrokeThickness(), 30);

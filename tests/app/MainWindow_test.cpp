@@ -1,0 +1,293 @@
+// The main window on the screen: the program's first picture against a golden screenshot, and each decoration
+// setting driven through its control with the pointer, changing the rendered card where it should.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "MainForm.h"
+#include "classlib/Properties.h"
+#include "classlib/Stream.h"
+#include "controls/Buttons.h"
+#include "controls/Compound.h"
+#include "controls/Expander.h"
+#include "controls/ListBox.h"
+#include "controls/ScrollBox.h"
+#include "image/Image.h"
+#include "lumi_resources.h"
+#include "scene/Scene3D.h"
+#include "support/Display.h"
+#include "support/TempDir.h"
+#include "ui/Window.h"
+#include "vglayer/ObjectLayer.h"
+#include "visual/Rectangle.h"
+
+namespace {
+
+using testsupport::GrabWindowUntilPasses;
+using testsupport::RunLoopUntil;
+using testsupport::Screenshot;
+using testsupport::Xdotool;
+
+constexpr int SceneWidth = 1079, SceneHeight = 659;
+
+// The largest difference of two pixels in any channel.
+int PixelChannelDiff(uint32_t A, uint32_t B) {
+  int worst = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    worst = std::max(worst, std::abs(int((A >> shift) & 0xFF) - int((B >> shift) & 0xFF)));
+  return worst;
+}
+
+// The scene's part of a window screenshot: the rows below the menu bar. Empty when the window has another size.
+std::vector<uint32_t> ScenePixels(const Screenshot& S) {
+  if (S.Width != SceneWidth || S.Height < SceneHeight) return {};
+  return {S.Pixels.end() - ptrdiff_t(SceneWidth) * SceneHeight, S.Pixels.end()};
+}
+
+void WritePng(const std::string& Name, const std::vector<uint32_t>& Pixels) {
+  plat::image::PictureView view{SceneWidth, SceneHeight, Pixels.data()};
+  plat::image::EncodeFile(view, plat::image::Format::Png, std::nullopt,
+                          (testsupport::OutputDir("app") / (Name + ".png")).string());
+}
+
+bool UpdatingGolden() {
+  const char* update = std::getenv("LUMI_UPDATE_GOLDEN");
+  return update && std::string(update) == "1";
+}
+
+// The scene against tests/golden/app/<Name>.png: at most MaxBad pixels may differ by more than Tolerance in a
+// channel (font hinting and the rasteriser's rounding move a few edge pixels). LUMI_UPDATE_GOLDEN=1 writes the
+// golden picture instead.
+::testing::AssertionResult MatchesGolden(const std::string& Name, const std::vector<uint32_t>& Pixels, int Tolerance,
+                                         int MaxBad) {
+  if (Pixels.size() != size_t(SceneWidth) * SceneHeight) return ::testing::AssertionFailure() << "no scene pixels";
+  const auto golden = testsupport::SourceDir() / "tests" / "golden" / "app" / (Name + ".png");
+  if (UpdatingGolden()) {
+    std::filesystem::create_directories(golden.parent_path());
+    plat::image::PictureView view{SceneWidth, SceneHeight, Pixels.data()};
+    plat::image::EncodeFile(view, plat::image::Format::Png, std::nullopt, golden.string());
+    return ::testing::AssertionSuccess();
+  }
+  plat::image::Picture expected;
+  if (!plat::image::DecodeFile(golden.string(), expected))
+    return ::testing::AssertionFailure() << "no golden picture " << golden;
+  if (expected.Width != SceneWidth || expected.Height != SceneHeight)
+    return ::testing::AssertionFailure() << "golden size " << expected.Width << "x" << expected.Height;
+  std::vector<uint32_t> diff(Pixels.size());
+  int worst = 0, bad = 0;
+  for (size_t i = 0; i < Pixels.size(); ++i) {
+    const int d = PixelChannelDiff(Pixels[i], expected.Pixels[i]);
+    worst = std::max(worst, d);
+    bad += d > Tolerance;
+    const uint32_t v = uint32_t(std::min(255, d * 8));
+    diff[i] = 0xFF000000u | v << 16 | v << 8 | v;
+  }
+  if (bad <= MaxBad) return ::testing::AssertionSuccess();
+  WritePng(Name + ".actual", Pixels);
+  WritePng(Name + ".diff", diff);
+  return ::testing::AssertionFailure() << bad << " pixels differ by more than " << Tolerance << " (worst " << worst
+                                       << ")";
+}
+
+// The program itself, as ./run.sh starts it: its window titled "Lumitrope" shows the scene as the golden picture
+// does: the checkerboard, the grey card with its two rounded corners, glow and reflection, the drop hint, the tool
+// bar with Crop greyed, the picture list, the settings panel and the status bar.
+TEST(MainWindow, Program_ShowsTheStartSceneOfTheGoldenScreenshot) {
+  testsupport::Background program({LUMITROPE_PATH});
+  ASSERT_TRUE(program.Started());
+  std::string found;
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        found.clear();
+        return testsupport::RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Lumitrope$"}, &found) == 0 &&
+               !found.empty();
+      },
+      20000))
+      << "no window titled Lumitrope";
+  const uint64_t window = std::stoull(found);
+  if (UpdatingGolden()) {
+    // Long after the first frame, when every layer and effect is drawn.
+    testsupport::RunLoopFor(5000);
+    ASSERT_TRUE(MatchesGolden("main-window", ScenePixels(testsupport::GrabWindow(window)), 24, 400));
+    return;
+  }
+  std::vector<uint32_t> scene;
+  GrabWindowUntilPasses(
+      window,
+      [&](const Screenshot& S) {
+        scene = ScenePixels(S);
+        EXPECT_TRUE(MatchesGolden("main-window", scene, 24, 400));
+      },
+      30000);
+  WritePng("main-window", scene);
+}
+
+// A rectangle of the scene, in its pixels.
+struct TRegion {
+  const char* Name;
+  int Left, Top, Right, Bottom;
+};
+// Where the card, its glow, its reflection and the background lie at the start (the first screenshot).
+constexpr TRegion Card{"card", 360, 140, 720, 430};
+constexpr TRegion Halo{"glow", 330, 115, 750, 440};
+constexpr TRegion Mirror{"reflection", 360, 425, 720, 560};
+constexpr TRegion Backdrop{"background", 160, 70, 350, 140};
+
+// How many pixels of the region differ by more than a faint amount.
+int ChangedIn(const TRegion& R, const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+  int changed = 0;
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x)
+      changed += PixelChannelDiff(A[size_t(y) * SceneWidth + x], B[size_t(y) * SceneWidth + x]) > 16;
+  return changed;
+}
+
+// The main window read from the program's layout and shown, as the program shows it.
+class MainWindowControls : public ::testing::Test {
+ public:
+  void SetUp() override {
+    const auto layout = resources::FindResource("frmmain");
+    ASSERT_TRUE(layout);
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+    Form = new TfrmMain(nullptr);
+    Form->ReadLayout(stream);
+    Form->Show();
+    Window = Form->Window().NativeId();
+    ASSERT_TRUE(RunLoopUntil([&] { return Form->Component<Tdx3DScene>("dx3DScene1")->PaintCount() > 0; }, 20000));
+    Last = SettledScene();
+    ASSERT_FALSE(Last.empty());
+  }
+  void TearDown() override { Form->Free(); }
+
+  // The scene once two screenshots in a row are alike: effects and the layers' buffers are drawn in the frames
+  // after a change.
+  std::vector<uint32_t> SettledScene() {
+    std::vector<uint32_t> before;
+    std::vector<uint32_t> now;
+    RunLoopUntil(
+        [&] {
+          before = std::move(now);
+          now = ScenePixels(testsupport::GrabWindow(Window));
+          return !now.empty() && now == before;
+        },
+        15000);
+    return now;
+  }
+
+  template <class T>
+  T& Need(const std::string& Name) {
+    T* c = Form->Component<T>(Name);
+    if (!c) throw std::runtime_error("no component " + Name);
+    return *c;
+  }
+
+  // The screen point at (FX, FY) of the control's size, the panel first scrolled with the wheel until the whole
+  // control shows.
+  void PointAt(TvxVisualObject& Control, float FX, float FY) {
+    auto& box = Need<TvxVisualObject>("ScrollRoot");
+    auto& layer = dynamic_cast<TdxCustomObjectLayer&>(*Control.Scene());
+    if (&layer == Need<TvxVisualObject>("ScrollRoot").Scene()) {
+      for (int turn = 0; turn < 40; ++turn) {
+        const TvxRect view = box.GetAbsoluteRect(), r = Control.GetAbsoluteRect();
+        if (r.Top >= view.Top && r.Bottom <= view.Bottom - 4) break;
+        const TvxPoint middle = layer.LocalToScreen(box.LocalToAbsolute({box.Width() / 2, box.Height() / 2}));
+        Xdotool({"mousemove", std::to_string(int(middle.X)), std::to_string(int(middle.Y))});
+        Xdotool({"click", r.Top < view.Top ? "4" : "5"});
+        RunLoopUntil([&] { return Control.GetAbsoluteRect().Top != r.Top; }, 2000);
+      }
+    }
+    const TvxPoint p = layer.LocalToScreen(Control.LocalToAbsolute({Control.Width() * FX, Control.Height() * FY}));
+    Xdotool({"mousemove", std::to_string(int(p.X)), std::to_string(int(p.Y))});
+  }
+  void ClickAt(TvxVisualObject& Control, float FX = 0.5f, float FY = 0.5f) {
+    PointAt(Control, FX, FY);
+    Xdotool({"click", "1"});
+    testsupport::PauseBeyondDoubleClick();
+  }
+
+  TfrmMain* Form = nullptr;
+  uint64_t Window = 0;
+  std::vector<uint32_t> Last;
+};
+
+// Each setting, in turn, through its control: a slider pressed at a place along its track, a switch, a box, a
+// radio button or a list item clicked. Where a region is named, the card must change there; switches turned off
+// are turned on again so the controls after them stay enabled.
+TEST_F(MainWindowControls, EachSettingChangesTheRenderedCardThroughItsControl) {
+  enum TKind { Slider, Switch, Click, Item };
+  struct TCase {
+    const char* Control;
+    TKind Kind;
+    float Where;  // along a slider's track, 0 to 1
+    const TRegion* Changes;
+  };
+  const TCase cases[] = {
+      {"trackRotate", Slider, 0.85f, &Card},
+      {"invertRotate", Click, 0, &Card},
+      {"check3D", Switch, 0, &Card},
+      {"trackCurving", Slider, 0.8f, &Card},
+      {"trackScaleX", Slider, 0.1f, &Card},
+      {"StrokeWidthTrack", Slider, 0.95f, &Card},
+      {"checkStroke", Switch, 0, &Card},
+      {"trackRadius", Slider, 0.9f, &Card},
+      {"cornerItemBevel", Item, 0, &Card},
+      {"CheckBox2", Click, 0, &Card},
+      {"checkCorners", Switch, 0, &Card},
+      {"glowTrack", Slider, 1, &Halo},
+      {"checkGlow", Switch, 0, &Halo},
+      {"trackReflectionLength", Slider, 1, &Mirror},
+      {"trackReflectionOpacity", Slider, 1, &Mirror},
+      {"trackReflectionOffset", Slider, 1, &Mirror},
+      {"checkReflection", Switch, 0, &Card},
+      {"backColor", Click, 0, &Backdrop},
+      {"backTransparent", Click, 0, &Backdrop},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Control);
+    switch (c.Kind) {
+      case Slider: {
+        auto& slider = Need<TvxCompoundTrackBar>(c.Control);
+        TvxTrackBar& track = *slider.TrackBar();
+        const float before = slider.Value();
+        // The thumb's centre runs from half its width in from either end.
+        const float half = (track.ThumbRect().Right - track.ThumbRect().Left) / 2 / track.Width();
+        ClickAt(track, half + c.Where * (1 - 2 * half));
+        ASSERT_TRUE(RunLoopUntil([&] { return slider.Value() != before; })) << slider.Value();
+        break;
+      }
+      case Switch: {
+        auto& expander = Need<TvxExpander>(c.Control);
+        ClickAt(*expander.CheckBox());
+        ASSERT_TRUE(RunLoopUntil([&] { return !expander.IsChecked(); }));
+        break;
+      }
+      case Click:
+      case Item:
+        ClickAt(Need<TvxVisualObject>(c.Control));
+        break;
+    }
+    std::vector<uint32_t> now;
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          now = ScenePixels(testsupport::GrabWindow(Window));
+          return !now.empty() && ChangedIn(*c.Changes, Last, now) > 150;
+        },
+        15000))
+        << "nothing changed in the " << c.Changes->Name << " region";
+    WritePng(std::string("setting-") + c.Control, now);
+    if (c.Kind == Switch) {
+      auto& expander = Need<TvxExpander>(c.Control);
+      ClickAt(*expander.CheckBox());
+      ASSERT_TRUE(RunLoopUntil([&] { return expander.IsChecked(); }));
+    }
+    Last = SettledScene();
+  }
+}
+
+}  // namespace
