@@ -38,6 +38,7 @@
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
 #include "lumi_resources.h"
+#include "model/Object.h"
 // Last: the X11 headers define macros that clash with names above.
 #include <gdk/gdkx.h>
 
@@ -127,6 +128,8 @@ std::set<std::string> FilesIn(const fs::path& Folder) {
 class ExportDialog : public ::testing::Test {
  public:
   void SetUp() override {
+    // Waiting animations run the loop as in the program.
+    SetProcessMessagesProc([] { Application().ProcessMessages(); });
     Main = ReadRenderFixture();
     // A dialog nothing answers would wait for ever: the test fails instead.
     Guard = g_timeout_add(120000, [](gpointer Data) {
@@ -141,6 +144,7 @@ class ExportDialog : public ::testing::Test {
     if (Poll) g_source_remove(Poll);
     if (plat::ui::QuitRequested()) plat::ui::RunMainLoop();  // clears the request
     Main->Free();
+    SetProcessMessagesProc(nullptr);
   }
   // The dialog as "Render..." makes it, not yet shown.
   TfrmExport* Make() {
@@ -358,6 +362,36 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
   EXPECT_EQ(fs::file_size(written), 7u);
   save({{"key", "Return"}});
   EXPECT_EQ(Decode(written.string()).Format, "JPEG");
+  d->Free();
+}
+
+TEST_F(ExportDialog, SaveAll_SlidesTheOptionsInBelowTheToolBarOverADisabledDialog_CloseTakesThemBack) {
+  AddPictures({"a.png"});
+  TfrmExport* d = Make();
+  d->UpdatePreview();
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0; }));
+  auto& options = Get<TvxVisualObject>(*d, "layoutOptions");
+  auto& toolBar = Get<TvxVisualObject>(*d, "ToolBar1");
+  EXPECT_TRUE(Get<TvxButton>(*d, "btnBatch").Enabled());
+  d->btnBatchClick(d);
+  EXPECT_TRUE(options.Visible());
+  EXPECT_FLOAT_EQ(options.Position().Y(), toolBar.Height());
+  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"})
+    EXPECT_FALSE(Get<TvxVisualObject>(*d, name).Enabled()) << name;
+  // The panel shows its groups on the screen.
+  testsupport::GrabWindowUntilPasses(d->Window().NativeId(), [&](const testsupport::Screenshot& S) {
+    EXPECT_EQ(S.Width, d->ClientWidth());
+    InstallQuartzFilter();
+    TvxBitmap shot(S.Width, S.Height);
+    std::copy(S.Pixels.begin(), S.Pixels.end(), shot.GetScanline(0));
+    shot.SaveToFile((testsupport::OutputDir("app") / "export-options.png").string());
+  });
+  d->btnCancelClick(d);
+  EXPECT_FALSE(options.Visible());
+  EXPECT_FLOAT_EQ(options.Position().Y(), -options.Height());
+  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"})
+    EXPECT_TRUE(Get<TvxVisualObject>(*d, name).Enabled()) << name;
   d->Free();
 }
 
