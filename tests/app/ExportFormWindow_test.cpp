@@ -558,4 +558,64 @@ TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
   EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));
 }
 
+// The real program: "Render.." on the tool bar and File > "Save Image" each open "Export Image" over the card on
+// its checkerboard, Esc closes it, and the program goes on until File > Exit.
+TEST(ExportProgram, ToolButtonAndMenuOpenTheDialogAndEscClosesIt) {
+  testsupport::Background program({LUMITROPE_PATH});
+  ASSERT_TRUE(program.Started());
+  const auto find = [](const std::string& Title) {
+    std::string found;
+    testsupport::RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^" + Title + "$"}, &found);
+    return found.substr(0, found.find('\n'));
+  };
+  std::string main;
+  ASSERT_TRUE(RunLoopUntil([&] { return !(main = find("Lumitrope")).empty(); }, 20000));
+  // The tool bar lies below the menu bar; the button is in its middle.
+  struct {
+    const char* Name;
+    std::vector<std::vector<std::string>> Steps;
+  } const ways[] = {
+      {"tool button", {{"mousemove", "--window", main, "539", "55"}, {"click", "1"}}},
+      {"menu",
+       {{"mousemove", "--window", main, "20", "10"},
+        {"click", "1"},
+        {"sleep", "0.5"},
+        {"key", "Down"},
+        {"key", "Down"},
+        {"key", "Down"},
+        {"key", "Return"}}},
+  };
+  for (const auto& way : ways) {
+    for (const auto& step : way.Steps) {
+      Xdotool(step);
+      RunLoopFor(100);
+    }
+    std::string dialog;
+    ASSERT_TRUE(RunLoopUntil([&] { return !(dialog = find("Export Image")).empty(); }, 20000)) << way.Name;
+    testsupport::GrabWindowUntilPasses(std::stoull(dialog), [&](const testsupport::Screenshot& S) {
+      int white = 0, grey = 0, card = 0;
+      for (uint32_t p : S.Pixels) {
+        white += p == 0xFFFFFFFF;
+        grey += p == 0xFFCCCCCC;
+        card += (p & 0xFFFFFF) != 0 && ((p >> 16) & 255) < 0x80 && ((p >> 16) & 255) == (p & 255);
+      }
+      EXPECT_GT(white, 2000) << way.Name;
+      EXPECT_GT(grey, 2000) << way.Name;
+      EXPECT_GT(card, 20000) << way.Name;
+    });
+    Xdotool({"windowfocus", "--sync", dialog});
+    Xdotool({"key", "Escape"});
+    EXPECT_TRUE(RunLoopUntil([&] { return find("Export Image").empty(); }, 20000)) << way.Name;
+    testsupport::PauseBeyondDoubleClick();
+  }
+  EXPECT_TRUE(program.Running());
+  Xdotool({"mousemove", "--window", main, "20", "10"});
+  Xdotool({"click", "1"});
+  RunLoopFor(500);
+  Xdotool({"key", "Up"});
+  Xdotool({"key", "Return"});
+  EXPECT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 20000));
+  EXPECT_EQ(program.ExitStatus(), 0);
+}
+
 }  // namespace
