@@ -29,6 +29,7 @@
 #include "controls/Labels.h"
 #include "controls/PopupBox.h"
 #include "controls/TextBox.h"
+#include "controls/TrackBar.h"
 #include "foundation/FilterQuartz.h"
 #include "scene/Application.h"
 #include "scene/Scene.h"
@@ -312,6 +313,28 @@ TEST_F(ExportDialog, ChangesWithinHalfASecond_RenderOnceAfterTheFirst) {
   d->Free();
 }
 
+TEST_F(ExportDialog, Zoom_BestFitAndOneToOneMoveTheTrackBarWithTheViewer) {
+  TfrmExport* d = Make();
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(2048);
+  d->UpdatePreview();
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
+  auto& track = Get<TvxTrackBar>(*d, "trackScale");
+  d->btnFitClick(d);
+  const float fitted = d->Viewer().BitmapScale();
+  EXPECT_LT(fitted, 0.5f);
+  EXPECT_NEAR(track.Value(), fitted * 100, 0.01f);
+  EXPECT_NEAR(Get<TvxValueLabel>(*d, "ValueLabel1").Value(), fitted * 100, 0.01f);
+  // The whole picture shows.
+  EXPECT_LE(2048 * fitted, d->Viewer().Width());
+  d->btnOriginalClick(d);
+  EXPECT_FLOAT_EQ(d->Viewer().BitmapScale(), 1);
+  EXPECT_FLOAT_EQ(track.Value(), 100);
+  track.SetValue(250);
+  EXPECT_FLOAT_EQ(d->Viewer().BitmapScale(), 2.5f);
+  d->Free();
+}
+
 TEST_F(ExportDialog, OnlyPNG_OffersTransparency) {
   TfrmExport* d = Make();
   auto& format = Get<TvxCompoundPopupBox>(*d, "popupExt");
@@ -535,9 +558,11 @@ TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
   auto& list = Get<TvxImageListBox>(*Main, "ImageList");
   TWeak<TfrmExport> dialog(nullptr);
   bool escaped = false, started = false;
+  std::u16string status;
   list.OnChange = [&](TPersistent*) {
     if (!dialog || !dialog->BatchRunning() || escaped || list.ItemIndex() != 1) return;
     escaped = true;
+    status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
     Xdotool({"windowfocus", "--sync", std::to_string(dialog->Window().NativeId())});
     Xdotool({"key", "Escape"});
     RunLoopFor(200);
@@ -553,6 +578,7 @@ TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
   Main->Button2Click(Main);
   EXPECT_TRUE(started);
   EXPECT_TRUE(escaped);
+  EXPECT_EQ(status, u"Processing 1.png image");
   EXPECT_FALSE(dialog);
   // The first picture was written before the Esc; the batch went no further.
   EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));
