@@ -117,6 +117,7 @@ EMBED = {
     "btnSave": "save",
     "btnAbout": "about",
     "DefaultBitmap": "clipart",
+    "Image1": "aboutpicture",
 }
 
 

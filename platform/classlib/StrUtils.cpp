@@ -1,5 +1,8 @@
 #include "StrUtils.h"
 
+#include "Errors.h"
+#include "Variant.h"
+
 static inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 static inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
@@ -30,6 +33,22 @@ std::string UpperCase(std::string_view S) {
   std::string r(S);
   for (auto& c : r) c = UpperAscii(c);
   return r;
+}
+
+bool StrToBool(std::string_view S) {
+  double number;
+  if (TryStrToFloat(S, number)) return number != 0;
+  std::string_view t = S;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  if (SameText(t, "TRUE")) return true;
+  if (SameText(t, "FALSE")) return false;
+  throw EConvertError(FormatMessage("\"%s\" is not a valid boolean value", {std::string(S)}));
+}
+
+std::string BoolToStr(bool B, bool UseBoolStrs) {
+  if (UseBoolStrs) return B ? "True" : "False";
+  return B ? "-1" : "0";
 }
 
 bool IsValidIdent(std::string_view S) {

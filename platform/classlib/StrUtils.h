@@ -9,6 +9,12 @@ int CompareText(std::string_view A, std::string_view B);
 std::string LowerCase(std::string_view S);
 std::string UpperCase(std::string_view S);
 
+// Text as a boolean: a number (0 is false, any other value true) or TRUE / FALSE in any letter case, blanks
+// around allowed; anything else raises EConvertError.
+bool StrToBool(std::string_view S);
+// "True" / "False" with UseBoolStrs, else "-1" / "0".
+std::string BoolToStr(bool B, bool UseBoolStrs = false);
+
 // An identifier: [A-Za-z_][A-Za-z0-9_]*.
 bool IsValidIdent(std::string_view S);
 

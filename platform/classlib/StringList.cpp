@@ -1,5 +1,7 @@
 #include "StringList.h"
 
+#include <cstdio>
+
 #include "ClassBuilder.h"
 #include "StrUtils.h"
 
@@ -49,6 +51,72 @@ int TStringList::IndexOf(std::string_view S) const {
   for (size_t i = 0; i < FItems.size(); ++i)
     if (SameText(FItems[i], S)) return static_cast<int>(i);
   return -1;
+}
+
+namespace {
+// The name part of a name=value line; nothing for a line without "=".
+bool NameOf(std::string_view Line, std::string_view& Name) {
+  const size_t eq = Line.find('=');
+  if (eq == std::string_view::npos) return false;
+  Name = Line.substr(0, eq);
+  return true;
+}
+}  // namespace
+
+std::string TStringList::Names(int Index) const {
+  std::string_view name;
+  return NameOf(Strings(Index), name) ? std::string(name) : std::string();
+}
+
+int TStringList::IndexOfName(std::string_view Name) const {
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    std::string_view name;
+    if (NameOf(FItems[i], name) && SameText(name, Name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string TStringList::Values(std::string_view Name) const {
+  const int i = IndexOfName(Name);
+  return i < 0 ? std::string() : FItems[static_cast<size_t>(i)].substr(FItems[static_cast<size_t>(i)].find('=') + 1);
+}
+
+void TStringList::SetValues(std::string_view Name, const std::string& Value) {
+  const int i = IndexOfName(Name);
+  if (Value.empty()) {
+    if (i >= 0) Delete(i);
+    return;
+  }
+  std::string line(Name);
+  line += '=';
+  line += Value;
+  if (i < 0)
+    Add(line);
+  else
+    SetStrings(i, line);
+}
+
+void TStringList::LoadFromFile(const std::string& FileName) {
+  std::FILE* f = std::fopen(FileName.c_str(), "rb");
+  if (!f) throw EStreamError(FormatMessage("Unable to open file \"%s\"", {FileName}));
+  std::string text;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw EReadError(FormatMessage("Unable to read file \"%s\"", {FileName}));
+  SetText(text);
+}
+
+void TStringList::SaveToFile(const std::string& FileName) const {
+  const std::string text = Text();
+  std::FILE* f = std::fopen(FileName.c_str(), "wb");
+  if (!f) throw EStreamError(FormatMessage("Unable to create file \"%s\"", {FileName}));
+  // A full disk shows only at the flush: the close is checked too.
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) throw EWriteError(FormatMessage("Unable to write file \"%s\"", {FileName}));
 }
 
 std::string TStringList::Text() const {

@@ -26,6 +26,20 @@ class TStringList : public TPersistent {
   void SetText(std::string_view Value);
   const std::vector<std::string>& Items() const { return FItems; }
 
+  // Name=value lines: the name is the text before the first "=" (a line without one has no name); names are looked
+  // up ignoring ASCII case and the first line of a name wins.
+  std::string Names(int Index) const;
+  int IndexOfName(std::string_view Name) const;
+  // "" for a name no line has.
+  std::string Values(std::string_view Name) const;
+  // Replaces the value of the name's first line, or adds a line; an empty value deletes that line.
+  void SetValues(std::string_view Name, const std::string& Value);
+
+  // The file's lines (LF, CR LF or CR); raises EStreamError when it cannot be read, and leaves the list as it was.
+  void LoadFromFile(const std::string& FileName);
+  // Writes Text; raises EStreamError when the file cannot be created, EWriteError when not all of it is written.
+  void SaveToFile(const std::string& FileName) const;
+
   void BeginUpdate() { ++FUpdateCount; }
   void EndUpdate();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/Registry.h"
 
@@ -126,6 +127,10 @@ int TvxListBox::IndexOf(const TvxListBoxItem* AItem) const {
 int TvxListBox::ItemIndex() const { return FSelected ? IndexOf(FSelected) : -1; }
 
 void TvxListBox::SetItemIndex(int Value) {
+  if (IsLoading()) {
+    FLoadedItemIndex = Value;
+    return;
+  }
   TvxListBoxItem* item = ItemByIndex(Value);
   if (item == FSelected) return;
   const TWeak<TvxListBox> self(this);
@@ -134,6 +139,17 @@ void TvxListBox::SetItemIndex(int Value) {
   if (old) old->SetIsSelected(false);
   if (self && FSelected) FSelected->SetIsSelected(true);
   if (self) OnChange(this);
+}
+
+void TvxListBox::Loaded() {
+  const TWeak<TvxListBox> self(this);
+  inherited::Loaded();
+  if (!self || FLoadedItemIndex < 0) return;
+  // A layout's selection is its start state, not a change.
+  TvxListBoxItem* item = ItemByIndex(std::exchange(FLoadedItemIndex, -1));
+  if (!item || item == FSelected) return;
+  if (TvxListBoxItem* old = std::exchange(FSelected, item)) old->SetIsSelected(false);
+  if (self && FSelected) FSelected->SetIsSelected(true);
 }
 
 void TvxListBox::SetItemHeight(float Value) {

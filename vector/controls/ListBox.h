@@ -77,6 +77,8 @@ class TvxListBox : public TvxScrollBox {
   // Up/Down (Left/Right when horizontal), Home, End, and PageUp/PageDown by a viewport move the selection and
   // scroll it into view; in a grid Left/Right move by one item and Up/Down by a row.
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  // Selects the item a layout's ItemIndex names, read before the items themselves (without a change event).
+  void Loaded() override;
   void EnterFocus() override;
   void KillFocus() override;
 
@@ -92,6 +94,7 @@ class TvxListBox : public TvxScrollBox {
 
  private:
   TvxListBoxItem* FSelected = nullptr;
+  int FLoadedItemIndex = -1;
   float FItemHeight = 0;
   float FItemWidth = 0;
   TvxListStyle FListStyle = vgListVertical;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "ClassLibFixtures.h"
+#include "support/TempDir.h"
 
 TEST(StringList, ChangeEventFires_OncePerChangeOrOncePerUpdate) {
   TStringList l;
@@ -17,6 +21,69 @@ TEST(StringList, ChangeEventFires_OncePerChangeOrOncePerUpdate) {
   EXPECT_EQ(l.IndexOf("B"), 1);
   EXPECT_THROW(l.Strings(3), EListError);
   EXPECT_THROW(l.Delete(-1), EListError);
+}
+
+TEST(StringList, ValuesByName_IgnoreCase_FirstLineWins_AndSettingAddsReplacesOrDeletes) {
+  TStringList l;
+  l.SetText("Alpha=1\nno separator\nbeta=x=y\nALPHA=2\n=empty name\ngamma=\n");
+  const struct {
+    const char* Name;
+    const char* Value;
+    int Index;
+  } cases[] = {
+      {"alpha", "1", 0},  {"ALPHA", "1", 0},   {"beta", "x=y", 2},      {"gamma", "", 5},
+      {"", "empty name", 4}, {"no separator", "", -1}, {"missing", "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(l.Values(c.Name), c.Value);
+    EXPECT_EQ(l.IndexOfName(c.Name), c.Index);
+  }
+  EXPECT_EQ(l.Names(2), "beta");
+  EXPECT_EQ(l.Names(1), "");
+
+  l.SetValues("Beta", "3");      // replaces the first line of the name, which keeps its place
+  l.SetValues("delta", "4");     // added at the end
+  l.SetValues("alpha", "");      // the first alpha line goes; the second now answers
+  EXPECT_EQ(l.Text(), "no separator\nBeta=3\nALPHA=2\n=empty name\ngamma=\ndelta=4\n");
+  EXPECT_EQ(l.Values("alpha"), "2");
+}
+
+TEST(StringList, FilesRoundTrip_ReadAnyLineBreak_AndFailuresRaise) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "list.txt").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "a=1\r\nb=2\rc=3\nd=4";
+  }
+  TStringList l;
+  l.LoadFromFile(path);
+  EXPECT_EQ(l.Items(), (std::vector<std::string>{"a=1", "b=2", "c=3", "d=4"}));
+  l.SaveToFile(path);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a=1\nb=2\nc=3\nd=4\n");
+
+  // A failed load leaves the list as it was.
+  EXPECT_THROW(l.LoadFromFile((dir / "missing.txt").string()), EStreamError);
+  EXPECT_EQ(l.Count(), 4);
+  EXPECT_THROW(l.SaveToFile((dir / "no-folder" / "list.txt").string()), EStreamError);
+  EXPECT_THROW(l.SaveToFile(dir.Path().string()), EStreamError);
+  // A device that takes no bytes fails only when the buffer is flushed at the close: still a failure.
+  EXPECT_THROW(l.SaveToFile("/dev/full"), EWriteError);
+}
+
+TEST(StrToBool, NumbersAndTrueFalseInAnyCase_AnythingElseRaises) {
+  const struct {
+    const char* Text;
+    bool Value;
+  } good[] = {{"True", true}, {"FALSE", false}, {"tRuE", true}, {"0", false}, {"-1", true},
+              {"2", true},    {"0.0", false},   {" 1 ", true},  {"1.5", true}, {"false", false}};
+  for (const auto& c : good) EXPECT_EQ(StrToBool(c.Text), c.Value) << c.Text;
+  for (const char* bad : {"", "yes", "T", "truee", "1x", "nan", "inf"}) EXPECT_THROW(StrToBool(bad), EConvertError) << bad;
+  EXPECT_EQ(BoolToStr(true, true), "True");
+  EXPECT_EQ(BoolToStr(false, true), "False");
+  EXPECT_EQ(BoolToStr(true), "-1");
+  EXPECT_EQ(BoolToStr(false), "0");
 }
 
 namespace {

@@ -111,6 +111,21 @@ TEST(ListBox, ClearFreesEveryItemAndTheSelection) {
   list->Free();
 }
 
+TEST(ListBox, AStoredItemIndex_ReadBeforeTheItems_SelectsItsItemWithoutAChangeEvent) {
+  InitializeVectorEngine();
+  const std::string text =
+      "object TvxListBox\n  Width = 60\n  Height = 60\n  ItemIndex = 1\n"
+      "  object TvxListBoxItem\n  end\n  object TvxListBoxItem\n  end\nend\n";
+  TMemoryStream in(std::vector<uint8_t>(text.begin(), text.end()));
+  auto* list = dynamic_cast<TvxListBox*>(CreateObjectFromTextStream(nullptr, in));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_TRUE(list->ItemByIndex(1)->IsSelected());
+  EXPECT_FALSE(list->ItemByIndex(0)->IsSelected());
+  list->Free();
+  FinalizeVectorEngine();
+}
+
 TEST(ListBox, NonFiniteItemSizesAreRefused_AndTheItemsKeepTheirPlaces) {
   const struct {
     TvxListStyle Style;

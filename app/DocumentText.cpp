@@ -1,0 +1,66 @@
+#include "DocumentText.h"
+
+#include <charconv>
+
+#include "classlib/Errors.h"
+#include "classlib/Variant.h"
+#include "values/Text3D.h"
+
+std::string HexEncode(std::string_view Text) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string r;
+  r.reserve(Text.size() * 2);
+  for (char c : Text) {
+    const auto b = static_cast<unsigned char>(c);
+    r += Digits[b >> 4];
+    r += Digits[b & 15];
+  }
+  return r;
+}
+
+namespace {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string HexDecode(std::string_view Text) {
+  std::string r;
+  r.reserve(Text.size() / 2);
+  for (size_t i = 0; i + 1 < Text.size(); i += 2) {
+    const int high = HexDigit(Text[i]), low = HexDigit(Text[i + 1]);
+    if (high < 0 || low < 0)
+      throw EConvertError(FormatMessage("\"%s\" is not a valid integer value", {"$" + std::string(Text.substr(i, 2))}));
+    r += static_cast<char>(high * 16 + low);
+  }
+  return r;
+}
+
+TDocumentValues::TDocumentValues(const TStringList& Lines) {
+  // One index over the lines, so that reading every item of a long document stays linear.
+  for (const std::string& line : Lines.Items()) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    FIndex.emplace(std::string_view(line).substr(0, eq), std::string_view(line).substr(eq + 1));
+  }
+}
+
+std::string_view TDocumentValues::Value(std::string_view Name) const {
+  const auto it = FIndex.find(Name);
+  return it == FIndex.end() ? std::string_view() : it->second;
+}
+
+float TDocumentValues::Number(std::string_view Name) const { return TextToFloat3D(Value(Name)); }
+
+int32_t TDocumentValues::Integer(std::string_view Name) const {
+  const std::string_view text = Value(Name);
+  int64_t v = 0;
+  if (!TryStrToInt64(text, v) || v < INT32_MIN || v > INT32_MAX)
+    throw EConvertError(FormatMessage("\"%s\" is not a valid integer value", {std::string(text)}));
+  return static_cast<int32_t>(v);
+}
+
+TdxPoint TDocumentValues::Point(std::string_view Name) const { return StringToPoint3D(Value(Name)); }

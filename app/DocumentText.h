@@ -1,0 +1,38 @@
+#pragma once
+// The project document's text layer: its lines as name=value pairs and the typed readings of a value, plus the
+// hexadecimal text its comments travel in. A document is outside input: every reading is bounded by the text
+// present and a malformed value raises the class library's conversion error.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "classlib/StrUtils.h"
+#include "classlib/StringList.h"
+#include "values/Math3D.h"
+
+// Two upper-case hexadecimal digits per byte, in order.
+std::string HexEncode(std::string_view Text);
+// One byte per pair of hexadecimal digits (either case); a final unpaired character is ignored, a pair that is
+// not hexadecimal raises EConvertError.
+std::string HexDecode(std::string_view Text);
+
+// The values of a document's lines by name, looked up ignoring ASCII case; the first line of a name wins. The
+// lines must outlive it.
+class TDocumentValues {
+ public:
+  explicit TDocumentValues(const TStringList& Lines);
+
+  bool Has(std::string_view Name) const { return FIndex.count(Name) > 0; }
+  // "" for a name no line has.
+  std::string_view Value(std::string_view Name) const;
+  // The readings below raise EConvertError for text that does not convert; a missing name reads as "".
+  bool Boolean(std::string_view Name) const { return StrToBool(Value(Name)); }
+  // The 3D engine's number text.
+  float Number(std::string_view Name) const;
+  int32_t Integer(std::string_view Name) const;
+  // "(x,y,z)"; text that does not read gives (0, 0, 0) and never raises.
+  TdxPoint Point(std::string_view Name) const;
+
+ private:
+  std::unordered_map<std::string_view, std::string_view, TextHash, TextEqual> FIndex;
+};

@@ -1,0 +1,184 @@
+// Project documents: the settings panel's values, the camera and the comments as name=value lines. Loading sets
+// the controls, so their own change handlers apply the values, as if the user had set them in the document's order.
+#include "DocumentText.h"
+#include "MainForm.h"
+#include "classlib/Properties.h"
+#include "classlib/Stream.h"
+#include "model/Registry.h"
+#include "objects/VisualObject.h"
+#include "scene/Dialogs.h"
+#include "values/Text3D.h"
+#include "visual/Image.h"
+#include "visual/Text.h"
+
+namespace {
+
+// The controls are reached through their published properties, whichever kind of control holds them.
+bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").AsBoolean(); }
+void SetCheckedOf(TComponent& Control, bool Value) { SetPropValue(Control, "IsChecked", Value); }
+std::string ColorOf(TComponent& Control) { return GetPropValue(Control, "Color").AsString(); }
+void SetColorOf(TComponent& Control, const std::string& Value) { SetPropValue(Control, "Color", Value); }
+std::string NumberOf(TComponent& Control) {
+  return FloatToText3D(float(GetPropValue(Control, "Value").AsFloat()));
+}
+void SetNumberOf(TComponent& Control, float Value) { SetPropValue(Control, "Value", Value); }
+
+std::string BooleanText(bool Value) { return BoolToStr(Value, true); }
+
+constexpr const char* DocumentFilter = "Lumitrope|*.lmtp";
+
+// The document's keys with the controls they hold, in the order they are written.
+enum class TKind { Switch, Color, Number, Index, CornerFlag };
+struct TKey {
+  const char* Name;
+  const char* Control;
+  TKind Kind;
+};
+constexpr TKey SettingKeys[] = {
+    {"background", "expBackground", TKind::Switch},
+    {"transparent", "backTransparent", TKind::Switch},
+    {"backcolor", "backColorButton", TKind::Color},
+    {"3d", "check3D", TKind::Switch},
+    {"3drotate", "trackRotate", TKind::Number},
+    {"3dcurve", "trackCurving", TKind::Number},
+    {"3dscalex", "trackScaleX", TKind::Number},
+    {"corners", "checkCorners", TKind::Switch},
+    {"cornerradius", "trackRadius", TKind::Number},
+    {"cornertype", "cornerList", TKind::Index},
+    {"cornertl", "CheckBox1", TKind::CornerFlag},
+    {"cornertr", "CheckBox2", TKind::CornerFlag},
+    {"cornerbl", "CheckBox3", TKind::CornerFlag},
+    {"cornerbr", "CheckBox4", TKind::CornerFlag},
+    {"shadow", "checkGlow", TKind::Switch},
+    {"shadowblur", "glowTrack", TKind::Number},
+    {"shadowcolor", "glowColorBtn", TKind::Color},
+    {"3dshadow", "checkShadow", TKind::Switch},
+    {"3dshadowrotate", "shadowRotate", TKind::Number},
+    {"3dshadowopacity", "shadowOpacity", TKind::Number},
+    {"3dshadowblur", "shadowBlur", TKind::Number},
+    {"3dshadowcolor", "shadowColor", TKind::Color},
+    {"stroke", "checkStroke", TKind::Switch},
+    {"strokewidth", "StrokeWidthTrack", TKind::Number},
+    {"strokecolor", "strokeColor", TKind::Color},
+    {"reflect", "checkReflection", TKind::Switch},
+    {"reflectlen", "trackReflectionLength", TKind::Number},
+    {"reflectop", "trackReflectionOpacity", TKind::Number},
+    {"reflectoff", "trackReflectionOffset", TKind::Number},
+};
+
+// The comments are the card's text and image children; the drop hint, the reflection and the frame are not.
+bool IsComment(TvxObject* AObject) {
+  return dynamic_cast<TvxText*>(AObject) != nullptr || dynamic_cast<TvxImage*>(AObject) != nullptr;
+}
+
+}  // namespace
+
+void TfrmMain::WriteDocument(TStringList& Lines) {
+  for (const TKey& key : SettingKeys) {
+    auto& control = Need<TComponent>(key.Control);
+    std::string text;
+    switch (key.Kind) {
+      case TKind::Switch: text = BooleanText(CheckedOf(control)); break;
+      case TKind::Color: text = ColorOf(control); break;
+      case TKind::Number: text = NumberOf(control); break;
+      case TKind::Index: text = std::to_string(GetPropValue(control, "ItemIndex").AsInteger()); break;
+      case TKind::CornerFlag: text = BoolToStr(CheckedOf(control)); break;
+    }
+    Lines.SetValues(key.Name, text);
+  }
+  Lines.SetValues("cameraz", FloatToText3D(Need<TdxVisualObject>("cameraz").RotateAngle().Z()));
+  Lines.SetValues("camerax", FloatToText3D(Need<TdxVisualObject>("camerax").RotateAngle().X()));
+  Lines.SetValues("camerapos", Point3DToString(Need<TdxVisualObject>("Camera1").Position().GetPoint()));
+
+  auto& preview = Need<TvxObject>("Preview");
+  std::vector<TvxObject*> comments;
+  for (int i = 0; i < preview.GetChildrenCount(); ++i)
+    if (IsComment(preview.GetChild(i))) comments.push_back(preview.GetChild(i));
+  if (comments.empty()) return;
+  Lines.SetValues("count", std::to_string(comments.size()));
+  // Each item is a new key: added, not looked up, so a card with many comments saves in linear time.
+  for (size_t i = 0; i < comments.size(); ++i) {
+    TMemoryStream text;
+    comments[i]->SaveToStream(text);
+    Lines.Add("item" + std::to_string(i) + "=" + HexEncode(text.AsString()));
+  }
+}
+
+void TfrmMain::ReadDocument(const TStringList& Lines) {
+  const TDocumentValues values(Lines);
+  auto control = [&](const char* Name) -> TComponent& { return Need<TComponent>(Name); };
+  auto readSwitch = [&](const char* Key, const char* Control) { SetCheckedOf(control(Control), values.Boolean(Key)); };
+  auto readNumber = [&](const char* Key, const char* Control) { SetNumberOf(control(Control), values.Number(Key)); };
+  auto readColor = [&](const char* Key, const char* Control) {
+    SetColorOf(control(Control), std::string(values.Value(Key)));
+  };
+
+  readSwitch("background", "expBackground");
+  // Its handler chooses the solid background in that colour.
+  readColor("backcolor", "backColorButton");
+  SetCheckedOf(control(values.Boolean("transparent") ? "backTransparent" : "backColor"), true);
+  // The switch resets the three sliders when it turns off; their own keys follow.
+  readSwitch("3d", "check3D");
+  readNumber("3drotate", "trackRotate");
+  readNumber("3dcurve", "trackCurving");
+  readNumber("3dscalex", "trackScaleX");
+  // The switch sets all four corner boxes; the boxes' keys follow.
+  readSwitch("corners", "checkCorners");
+  readNumber("cornerradius", "trackRadius");
+  SetPropValue(control("cornerList"), "ItemIndex", values.Integer("cornertype"));
+  readSwitch("cornertl", "CheckBox1");
+  readSwitch("cornertr", "CheckBox2");
+  readSwitch("cornerbl", "CheckBox3");
+  readSwitch("cornerbr", "CheckBox4");
+  readSwitch("shadow", "checkGlow");
+  readNumber("shadowblur", "glowTrack");
+  readColor("shadowcolor", "glowColorBtn");
+  readSwitch("3dshadow", "checkShadow");
+  readNumber("3dshadowrotate", "shadowRotate");
+  readNumber("3dshadowopacity", "shadowOpacity");
+  readNumber("3dshadowblur", "shadowBlur");
+  readColor("3dshadowcolor", "shadowColor");
+  readSwitch("stroke", "checkStroke");
+  readNumber("strokewidth", "StrokeWidthTrack");
+  readColor("strokecolor", "strokeColor");
+  readSwitch("reflect", "checkReflection");
+  readNumber("reflectlen", "trackReflectionLength");
+  readNumber("reflectop", "trackReflectionOpacity");
+  readNumber("reflectoff", "trackReflectionOffset");
+  Need<TdxVisualObject>("cameraz").RotateAngle().SetZ(values.Number("cameraz"));
+  Need<TdxVisualObject>("camerax").RotateAngle().SetX(values.Number("camerax"));
+  Need<TdxVisualObject>("Camera1").Position().SetPoint(values.Point("camerapos"));
+}
+
+void TfrmMain::SaveDocument(const std::string& FileName) {
+  TStringList lines;
+  WriteDocument(lines);
+  lines.SaveToFile(FileName);
+}
+
+void TfrmMain::LoadDocument(const std::string& FileName) {
+  TStringList lines;
+  lines.LoadFromFile(FileName);
+  ReadDocument(lines);
+}
+
+void TfrmMain::btnSaveClick(TPersistent*) {
+  auto& dialog = Need<TSaveDialog>("SaveDialog1");
+  dialog.SetFilter(DocumentFilter);
+  dialog.SetDefaultExt("lmtp");
+  // Replacing a document asks first: nothing is lost by a slip of the hand.
+  TOpenOptions options = dialog.Options();
+  options.Include(ofOverwritePrompt);
+  dialog.SetOptions(options);
+  if (!dialog.Execute()) return;
+  FFileName = dialog.FileName();
+  SaveDocument(FFileName);
+}
+
+void TfrmMain::btnLoadClick(TPersistent*) {
+  auto& dialog = Need<TOpenDialog>("OpenDialog2");
+  dialog.SetFilter(DocumentFilter);
+  if (!dialog.Execute()) return;
+  FFileName = dialog.FileName();
+  LoadDocument(FFileName);
+}

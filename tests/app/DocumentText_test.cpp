@@ -1,0 +1,77 @@
+// The project document's text layer: hexadecimal text both ways and the lines' values read by name and kind, with
+// every malformed value refused with the conversion error a user is shown.
+#include "DocumentText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "classlib/Errors.h"
+
+namespace {
+
+TEST(DocumentText, Hex_RoundTripsEveryByte_ReadsEitherCase_IgnoresAnOddLastDigit_RefusesNonHex) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string hex = HexEncode(all);
+  ASSERT_EQ(hex.size(), 512u);
+  EXPECT_EQ(hex.substr(0, 8), "00010203");
+  EXPECT_EQ(hex.substr(504), "FCFDFEFF");
+  EXPECT_EQ(HexDecode(hex), all);
+  EXPECT_EQ(HexEncode(""), "");
+
+  const struct {
+    const char* Hex;
+    const char* Text;
+  } good[] = {{"6f626A", "obj"}, {"4A4b", "JK"}, {"414", "A"}, {"4", ""}, {"", ""}};
+  for (const auto& c : good) EXPECT_EQ(HexDecode(c.Hex), c.Text) << c.Hex;
+  for (const char* bad : {"4G", "zz41", "41 2", "-1", "0x41"}) EXPECT_THROW(HexDecode(bad), EConvertError) << bad;
+  try {
+    HexDecode("41Q1");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "\"$Q1\" is not a valid integer value");
+  }
+}
+
+TEST(DocumentText, Values_ByNameIgnoringCase_FirstLineWins_MissingIsEmpty) {
+  TStringList lines;
+  lines.SetText("Background=True\r\nbackground=False\nno separator\r3drotate= 12.5 \ncamerapos=(1,-2.5,3)\n"
+                "cameraz=1.5E-6\nbadpos=(1,x,3)\ncount=2000000000\nhuge=99999999999\n");
+  const TDocumentValues v(lines);
+  EXPECT_TRUE(v.Boolean("BACKGROUND"));
+  EXPECT_EQ(v.Value("missing"), "");
+  EXPECT_FALSE(v.Has("missing"));
+  EXPECT_FALSE(v.Has("no separator"));
+  EXPECT_FLOAT_EQ(v.Number("3DRotate"), 12.5f);
+  EXPECT_FLOAT_EQ(v.Number("cameraz"), 1.5e-6f);
+  const TdxPoint p = v.Point("camerapos");
+  EXPECT_FLOAT_EQ(p.X, 1);
+  EXPECT_FLOAT_EQ(p.Y, -2.5f);
+  EXPECT_FLOAT_EQ(p.Z, 3);
+  // A point that does not read is the origin, never an error.
+  const TdxPoint bad = v.Point("badpos");
+  EXPECT_EQ(bad.X + bad.Y + bad.Z, 0);
+  EXPECT_EQ(v.Integer("count"), 2000000000);
+
+  const struct {
+    const char* Key;
+    const char* Message;
+  } errors[] = {
+      {"camerapos", "\"(1,-2.5,3)\" is an invalid float"},
+      {"missing", "\"\" is an invalid float"},
+  };
+  for (const auto& e : errors) {
+    try {
+      v.Number(e.Key);
+      ADD_FAILURE() << e.Key;
+    } catch (const EConvertError& x) {
+      EXPECT_STREQ(x.what(), e.Message);
+    }
+  }
+  EXPECT_THROW(v.Boolean("missing"), EConvertError);
+  EXPECT_THROW(v.Integer("huge"), EConvertError);
+  EXPECT_THROW(v.Integer("3drotate"), EConvertError);
+}
+
+}  // namespace

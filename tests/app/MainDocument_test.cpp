@@ -1,0 +1,186 @@
+// Project documents of the main window read from the program's own layout: the start-up document line for line,
+// a changed look written, read back into a fresh window and written again unchanged, the load order the switches
+// need, and hand-broken documents stopping at their first bad value with the values before it applied.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "MainForm.h"
+#include "PreviewObjects.h"
+#include "classlib/Properties.h"
+#include "classlib/Stream.h"
+#include "classlib/StringList.h"
+#include "lumi_resources.h"
+#include "objects/VisualObject.h"
+#include "scene/Scene3D.h"
+#include "support/Display.h"
+#include "support/TempDir.h"
+#include "visual/Rectangle.h"
+
+namespace {
+
+// The document of a window just started, exactly.
+const char* const StartDocument =
+    "background=True\ntransparent=True\nbackcolor=#FF000000\n3d=True\n3drotate=0\n3dcurve=0\n3dscalex=100\n"
+    "corners=True\ncornerradius=30\ncornertype=0\ncornertl=-1\ncornertr=0\ncornerbl=0\ncornerbr=-1\nshadow=True\n"
+    "shadowblur=5\nshadowcolor=#FF151515\n3dshadow=True\n3dshadowrotate=0\n3dshadowopacity=50\n3dshadowblur=8\n"
+    "3dshadowcolor=#FF202020\nstroke=True\nstrokewidth=10\nstrokecolor=#FF828282\nreflect=True\nreflectlen=50\n"
+    "reflectop=50\nreflectoff=0\ncameraz=0\ncamerax=0\ncamerapos=(0,-10,0)\n";
+
+// Every value changed from the start, each within its control's range and in the form the document writes it.
+const char* const ChangedDocument =
+    "background=True\ntransparent=False\nbackcolor=#FF2050C0\n3d=True\n3drotate=20\n3dcurve=-35\n3dscalex=120\n"
+    "corners=True\ncornerradius=12.3457\ncornertype=2\ncornertl=0\ncornertr=-1\ncornerbl=-1\ncornerbr=0\n"
+    "shadow=False\nshadowblur=7.5\nshadowcolor=#FF102030\n3dshadow=False\n3dshadowrotate=-12\n3dshadowopacity=70\n"
+    "3dshadowblur=3\n3dshadowcolor=#FF405060\nstroke=False\nstrokewidth=22\nstrokecolor=#FFA0B0C0\nreflect=False\n"
+    "reflectlen=80\nreflectop=20\nreflectoff=-10\ncameraz=33.5\ncamerax=-12.25\ncamerapos=(0,-7.5,0.5)\n";
+
+class MainDocument : public ::testing::Test {
+ public:
+  void SetUp() override { Form = Read(); }
+  void TearDown() override {
+    for (TfrmMain* f : Forms) f->Free();
+  }
+  TfrmMain* Read() {
+    const auto layout = resources::FindResource("frmmain");
+    if (!layout) return nullptr;
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+    auto* form = new TfrmMain(nullptr);
+    Forms.push_back(form);
+    form->ReadLayout(stream);
+    return form;
+  }
+  static std::string Written(TfrmMain& F) {
+    TStringList lines;
+    F.WriteDocument(lines);
+    return lines.Text();
+  }
+  static void Load(TfrmMain& F, const std::string& Text) {
+    TStringList lines;
+    lines.SetText(Text);
+    F.ReadDocument(lines);
+  }
+  // The document text with one key's value replaced.
+  static std::string With(std::string Text, const std::string& Key, const std::string& Value) {
+    const size_t at = Text.find("\n" + Key + "=") + 1;
+    const size_t end = Text.find('\n', at);
+    return Text.replace(at, end - at, Key + "=" + Value);
+  }
+  float Value(const char* Control) { return float(GetPropValue(*Form->Component<TComponent>(Control), "Value").AsFloat()); }
+  TdxVisualObject& Object3D(const char* Name) { return *Form->Component<TdxVisualObject>(Name); }
+
+  bool Opened = testsupport::OpenTestDisplayOrAbort();
+  std::vector<TfrmMain*> Forms;
+  TfrmMain* Form = nullptr;
+  testsupport::TempDir Dir;
+};
+
+TEST_F(MainDocument, AFreshWindow_WritesExactlyTheStartLines_AndReadingThemChangesNothing) {
+  ASSERT_TRUE(Form);
+  EXPECT_EQ(Written(*Form), StartDocument);
+  const std::string path = (Dir / "start.lmtp").string();
+  Form->SaveDocument(path);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), StartDocument);
+
+  // Equal values fire nothing: the layer keeps its stored curve (Curving 0 would make it 0.1) and the glow
+  // FormCreate coloured keeps its colour though the button shows another.
+  Form->LoadDocument(path);
+  EXPECT_FLOAT_EQ(Object3D("PreviewLayer").Scale().Y(), 1);
+  EXPECT_EQ(Written(*Form), StartDocument);
+}
+
+TEST_F(MainDocument, AChangedLook_ComesBackInAFreshWindow_EveryControlAndTheCamera) {
+  Load(*Form, ChangedDocument);
+  ASSERT_EQ(Written(*Form), ChangedDocument);
+  const std::string path = (Dir / "look.lmtp").string();
+  Form->SaveDocument(path);
+
+  TfrmMain* fresh = Read();
+  fresh->LoadDocument(path);
+  EXPECT_EQ(Written(*fresh), ChangedDocument);
+  // The controls' handlers applied the values to the scene.
+  auto& layer = *fresh->Component<TdxVisualObject>("PreviewLayer");
+  EXPECT_FLOAT_EQ(layer.RotateAngle().Z(), 20);
+  EXPECT_FLOAT_EQ(layer.Scale().X(), 1.2f);
+  EXPECT_FLOAT_EQ(layer.Scale().Y(), 700);
+  EXPECT_EQ(fresh->Component<Tdx3DScene>("dx3DScene1")->FillColorText(), "#FF2050C0");
+  auto& card = *fresh->Component<TvxRectangle>("Preview");
+  EXPECT_EQ(card.Corners(), (TvxCorners{vgCornerTopRight, vgCornerBottomLeft}));
+  EXPECT_EQ(card.CornerType(), vgCornerInnerRound);
+  EXPECT_FLOAT_EQ(card.xRadius(), 12.3457f);
+  EXPECT_EQ(card.Stroke().Style(), vgBrushNone);
+  EXPECT_FALSE(fresh->GlowRect()->Visible());
+  EXPECT_FLOAT_EQ(fresh->Component<TdxVisualObject>("lightz")->RotateAngle().Z(), -12);
+  EXPECT_FLOAT_EQ(fresh->Component<TdxVisualObject>("cameraz")->RotateAngle().Z(), 33.5f);
+  EXPECT_FLOAT_EQ(fresh->Component<TdxVisualObject>("camerax")->RotateAngle().X(), -12.25f);
+  const TdxPoint camera = fresh->Component<TdxVisualObject>("Camera1")->Position().GetPoint();
+  EXPECT_FLOAT_EQ(camera.Y, -7.5f);
+  EXPECT_FLOAT_EQ(camera.Z, 0.5f);
+}
+
+TEST_F(MainDocument, LoadOrder_TheSwitchesComeBeforeTheirControls) {
+  // The 3D switch turning off resets the sliders; the slider keys after it still win.
+  Load(*Form, With(With(StartDocument, "3d", "False"), "3drotate", "20"));
+  EXPECT_FLOAT_EQ(Value("trackRotate"), 20);
+  EXPECT_FLOAT_EQ(Object3D("PreviewLayer").RotateAngle().Z(), 20);
+  // The corner switch sets all four boxes; the boxes' own keys after it win.
+  Load(*Form, With(With(StartDocument, "corners", "False"), "cornertr", "-1"));
+  EXPECT_EQ(Form->Component<TvxRectangle>("Preview")->Corners(), (TvxCorners{vgCornerTopLeft, vgCornerTopRight,
+                                                                             vgCornerBottomRight}));
+}
+
+TEST_F(MainDocument, ABadValue_StopsTheLoadThere_WithTheValuesBeforeItApplied) {
+  struct {
+    const char* Key;
+    const char* Bad;
+    const char* Message;
+    const char* AppliedKey;     // a key before the bad one, changed in the document: applied
+    const char* NotAppliedKey;  // a key after it, changed too: not applied
+  } const cases[] = {
+      {"transparent", "yes", "\"yes\" is not a valid boolean value", "backcolor", "3drotate"},
+      {"3dcurve", "1,5", "\"1,5\" is an invalid float", "3drotate", "3dscalex"},
+      {"cornertype", "2.5", "\"2.5\" is not a valid integer value", "cornerradius", "cornertr"},
+      {"reflectop", "", "\"\" is an invalid float", "reflectlen", "reflectoff"},
+      {"camerax", "-", "\"-\" is an invalid float", "cameraz", "camerapos"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    TfrmMain* form = Read();
+    std::string document = With(ChangedDocument, c.Key, c.Bad);
+    try {
+      Load(*form, document);
+      ADD_FAILURE() << "loaded";
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+    TStringList now, changed, start;
+    form->WriteDocument(now);
+    changed.SetText(ChangedDocument);
+    start.SetText(StartDocument);
+    EXPECT_EQ(now.Values(c.AppliedKey), changed.Values(c.AppliedKey));
+    EXPECT_EQ(now.Values(c.NotAppliedKey), start.Values(c.NotAppliedKey));
+  }
+  // "transparent=yes" stops after the colour, which chose the solid background in it.
+  TfrmMain* form = Read();
+  EXPECT_THROW(Load(*form, With(ChangedDocument, "transparent", "yes")), EConvertError);
+  EXPECT_EQ(form->Component<Tdx3DScene>("dx3DScene1")->FillColorText(), "#FF2050C0");
+  EXPECT_FALSE(form->Component<TdxVisualObject>("ImageBack")->Visible());
+  // A document without its first key changes nothing at all.
+  form = Read();
+  EXPECT_THROW(Load(*form, "count=1\n"), EConvertError);
+  EXPECT_EQ(Written(*form), StartDocument);
+}
+
+TEST_F(MainDocument, FilesThatCannotBeWrittenOrRead_RaiseAndChangeNothing) {
+  EXPECT_THROW(Form->SaveDocument((Dir / "no-folder" / "look.lmtp").string()), EStreamError);
+  EXPECT_THROW(Form->SaveDocument("/dev/full"), EWriteError);
+  EXPECT_THROW(Form->LoadDocument((Dir / "missing.lmtp").string()), EStreamError);
+  EXPECT_EQ(Written(*Form), StartDocument);
+}
+
+}  // namespace
