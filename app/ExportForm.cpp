@@ -39,6 +39,8 @@ constexpr std::array<const char*, 12> MonthNames = {"January", "February", "Marc
                                                     "December"};
 constexpr std::array<const char*, 7> DayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                  "Thursday", "Friday", "Saturday"};
+// The width of the size boxes' and format box's captions.
+constexpr float CaptionWidth = 84;
 // The options panel slides in and out over this many seconds.
 constexpr float OptionsSlide = 0.6f;
 
@@ -187,6 +189,10 @@ void TfrmExport::FormCreate(TPersistent*) {
   format.Items().Add(u"JP2");
   if (auto* skin = FMain ? FMain->Component<TvxResources>("skinResource") : nullptr)
     Need<TvxScene>("vxScene1").SetStyle(skin);
+  // The captions' parts are narrower than this dialog's texts.
+  for (const char* box : {"numberWidth", "numberHeight"})
+    if (TvxLabel* label = Need<TvxCompoundNumberBox>(box).Label()) label->SetWidth(CaptionWidth);
+  if (TvxLabel* label = format.TextLabel()) label->SetWidth(CaptionWidth);
   const bool pictures = PictureCount() > 0;
   Need<TvxVisualObject>("btnSave").SetEnabled(pictures);
   Need<TvxVisualObject>("btnBatch").SetEnabled(pictures);

@@ -35,32 +35,39 @@ uint32_t MattePixel(uint32_t OnBlack, uint32_t OnWhite) {
 }
 
 void TfrmMain::RenderOpaque(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap) {
-  auto* hint = Part<TvxVisualObject>("clickRect");
-  if (hint) hint->SetVisible(false);
-  TvxNewSelection* selection = FSelection.Get();
-  const bool selectionShown = selection && selection->Visible();
-  if (selection) selection->SetVisible(false);
-
   auto& layer = Need<TdxVisualObject>("PreviewLayer");
   auto& preview = Need<TvxVisualObject>("Preview");
   const std::string color = ColorOf(Need<TComponent>("backColorButton"));
+  // The shadow lies on the floor beside the layer: the dummy carrying both frames it too.
+  TdxVisualObject& rendered =
+      CheckedOf(Need<TComponent>("checkShadow")) ? Need<TdxVisualObject>("PreviewDummy") : layer;
+
+  // The drop hint and the comment frame are never part of the picture; however the render ends, the hint shows
+  // again while the list is empty and the frame as it was.
+  struct TRestore {
+    TfrmMain& Form;
+    TWeak<TvxVisualObject> Hint;
+    TWeak<TvxNewSelection> Selection;
+    bool SelectionShown;
+    ~TRestore() {
+      if (TvxVisualObject* hint = Hint.Get()) {
+        auto* list = Form.Part<TvxImageListBox>("ImageList");
+        hint->SetVisible(!list || list->Count() == 0);
+      }
+      if (TvxNewSelection* selection = Selection.Get()) selection->SetVisible(SelectionShown);
+      if (auto* preview = Form.Part<TvxVisualObject>("Preview")) preview->Repaint();
+      if (auto* bar = Form.Part<TvxVisualObject>("hintbar")) bar->Repaint();
+    }
+  } restore{*this, TWeak<TvxVisualObject>(Part<TvxVisualObject>("clickRect")), TWeak<TvxNewSelection>(FSelection.Get()),
+            FSelection && FSelection->Visible()};
+  if (TvxVisualObject* hint = restore.Hint.Get()) hint->SetVisible(false);
+  if (TvxNewSelection* selection = restore.Selection.Get()) selection->SetVisible(false);
+
   SetPropValue(layer, "Fill.Color", color);
   preview.UpdateEffects();
   preview.Repaint();
   layer.Repaint();
-
-  // The shadow lies on the floor beside the layer: the dummy carrying both frames it too.
-  TdxVisualObject& rendered =
-      CheckedOf(Need<TComponent>("checkShadow")) ? Need<TdxVisualObject>("PreviewDummy") : layer;
   rendered.PaintToBitmap(ABitmap, AWidth, AHeight, StringToColor3D(color), true);
-
-  if (hint) {
-    auto* list = Part<TvxImageListBox>("ImageList");
-    hint->SetVisible(!list || list->Count() == 0);
-  }
-  if (selection) selection->SetVisible(selectionShown);
-  preview.Repaint();
-  if (auto* bar = Part<TvxVisualObject>("hintbar")) bar->Repaint();
 }
 
 void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
@@ -72,6 +79,22 @@ void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap
   auto& transparent = Need<TComponent>("backTransparent");
   const std::string userColor = ColorOf(colorButton);
   const bool wasTransparent = CheckedOf(transparent);
+  // The colour first: it selects the solid background, which the radio button then turns back if it was off;
+  // however the render ends.
+  struct TRestore {
+    TComponent& ColorButton;
+    TComponent& Transparent;
+    const std::string& Color;
+    bool WasTransparent;
+    ~TRestore() {
+      // A destructor must not throw: a failure here stays behind the render's own error, if any.
+      try {
+        SetColorOf(ColorButton, Color);
+        SetPropValue(Transparent, "IsChecked", WasTransparent);
+      } catch (...) {
+      }
+    }
+  } restore{colorButton, transparent, userColor, wasTransparent};
 
   // Both start at a size a render never leaves them at, so a render that found nothing visible shows.
   const bool tiny = AWidth == 1 && AHeight == 1;
@@ -85,18 +108,14 @@ void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap
   const auto rendered = [&](const TvxBitmap& B) { return B.Width() == AWidth && B.Height() == AHeight; };
   if (!rendered(black) || !rendered(white)) {
     ABitmap.Clear(0);
-  } else {
-    for (int32_t y = 0; y < ABitmap.Height(); ++y) {
-      const uint32_t* onBlack = black.GetScanline(y);
-      const uint32_t* onWhite = white.GetScanline(y);
-      uint32_t* out = ABitmap.GetScanline(y);
-      for (int32_t x = 0; x < ABitmap.Width(); ++x) out[x] = MattePixel(onBlack[x], onWhite[x]);
-    }
+    return;
   }
-
-  // The colour first: it selects the solid background, which the radio button then turns back if it was off.
-  SetColorOf(colorButton, userColor);
-  SetPropValue(transparent, "IsChecked", wasTransparent);
+  for (int32_t y = 0; y < ABitmap.Height(); ++y) {
+    const uint32_t* onBlack = black.GetScanline(y);
+    const uint32_t* onWhite = white.GetScanline(y);
+    uint32_t* out = ABitmap.GetScanline(y);
+    for (int32_t x = 0; x < ABitmap.Width(); ++x) out[x] = MattePixel(onBlack[x], onWhite[x]);
+  }
 }
 
 void TfrmMain::Button2Click(TPersistent*) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "image/Image_p.h"
@@ -110,6 +111,7 @@ void FilterRow(const std::uint8_t* Row, const std::uint8_t* Prev, std::size_t Le
 
 struct Band {
   int FirstRow = 0, EndRow = 0;
+  std::vector<std::uint8_t> Filtered;  // the band's rows filtered, after the rows that prime its dictionary
   std::vector<std::uint8_t> Deflated;
   uLong Adler = 1;
   uLong Length = 0;  // uncompressed bytes of the band's own rows
@@ -125,7 +127,8 @@ void DeflateBand(const PictureView& Pic, int Channels, int PrimeRows, bool Last,
   const std::size_t Rows = std::size_t(B.EndRow - First);
   std::vector<std::uint8_t> Raw[2] = {std::vector<std::uint8_t>(Len),
                                       std::vector<std::uint8_t>(Len)};  // zero above row 0
-  std::vector<std::uint8_t> Filtered(Rows * Line);
+  std::vector<std::uint8_t>& Filtered = B.Filtered;
+  Filtered.resize(Rows * Line);
   if (First > 0) RawRow(Pic, First - 1, Channels, Raw[(First - 1) & 1].data());
   for (int Y = First; Y < B.EndRow; ++Y) {
     std::uint8_t* Cur = Raw[Y & 1].data();
@@ -155,6 +158,30 @@ void DeflateBand(const PictureView& Pic, int Channels, int PrimeRows, bool Last,
   deflateEnd(&Z);
 }
 
+// Encodes that follow one another (a batch of exports) take the last one's band buffers: fresh memory costs more to
+// touch the first time than to fill. Kept only up to this many bytes, and taken by one encode at a time.
+constexpr std::size_t KeptBandBytes = std::size_t(64) << 20;
+std::mutex KeptBandsLock;
+std::vector<Band>& KeptBands() {
+  static std::vector<Band> Kept;
+  return Kept;
+}
+
+std::vector<Band> TakeBands() {
+  std::vector<Band> Bands;
+  const std::lock_guard<std::mutex> Lock(KeptBandsLock);
+  Bands.swap(KeptBands());
+  return Bands;
+}
+
+void KeepBands(std::vector<Band>& Bands) {
+  std::size_t Bytes = 0;
+  for (const Band& B : Bands) Bytes += B.Filtered.capacity() + B.Deflated.capacity();
+  if (Bytes > KeptBandBytes) return;
+  const std::lock_guard<std::mutex> Lock(KeptBandsLock);
+  if (KeptBands().empty()) KeptBands().swap(Bands);
+}
+
 }  // namespace
 
 bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason) {
@@ -164,11 +191,20 @@ bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::stri
   // Bands of about 1 MB of filtered data: small pictures stay on the calling thread.
   const int RowsPerBand = int(std::max<std::size_t>(1, (std::size_t(1) << 20) / Line));
   const int PrimeRows = int((Window + Line - 1) / Line);
-  std::vector<Band> Bands;
-  for (int Y = 0; Y < Pic.Height; Y += RowsPerBand) {
-    Bands.emplace_back();
-    Bands.back().FirstRow = Y;
-    Bands.back().EndRow = std::min(Pic.Height, Y + RowsPerBand);
+  std::vector<Band> Bands = TakeBands();
+  struct TKeep {
+    std::vector<Band>& Bands;
+    ~TKeep() { KeepBands(Bands); }
+  } Keep{Bands};
+  Bands.resize(std::size_t((Pic.Height + RowsPerBand - 1) / RowsPerBand));
+  for (std::size_t I = 0; I < Bands.size(); ++I) {
+    Band& B = Bands[I];
+    B.FirstRow = int(I) * RowsPerBand;
+    B.EndRow = std::min(Pic.Height, B.FirstRow + RowsPerBand);
+    B.Deflated.clear();
+    B.Adler = 1;
+    B.Length = 0;
+    B.Ok = false;
   }
 
   // Every thread, this one included, takes the next band until none is left; should no thread start, this one

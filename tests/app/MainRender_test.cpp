@@ -11,6 +11,7 @@
 #include "PreviewObjects.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
+#include "lumi_resources.h"
 #include "controls/Buttons.h"
 #include "controls/ColorButton.h"
 #include "controls/ImageListBox.h"
@@ -231,6 +232,35 @@ TEST_F(MainRender, DropHint_ComesBackOnlyWhileTheListIsEmpty) {
   TvxBitmap out(1, 1);
   Form->RenderPicture(200, 200, out, false);
   EXPECT_FALSE(Get<TvxRectangle>("clickRect").Visible());
+}
+
+// The program's own layout: its start card (grey, stroked, with glow and reflection) renders with alpha, and the
+// window's transparent background comes back.
+TEST(MainRenderProgramLayout, TheStartCardRendersWithAlphaAndTheBackgroundComesBack) {
+  const auto layout = resources::FindResource("frmmain");
+  ASSERT_TRUE(layout);
+  auto* form = new TfrmMain(nullptr);
+  TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+  form->ReadLayout(stream);
+  auto* scene = form->Component<Tdx3DScene>("dx3DScene1");
+  scene->SetSize(1079, 659);
+  scene->CreateWnd();
+  scene->RenderScene();
+  TvxBitmap out(1, 1);
+  form->RenderPicture(512, 512, out, true);
+  InstallQuartzFilter();
+  out.SaveToFile((testsupport::OutputDir("app") / "render_program_card.png").string());
+  ASSERT_EQ(out.Width(), 512);
+  EXPECT_EQ(out.GetScanline(256)[256] >> 24, 255u);
+  EXPECT_EQ(out.GetScanline(0)[0], 0u);
+  EXPECT_EQ(out.GetScanline(511)[511], 0u);
+  auto* transparent = form->Component<TComponent>("backTransparent");
+  ASSERT_TRUE(transparent);
+  EXPECT_TRUE(GetPropValue(*transparent, "IsChecked").AsBoolean());
+  EXPECT_EQ(scene->FillColorText(), "#00909090");
+  EXPECT_TRUE(form->Component<TdxVisualObject>("ImageBack")->Visible());
+  EXPECT_EQ(GetPropValue(*form->Component<TComponent>("backColorButton"), "Color").AsString(), "#FF000000");
+  form->Free();
 }
 
 }  // namespace

@@ -141,6 +141,24 @@ TEST(WrittenByUs, PngDeflatedInBandsReadsBackExactly) {
   }
 }
 
+// Encodes in a row take the band buffers the one before left: a larger picture, a smaller one with fewer bands and
+// alpha, then the first again, each writes the same bytes as when encoded alone and reads back exactly.
+TEST(WrittenByUs, PngEncodesInARowWriteWhatEachWritesAlone) {
+  Picture Large = PhotoLike(1500, 1100);
+  Picture Small = PhotoLike(700, 300);
+  for (int X = 0; X < Small.Width; ++X) Small.At(X, 7) = Argb(0, 0, 0, 0);
+  Bytes First, Second, Third;
+  ASSERT_TRUE(plat::image::Encode(Large, Format::Png, std::nullopt, First));
+  ASSERT_TRUE(plat::image::Encode(Small, Format::Png, std::nullopt, Second));
+  ASSERT_TRUE(plat::image::Encode(Large, Format::Png, std::nullopt, Third));
+  EXPECT_EQ(First, Third);
+  Picture Back;
+  ASSERT_TRUE(plat::image::Decode(Second, Back));
+  EXPECT_TRUE(SamePixels(Back, Small, 0));
+  ASSERT_TRUE(plat::image::Decode(Third, Back));
+  EXPECT_TRUE(SamePixels(Back, Large, 0));
+}
+
 // Noise is where deflate settings show: a plasma picture by ImageMagick written by us takes no more than 3% over
 // the file of the reference encoder at its defaults (zlib level 6, adaptive filters), and reads back exactly.
 TEST(WrittenByUs, NoisyPngIsAsSmallAsTheReferenceEncodersAndExact) {

@@ -1,0 +1,647 @@
+// The export dialog over a main window that renders its card for real: opened modally by "Render...", its size
+// boxes, format choice and re-render delay, the single save through the desktop's chooser (answered by keys as a
+// user would) and the batch over the picture list, every written file read back by ImageMagick.
+#include "ExportForm.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MainForm.h"
+#include "RenderFixture.h"
+#include "classlib/Properties.h"
+#include "classlib/StrUtils.h"
+#include "controls/AniIndicator.h"
+#include "controls/Buttons.h"
+#include "controls/Compound.h"
+#include "controls/ImageListBox.h"
+#include "controls/ImageViewer.h"
+#include "controls/Labels.h"
+#include "controls/PopupBox.h"
+#include "controls/TextBox.h"
+#include "controls/TrackBar.h"
+#include "foundation/FilterQuartz.h"
+#include "scene/Application.h"
+#include "scene/Scene.h"
+#include "scene/Timer.h"
+#include "support/Display.h"
+#include "support/TempDir.h"
+#include "ui/EventLoop.h"
+#include "ui/Window.h"
+#include "lumi_resources.h"
+#include "model/Object.h"
+// Last: the X11 headers define macros that clash with names above.
+#include <gdk/gdkx.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadRenderFixture;
+using testsupport::RunLoopFor;
+using testsupport::RunLoopUntil;
+using testsupport::Xdotool;
+
+// Answers the next desktop dialog of the GTK class named Kind once it is on screen, giving it the keyboard and
+// then running each step (xdotool arguments); a message box's text is kept.
+struct Answer {
+  Answer(std::string AKind, std::vector<std::vector<std::string>> ASteps)
+      : Kind(std::move(AKind)), Steps(std::move(ASteps)) {
+    Source = g_timeout_add(50, Poll, this);
+  }
+  ~Answer() {
+    if (Source) g_source_remove(Source);
+  }
+  static gboolean Poll(gpointer Data) {
+    auto* a = static_cast<Answer*>(Data);
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (a->Kind == G_OBJECT_TYPE_NAME(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+        found = GTK_WIDGET(l->data);
+    g_list_free(all);
+    if (!found) return G_SOURCE_CONTINUE;
+    a->Source = 0;
+    if (GTK_IS_MESSAGE_DIALOG(found)) {
+      gchar* text = nullptr;
+      g_object_get(found, "text", &text, nullptr);
+      a->Text = text ? text : "";
+      g_free(text);
+    }
+    RunLoopFor(300);  // the chooser fills its views first
+    Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(found)))});
+    for (const auto& step : a->Steps) {
+      Xdotool(step);
+      RunLoopFor(150);
+    }
+    a->Done = true;
+    return G_SOURCE_REMOVE;
+  }
+  std::string Kind;
+  std::vector<std::vector<std::string>> Steps;
+  guint Source = 0;
+  bool Done = false;
+  std::string Text;
+};
+
+// Pixels of a picture file as ImageMagick decodes them: 0xAARRGGBB, not premultiplied.
+struct TDecoded {
+  int Width = 0, Height = 0;
+  std::string Format;
+  std::vector<uint32_t> Pixels;
+  uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
+};
+TDecoded Decode(const std::string& Path) {
+  TDecoded d;
+  std::string info;
+  if (testsupport::RunProgram({"identify", "-format", "%m %w %h", Path}, &info) != 0) return d;
+  std::istringstream(info) >> d.Format >> d.Width >> d.Height;
+  std::string raw;
+  if (testsupport::RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 30000) != 0) return d;
+  if (raw.size() != size_t(d.Width) * size_t(d.Height) * 4) return d;
+  for (size_t i = 0; i < raw.size(); i += 4) {
+    const auto b = [&](size_t k) { return uint32_t(uint8_t(raw[i + k])); };
+    d.Pixels.push_back(b(3) << 24 | b(0) << 16 | b(1) << 8 | b(2));
+  }
+  return d;
+}
+
+bool IsRed(uint32_t P) {
+  return (P >> 24) == 255 && ((P >> 16) & 255) > 150 && ((P >> 8) & 255) < 70 && (P & 255) < 70;
+}
+
+std::set<std::string> FilesIn(const fs::path& Folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(Folder, error)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class ExportDialog : public ::testing::Test {
+ public:
+  void SetUp() override {
+    // Waiting animations run the loop as in the program.
+    SetProcessMessagesProc([] { Application().ProcessMessages(); });
+    Main = ReadRenderFixture();
+    // A dialog nothing answers would wait for ever: the test fails instead.
+    Guard = g_timeout_add(120000, [](gpointer Data) {
+      ADD_FAILURE() << "a dialog was left unanswered";
+      *static_cast<guint*>(Data) = 0;
+      plat::ui::RequestQuit();
+      return gboolean(G_SOURCE_REMOVE);
+    }, &Guard);
+  }
+  void TearDown() override {
+    if (Guard) g_source_remove(Guard);
+    if (Poll) g_source_remove(Poll);
+    if (plat::ui::QuitRequested()) plat::ui::RunMainLoop();  // clears the request
+    Main->Free();
+    SetProcessMessagesProc(nullptr);
+  }
+  // The dialog as "Render..." makes it, not yet shown.
+  TfrmExport* Make() {
+    const auto layout = resources::FindResource("frmexport");
+    if (!layout) throw std::runtime_error("no export layout");
+    auto* dialog = new TfrmExport(Main);
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+    dialog->ReadLayout(stream);
+    return dialog;
+  }
+  template <class T>
+  static T& Get(TComponent& Form, const std::string& Name) {
+    auto* c = dynamic_cast<T*>(Form.FindComponent(Name));
+    if (!c) throw std::runtime_error("no " + Name);
+    return *c;
+  }
+  static void Check(TComponent& Form, const std::string& Name, bool Value) {
+    SetPropValue(Get<TComponent>(Form, Name), "IsChecked", Value);
+  }
+  // Picture files of the list, each a small opaque picture, written on 21 April 2010 at noon (local time).
+  void AddPictures(const std::vector<std::string>& Names) {
+    InstallQuartzFilter();
+    auto& list = Get<TvxImageListBox>(*Main, "ImageList");
+    for (const std::string& name : Names) {
+      const fs::path path = Sources / name;
+      TvxBitmap picture(64, 48);
+      picture.Clear(0xFF406080);
+      picture.SaveToFile(path.string());
+      std::tm noon{};
+      noon.tm_year = 2010 - 1900;
+      noon.tm_mon = 3;
+      noon.tm_mday = 21;
+      noon.tm_hour = 12;
+      noon.tm_isdst = -1;
+      const auto when = std::chrono::system_clock::from_time_t(std::mktime(&noon));
+      fs::last_write_time(path, std::chrono::file_clock::from_sys(when));
+      list.AddFile(path.string());
+    }
+    ASSERT_EQ(list.Count(), int(Names.size()));
+  }
+
+  // Runs Act once the dialog "Render..." shows is on screen, from the loop of its modal showing.
+  void WhenShown(std::function<void(TfrmExport&)> Act) {
+    OnShown = std::move(Act);
+    Poll = g_timeout_add(50, [](gpointer Data) {
+      auto* t = static_cast<ExportDialog*>(Data);
+      for (int i = 0; i < t->Main->ComponentCount(); ++i)
+        if (auto* d = dynamic_cast<TfrmExport*>(t->Main->Components(i)); d && d->Window().NativeId() && d->Visible()) {
+          t->Poll = 0;
+          t->OnShown(*d);
+          return gboolean(G_SOURCE_REMOVE);
+        }
+      return gboolean(G_SOURCE_CONTINUE);
+    }, this);
+  }
+
+  TfrmMain* Main = nullptr;
+  guint Guard = 0;
+  guint Poll = 0;
+  std::function<void(TfrmExport&)> OnShown;
+  testsupport::TempDir Dir;
+  fs::path Sources = [this] {
+    fs::create_directories(Dir.Path() / "src");
+    return Dir.Path() / "src";
+  }();
+};
+
+TEST_F(ExportDialog, Render_ShowsItModallyOverACheckerboardAndFreesItOnEsc) {
+  TWeak<TfrmExport> seen(nullptr);
+  bool checked = false;
+  WhenShown([&](TfrmExport& d) {
+    seen.Reset(&d);
+    EXPECT_EQ(d.Caption(), "Export Image");
+    EXPECT_TRUE(d.Modal());
+    // The main window's background is transparent: so is the export.
+    EXPECT_TRUE(Get<TvxCheckBox>(d, "checkTransparent").IsChecked());
+    EXPECT_EQ(d.Viewer().Bitmap().Width(), 512);
+    EXPECT_EQ(d.Viewer().Bitmap().Height(), 512);
+    EXPECT_FLOAT_EQ(d.Viewer().BitmapScale(), 1);
+    auto& formats = Get<TvxCompoundPopupBox>(d, "popupExt").Items();
+    ASSERT_EQ(formats.Count(), 5);
+    EXPECT_EQ(formats.Strings(4), u"JP2");
+    // Nothing to save while the list is empty.
+    EXPECT_FALSE(Get<TvxButton>(d, "btnSave").Enabled());
+    EXPECT_FALSE(Get<TvxButton>(d, "btnBatch").Enabled());
+    // The transparent margins show the viewer's checkerboard, the card its red.
+    testsupport::GrabWindowUntilPasses(d.Window().NativeId(), [&](const testsupport::Screenshot& S) {
+      int white = 0, grey = 0, red = 0;
+      for (uint32_t p : S.Pixels) {
+        white += p == 0xFFFFFFFF;
+        grey += p == 0xFFCCCCCC;
+        red += IsRed(p);
+      }
+      EXPECT_GT(white, 2000);
+      EXPECT_GT(grey, 2000);
+      EXPECT_GT(red, 20000);
+    });
+    checked = true;
+    Xdotool({"windowfocus", "--sync", std::to_string(d.Window().NativeId())});
+    Xdotool({"key", "Escape"});
+  });
+  Main->Button2Click(Main);
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(seen) << "the dialog outlived its showing";
+}
+
+TEST_F(ExportDialog, SizeBoxes_KeepTheLastRendersProportionWhileLocked) {
+  TfrmExport* d = Make();
+  auto& width = Get<TvxCompoundNumberBox>(*d, "numberWidth");
+  auto& height = Get<TvxCompoundNumberBox>(*d, "numberHeight");
+  Check(*d, "checkProp", false);
+  height.SetValue(384);
+  d->UpdatePreview();
+  ASSERT_EQ(d->Viewer().Bitmap().Width(), 512);
+  ASSERT_EQ(d->Viewer().Bitmap().Height(), 384);
+  Check(*d, "checkProp", true);
+  EXPECT_FLOAT_EQ(height.Value(), 384);
+  width.SetValue(800);
+  EXPECT_FLOAT_EQ(height.Value(), 600);
+  EXPECT_FLOAT_EQ(width.Value(), 800);
+  height.SetValue(300);
+  EXPECT_FLOAT_EQ(width.Value(), 400);
+  // Rounding one way does not move the box the user set.
+  width.SetValue(801);
+  EXPECT_FLOAT_EQ(width.Value(), 801);
+  EXPECT_FLOAT_EQ(height.Value(), 601);
+  Check(*d, "checkProp", false);
+  width.SetValue(1000);
+  EXPECT_FLOAT_EQ(height.Value(), 601);
+  d->Free();
+}
+
+TEST_F(ExportDialog, ChangesWithinHalfASecond_RenderOnceAfterTheFirst) {
+  TfrmExport* d = Make();
+  Check(*d, "checkProp", false);
+  auto& timer = Get<TTimer>(*d, "UpdateTimer");
+  int renders = 0;
+  std::chrono::steady_clock::time_point renderedAt;
+  TNotifyEvent counted;
+  counted = [&](TPersistent* Sender) {
+    ++renders;
+    renderedAt = std::chrono::steady_clock::now();
+    d->UpdateTimerTimer(Sender);
+  };
+  timer.SetOnTimer(counted);
+  auto& busy = Get<TvxAniIndicator>(*d, "UpdateAni");
+  const auto first = std::chrono::steady_clock::now();
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(600);
+  EXPECT_TRUE(busy.Visible() && busy.Enabled());
+  RunLoopFor(200);
+  Get<TvxCompoundNumberBox>(*d, "numberHeight").SetValue(300);
+  RunLoopFor(150);
+  const auto last = std::chrono::steady_clock::now();
+  Check(*d, "checkTransparent", false);
+  ASSERT_TRUE(RunLoopUntil([&] { return renders > 0; }));
+  RunLoopFor(700);
+  EXPECT_EQ(renders, 1);
+  // Half a second after the first change, not after the last: the later ones did not restart the delay.
+  EXPECT_GE(renderedAt - first, std::chrono::milliseconds(490));
+  EXPECT_LT(renderedAt - last, std::chrono::milliseconds(500));
+  EXPECT_EQ(d->Viewer().Bitmap().Width(), 600);
+  EXPECT_EQ(d->Viewer().Bitmap().Height(), 300);
+  EXPECT_FALSE(busy.Visible());
+  EXPECT_FALSE(busy.Enabled());
+  d->Free();
+}
+
+TEST_F(ExportDialog, Zoom_BestFitAndOneToOneMoveTheTrackBarWithTheViewer) {
+  TfrmExport* d = Make();
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(2048);
+  d->UpdatePreview();
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
+  auto& track = Get<TvxTrackBar>(*d, "trackScale");
+  d->btnFitClick(d);
+  const float fitted = d->Viewer().BitmapScale();
+  EXPECT_LT(fitted, 0.5f);
+  EXPECT_NEAR(track.Value(), fitted * 100, 0.01f);
+  EXPECT_NEAR(Get<TvxValueLabel>(*d, "ValueLabel1").Value(), fitted * 100, 0.01f);
+  // The whole picture shows.
+  EXPECT_LE(2048 * fitted, d->Viewer().Width());
+  d->btnOriginalClick(d);
+  EXPECT_FLOAT_EQ(d->Viewer().BitmapScale(), 1);
+  EXPECT_FLOAT_EQ(track.Value(), 100);
+  track.SetValue(250);
+  EXPECT_FLOAT_EQ(d->Viewer().BitmapScale(), 2.5f);
+  d->Free();
+}
+
+TEST_F(ExportDialog, OnlyPNG_OffersTransparency) {
+  TfrmExport* d = Make();
+  auto& format = Get<TvxCompoundPopupBox>(*d, "popupExt");
+  auto& transparent = Get<TvxCheckBox>(*d, "checkTransparent");
+  ASSERT_TRUE(transparent.IsChecked());
+  for (int jpegGifBmpJp2 : {1, 2, 3, 4}) {
+    format.SetItemIndex(0);
+    transparent.SetIsChecked(true);
+    format.SetItemIndex(jpegGifBmpJp2);
+    EXPECT_FALSE(transparent.Enabled()) << jpegGifBmpJp2;
+    EXPECT_FALSE(transparent.IsChecked()) << jpegGifBmpJp2;
+  }
+  format.SetItemIndex(0);
+  EXPECT_TRUE(transparent.Enabled());
+  EXPECT_FALSE(transparent.IsChecked());
+  d->Free();
+}
+
+TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFile) {
+  AddPictures({"one.png"});
+  TfrmExport* d = Make();
+  Get<TvxCompoundPopupBox>(*d, "popupExt").SetItemIndex(1);  // JPEG
+  d->UpdatePreview();
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0; }));
+  const std::string typed = (Dir.Path() / "photo.final").string();
+  const fs::path written = Dir.Path() / "photo.jpeg";
+  const auto save = [&](std::vector<std::vector<std::string>> Confirm) {
+    Answer chooser("GtkFileChooserDialog", {{"key", "ctrl+a"}, {"type", "--delay", "30", typed}, {"key", "Return"}});
+    std::unique_ptr<Answer> question;
+    if (!Confirm.empty()) question = std::make_unique<Answer>("GtkMessageDialog", Confirm);
+    d->btnSaveClick(d);
+    EXPECT_TRUE(chooser.Done);
+    return question ? question->Text : std::string();
+  };
+  save({});
+  TDecoded jpeg = Decode(written.string());
+  EXPECT_EQ(jpeg.Format, "JPEG");
+  EXPECT_EQ(jpeg.Width, 512);
+  EXPECT_EQ(jpeg.Height, 512);
+  EXPECT_FALSE(fs::exists(Dir.Path() / "photo.final"));
+  EXPECT_FALSE(fs::exists(Dir.Path() / "photo.jpg"));
+
+  // The chooser confirmed "photo.final", which is free; the file written is asked for.
+  std::ofstream(written, std::ios::trunc) << "keep me";
+  const std::string question = save({{"key", "Escape"}});
+  EXPECT_NE(question.find("\u201Cphoto.jpeg\u201D already exists"), std::string::npos) << question;
+  EXPECT_EQ(fs::file_size(written), 7u);
+  save({{"key", "Return"}});
+  EXPECT_EQ(Decode(written.string()).Format, "JPEG");
+  d->Free();
+}
+
+TEST_F(ExportDialog, SaveAll_SlidesTheOptionsInBelowTheToolBarOverADisabledDialog_CloseTakesThemBack) {
+  AddPictures({"a.png"});
+  TfrmExport* d = Make();
+  d->UpdatePreview();
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0; }));
+  auto& options = Get<TvxVisualObject>(*d, "layoutOptions");
+  auto& toolBar = Get<TvxVisualObject>(*d, "ToolBar1");
+  EXPECT_TRUE(Get<TvxButton>(*d, "btnBatch").Enabled());
+  d->btnBatchClick(d);
+  EXPECT_TRUE(options.Visible());
+  EXPECT_FLOAT_EQ(options.Position().Y(), toolBar.Height());
+  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"})
+    EXPECT_FALSE(Get<TvxVisualObject>(*d, name).Enabled()) << name;
+  // The panel shows its groups on the screen.
+  testsupport::GrabWindowUntilPasses(d->Window().NativeId(), [&](const testsupport::Screenshot& S) {
+    EXPECT_EQ(S.Width, d->ClientWidth());
+    InstallQuartzFilter();
+    TvxBitmap shot(S.Width, S.Height);
+    std::copy(S.Pixels.begin(), S.Pixels.end(), shot.GetScanline(0));
+    shot.SaveToFile((testsupport::OutputDir("app") / "export-options.png").string());
+  });
+  d->btnCancelClick(d);
+  EXPECT_FALSE(options.Visible());
+  EXPECT_FLOAT_EQ(options.Position().Y(), -options.Height());
+  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"})
+    EXPECT_TRUE(Get<TvxVisualObject>(*d, name).Enabled()) << name;
+  d->Free();
+}
+
+TEST_F(ExportDialog, Start_AsksForAFolderOrANameAndWritesNothingWithout) {
+  AddPictures({"a.png", "b.png"});
+  TfrmExport* d = Make();
+  struct {
+    bool ToFolder;
+    const char* Expected;
+  } const cases[] = {{true, "Please select destination folder."}, {false, "Please type prefix or suffix."}};
+  for (const auto& c : cases) {
+    Check(*d, c.ToFolder ? "checkDestFolder" : "checkSameFolder", true);
+    Answer box("GtkMessageDialog", {{"key", "Return"}});
+    d->btnStartClick(d);
+    EXPECT_TRUE(box.Done);
+    EXPECT_EQ(box.Text, c.Expected);
+  }
+  EXPECT_EQ(FilesIn(Sources), (std::set<std::string>{"a.png", "b.png"}));
+  EXPECT_TRUE(Get<TvxVisualObject>(*d, "Root1").Enabled());
+  d->Free();
+}
+
+TEST_F(ExportDialog, Batch_NamesEachPictureAndNeverOverwrites) {
+  AddPictures({"a.png", "b.png", "c.png"});
+  TfrmExport* d = Make();
+  auto& list = Get<TvxImageListBox>(*Main, "ImageList");
+  const fs::path out = Dir.Path() / "out" / "deeper";
+  struct TBatch {
+    const char* Name;
+    std::function<void(TfrmExport&)> Set;
+    fs::path Folder;
+    std::set<std::string> Expected;
+  };
+  const std::vector<TBatch> batches = {
+      {"index",
+       [&](TfrmExport& D) {
+         Get<TvxTextBox>(D, "textDestFolder").SetText(Utf8ToUtf16(out.string()));
+         Get<TvxCompoundTextBox>(D, "textPrefix").SetData(TVariant(std::u16string(u"x_")));
+         Check(D, "autoRenameIndex", true);
+       },
+       out,
+       {"x_0.png", "x_1.png", "x_2.png"}},
+      {"index again", [](TfrmExport&) {}, out,
+       {"x_0.png", "x_1.png", "x_2.png", "x_0-1.png", "x_1-1.png", "x_2-1.png"}},
+      {"original name beside the originals",
+       [&](TfrmExport& D) {
+         Check(D, "checkSameFolder", true);
+         Get<TvxCompoundTextBox>(D, "textPrefix").SetData(TVariant(std::u16string()));
+         Get<TvxCompoundTextBox>(D, "textSuffix").SetData(TVariant(std::u16string(u"_s")));
+         Check(D, "autoRenameOriginal", true);
+         Get<TvxPopupBox>(D, "listFormat").SetItemIndex(1);  // JPEG
+       },
+       Sources,
+       {"a.png", "b.png", "c.png", "a_s.jpg", "b_s.jpg", "c_s.jpg"}},
+      {"date",
+       [&](TfrmExport& D) {
+         Check(D, "checkDestFolder", true);
+         Get<TvxTextBox>(D, "textDestFolder").SetText(Utf8ToUtf16((Dir.Path() / "dates").string()));
+         Get<TvxCompoundTextBox>(D, "textSuffix").SetData(TVariant(std::u16string()));
+         Check(D, "autoRenameDate", true);
+         Get<TvxPopupBox>(D, "dateFormat").SetItemIndex(1);  // DD MMMM YY
+         Get<TvxPopupBox>(D, "listFormat").SetItemIndex(0);  // PNG
+       },
+       Dir.Path() / "dates",
+       {"21 April 10.png", "21 April 10-1.png", "21 April 10-2.png"}},
+  };
+  for (const TBatch& b : batches) {
+    b.Set(*d);
+    d->btnStartClick(d);
+    EXPECT_FALSE(d->BatchRunning());
+    EXPECT_EQ(FilesIn(b.Folder), b.Expected) << b.Name;
+    EXPECT_EQ(d->BatchFailures(), 0) << b.Name;
+    // The main window ends on the last picture; the dialog is its own again.
+    EXPECT_EQ(list.ItemIndex(), 2) << b.Name;
+    EXPECT_TRUE(Get<TvxVisualObject>(*d, "Root1").Enabled()) << b.Name;
+    EXPECT_FALSE(Get<TvxLabel>(*d, "labelStatus").Visible()) << b.Name;
+  }
+  // Each file is the 512 x 512 render in its own format.
+  for (const char* file : {"out/deeper/x_1-1.png", "src/b_s.jpg", "dates/21 April 10-2.png"}) {
+    const TDecoded pic = Decode((Dir.Path() / file).string());
+    EXPECT_EQ(pic.Width, 512) << file;
+    EXPECT_EQ(pic.Height, 512) << file;
+    EXPECT_EQ(pic.Format, std::string(file).ends_with(".jpg") ? "JPEG" : "PNG") << file;
+  }
+}
+
+// At 1024 wide the 4:3 card fills the width: opaque JPEG margins in the background colour, transparent PNG margins
+// clear, the card opaque either way.
+TEST_F(ExportDialog, Batch_At1024_KeepsMarginsAndAlphaAsAsked) {
+  AddPictures({"a.png"});
+  TfrmExport* d = Make();
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(1024);
+  Check(*d, "checkProp", false);
+  Get<TvxCompoundNumberBox>(*d, "numberHeight").SetValue(1024);
+  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(Dir.Path().string()));
+  struct {
+    int Format;  // of the batch's list
+    bool Transparent;
+    const char* File;
+  } const cases[] = {{1, false, "a.jpg"}, {0, true, "a.png"}};
+  for (const auto& c : cases) {
+    Get<TvxPopupBox>(*d, "listFormat").SetItemIndex(c.Format);
+    Check(*d, "checkTransparent", c.Transparent);
+    d->btnStartClick(d);
+    const TDecoded pic = Decode((Dir.Path() / c.File).string());
+    ASSERT_EQ(pic.Width, 1024) << c.File;
+    ASSERT_EQ(pic.Height, 1024) << c.File;
+    // JPEG blurs edges a little: look well inside the card and the bands.
+    EXPECT_TRUE(IsRed(pic.At(512, 512))) << c.File;
+    EXPECT_TRUE(IsRed(pic.At(8, 512))) << c.File;
+    EXPECT_TRUE(IsRed(pic.At(1015, 512))) << c.File;
+    for (int y : {20, 1003}) {
+      const uint32_t m = pic.At(512, y);
+      const bool marginAsAsked = c.Transparent ? (m >> 24) == 0
+                                               : (m >> 24) == 255 && ((m >> 16) & 255) < 16 &&
+                                                     ((m >> 8) & 255) < 16 && (m & 255) < 16;
+      EXPECT_TRUE(marginAsAsked) << c.File << " row " << y << " " << std::hex << m;
+    }
+  }
+}
+
+TEST_F(ExportDialog, Batch_SaysHowManyPicturesItCouldNotWrite) {
+  AddPictures({"a.png", "b.png"});
+  TfrmExport* d = Make();
+  // A folder cannot be made below a plain file.
+  std::ofstream(Dir.Path() / "plain") << "x";
+  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16((Dir.Path() / "plain" / "out").string()));
+  d->btnStartClick(d);
+  EXPECT_EQ(d->BatchFailures(), 2);
+  auto& status = Get<TvxLabel>(*d, "labelStatus");
+  EXPECT_TRUE(status.Visible());
+  EXPECT_EQ(Utf16ToUtf8(status.Text()),
+            "2 images could not be written, the first: " + (Dir.Path() / "plain" / "out" / "a.png").string());
+  d->Free();
+}
+
+// Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand, and the dialog
+// closes and is freed only once the batch is over.
+TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
+  AddPictures({"a.png", "b.png", "c.png"});
+  auto& list = Get<TvxImageListBox>(*Main, "ImageList");
+  TWeak<TfrmExport> dialog(nullptr);
+  bool escaped = false, started = false;
+  std::u16string status;
+  list.OnChange = [&](TPersistent*) {
+    if (!dialog || !dialog->BatchRunning() || escaped || list.ItemIndex() != 1) return;
+    escaped = true;
+    status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
+    Xdotool({"windowfocus", "--sync", std::to_string(dialog->Window().NativeId())});
+    Xdotool({"key", "Escape"});
+    RunLoopFor(200);
+  };
+  const std::string out = (Dir.Path() / "out").string();
+  WhenShown([&](TfrmExport& d) {
+    dialog.Reset(&d);
+    Get<TvxTextBox>(d, "textDestFolder").SetText(Utf8ToUtf16(out));
+    Check(d, "autoRenameIndex", true);
+    started = true;
+    d.btnStartClick(&d);
+  });
+  Main->Button2Click(Main);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(escaped);
+  EXPECT_EQ(status, u"Processing 1.png image");
+  EXPECT_FALSE(dialog);
+  // The first picture was written before the Esc; the batch went no further.
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));
+}
+
+// The real program: "Render.." on the tool bar and File > "Save Image" each open "Export Image" over the card on
+// its checkerboard, Esc closes it, and the program goes on until File > Exit.
+TEST(ExportProgram, ToolButtonAndMenuOpenTheDialogAndEscClosesIt) {
+  testsupport::Background program({LUMITROPE_PATH});
+  ASSERT_TRUE(program.Started());
+  const auto find = [](const std::string& Title) {
+    std::string found;
+    testsupport::RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^" + Title + "$"}, &found);
+    return found.substr(0, found.find('\n'));
+  };
+  std::string main;
+  ASSERT_TRUE(RunLoopUntil([&] { return !(main = find("Lumitrope")).empty(); }, 20000));
+  // The tool bar lies below the menu bar; the button is in its middle.
+  struct {
+    const char* Name;
+    std::vector<std::vector<std::string>> Steps;
+  } const ways[] = {
+      {"tool button", {{"mousemove", "--window", main, "539", "55"}, {"click", "1"}}},
+      {"menu",
+       {{"mousemove", "--window", main, "20", "10"},
+        {"click", "1"},
+        {"sleep", "0.5"},
+        {"key", "Down"},
+        {"key", "Down"},
+        {"key", "Down"},
+        {"key", "Return"}}},
+  };
+  for (const auto& way : ways) {
+    for (const auto& step : way.Steps) {
+      Xdotool(step);
+      RunLoopFor(100);
+    }
+    std::string dialog;
+    ASSERT_TRUE(RunLoopUntil([&] { return !(dialog = find("Export Image")).empty(); }, 20000)) << way.Name;
+    testsupport::GrabWindowUntilPasses(std::stoull(dialog), [&](const testsupport::Screenshot& S) {
+      int white = 0, grey = 0, card = 0;
+      for (uint32_t p : S.Pixels) {
+        white += p == 0xFFFFFFFF;
+        grey += p == 0xFFCCCCCC;
+        card += (p & 0xFFFFFF) != 0 && ((p >> 16) & 255) < 0x80 && ((p >> 16) & 255) == (p & 255);
+      }
+      EXPECT_GT(white, 2000) << way.Name;
+      EXPECT_GT(grey, 2000) << way.Name;
+      EXPECT_GT(card, 20000) << way.Name;
+    });
+    Xdotool({"windowfocus", "--sync", dialog});
+    Xdotool({"key", "Escape"});
+    EXPECT_TRUE(RunLoopUntil([&] { return find("Export Image").empty(); }, 20000)) << way.Name;
+    testsupport::PauseBeyondDoubleClick();
+  }
+  EXPECT_TRUE(program.Running());
+  Xdotool({"mousemove", "--window", main, "20", "10"});
+  Xdotool({"click", "1"});
+  RunLoopFor(500);
+  Xdotool({"key", "Up"});
+  Xdotool({"key", "Return"});
+  EXPECT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 20000));
+  EXPECT_EQ(program.ExitStatus(), 0);
+}
+
+}  // namespace
