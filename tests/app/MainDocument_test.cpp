@@ -23,6 +23,8 @@
 
 namespace {
 
+using testsupport::Xdotool;
+
 // The document of a window just started, exactly.
 const char* const StartDocument =
     "background=True\ntransparent=True\nbackcolor=#FF000000\n3d=True\n3drotate=0\n3dcurve=0\n3dscalex=100\n"
@@ -181,6 +183,66 @@ TEST_F(MainDocument, FilesThatCannotBeWrittenOrRead_RaiseAndChangeNothing) {
   EXPECT_THROW(Form->SaveDocument("/dev/full"), EWriteError);
   EXPECT_THROW(Form->LoadDocument((Dir / "missing.lmtp").string()), EStreamError);
   EXPECT_EQ(Written(*Form), StartDocument);
+}
+
+// The program itself: "Save..." asks for a name in the desktop's chooser and writes the document there, the
+// extension added to a name typed without one.
+TEST(MainDocumentProgram, Save_WritesTheStartDocumentUnderTheNameTyped) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  testsupport::Background program({LUMITROPE_PATH});
+  ASSERT_TRUE(program.Started());
+  auto windows = [] {
+    std::string found;
+    testsupport::RunProgram({"xdotool", "search", "--onlyvisible", "--class", "lumitrope"}, &found);
+    std::vector<std::string> ids;
+    for (size_t at = 0, end; (end = found.find('\n', at)) != std::string::npos; at = end + 1)
+      ids.push_back(found.substr(at, end - at));
+    return ids;
+  };
+  std::string main;
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        std::string found;
+        testsupport::RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Lumitrope$"}, &found);
+        main = found.substr(0, found.find('\n'));
+        return !main.empty();
+      },
+      20000));
+  // The tool bar's "Save..." button: 64 wide, next to "About" at the right edge of the 1079-pixel scene.
+  std::string geometry;
+  testsupport::RunProgram({"xdotool", "getwindowgeometry", "--shell", main}, &geometry);
+  auto number = [&](const std::string& Key) {
+    const size_t at = geometry.find(Key + "=") + Key.size() + 1;
+    return std::stoi(geometry.substr(at, geometry.find('\n', at) - at));
+  };
+  const int menu = number("HEIGHT") - 659;
+  // Wait for the first frame: the button answers once the layers are drawn.
+  testsupport::RunLoopFor(3000);
+  Xdotool({"mousemove", std::to_string(number("X") + 1079 - 64 - 64 / 2),
+           std::to_string(number("Y") + menu + 32)});
+  Xdotool({"click", "1"});
+  std::string chooser;
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        for (const std::string& id : windows())
+          if (id != main) chooser = id;
+        return !chooser.empty();
+      },
+      30000))
+      << "no chooser";
+  testsupport::RunLoopFor(500);
+  Xdotool({"windowfocus", "--sync", chooser});
+  Xdotool({"key", "ctrl+a"});
+  Xdotool({"type", "--delay", "40", (dir / "look").string()});
+  testsupport::RunLoopFor(300);
+  Xdotool({"key", "Return"});
+  const auto written = dir / "look.lmtp";
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return std::filesystem::exists(written); }, 15000));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    std::ifstream in(written, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {}) == StartDocument;
+  }));
 }
 
 }  // namespace
