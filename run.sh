@@ -8,5 +8,6 @@ cmake --build build/release -j "$(nproc)"
 if [ -x build/release/app/lumitrope ]; then
   exec build/release/app/lumitrope "$@"
 else
-  echo "Everything built, but the application itself is not built yet: there is nothing to start."
+  echo "The build ended without build/release/app/lumitrope: there is nothing to start." >&2
+  exit 1
 fi

@@ -43,6 +43,35 @@ void TfrmMain::DescribeClass(TClassBuilder<TfrmMain>& c) {
   c.Method("shadowOpacityChange", &F::shadowOpacityChange);
   c.Method("shadowBlurChange", &F::shadowBlurChange);
   c.Method("shadowColorChange", &F::shadowColorChange);
+  // The picture list, the camera and the shadow.
+  c.Method("Open1Click", &F::Open1Click);
+  c.Method("clickRectDragOver", &F::clickRectDragOver);
+  c.Method("clickRectDragDrop", &F::clickRectDragDrop);
+  c.Method("Clear1Click", &F::Clear1Click);
+  c.Method("ImageListChange", &F::ImageListChange);
+  c.Method("dx3DScene1MouseDown", &F::dx3DScene1MouseDown);
+  c.Method("dx3DScene1MouseMove", &F::dx3DScene1MouseMove);
+  c.Method("dx3DScene1MouseUp", &F::dx3DScene1MouseUp);
+  c.Method("dx3DScene1MouseWheel", &F::dx3DScene1MouseWheel);
+  c.Method("HudButton2Click", &F::HudButton2Click);
+  c.Method("PreviewLayerBeforePaint", &F::PreviewLayerBeforePaint);
+  // Comments and their editor.
+  c.Method("btnAddTextClick", &F::btnAddTextClick);
+  c.Method("btnAddImageCommentClick", &F::btnAddImageCommentClick);
+  c.Method("CommentMouseDown", &F::CommentMouseDown);
+  c.Method("PreviewMouseDown", &F::PreviewMouseDown);
+  c.Method("SelectionTrack", &F::SelectionTrack);
+  c.Method("SelectionChange", &F::SelectionChange);
+  c.Method("btnDeleteClick", &F::btnDeleteClick);
+  c.Method("textCommentChange", &F::textCommentChange);
+  c.Method("textFontSizeChange", &F::textFontSizeChange);
+  c.Method("textFontColorChange", &F::textFontColorChange);
+  c.Method("textFontBoldClick", &F::textFontBoldClick);
+  c.Method("textFontSelectClick", &F::textFontSelectClick);
+  c.Method("propImageListChange", &F::propImageListChange);
+  c.Method("imageEditChange", &F::imageEditChange);
+  // Rendering and exporting.
+  c.Method("Button2Click", &F::Button2Click);
   // Project documents.
   c.Method("btnSaveClick", &F::btnSaveClick);
   c.Method("btnLoadClick", &F::btnLoadClick);

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classlib/Input.h"
 #include "classlib/classlib.h"
 #include "foundation/Bitmap.h"
 #include "scene/Form.h"
+#include "visual/VisualObject.h"
 #include "values/Math3D.h"
 
 class TStringList;
@@ -19,9 +21,16 @@ class TvxVisualObject;
 class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
+class TPreviewLoader;
+class TdxCanvas;
+class TvxVisualObject;
 
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
 uint32_t ExchangeRedBlue(uint32_t AColor);
+
+// One pixel of a transparent render from the same pixel rendered over black and over white: the whiteness the
+// background added gives the coverage, the render over black already holds the premultiplied colour.
+uint32_t MattePixel(uint32_t OnBlack, uint32_t OnWhite);
 
 class TfrmMain : public TForm {
   DECLARE_CLASS(TfrmMain, TForm)
@@ -65,6 +74,64 @@ class TfrmMain : public TForm {
   void shadowBlurChange(TPersistent* Sender);
   void shadowColorChange(TPersistent* Sender);
 
+  // The picture list and the picture on the card. The card's picture is a copy reduced to the size it is shown
+  // at, decoded off the main thread; ImageListChange applies it once it has arrived.
+  void Open1Click(TPersistent* Sender);
+  void clickRectDragOver(TPersistent* Sender, const TvxDragObject& Data, TvxPoint Point, bool& Accept);
+  void clickRectDragDrop(TPersistent* Sender, const TvxDragObject& Data, TvxPoint Point);
+  void Clear1Click(TPersistent* Sender);
+  void ImageListChange(TPersistent* Sender);
+  // Whether a selected picture is still being decoded for the card; waiting runs the event loop until it is shown
+  // (false when ATimeoutMs passed first).
+  bool PreviewPicturePending() const;
+  bool WaitForPreviewPicture(int ATimeoutMs = 10000);
+
+  // Camera control: the scene control's own mouse events and "Reset Camera".
+  void dx3DScene1MouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void dx3DScene1MouseMove(TPersistent* Sender, TShiftState Shift, int32_t X, int32_t Y);
+  void dx3DScene1MouseUp(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void dx3DScene1MouseWheel(TPersistent* Sender, TShiftState Shift, int32_t WheelDelta, TvxPoint MousePos,
+                            bool& Handled);
+  void HudButton2Click(TPersistent* Sender);
+  bool CameraDrag() const { return FCameraDrag; }
+  // The projected shadow, drawn before the preview layer draws itself; it leaves the canvas with its world matrix,
+  // the depth test on and culling off.
+  void PreviewLayerBeforePaint(TPersistent* Sender, TdxCanvas* Canvas);
+  // Comments on the card: adding them, selecting one with the shared frame, and the comment editor below the card.
+  void btnAddTextClick(TPersistent* Sender);
+  void btnAddImageCommentClick(TPersistent* Sender);
+  void AddTextComment();
+  void AddImageComment();
+  void EnsureSelection();
+  void ShowPropEditor();
+  void HidePropEditor();
+  void LoadPropEditor();
+  void CommentMouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void PreviewMouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y);
+  void SelectionTrack(TPersistent* Sender);
+  void SelectionChange(TPersistent* Sender);
+  void btnDeleteClick(TPersistent* Sender);
+  void textCommentChange(TPersistent* Sender);
+  void textFontSizeChange(TPersistent* Sender);
+  void textFontColorChange(TPersistent* Sender);
+  void textFontBoldClick(TPersistent* Sender);
+  void textFontSelectClick(TPersistent* Sender);
+  void propImageListChange(TPersistent* Sender);
+  void imageEditChange(TPersistent* Sender);
+  // The comment the shown frame holds; nil while none is selected.
+  TvxVisualObject* SelectedComment() const;
+  // Hides the frame and the editor and forgets the comment: whatever hides the frame (loading a document) calls
+  // this, so no comment stays selected without its frame.
+  void DeselectComment();
+  // The folder the clip-art list shows; "imgs/" beside the program unless set.
+  std::string ClipArtFolder() const;
+  void SetClipArtFolder(const std::string& Value) { FClipArtFolder = Value; }
+  // Rendering the card off screen and exporting it.
+  // Fills ABitmap with the decorated card fitted into AWidth x AHeight pixels, on the background colour or, with
+  // ATransparent, with alpha; the window's scene looks as before afterwards.
+  void RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
+  // "Render..." and "Save Image": the export dialog, shown modally.
+  void Button2Click(TPersistent* Sender);
   // Project documents: the settings, the camera and the comments as name=value lines.
   void btnSaveClick(TPersistent* Sender);
   void btnLoadClick(TPersistent* Sender);
@@ -124,6 +191,11 @@ class TfrmMain : public TForm {
   TvxGlowRect& NeedGlowRect() const;
   TvxGlowEffect& NeedGlowEffect() const;
   void RepaintPreview();
+  // The picture list's part: files added through the list's own type check, and the card showing a reduced copy.
+  void AddPictures(const std::vector<std::string>& AFiles);
+  void ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWidth, float AHeight, bool ACentered);
+  // One render on the background colour; with nothing visible ABitmap stays as it was.
+  void RenderOpaque(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap);
   // Fades the comment editor (while shown) and the named layers to Opacity, waiting for the last; false when the
   // wait ended because the program is quitting or the window went.
   bool FadeLayers(std::initializer_list<const char*> Layers, float Opacity);
@@ -135,6 +207,12 @@ class TfrmMain : public TForm {
   TWeak<TvxGlowRect> FGlowRect;
   TWeak<TvxGlowEffect> FGlowEffect;
   TWeak<TvxNewSelection> FSelection;
+  // The card's picture loader (picture list); shared so the window's destructor needs no sight of its type.
+  std::shared_ptr<TPreviewLoader> FPreviewLoader;
+
+  // Comments: the editor's controls are being set from the comment, so their handlers write nothing back.
+  bool FLoadingEditor = false;
+  std::string FClipArtFolder;
   // The crop window, made at start-up after this window.
   TWeak<TfrmCrop> FCropForm;
 };

@@ -89,11 +89,12 @@ void TdxGUIImage::Render() {
       // As the vector image bounds its tiles: a tiny bitmap on a huge object would take millions of draws.
       const int32_t columns = std::min(SaturatingTrunc<int32_t>(w / fbw), MaxImageTiles - 1);
       const int32_t rows = std::min(SaturatingTrunc<int32_t>(h / fbh), MaxImageTiles - 1);
-      // Whole tiles from the image's own edge, which lies on a pixel edge: rounding the tiles' centres instead
-      // would shift an odd-sized image's tiles by half a pixel, unevenly on either side of its middle.
+      // The tiles' centres go to whole pixels, all rounded the same way, so that tiles meet edge to edge: rounding
+      // halves away from zero would put the tiles on either side of an odd-sized image's middle a pixel apart.
       for (int32_t i = 0; i <= columns; ++i)
         for (int32_t j = 0; j <= rows; ++j)
-          DrawQuad(*canvas, -w / 2 + fbw * float(i) + fbw / 2, -h / 2 + fbh * float(j) + fbh / 2, fbw, fbh, opacity);
+          DrawQuad(*canvas, std::floor(-w / 2 + fbw * float(i) + fbw / 2 + 0.5f),
+                   std::floor(-h / 2 + fbh * float(j) + fbh / 2 + 0.5f), fbw, fbh, opacity);
       break;
     }
   }

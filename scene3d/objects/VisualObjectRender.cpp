@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "bitmaps/Bitmap.h"
@@ -14,6 +15,8 @@ namespace {
 // Children scaled below this along X or Y are too thin to draw.
 constexpr float MinDrawnScale = 0.01f;
 constexpr float ProjectedBoxExtreme = 65535;
+// The camera projection's near plane, in front of the eye (which looks down -Z).
+constexpr float NearPlane = 1;
 constexpr uint32_t DragHighlightColor = 0xB2005ACC;
 constexpr float DragHighlightOpacity = 0.4f;
 constexpr float DragHighlightMargin = 0.01f;
@@ -94,14 +97,36 @@ TvxRect TdxVisualObject::ScreenBounds() {
   TvxRect r{ProjectedBoxExtreme, ProjectedBoxExtreme, -ProjectedBoxExtreme, -ProjectedBoxExtreme};
   TdxCanvas* canvas = GetCanvas();
   if (!canvas) return r;
-  for (int corner = 0; corner < 8; ++corner) {
-    const TdxPoint local = Point3D((corner & 1 ? 0.5f : -0.5f) * FWidth, (corner & 2 ? 0.5f : -0.5f) * FHeight,
-                                   (corner & 4 ? 0.5f : -0.5f) * FDepth);
-    const TdxPoint s = canvas->WorldToScreen(FProjection, LocalToAbsolutePoint(local));
+  const auto include = [&](const TdxPoint& World) {
+    const TdxPoint s = canvas->WorldToScreen(FProjection, World);
     r.Left = std::min(r.Left, s.X);
     r.Top = std::min(r.Top, s.Y);
     r.Right = std::max(r.Right, s.X);
     r.Bottom = std::max(r.Bottom, s.Y);
+  };
+  std::array<TdxPoint, 8> corners;
+  std::array<float, 8> depth{};  // in front of the eye where below -NearPlane
+  for (int corner = 0; corner < 8; ++corner) {
+    const TdxPoint local = Point3D((corner & 1 ? 0.5f : -0.5f) * FWidth, (corner & 2 ? 0.5f : -0.5f) * FHeight,
+                                   (corner & 4 ? 0.5f : -0.5f) * FDepth);
+    corners[size_t(corner)] = LocalToAbsolutePoint(local);
+    depth[size_t(corner)] = FProjection == dxProjectionCamera
+                                ? Vector3DTransform(Vector3DFromPoint(corners[size_t(corner)], 1), canvas->CameraMatrix()).Z
+                                : -NearPlane;
+  }
+  // A corner behind the eye projects mirrored: the box is cut at the near plane, and the cut's points count
+  // instead.
+  for (int corner = 0; corner < 8; ++corner) {
+    const size_t a = size_t(corner);
+    if (depth[a] <= -NearPlane) include(corners[a]);
+    for (const int axis : {1, 2, 4}) {
+      if (corner & axis) continue;
+      const size_t b = size_t(corner | axis);
+      if ((depth[a] <= -NearPlane) == (depth[b] <= -NearPlane)) continue;
+      const float t = (-NearPlane - depth[a]) / (depth[b] - depth[a]);
+      include(Point3D(corners[a].X + (corners[b].X - corners[a].X) * t, corners[a].Y + (corners[b].Y - corners[a].Y) * t,
+                      corners[a].Z + (corners[b].Z - corners[a].Z) * t));
+    }
   }
   return r;
 }

@@ -115,6 +115,10 @@ TEST_F(MainSettings, FormCreate_LeavesTheDocumentedStartState) {
   EXPECT_EQ(Slider("trackRotate")->Suffix(), u"\u00B0");
   EXPECT_EQ(Slider("shadowRotate")->Suffix(), u"\u00B0");
   EXPECT_EQ(Slider("trackCurving")->Suffix(), u"%");
+  // As the panel shows them: the Rotate sliders' "0°", the corner list on its first item.
+  EXPECT_EQ(Slider("trackRotate")->ValueLabel()->Text(), u"0\u00B0");
+  EXPECT_EQ(Slider("shadowRotate")->ValueLabel()->Text(), u"0\u00B0");
+  EXPECT_EQ(Need<TvxHorzListBox>("cornerList")->ItemIndex(), 0);
   // Transparent background: the scene clears to a see-through grey and the checkerboard shows, tiled.
   EXPECT_EQ(Scene->FillColorText(), "#00909090");
   EXPECT_EQ(Layer->Fill().GetColor(), "#00909090");

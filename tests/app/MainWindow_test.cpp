@@ -16,6 +16,7 @@
 #include "controls/Buttons.h"
 #include "controls/Compound.h"
 #include "controls/Expander.h"
+#include "controls/ColorButton.h"
 #include "controls/ListBox.h"
 #include "controls/ScrollBox.h"
 #include "image/Image.h"
@@ -288,6 +289,81 @@ TEST_F(MainWindowControls, EachSettingChangesTheRenderedCardThroughItsControl) {
     }
     Last = SettledScene();
   }
+}
+
+// The card's corners as the first screenshot shows them, 2 pixels inside the corners of its box: a shaped corner
+// shows what lies behind the card there, a square one the card's dark stroke.
+struct TCornerProbe {
+  const char* Name;
+  int X, Y;
+  bool ShapedAtStart;
+};
+constexpr TCornerProbe CornerProbes[] = {{"top left", 375, 153, true},
+                                         {"top right", 704, 153, false},
+                                         {"bottom left", 375, 417, false},
+                                         {"bottom right", 704, 417, true}};
+
+bool Square(const std::vector<uint32_t>& Scene, const TCornerProbe& P) {
+  const uint32_t c = Scene[size_t(P.Y) * SceneWidth + size_t(P.X)];
+  return std::max({(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF}) < 0x48;
+}
+
+// With all four boxes checked, switching Corners off squares every corner and switching it on shapes all four again.
+TEST_F(MainWindowControls, CornersSwitch_WithAllFourBoxesChecked_OffSquaresAndOnShapesEveryCorner) {
+  // At the start the top-left and bottom-right corners are shaped.
+  for (const TCornerProbe& p : CornerProbes) EXPECT_EQ(Square(Last, p), !p.ShapedAtStart) << p.Name;
+  ClickAt(Need<TvxVisualObject>("CheckBox2"));
+  ClickAt(Need<TvxVisualObject>("CheckBox3"));
+  std::vector<uint32_t> now;
+  const auto corners = [&](bool ASquare) {
+    const bool seen = RunLoopUntil(
+        [&] {
+          now = ScenePixels(testsupport::GrabWindow(Window));
+          return !now.empty() && std::all_of(std::begin(CornerProbes), std::end(CornerProbes),
+                                             [&](const TCornerProbe& p) { return Square(now, p) == ASquare; });
+        },
+        15000);
+    if (!seen && !now.empty()) WritePng(ASquare ? "corners-square" : "corners-shaped", now);
+    return seen;
+  };
+  EXPECT_TRUE(corners(false)) << "the boxes did not shape all four corners";
+  auto& expander = Need<TvxExpander>("checkCorners");
+  ClickAt(*expander.CheckBox());
+  EXPECT_TRUE(corners(true)) << "Corners off left a corner shaped";
+  ClickAt(*expander.CheckBox());
+  EXPECT_TRUE(corners(false)) << "Corners on did not shape all four corners";
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(Need<TvxCheckBox>("CheckBox" + std::to_string(i)).IsChecked()) << i;
+}
+
+// A colour chosen for "Solid:" while "Transparent" is selected switches to "Solid:", and the scene shows that
+// colour where the checkerboard was. The desktop's colour chooser is answered by double-clicking one of its swatches.
+TEST_F(MainWindowControls, ChoosingASolidColour_SwitchesFromTransparentAndReplacesTheCheckerboard) {
+  auto& button = Need<TvxColorButton>("backColorButton");
+  ASSERT_TRUE(Need<TvxRadioButton>("backTransparent").IsChecked());
+  const std::string before = button.Color();
+  testsupport::Background chooser(
+      {"sh", "-c",
+       "d=$(xdotool search --sync --onlyvisible --name '^Select Color$' | head -1) && sleep 0.5 && "
+       "eval $(xdotool getwindowgeometry --shell $d) && xdotool mousemove $((X + 244)) $((Y + 95)) && "
+       "xdotool click --repeat 2 --delay 80 1"});
+  ClickAt(button);
+  ASSERT_TRUE(RunLoopUntil([&] { return button.Color() != before; }, 20000)) << "no colour was chosen";
+  EXPECT_TRUE(Need<TvxRadioButton>("backColor").IsChecked());
+  EXPECT_FALSE(Need<TvxRadioButton>("backTransparent").IsChecked());
+  const uint32_t chosen = uint32_t(std::stoul(button.Color().substr(1), nullptr, 16));
+  std::vector<uint32_t> now;
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        now = ScenePixels(testsupport::GrabWindow(Window));
+        if (now.empty()) return false;
+        for (int y = Backdrop.Top; y < Backdrop.Bottom; y += 7)
+          for (int x = Backdrop.Left; x < Backdrop.Right; x += 5)
+            if (PixelChannelDiff(now[size_t(y) * SceneWidth + size_t(x)], chosen) > 2) return false;
+        return true;
+      },
+      15000))
+      << "the background is not " << button.Color();
+  WritePng("solid-background", now);
 }
 
 }  // namespace

@@ -338,9 +338,13 @@ void TvxImageListBox::ItemAdded() {
   if (Count() == 1) SetItemIndex(0);
 }
 
-bool TvxImageListBox::AddPictureItem(const std::string& AFileName) {
+bool IsPictureFile(const std::string& AFileName) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(AFileName, error) || !IsPictureType(AFileName)) return false;
+  return std::filesystem::is_regular_file(AFileName, error) && IsPictureType(AFileName);
+}
+
+bool TvxImageListBox::AddPictureItem(const std::string& AFileName) {
+  if (!IsPictureFile(AFileName)) return false;
   TvxImageListBoxItem* item = NewItem(AFileName);
   item->SetTag(1);
   item->OnPaint.Bind(this, &TvxImageListBox::ItemPaint);
@@ -349,6 +353,20 @@ bool TvxImageListBox::AddPictureItem(const std::string& AFileName) {
 
 void TvxImageListBox::AddFile(const std::string& AFileName) {
   if (AddPictureItem(AFileName)) ItemAdded();
+}
+
+void TvxImageListBox::AddFiles(const std::vector<std::string>& AFileNames) {
+  const int before = Count();
+  IvxScene* scene = Scene();
+  if (scene) scene->BeginUpdate();
+  const bool wasLocked = DisableAlign();
+  LockRealign();
+  for (const std::string& name : AFileNames) AddPictureItem(name);
+  if (!wasLocked) UnlockRealign();
+  if (scene) scene->EndUpdateNoInvalidate();
+  Realign();
+  // Selected only once all are listed, as AddFile selects the first: the change handler sees the list whole.
+  if (before == 0 && Count() > 0) SetItemIndex(0);
 }
 
 void TvxImageListBox::AddBitmap(const std::string& AFileName, TvxBitmap& ABitmap) {

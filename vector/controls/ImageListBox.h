@@ -4,6 +4,7 @@
 // meets; each hands its picture to the main thread synchronously.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/ListBox.h"
 #include "foundation/Bitmap.h"
@@ -82,6 +83,8 @@ class TvxImageListBox : public TvxListBox {
 
   // Adds a regular file whose lower-cased extension is exactly one of the codec's types; the first item is selected.
   void AddFile(const std::string& AFileName);
+  // AddFile for each, in order, laid out once at the end; the first item is selected once all are listed.
+  void AddFiles(const std::vector<std::string>& AFileNames);
   // Adds the folder's picture files, not its sub-folders, and selects the first item.
   void AddFolder(const std::string& AFolder);
   // Adds an item showing ABitmap at once, without a loader: fitted into a square of the list's Height when
@@ -143,6 +146,10 @@ class TvxHudHorzImageListBox : public TvxHorzImageListBox {
  protected:
   ~TvxHudHorzImageListBox() override = default;
 };
+
+// A regular file whose lower-cased extension, dot included, is exactly one of the default codec's "*.ext" types:
+// what the photo list takes.
+bool IsPictureFile(const std::string& AFileName);
 
 // Registers the photo lists and their item by name and category.
 void RegisterImageListBoxClasses();

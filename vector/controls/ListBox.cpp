@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/Registry.h"
 
@@ -126,8 +127,10 @@ int TvxListBox::IndexOf(const TvxListBoxItem* AItem) const {
 int TvxListBox::ItemIndex() const { return FSelected ? IndexOf(FSelected) : -1; }
 
 void TvxListBox::SetItemIndex(int Value) {
-  // A layout stores the index before the items: it is applied once they are read.
-  if (IsLoading()) FLoadedItemIndex = Value;
+  if (IsLoading()) {
+    FLoadedItemIndex = Value;
+    return;
+  }
   TvxListBoxItem* item = ItemByIndex(Value);
   if (item == FSelected) return;
   const TWeak<TvxListBox> self(this);
@@ -139,13 +142,14 @@ void TvxListBox::SetItemIndex(int Value) {
 }
 
 void TvxListBox::Loaded() {
+  const TWeak<TvxListBox> self(this);
   inherited::Loaded();
-  TvxListBoxItem* item = ItemByIndex(FLoadedItemIndex);
-  FLoadedItemIndex = -1;
+  if (!self || FLoadedItemIndex < 0) return;
+  // A layout's selection is its start state, not a change.
+  TvxListBoxItem* item = ItemByIndex(std::exchange(FLoadedItemIndex, -1));
   if (!item || item == FSelected) return;
-  if (FSelected) FSelected->SetIsSelected(false);
-  FSelected = item;
-  FSelected->SetIsSelected(true);
+  if (TvxListBoxItem* old = std::exchange(FSelected, item)) old->SetIsSelected(false);
+  if (self && FSelected) FSelected->SetIsSelected(true);
 }
 
 void TvxListBox::SetItemHeight(float Value) {

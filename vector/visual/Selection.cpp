@@ -151,20 +151,25 @@ void TvxSelection::DragCorner() {
   TvxVisualObject* parent = VisualParent(this);
   TvxPoint m = LocalToAbsolute(FMovePos);
   if (parent) m = parent->AbsoluteToLocal(m);
-  if (parent && FParentBounds) ClampToParent(m, parent);
+  // A dragged left or top edge keeps its distance from the pointer, so the corner does not jump as the drag
+  // starts: the press point lay that far inside the frame.
+  TvxPoint edge{m.X - FDownPos.X, m.Y - FDownPos.Y};
+  if (parent && FParentBounds) {
+    ClampToParent(m, parent);
+    ClampToParent(edge, parent);
+  }
   Repaint();
 
   const TvxPoint pos = Position().GetPoint();
-  const TvxPoint down = FDownPos;
   TvxVector d;
   if (FLeftTopDrag)
-    d = {pos.X - (m.X + down.X), pos.Y - (m.Y + down.Y), 1};
+    d = {pos.X - edge.X, pos.Y - edge.Y, 1};
   else if (FRightTopDrag)
-    d = {m.X - pos.X, pos.Y - (m.Y + down.Y), 1};
+    d = {m.X - pos.X, pos.Y - edge.Y, 1};
   else if (FRightBottomDrag)
     d = {m.X - pos.X, m.Y - pos.Y, 1};
   else
-    d = {pos.X - (m.X + down.X), m.Y - pos.Y, 1};
+    d = {pos.X - edge.X, m.Y - pos.Y, 1};
   // The step in the frame's own units, for a turned or scaled frame.
   if (parent) d = parent->LocalToAbsoluteVector(d);
   d = AbsoluteToLocalVector(d);
@@ -172,17 +177,17 @@ void TvxSelection::DragCorner() {
   if (FLeftTopDrag) {
     SetWidth(Width() + d.X);
     SetHeight(Height() + d.Y);
-    Position().SetPoint({m.X + down.X, m.Y + down.Y});
+    Position().SetPoint(edge);
   } else if (FRightTopDrag) {
     SetWidth(d.X);
     SetHeight(Height() + d.Y);
-    Position().SetY(m.Y + down.Y);
+    Position().SetY(edge.Y);
   } else if (FRightBottomDrag) {
     SetWidth(d.X);
     SetHeight(d.Y);
   } else {
     SetWidth(Width() + d.X);
-    Position().SetX(m.X + down.X);
+    Position().SetX(edge.X);
     SetHeight(d.Y);
   }
 

@@ -125,6 +125,21 @@ TEST(GUIControlsOpenGL, TilesArePixelExactFromTheTopLeftAndReachPastTheEdges) {
             0);
 }
 
+// An image of odd size has its centre between two pixels; its tiles still meet edge to edge, with no gap where
+// those on either side of its middle meet.
+TEST(GUIControlsOpenGL, TilesOfAnOddSizedImageLeaveNoGap) {
+  TGUIFrame f(130, 90);
+  auto* image = f.Add<TdxGUIImage>(10, 10, 101, 67);
+  Fill(image->Bitmap(), 16, 16, Checker);
+  image->SetWrapMode(vgImageTile);
+  const std::vector<uint32_t> p = f.Render();
+  int gaps = 0;
+  for (int y = 12; y < 75; ++y)
+    for (int x = 12; x < 109; ++x)
+      if (p[size_t(y) * 130 + size_t(x)] == 0 && ++gaps <= 5) ADD_FAILURE() << "nothing drawn at " << x << "," << y;
+  EXPECT_EQ(gaps, 0);
+}
+
 TEST(GUIControlsOpenGL, OriginalAndFitPlaceThePictureExactly) {
   TGUIFrame f(120, 80);
   auto* original = f.Add<TdxGUIImage>(10, 10, 40, 60);

@@ -184,6 +184,26 @@ TEST_F(Render3D, ScreenBoundsEncloseTheProjectedBox) {
   EXPECT_GT(none.Left, none.Right);
 }
 
+TEST_F(Render3D, ScreenBoundsCutTheBoxAtTheNearPlane) {
+  // Wholly behind the eye (which looks down -Z), a box is nowhere, not mirrored onto the screen.
+  auto* behind = Make<TdxDummy>(nullptr, "behind");
+  behind->Position().SetPoint(Point3D(0, 0, 10));
+  behind->PutSize(2, 2, 2);
+  const TvxRect gone = behind->ScreenBounds();
+  EXPECT_GT(gone.Left, gone.Right);
+
+  // Around the eye, from z = -3 to 1: what shows is its far face and its cut at the near plane (z = -1).
+  auto* around = Make<TdxDummy>(nullptr, "around");
+  around->Position().SetPoint(Point3D(1, 0, -1));
+  around->PutSize(2, 2, 4);
+  const TdxMatrix p = Scene->Canvas.GetProjectionMatrix();
+  const TvxRect r = around->ScreenBounds();
+  EXPECT_NEAR(r.Left, 400, 1e-2);
+  EXPECT_NEAR(r.Right, (1 + 2 * p.M[0][0]) * 400, 1e-2);
+  EXPECT_NEAR(r.Top, (1 - p.M[1][1]) * 300, 1e-2);
+  EXPECT_NEAR(r.Bottom, (1 + p.M[1][1]) * 300, 1e-2);
+}
+
 TEST_F(Render3D, RenderToBitmapFitsTheScreenRectangleIntoTheRequestWithinTheTextureLimit) {
   TRecordingCanvas3D::TScope scope;
   struct TCase {

@@ -353,6 +353,8 @@ TEST_F(Scene3D, ResizingResizesTheCanvasAndRealignsTheRootWhateverAlignRootSays)
   EXPECT_EQ(canvas.Width(), 320);
   EXPECT_EQ(canvas.Height(), 240);
   EXPECT_EQ(Scene->GetWidth(), 320);
+  // The sizes taken before there was a canvas are aligned to once it is there.
+  EXPECT_EQ(root->Realigns, 1);
   const int before = root->Realigns;
   Scene->Resize(640, 200);
   EXPECT_EQ(canvas.Width(), 640);

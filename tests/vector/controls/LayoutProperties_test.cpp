@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BuiltInStyle.h"
@@ -111,6 +112,45 @@ TEST_F(LayoutPropertiesTest, ALayoutStoringThem_ReadsBehavesAsStoredAndWritesThe
   EXPECT_EQ(label->BindingSource(), nullptr);
   EXPECT_EQ(label->Text(), u"10%");
   root->Free();
+}
+
+// A stored selection comes before the items it selects in the stream: it selects once they are read, and a stored
+// index beyond them selects nothing.
+TEST_F(LayoutPropertiesTest, AStoredItemIndex_SelectsItsItemOnceTheItemsAreRead) {
+  for (const auto& [index, expected] : {std::pair{1, 1}, std::pair{5, -1}}) {
+    SCOPED_TRACE(index);
+    const std::string layout = "object Root1: TvxLayout\n"
+                               "  object cornerList: TvxHorzListBox\n"
+                               "    ItemIndex = " +
+                               std::to_string(index) +
+                               "\n"
+                               "    object Item0: TvxListBoxItem\n"
+                               "    end\n"
+                               "    object Item1: TvxListBoxItem\n"
+                               "    end\n"
+                               "  end\n"
+                               "end\n";
+    TMemoryStream in(std::vector<uint8_t>(layout.begin(), layout.end()));
+    TMemoryStream binary;
+    ObjectTextToBinary(in, binary);
+    binary.SetPosition(0);
+    auto* root = new TvxLayout(nullptr);
+    ReadComponentBinary(binary, *root);
+    auto* list = dynamic_cast<TvxListBox*>(root->FindComponent("cornerList"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->ItemIndex(), expected);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(list->ItemByIndex(i)->IsSelected(), i == expected) << i;
+    if (expected >= 0) {
+      TMemoryStream out;
+      WriteComponentBinary(out, *root);
+      out.SetPosition(0);
+      TMemoryStream text;
+      ObjectBinaryToText(out, text);
+      EXPECT_NE(text.AsString().find("ItemIndex = 1"), std::string::npos) << text.AsString();
+    }
+    root->Free();
+  }
 }
 
 }  // namespace

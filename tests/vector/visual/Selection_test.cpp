@@ -58,13 +58,18 @@ TEST(Selection, Drags_ResizeOrMoveTheFrameByTheGripPressed) {
       {"bottom-right, square", {99, 59}, {{150, 90}}, true, true, {10, 10, 120, 120}},
       {"bottom-right, beyond the parent", {99, 59}, {{400, 300}}, false, true, {10, 10, 300, 200}},
       {"bottom-right, beyond a parent that does not bound", {99, 59}, {{400, 300}}, false, false, {10, 10, 400, 300}},
-      // The corner lands at the pointer plus the press point.
-      {"top-left", {2, 2}, {{30, 20}}, false, true, {32, 22, 110, 70}},
-      {"top-left, square", {2, 2}, {{30, 20}}, true, true, {47, 7, 110, 70}},
-      {"top-left, past the opposite corner", {2, 2}, {{200, 150}}, false, true, {202, 152, 217, 167}},
-      {"top-left, from just outside the frame", {-2, -2}, {{30, 20}}, false, true, {28, 18, 110, 70}},
-      {"top-right", {98, 2}, {{150, 30}}, false, true, {10, 32, 150, 70}},
-      {"bottom-left, beyond the parent's left", {2, 58}, {{-20, 100}}, false, true, {2, 10, 110, 100}},
+      // A dragged left or top edge keeps the distance from the pointer it had at the press.
+      {"top-left", {2, 2}, {{30, 20}}, false, true, {28, 18, 110, 70}},
+      {"top-left, square", {2, 2}, {{30, 20}}, true, true, {43, 3, 110, 70}},
+      {"top-left, past the opposite corner", {2, 2}, {{200, 150}}, false, true, {198, 148, 213, 163}},
+      {"top-left, from just outside the frame", {-2, -2}, {{30, 20}}, false, true, {32, 22, 110, 70}},
+      {"top-right", {98, 2}, {{150, 30}}, false, true, {10, 28, 150, 70}},
+      {"bottom-left, beyond the parent's left", {2, 58}, {{-20, 100}}, false, true, {0, 10, 110, 100}},
+      // So a grip pressed and moved back onto the press point leaves the frame as it was: nothing jumps.
+      {"top-left, back to the press point", {2, 1}, {{30, 20}, {12, 11}}, false, true, {10, 10, 110, 70}},
+      {"top-left, from outside, not moved", {-3, -3}, {{7, 7}}, false, true, {10, 10, 110, 70}},
+      {"top-right, not moved", {97, 3}, {{107, 13}}, false, true, {10, 10, 107, 70}},
+      {"bottom-left, not moved", {3, 57}, {{13, 67}}, false, true, {10, 10, 110, 67}},
       {"body", {50, 30}, {{90, 60}}, false, true, {40, 30, 140, 90}},
       {"body, beyond the parent", {50, 30}, {{250, 180}}, false, true, {200, 140, 300, 200}},
       {"body, beyond the parent's top left", {50, 30}, {{0, 0}}, false, true, {0, 0, 100, 60}},
@@ -166,7 +171,9 @@ TEST(Selection, DragsRepaintEnough_IncrementalPaintsMatchAFullRepaint) {
     TFrameStage s;
     s.Frame->SetGripSize(grip);
     auto* point = new TvxSelectionPoint(s.Root);
-    point->Position().SetPoint({200, 100});
+    // Kept apart from the frame: the test's bitmap canvas is not clipped, so an object a neighbour's rectangle
+    // meets is drawn whole over pixels nobody cleared.
+    point->Position().SetPoint({250, 150});
     point->SetParent(s.Root);
     const TvxRect all = MakeRect(0, 0, 300, 200);
     RepaintRects(s.Stage, s.Root, {all});
@@ -199,7 +206,7 @@ TEST(Selection, DragsRepaintEnough_IncrementalPaintsMatchAFullRepaint) {
     step([&] { s.Frame->MouseUp(mbLeft, {}, 0, 0); });
     step([&] { point->MouseDown(mbLeft, {ssLeft}, 0, 0); });
     step([&] {
-      const TvxPoint l = toLocal(point, {250.5f, 150.5f});
+      const TvxPoint l = toLocal(point, {280.5f, 180.5f});
       point->MouseMove({ssLeft}, l.X, l.Y, 0, 0);
     });
     step([&] { point->MouseUp(mbLeft, {}, 0, 0); });

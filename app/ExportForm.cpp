@@ -1,0 +1,440 @@
+#include "ExportForm.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "MainForm.h"
+#include "classlib/Properties.h"
+#include "classlib/StrUtils.h"
+#include "controls/AniIndicator.h"
+#include "controls/Buttons.h"
+#include "controls/Compound.h"
+#include "controls/ImageListBox.h"
+#include "controls/ImageViewer.h"
+#include "controls/Labels.h"
+#include "controls/Resources.h"
+#include "controls/TextBox.h"
+#include "controls/TrackBar.h"
+#include "foundation/Bitmap.h"
+#include "foundation/NumberText.h"
+#include "foundation/WideStrings.h"
+#include "scene/Application.h"
+#include "scene/Dialogs.h"
+#include "scene/Scene.h"
+#include "scene/Timer.h"
+#include "ui/Window.h"
+#include "visual/Layout.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<const char*, 12> MonthNames = {"January", "February", "March",     "April",   "May",      "June",
+                                                    "July",    "August",   "September", "October", "November",
+                                                    "December"};
+constexpr std::array<const char*, 7> DayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                 "Thursday", "Friday", "Saturday"};
+// The options panel slides in and out over this many seconds.
+constexpr float OptionsSlide = 0.6f;
+
+std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
+std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
+
+std::string Digits(int Value, int Width) {
+  std::string s = std::to_string(Value);
+  if (int(s.size()) < Width) s.insert(0, size_t(Width - int(s.size())), '0');
+  return s;
+}
+
+// Where the file-name part of a path starts.
+size_t FileNameStart(const std::string& Name) {
+  const size_t slash = Name.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").AsBoolean(); }
+
+// An entry of any kind (a dangling link too) takes the name.
+bool NameTaken(const std::string& Name) {
+  std::error_code error;
+  return fs::symlink_status(Name, error).type() != fs::file_type::not_found;
+}
+
+bool LocalModificationTime(const std::string& Path, std::tm& Time) {
+  std::error_code error;
+  const fs::file_time_type written = fs::last_write_time(Path, error);
+  if (error) return false;
+  const std::time_t t = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)));
+  return localtime_r(&t, &Time) != nullptr;
+}
+
+}  // namespace
+
+std::string RemoveExtension(const std::string& Name) {
+  const size_t dot = Name.rfind('.');
+  if (dot == std::string::npos || dot < FileNameStart(Name)) return Name;
+  return Name.substr(0, dot);
+}
+
+std::string SanitizeFileName(const std::string& Text) {
+  std::string out = Text;
+  for (char& c : out)
+    if (c == '"' || c == '\'' || c == ',' || c == '/' || c == '\\') c = '-';
+  return out;
+}
+
+std::string FormatDateTime(const std::string& Pattern, const std::tm& Time) {
+  std::string out;
+  const int month = std::clamp(Time.tm_mon, 0, 11), weekday = std::clamp(Time.tm_wday, 0, 6);
+  for (size_t i = 0; i < Pattern.size();) {
+    const char letter = char(std::toupper(static_cast<unsigned char>(Pattern[i])));
+    size_t run = 1;
+    while (i + run < Pattern.size() && std::toupper(static_cast<unsigned char>(Pattern[i + run])) == letter) ++run;
+    const int n = int(std::min<size_t>(run, 4));
+    switch (letter) {
+      case 'Y':
+        out += n <= 2 ? Digits((Time.tm_year + 1900) % 100, 2) : Digits(Time.tm_year + 1900, 4);
+        break;
+      case 'M':
+        out += n == 1   ? std::to_string(month + 1)
+               : n == 2 ? Digits(month + 1, 2)
+               : n == 3 ? std::string(MonthNames[size_t(month)]).substr(0, 3)
+                        : std::string(MonthNames[size_t(month)]);
+        break;
+      case 'D':
+        out += n == 1   ? std::to_string(Time.tm_mday)
+               : n == 2 ? Digits(Time.tm_mday, 2)
+               : n == 3 ? std::string(DayNames[size_t(weekday)]).substr(0, 3)
+                        : std::string(DayNames[size_t(weekday)]);
+        break;
+      default: out.append(Pattern, i, run); break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+std::string UniqueFileName(const std::string& Name) {
+  const std::string stem = RemoveExtension(Name);
+  const std::string extension = Name.substr(stem.size());
+  std::string candidate = Name;
+  for (int k = 1; NameTaken(candidate); ++k) candidate = stem + "-" + std::to_string(k) + extension;
+  return candidate;
+}
+
+std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format) {
+  std::string extension = Format;
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return RemoveExtension(Chosen) + "." + extension;
+}
+
+std::string BatchExtension(const std::string& Format) {
+  if (Format == "JPEG") return ".jpg";
+  std::string extension = "." + Format;
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+const TClassInfo& TfrmExport::StaticClassInfo() { return ClassInfoOf<TfrmExport>("TfrmExport"); }
+
+void TfrmExport::DescribeClass(TClassBuilder<TfrmExport>& c) {
+  using F = TfrmExport;
+  c.Method("FormCreate", &F::FormCreate);
+  c.Method("UpdateTimerTimer", &F::UpdateTimerTimer);
+  c.Method("numberWidthChange", &F::numberWidthChange);
+  c.Method("numberHeightChange", &F::numberHeightChange);
+  c.Method("checkPropChange", &F::checkPropChange);
+  c.Method("checkTransparentChange", &F::checkTransparentChange);
+  c.Method("popupExtChange", &F::popupExtChange);
+  c.Method("trackScaleChange", &F::trackScaleChange);
+  c.Method("btnFitClick", &F::btnFitClick);
+  c.Method("btnOriginalClick", &F::btnOriginalClick);
+  c.Method("btnSaveClick", &F::btnSaveClick);
+  c.Method("btnBatchClick", &F::btnBatchClick);
+  c.Method("btnCancelClick", &F::btnCancelClick);
+  c.Method("btnSelectDestClick", &F::btnSelectDestClick);
+  c.Method("btnStartClick", &F::btnStartClick);
+}
+
+TfrmExport::TfrmExport(TComponent* AOwner) : TForm(AOwner), FMain(dynamic_cast<TfrmMain*>(AOwner)) {}
+
+TfrmExport::~TfrmExport() = default;
+
+void TfrmExport::MissingComponent(std::string_view Name) {
+  throw EComponentError("The export dialog's layout has no component \"" + std::string(Name) + "\"");
+}
+
+TfrmMain* TfrmExport::MainForm() const {
+  if (!FMain) throw EComponentError("The export dialog has no main window to render");
+  return FMain.Get();
+}
+
+TvxImageViewer& TfrmExport::Viewer() const { return Need<TvxImageViewer>("Preview"); }
+
+int TfrmExport::PictureCount() const {
+  auto* list = FMain ? FMain->Component<TvxImageListBox>("ImageList") : nullptr;
+  return list ? list->Count() : 0;
+}
+
+void TfrmExport::FormCreate(TPersistent*) {
+  auto& format = Need<TvxCompoundPopupBox>("popupExt");
+  format.Items().Add(u"JP2");
+  if (auto* skin = FMain ? FMain->Component<TvxResources>("skinResource") : nullptr)
+    Need<TvxScene>("vxScene1").SetStyle(skin);
+  const bool pictures = PictureCount() > 0;
+  Need<TvxVisualObject>("btnSave").SetEnabled(pictures);
+  Need<TvxVisualObject>("btnBatch").SetEnabled(pictures);
+
+  // The viewer shows transparency over a checkerboard of two light greys.
+  TvxBrush& back = Viewer().BackgroundFill();
+  TvxBitmap tile(16, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) tile.GetScanline(y)[x] = ((x < 8) == (y < 8)) ? 0xFFFFFFFF : 0xFFCCCCCC;
+  back.Bitmap().Bitmap().Assign(&tile);
+  back.Bitmap().SetWrapMode(vgWrapTile);
+  back.SetStyle(vgBrushBitmap);
+}
+
+void TfrmExport::UpdatePreview() {
+  auto& viewer = Viewer();
+  const int32_t width = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberWidth").Value());
+  const int32_t height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
+  MainForm()->RenderPicture(width, height, viewer.Bitmap(), CheckedOf(Need<TComponent>("checkTransparent")));
+  viewer.Realign();
+  viewer.Repaint();
+}
+
+void TfrmExport::ScheduleUpdate() {
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
+  busy.SetVisible(true);
+  busy.SetEnabled(true);
+  Need<TTimer>("UpdateTimer").SetEnabled(true);
+}
+
+void TfrmExport::UpdateTimerTimer(TPersistent*) {
+  Need<TTimer>("UpdateTimer").SetEnabled(false);
+  UpdatePreview();
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
+  busy.SetEnabled(false);
+  busy.SetVisible(false);
+}
+
+void TfrmExport::KeepProportion(bool FromWidth) {
+  const TvxBitmap& shown = Viewer().Bitmap();
+  if (shown.Width() <= 0 || shown.Height() <= 0) return;
+  auto& width = Need<TvxCompoundNumberBox>("numberWidth");
+  auto& height = Need<TvxCompoundNumberBox>("numberHeight");
+  const double ratio = double(shown.Height()) / double(shown.Width());
+  // The other box's handler must not answer back: a rounding there would change the box the user set.
+  if (FAdjusting) return;
+  FAdjusting = true;
+  try {
+    if (FromWidth)
+      height.SetValue(float(std::round(width.Value() * ratio)));
+    else
+      width.SetValue(float(std::round(height.Value() / ratio)));
+  } catch (...) {
+    FAdjusting = false;
+    throw;
+  }
+  FAdjusting = false;
+}
+
+void TfrmExport::numberWidthChange(TPersistent*) {
+  if (CheckedOf(Need<TComponent>("checkProp"))) KeepProportion(true);
+  ScheduleUpdate();
+}
+
+void TfrmExport::numberHeightChange(TPersistent*) {
+  if (CheckedOf(Need<TComponent>("checkProp"))) KeepProportion(false);
+  ScheduleUpdate();
+}
+
+void TfrmExport::checkPropChange(TPersistent*) {
+  if (CheckedOf(Need<TComponent>("checkProp"))) KeepProportion(true);
+}
+
+void TfrmExport::checkTransparentChange(TPersistent*) { ScheduleUpdate(); }
+
+void TfrmExport::popupExtChange(TPersistent*) {
+  auto& transparent = Need<TvxCheckBox>("checkTransparent");
+  const bool png = Need<TvxCompoundPopupBox>("popupExt").ItemIndex() == 0;
+  transparent.SetEnabled(png);
+  if (!png) transparent.SetIsChecked(false);
+}
+
+void TfrmExport::trackScaleChange(TPersistent*) {
+  const float value = Need<TvxTrackBar>("trackScale").Value();
+  Viewer().SetBitmapScale(value / 100);
+  if (auto* label = Component<TvxValueLabel>("ValueLabel1")) label->SetValue(value);
+}
+
+void TfrmExport::btnFitClick(TPersistent*) {
+  Viewer().BestFit();
+  Need<TvxTrackBar>("trackScale").SetValue(Viewer().BitmapScale() * 100);
+}
+
+void TfrmExport::btnOriginalClick(TPersistent*) {
+  Viewer().SetBitmapScale(1);
+  Need<TvxTrackBar>("trackScale").SetValue(100);
+}
+
+void TfrmExport::btnSaveClick(TPersistent*) {
+  auto& format = Need<TvxCompoundPopupBox>("popupExt");
+  const std::string formatText =
+      format.ItemIndex() >= 0 && format.ItemIndex() < format.Items().Count() ? Utf8(format.Items().Strings(format.ItemIndex()))
+                                                                              : std::string("PNG");
+  auto* dialog = new TSaveDialog(this);
+  const TWeak<TSaveDialog> alive(dialog);
+  struct TFreeDialog {
+    const TWeak<TSaveDialog>& Dialog;
+    ~TFreeDialog() {
+      if (TSaveDialog* d = Dialog.Get()) d->Free();
+    }
+  } freeDialog{alive};
+  const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
+  dialog->SetFilter("Images|" + (codec ? codec->GetFileTypes() : std::string("*")));
+  dialog->SetOptions(TOpenOptions{ofOverwritePrompt});
+  dialog->SetDefaultExt("." + formatText);
+  if (!dialog->Execute() || !alive) return;
+  const std::string chosen = dialog->FileName();
+  const std::string written = SingleSaveFileName(chosen, formatText);
+  // The chooser confirmed the name typed; the file really written is asked for here when it differs.
+  if (written != chosen && NameTaken(written) &&
+      MessageDlg("A file named \u201C" + written.substr(FileNameStart(written)) +
+                     "\u201D already exists. Do you want to replace it?",
+                 mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+    return;
+  if (!codec || !codec->SaveToFile(written, Viewer().Bitmap(), ""))
+    MessageDlg("The picture could not be written to " + written + ".", mtError, TMsgDlgButtons{mbOK});
+}
+
+void TfrmExport::SetOptionsShown(bool Value) {
+  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"}) Need<TvxVisualObject>(name).SetEnabled(!Value);
+}
+
+void TfrmExport::btnBatchClick(TPersistent*) {
+  auto& options = Need<TvxVisualObject>("layoutOptions");
+  auto& root = Need<TvxVisualObject>("Root1");
+  const float toolBarHeight = Need<TvxVisualObject>("ToolBar1").Height();
+  SetOptionsShown(true);
+  // The panel covers everything below the tool bar, so its back catches every press there.
+  options.SetWidth(root.Width());
+  options.SetHeight(std::max(0.0f, root.Height() - toolBarHeight));
+  options.Position().SetY(-options.Height());
+  options.SetVisible(true);
+  options.AnimateFloatWait("Position.Y", toolBarHeight, OptionsSlide, vgAnimationOut, vgInterpolationQuartic);
+}
+
+void TfrmExport::btnCancelClick(TPersistent*) {
+  auto& options = Need<TvxVisualObject>("layoutOptions");
+  const TWeak<TfrmExport> self(this);
+  options.AnimateFloatWait("Position.Y", -options.Height(), OptionsSlide, vgAnimationIn, vgInterpolationQuartic);
+  if (!self) return;
+  options.SetVisible(false);
+  SetOptionsShown(false);
+}
+
+void TfrmExport::btnSelectDestClick(TPersistent*) {
+  auto* dialog = new TSelectDirectoryDialog(this);
+  const TWeak<TSelectDirectoryDialog> alive(dialog);
+  const bool chosen = dialog->Execute() && alive;
+  std::string folder = chosen ? alive->FileName() : std::string();
+  if (alive) alive->Free();
+  if (!chosen) return;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  Need<TvxTextBox>("textDestFolder").SetText(Wide(folder));
+}
+
+void TfrmExport::btnStartClick(TPersistent*) {
+  if (FBatchRunning) return;
+  const bool toFolder = CheckedOf(Need<TComponent>("checkDestFolder"));
+  std::string dest = Utf8(Need<TvxTextBox>("textDestFolder").Text());
+  const std::string prefix = Utf8(Need<TvxCompoundTextBox>("textPrefix").GetData().AsWideString());
+  const std::string suffix = Utf8(Need<TvxCompoundTextBox>("textSuffix").GetData().AsWideString());
+  const bool byIndex = CheckedOf(Need<TComponent>("autoRenameIndex"));
+  const bool byName = CheckedOf(Need<TComponent>("autoRenameOriginal"));
+  if (toFolder && dest.empty()) {
+    MessageDlg("Please select destination folder.", mtInformation, TMsgDlgButtons{mbOK});
+    return;
+  }
+  if (!toFolder && prefix.empty() && suffix.empty() && byName) {
+    MessageDlg("Please type prefix or suffix.", mtInformation, TMsgDlgButtons{mbOK});
+    return;
+  }
+  TfrmMain& main = *MainForm();
+  auto* list = main.Component<TvxImageListBox>("ImageList");
+  auto& root = Need<TvxVisualObject>("Root1");
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
+  auto& status = Need<TvxLabel>("labelStatus");
+  auto& listFormat = Need<TvxPopupBox>("listFormat");
+  const std::string extension = BatchExtension(Utf8(listFormat.Text()));
+  const std::string pattern = Utf8(Need<TvxPopupBox>("dateFormat").Text());
+  const int32_t width = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberWidth").Value());
+  const int32_t height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
+  const bool transparent = CheckedOf(Need<TComponent>("checkTransparent"));
+
+  root.SetEnabled(false);
+  busy.SetVisible(true);
+  busy.SetEnabled(true);
+  status.SetVisible(true);
+  FBatchRunning = true;
+  FBatchFailures = 0;
+  std::string firstFailed;
+  if (!dest.empty() && dest.back() != '/') dest += '/';
+  std::error_code error;
+  if (toFolder) fs::create_directories(dest, error);
+
+  const TWeak<TfrmExport> self(this);
+  const TWeak<TvxImageListBox> liveList(list);
+  const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
+  TvxBitmap picture(1, 1);
+  // Events keep coming between the pictures; a close asked for meanwhile (Esc, the window's close button) ends
+  // the batch there and closes the dialog once the batch is over.
+  const auto goOn = [&] { return self && liveList && ModalResult() == mrNone && !Application().Terminated(); };
+  for (int i = 0; liveList && i < liveList->Count() && goOn(); ++i) {
+    const std::string path = liveList->ItemByIndex(i)->TagString();
+    if (!toFolder) {
+      dest = path.substr(0, FileNameStart(path));
+      if (!dest.empty()) fs::create_directories(dest, error);
+    }
+    std::string base;
+    if (byName) {
+      base = RemoveExtension(path.substr(FileNameStart(path)));
+    } else if (byIndex) {
+      base = std::to_string(i);
+    } else {
+      std::tm time{};
+      if (LocalModificationTime(path, time)) base = SanitizeFileName(FormatDateTime(pattern, time));
+    }
+    const std::string name = UniqueFileName(dest + prefix + base + suffix + extension);
+    status.SetText(u"Processing " + Wide(name.substr(FileNameStart(name))) + u" image");
+    Application().ProcessMessages();
+    if (!goOn()) break;
+    liveList->SetItemIndex(i);
+    Application().ProcessMessages();
+    if (!goOn()) break;
+    main.RenderPicture(width, height, picture, transparent);
+    if (!codec || !codec->SaveToFile(name, picture, "")) {
+      if (FBatchFailures++ == 0) firstFailed = name;
+    }
+  }
+  if (!self) return;
+  FBatchRunning = false;
+  if (FBatchFailures > 0) {
+    status.SetText(Wide(std::to_string(FBatchFailures) + (FBatchFailures == 1 ? " image" : " images") +
+                        " could not be written, the first: " + firstFailed));
+  } else {
+    status.SetVisible(false);
+  }
+  busy.SetEnabled(false);
+  busy.SetVisible(false);
+  root.SetEnabled(true);
+  btnCancelClick(this);
+}

@@ -1,0 +1,98 @@
+// The export dialog's file naming: extensions replaced in the file name only, unsafe characters made "-", date
+// patterns with English names, and names made unique against what a folder holds.
+#include "ExportForm.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace {
+
+TEST(ExportNames, RemoveExtension_StripsOnlyTheFileNamesExtension) {
+  struct {
+    const char* Name;
+    const char* Expected;
+  } const cases[] = {
+      {"photo.final", "photo"},
+      {"/home/u/pics/photo.tar.gz", "/home/u/pics/photo.tar"},
+      {"photo", "photo"},
+      // A dot in a folder's name is no extension: the file and its folder stay.
+      {"/home/u/my.pics/card", "/home/u/my.pics/card"},
+      {"/home/u/my.pics/card.png", "/home/u/my.pics/card"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RemoveExtension(c.Name), c.Expected) << c.Name;
+}
+
+TEST(ExportNames, SaveNames_TakeTheFormatsExtension) {
+  struct {
+    const char* Chosen;
+    const char* Format;
+    const char* Expected;
+  } const single[] = {
+      {"/tmp/photo.final", "JPEG", "/tmp/photo.jpeg"},
+      {"/tmp/photo", "PNG", "/tmp/photo.png"},
+      {"/tmp/my.pics/card", "JP2", "/tmp/my.pics/card.jp2"},
+      {"/tmp/a.GIF", "GIF", "/tmp/a.gif"},
+      {"/tmp/b.bmp", "BMP", "/tmp/b.bmp"},
+  };
+  for (const auto& c : single) EXPECT_EQ(SingleSaveFileName(c.Chosen, c.Format), c.Expected) << c.Chosen;
+  // The batch writes ".jpg" for JPEG.
+  EXPECT_EQ(BatchExtension("JPEG"), ".jpg");
+  EXPECT_EQ(BatchExtension("PNG"), ".png");
+  EXPECT_EQ(BatchExtension("BMP"), ".bmp");
+  EXPECT_EQ(BatchExtension("GIF"), ".gif");
+  EXPECT_EQ(BatchExtension("JP2"), ".jp2");
+}
+
+TEST(ExportNames, SanitizeFileName_MakesQuotesCommasAndSlashesDashes) {
+  EXPECT_EQ(SanitizeFileName("21 April 10"), "21 April 10");
+  EXPECT_EQ(SanitizeFileName("a\"b'c,d/e\\f"), "a-b-c-d-e-f");
+}
+
+TEST(ExportNames, FormatDateTime_ReadsTheDatePatternsTokens) {
+  std::tm t{};
+  t.tm_year = 2010 - 1900;
+  t.tm_mon = 3;  // April
+  t.tm_mday = 21;
+  t.tm_wday = 3;  // a Wednesday
+  t.tm_hour = 13;
+  t.tm_min = 7;
+  struct {
+    const char* Pattern;
+    const char* Expected;
+  } const cases[] = {
+      {"YYYY-MM-DD", "2010-04-21"},
+      {"DD MMMM YY", "21 April 10"},
+      // MM is the month, never minutes; letters not in the pattern language are copied.
+      {"D/M/YYYY", "21/4/2010"},
+      {"DDD, DD MMM YYYY", "Wed, 21 Apr 2010"},
+      {"DDDD", "Wednesday"},
+      {"yyyy.mm.dd", "2010.04.21"},
+      {"x_", "x_"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.Pattern, t), c.Expected) << c.Pattern;
+  std::tm january{};
+  january.tm_year = 2009 - 1900;
+  january.tm_mday = 5;
+  EXPECT_EQ(FormatDateTime("D MMMM YYYY", january), "5 January 2009");
+}
+
+TEST(ExportNames, UniqueFileName_CountsUpPastWhatTheFolderHolds) {
+  testsupport::TempDir dir;
+  const std::string a = (dir.Path() / "a.jpg").string();
+  EXPECT_EQ(UniqueFileName(a), a);
+  std::ofstream(a) << "x";
+  EXPECT_EQ(UniqueFileName(a), (dir.Path() / "a-1.jpg").string());
+  std::ofstream((dir.Path() / "a-1.jpg").string()) << "x";
+  EXPECT_EQ(UniqueFileName(a), (dir.Path() / "a-2.jpg").string());
+  // A dangling link takes its name too: writing there would write through it.
+  std::filesystem::create_symlink(dir.Path() / "nowhere", dir.Path() / "b.png");
+  EXPECT_EQ(UniqueFileName((dir.Path() / "b.png").string()), (dir.Path() / "b-1.png").string());
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Rendering the decorated card off screen: real OpenGL renders of a main window laid out as the program's (the
+// preview layer with the card, the camera and light rigs, the background controls), read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MainForm.h"
+#include "RenderFixture.h"
+#include "PreviewObjects.h"
+#include "classlib/Properties.h"
+#include "classlib/Stream.h"
+#include "controls/Buttons.h"
+#include "controls/ColorButton.h"
+#include "controls/ImageListBox.h"
+#include "foundation/FilterQuartz.h"
+#include "objects/Camera.h"
+#include "scene/Scene3D.h"
+#include "support/TempDir.h"
+#include "ui/Window.h"
+#include "visual/Rectangle.h"
+
+namespace {
+
+using testsupport::ReadRenderFixture;
+
+uint8_t Alpha(uint32_t P) { return uint8_t(P >> 24); }
+uint8_t Red(uint32_t P) { return uint8_t(P >> 16); }
+uint8_t Green(uint32_t P) { return uint8_t(P >> 8); }
+uint8_t Blue(uint32_t P) { return uint8_t(P); }
+bool IsCardRed(uint32_t P) { return Alpha(P) == 255 && Red(P) > 150 && Green(P) < 60 && Blue(P) < 60; }
+
+// The rows (or columns) whose middle pixel across is the card's red, first and last; -1 when none.
+std::pair<int, int> CardSpan(const TvxBitmap& B, bool Rows) {
+  int first = -1, last = -1;
+  const int n = Rows ? B.Height() : B.Width();
+  for (int i = 0; i < n; ++i) {
+    const uint32_t p = Rows ? B.GetScanline(i)[B.Width() / 2] : B.GetScanline(B.Height() / 2)[i];
+    if (!IsCardRed(p)) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  return {first, last};
+}
+
+class MainRender : public ::testing::Test {
+ public:
+  void SetUp() override {
+    Form = ReadRenderFixture();
+    Scene = Form->Component<Tdx3DScene>("dx3DScene1");
+    ASSERT_TRUE(Scene && Scene->GetCanvas());
+  }
+  void TearDown() override { Form->Free(); }
+
+  template <class T>
+  T& Get(const std::string& Name) const {
+    T* c = Form->Component<T>(Name);
+    if (!c) throw std::runtime_error("no " + Name);
+    return *c;
+  }
+  void Save(const TvxBitmap& B, const std::string& Name) {
+    InstallQuartzFilter();
+    const_cast<TvxBitmap&>(B).SaveToFile((testsupport::OutputDir("app") / (Name + ".png")).string());
+  }
+
+  TfrmMain* Form = nullptr;
+  Tdx3DScene* Scene = nullptr;
+};
+
+TEST(MattePixel, CoverageComesFromTheBackgroundsDifference) {
+  struct {
+    const char* Name;
+    uint32_t OnBlack, OnWhite, Expected;
+  } const cases[] = {
+      {"opaque red", 0xFFFF0000, 0xFFFF0000, 0xFFFF0000},
+      {"nothing", 0xFF000000, 0xFFFFFFFF, 0x00000000},
+      {"half-covered grey", 0xFF404040, 0xFFBFBFBF, 0x80404040},
+      {"half-covered blue", 0xFF000080, 0xFF7F7FFF, 0x80000080},
+      // Rounding may leave a colour byte above the coverage: kept within it, a valid premultiplied pixel.
+      {"colour above coverage", 0xFF903020, 0xFFF0A0A0, 0x7F7F3020},
+      // A white render one step darker than the black one is noise, not a hole.
+      {"white darker than black", 0xFF102030, 0xFF10202F, 0xFF102030},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MattePixel(c.OnBlack, c.OnWhite), c.Expected) << c.Name;
+}
+
+TEST_F(MainRender, Opaque_FitsTheCardIntoTheSizeCentredOnTheBackgroundColour) {
+  Get<TvxColorButton>("backColorButton").SetColor("#FF0000FF");
+  ASSERT_EQ(Scene->FillColorText(), "#FF0000FF");  // the solid background is chosen
+  struct {
+    int W, H;
+    bool WidthFilled;  // the 4:3 card fills the width, else the height
+  } const sizes[] = {{512, 512, true}, {300, 600, true}, {640, 200, false}};
+  for (const auto& s : sizes) {
+    const std::string name = std::to_string(s.W) + "x" + std::to_string(s.H);
+    TvxBitmap out(1, 1);
+    Form->RenderPicture(s.W, s.H, out, false);
+    Save(out, "render_opaque_" + name);
+    ASSERT_EQ(out.Width(), s.W) << name;
+    ASSERT_EQ(out.Height(), s.H) << name;
+    const auto [top, bottom] = CardSpan(out, true);
+    const auto [left, right] = CardSpan(out, false);
+    const int cardW = right - left + 1, cardH = bottom - top + 1;
+    if (s.WidthFilled) {
+      EXPECT_LE(left, 1) << name;
+      EXPECT_GE(right, s.W - 2) << name;
+      EXPECT_NEAR(cardH, s.W * 3 / 4, 3) << name;
+      // The bands above and below are the background's blue, equally high.
+      EXPECT_NEAR(top, s.H - 1 - bottom, 2) << name;
+      EXPECT_EQ(out.GetScanline(1)[s.W / 2], 0xFF0000FFu) << name;
+      EXPECT_EQ(out.GetScanline(s.H - 2)[s.W / 2], 0xFF0000FFu) << name;
+    } else {
+      EXPECT_LE(top, 1) << name;
+      EXPECT_GE(bottom, s.H - 2) << name;
+      EXPECT_NEAR(cardW, s.H * 4 / 3, 3) << name;
+      EXPECT_NEAR(left, s.W - 1 - right, 2) << name;
+      EXPECT_EQ(out.GetScanline(s.H / 2)[1], 0xFF0000FFu) << name;
+    }
+    // The drop hint is not part of the picture.
+    int green = 0;
+    for (int y = 0; y < out.Height(); ++y)
+      for (int x = 0; x < out.Width(); ++x) {
+        const uint32_t p = out.GetScanline(y)[x];
+        green += Green(p) > 150 && Red(p) < 100;
+      }
+    EXPECT_EQ(green, 0) << name;
+  }
+  // The window's scene is as before: the hint is back while the list is empty, the background still solid blue.
+  EXPECT_TRUE(Get<TvxRectangle>("clickRect").Visible());
+  EXPECT_EQ(Scene->FillColorText(), "#FF0000FF");
+}
+
+TEST_F(MainRender, Transparent_GivesAlphaFromCoverageAndRestoresTheBackground) {
+  Get<TvxColorButton>("backColorButton").SetColor("#FF336699");
+  Get<TvxRadioButton>("backTransparent").SetIsChecked(true);
+  ASSERT_EQ(Scene->FillColorText(), "#00909090");
+  Form->GlowRect()->SetVisible(true);
+  TvxBitmap out(1, 1);
+  Form->RenderPicture(400, 400, out, true);
+  Save(out, "render_transparent");
+  ASSERT_EQ(out.Width(), 400);
+  ASSERT_EQ(out.Height(), 400);
+  // Inside the card fully opaque red, the margins see-through, the glow between.
+  EXPECT_TRUE(IsCardRed(out.GetScanline(200)[200])) << std::hex << out.GetScanline(200)[200];
+  EXPECT_EQ(out.GetScanline(2)[200], 0u);
+  EXPECT_EQ(out.GetScanline(397)[200], 0u);
+  int partial = 0, invalid = 0;
+  for (int y = 0; y < out.Height(); ++y)
+    for (int x = 0; x < out.Width(); ++x) {
+      const uint32_t p = out.GetScanline(y)[x];
+      partial += Alpha(p) > 0 && Alpha(p) < 255;
+      invalid += Red(p) > Alpha(p) || Green(p) > Alpha(p) || Blue(p) > Alpha(p);
+    }
+  EXPECT_GT(partial, 400);
+  EXPECT_EQ(invalid, 0);
+  // The user's colour and the transparent background (the checkerboard) are back.
+  EXPECT_EQ(Get<TvxColorButton>("backColorButton").Color(), "#FF336699");
+  EXPECT_TRUE(Get<TvxRadioButton>("backTransparent").IsChecked());
+  EXPECT_EQ(Scene->FillColorText(), "#00909090");
+  EXPECT_TRUE(Get<TdxVisualObject>("ImageBack").Visible());
+}
+
+TEST_F(MainRender, NothingVisible_LeavesAnOpaqueTargetAndMakesATransparentOneClear) {
+  // The camera turned on its own spot looks away from the card.
+  Get<TdxVisualObject>("Camera1").RotateAngle().SetZ(180);
+  Scene->RenderScene();
+  TvxBitmap opaque(7, 5);
+  opaque.Clear(0xFF123456);
+  Form->RenderPicture(320, 240, opaque, false);
+  EXPECT_EQ(opaque.Width(), 7);
+  EXPECT_EQ(opaque.GetScanline(2)[3], 0xFF123456u);
+
+  for (const auto& [w, h] : {std::pair{320, 240}, std::pair{1, 1}}) {
+    TvxBitmap clear(5, 5);
+    clear.Clear(0xFF123456);
+    Form->RenderPicture(w, h, clear, true);
+    ASSERT_EQ(clear.Width(), w);
+    ASSERT_EQ(clear.Height(), h);
+    int left = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) left += clear.GetScanline(y)[x] != 0;
+    EXPECT_EQ(left, 0) << w << " x " << h;
+  }
+  EXPECT_TRUE(Get<TvxRadioButton>("backTransparent").IsChecked());
+}
+
+// With the shadow on the render frames the 7-unit dummy that carries the card; the camera, brought as near as the
+// wheel allows and turned steeply, then has corners of that box behind it, and the card must still be framed.
+TEST_F(MainRender, SteepNearCamera_StillFramesTheWholeCard) {
+  Get<TvxColorButton>("backColorButton").SetColor("#FF0000FF");
+  SetPropValue(Get<TComponent>("checkShadow"), "IsChecked", true);
+  Get<TdxVisualObject>("Camera1").Position().SetY(-6);
+  struct {
+    float X, Z;
+  } const turns[] = {{40, 45}, {-40, 45}, {50, 15}};
+  for (const auto& turn : turns) {
+    const std::string name = std::to_string(int(turn.X)) + "_" + std::to_string(int(turn.Z));
+    Get<TdxVisualObject>("camerax").RotateAngle().SetX(turn.X);
+    Get<TdxVisualObject>("cameraz").RotateAngle().SetZ(turn.Z);
+    Scene->RenderScene();
+    TvxBitmap out(1, 1);
+    Form->RenderPicture(400, 300, out, false);
+    Save(out, "render_steep_" + name);
+    ASSERT_EQ(out.Width(), 400) << name;
+    ASSERT_EQ(out.Height(), 300) << name;
+    int left = 400, top = 300, right = -1, bottom = -1;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x)
+        if (IsCardRed(out.GetScanline(y)[x])) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0) << name << ": no card";
+    // The card is what shows, fitted into the picture: it reaches two opposite edges and no more than those.
+    const bool acrossWidth = left <= 1 && right >= 398, acrossHeight = top <= 1 && bottom >= 298;
+    EXPECT_TRUE(acrossWidth || acrossHeight) << name << ": " << left << " " << top << " " << right << " " << bottom;
+    EXPECT_FALSE(acrossWidth && acrossHeight)
+        << name << " cut off: " << left << " " << top << " " << right << " " << bottom;
+  }
+}
+
+TEST_F(MainRender, DropHint_ComesBackOnlyWhileTheListIsEmpty) {
+  auto& list = Get<TvxImageListBox>("ImageList");
+  TvxBitmap thumb(8, 6);
+  thumb.Clear(0xFF808080);
+  list.AddBitmap("/nowhere/one.png", thumb);
+  ASSERT_EQ(list.Count(), 1);
+  TvxBitmap out(1, 1);
+  Form->RenderPicture(200, 200, out, false);
+  EXPECT_FALSE(Get<TvxRectangle>("clickRect").Visible());
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The main window read from the program's own layout and shown, driven as a user drives it: pictures dropped
+// from another program reach the list and the card, a Shift-drag and the wheel move the camera and "Reset Camera"
+// brings it back, the shadow falls under the card and turns with the light, and a drop of hundreds of pictures
+// leaves the window responsive.
+#include "ShownMainWindow.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "canvas/Canvas.h"
+#include "classlib/Properties.h"
+#include "support/CpuClock.h"
+
+namespace {
+
+using namespace shownmain;
+using MainViewWindow = ShownMainWindow;
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainViewWindow, AShiftDragTurnsTheCamera_TheWheelMovesIt_AndResetCameraTurnsItBack) {
+  auto& turnZ = Need<TdxVisualObject>("cameraz").RotateAngle();
+  auto& turnX = Need<TdxVisualObject>("camerax").RotateAngle();
+  auto& camera = Need<TdxVisualObject>("Camera1").Position();
+  const auto front = SceneWhen([](const auto&) {}, "camera-front");
+
+  // 30 pixels right and 10 down from (400, 300) of the scene, with Shift held: a degree a pixel.
+  MoveTo(ScenePoint(400, 300));
+  Xdotool({"keydown", "shift"});
+  Xdotool({"mousedown", "1"});
+  for (const auto& [x, y] : {std::pair{410, 303}, std::pair{420, 307}, std::pair{430, 310}}) MoveTo(ScenePoint(x, y));
+  Xdotool({"mouseup", "1"});
+  Xdotool({"keyup", "shift"});
+  EXPECT_TRUE(RunLoopUntil([&] { return turnZ.Z() == 30 && turnX.X() == 10 && !Form->CameraDrag(); }))
+      << turnZ.Z() << ", " << turnX.X();
+  EXPECT_FLOAT_EQ(camera.Y(), -10);
+  const TvxRect middle = Middle();
+  SceneWhen(
+      [&](const auto& P) {
+        int changed = 0;
+        for (int y = int(middle.Top); y < int(middle.Bottom); ++y)
+          for (int x = int(middle.Left); x < int(middle.Right); ++x) changed += !Near(At(P, x, y), At(front, x, y), 24);
+        EXPECT_GT(changed, 5000) << "the card did not turn";
+      },
+      "camera-turned");
+
+  // One notch of the wheel over the scene between the panels brings the camera 0.4 nearer; over the list nothing.
+  MoveTo(ScenePoint((middle.Left + middle.Right) / 2, (middle.Top + middle.Bottom) / 2));
+  Xdotool({"click", "4"});
+  EXPECT_TRUE(RunLoopUntil([&] { return std::abs(camera.Y() + 9.6f) < 1e-4f; })) << camera.Y();
+  MoveTo(ScenePoint(middle.Left / 2, middle.Top + 100));
+  Xdotool({"click", "4"});
+  RunLoopFor(300);
+  EXPECT_NEAR(camera.Y(), -9.6f, 1e-4f);
+
+  // "Reset Camera": the front view again, at the distance the wheel left.
+  Click(ScreenCentre("btnResetCamera", "StatusLayer"));
+  EXPECT_TRUE(RunLoopUntil([&] { return turnZ.Z() == 0 && turnX.X() == 0; })) << turnZ.Z() << ", " << turnX.X();
+  EXPECT_NEAR(camera.Y(), -9.6f, 1e-4f);
+}
+
+TEST_F(MainViewWindow, TheShadowFallsUnderTheCard_TurnsWithTheLight_AndGoesWhenSwitchedOff) {
+  auto& check = Need<TComponent>("checkShadow");
+  auto& rotate = Need<TComponent>("shadowRotate");
+  // A screenshot of the frame made after a change.
+  auto frameAfter = [&](const std::function<void()>& Change, const std::string& Name) {
+    const int painted = Scene->PaintCount();
+    Change();
+    Need<TdxVisualObject>("PreviewLayer").Repaint();
+    EXPECT_TRUE(RunLoopUntil([&] { return Scene->PaintCount() > painted + 1; }));
+    RunLoopFor(100);
+    return SceneWhen([](const auto&) {}, Name);
+  };
+  const auto off = frameAfter([&] { SetPropValue(check, "IsChecked", false); }, "shadow-off");
+  // Where the shadow darkens the scene, and the mean column of that.
+  const TvxRect middle = Middle();
+  auto shadowOf = [&](const std::vector<uint32_t>& On, int& Darker, int& Brighter, double& MeanX) {
+    Darker = Brighter = 0;
+    double sumX = 0;
+    for (int y = int(middle.Top); y < int(middle.Bottom); ++y)
+      for (int x = int(middle.Left); x < int(middle.Right); ++x) {
+        const uint32_t a = At(On, x, y), b = At(off, x, y);
+        const int d = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);
+        if (d < -6) {
+          ++Darker;
+          sumX += x;
+        }
+        Brighter += d > 6;
+      }
+    MeanX = Darker ? sumX / Darker : 0;
+  };
+  int darker = 0, brighter = 0;
+  double straight = 0, left = 0, right = 0;
+  const auto on = frameAfter([&] { SetPropValue(check, "IsChecked", true); }, "shadow-on");
+  shadowOf(on, darker, brighter, straight);
+  EXPECT_GT(darker, 2000) << "no shadow";
+  // Only shade: a shadow that lightened the floor would be a haze of its colour where it has no alpha.
+  EXPECT_LT(brighter, darker / 50);
+  shadowOf(frameAfter([&] { SetPropValue(rotate, "Value", 30.0f); }, "shadow-rotated-right"), darker, brighter, right);
+  EXPECT_GT(darker, 2000);
+  shadowOf(frameAfter([&] { SetPropValue(rotate, "Value", -30.0f); }, "shadow-rotated-left"), darker, brighter, left);
+  EXPECT_GT(darker, 2000);
+  // Turning the light swings the shadow to either side of where it fell.
+  EXPECT_GT(std::abs(right - left), 20) << left << " " << straight << " " << right;
+  EXPECT_LT((right - straight) * (left - straight), 0) << left << " " << straight << " " << right;
+
+  // Every frame's texture is gone with its frame: the canvas holds no more textures after many frames.
+  const size_t textures = Scene->GetCanvas()->BitmapList().size();
+  for (int i = 0; i < 10; ++i) {
+    const int painted = Scene->PaintCount();
+    Need<TdxVisualObject>("PreviewLayer").Repaint();
+    ASSERT_TRUE(RunLoopUntil([&] { return Scene->PaintCount() > painted; }));
+  }
+  EXPECT_EQ(Scene->GetCanvas()->BitmapList().size(), textures);
+}
+
+TEST_F(MainViewWindow, ADropOfFiveHundredPictures_KeepsTheWindowResponsive) {
+  const std::string one = Picture(Dir, "p.png", 320, 240, Blue);
+  std::vector<std::string> files;
+  for (int i = 0; i < 500; ++i) {
+    files.push_back((Dir / ("photo " + std::to_string(i) + ".png")).string());
+    std::filesystem::copy_file(one, files.back());
+  }
+  // A tick every 5 ms notes the longest time the loop went without running it, in wall time and in the main
+  // thread's own work (which a busy machine does not stretch).
+  struct TWatch {
+    std::chrono::steady_clock::time_point Last = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds LastCpu = testsupport::ThreadCpuTime();
+    double WorstWallMs = 0, WorstCpuMs = 0;
+  } watch;
+  const guint tick = g_timeout_add(
+      5,
+      [](gpointer Data) {
+        auto* w = static_cast<TWatch*>(Data);
+        const auto now = std::chrono::steady_clock::now();
+        const auto cpu = testsupport::ThreadCpuTime();
+        w->WorstWallMs = std::max(w->WorstWallMs, std::chrono::duration<double, std::milli>(now - w->Last).count());
+        w->WorstCpuMs = std::max(w->WorstCpuMs, std::chrono::duration<double, std::milli>(cpu - w->LastCpu).count());
+        w->Last = now;
+        w->LastCpu = cpu;
+        return gboolean(G_SOURCE_CONTINUE);
+      },
+      &watch);
+  EXPECT_EQ(Drop(files, ScreenCentre("ImageList", "ImageLayer")), "finished 1");
+  EXPECT_TRUE(RunLoopUntil([&] { return List->Count() == 500 && !Form->PreviewPicturePending(); }, 30000));
+  // The thumbnails in view arrive; the list scrolls to its end.
+  RunLoopFor(1000);
+  List->SetItemIndex(499);
+  EXPECT_TRUE(RunLoopUntil([&] { return !Form->PreviewPicturePending(); }, 30000));
+  RunLoopFor(1000);
+  g_source_remove(tick);
+  std::printf("500 pictures dropped: longest pause of the loop %.1f ms (main thread's own work %.1f ms)\n",
+              watch.WorstWallMs, watch.WorstCpuMs);
+  EXPECT_LT(watch.WorstCpuMs, 100);
+  EXPECT_EQ(List->ItemByIndex(499)->TagString(), files[499]);
+}
+
+}  // namespace
