@@ -148,6 +148,32 @@ void TfrmMain::ReadDocument(const TStringList& Lines) {
   Need<TdxVisualObject>("cameraz").RotateAngle().SetZ(values.Number("cameraz"));
   Need<TdxVisualObject>("camerax").RotateAngle().SetX(values.Number("camerax"));
   Need<TdxVisualObject>("Camera1").Position().SetPoint(values.Point("camerapos"));
+  ReadComments(values);
+}
+
+void TfrmMain::ReadComments(const TDocumentValues& Values) {
+  if (Values.Value("count").empty()) return;
+  // The frame hides, and no comment stays selected without it.
+  EnsureSelection();
+  DeselectComment();
+  const int32_t count = Values.Integer("count");
+  auto& preview = Need<TvxObject>("Preview");
+  // The count is a claim: the items present are read, up to the first one missing.
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string key = "item" + std::to_string(i);
+    if (!Values.Has(key)) break;
+    const std::string text = HexDecode(Values.Value(key));
+    TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
+    TvxObject* made = CreateObjectFromTextStream(this, stream);
+    if (!made) continue;
+    // Only texts and pictures are comments: anything else would sit on the card unsaved and unselectable.
+    if (!IsComment(made)) {
+      made->Free();
+      continue;
+    }
+    made->SetParent(&preview);
+    static_cast<TvxVisualObject*>(made)->OnMouseDown.Bind(this, &TfrmMain::CommentMouseDown);
+  }
 }
 
 void TfrmMain::SaveDocument(const std::string& FileName) {

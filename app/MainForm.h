@@ -15,6 +15,7 @@
 #include "visual/VisualObject.h"
 #include "values/Math3D.h"
 
+class TDocumentValues;
 class TStringList;
 class TfrmCrop;
 class TvxVisualObject;
@@ -192,6 +193,8 @@ class TfrmMain : public TForm {
   TvxGlowRect& NeedGlowRect() const;
   TvxGlowEffect& NeedGlowEffect() const;
   void RepaintPreview();
+  // Adds the document's comments to the card.
+  void ReadComments(const TDocumentValues& Values);
   // The picture list's part: files added through the list's own type check, and the card showing a reduced copy.
   void AddPictures(const std::vector<std::string>& AFiles);
   // Lists the next slice of the added files; false once all are listed.

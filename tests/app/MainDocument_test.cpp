@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DocumentText.h"
 #include "MainForm.h"
 #include "PreviewObjects.h"
 #include "classlib/Properties.h"
@@ -19,9 +20,13 @@
 #include "scene/Scene3D.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
+#include "visual/Image.h"
 #include "visual/Rectangle.h"
+#include "visual/Text.h"
 
 namespace {
+
+using testsupport::Xdotool;
 
 // The document of a window just started, exactly.
 const char* const StartDocument =
@@ -181,6 +186,177 @@ TEST_F(MainDocument, FilesThatCannotBeWrittenOrRead_RaiseAndChangeNothing) {
   EXPECT_THROW(Form->SaveDocument("/dev/full"), EWriteError);
   EXPECT_THROW(Form->LoadDocument((Dir / "missing.lmtp").string()), EStreamError);
   EXPECT_EQ(Written(*Form), StartDocument);
+}
+
+// Comments travel as hexadecimal component text: they come back on the card where they were, unselected, and a
+// second load adds them again.
+TEST_F(MainDocument, Comments_TravelAsHexComponentText_AndComeBackOnTheCardUnselected) {
+  Form->AddTextComment();
+  auto* text = dynamic_cast<TvxText*>(Form->SelectedComment());
+  ASSERT_TRUE(text);
+  text->SetText(u"Hello card");
+  text->Position().SetPoint({100, 120});
+  Form->AddImageComment();
+  ASSERT_TRUE(dynamic_cast<TvxImage*>(Form->SelectedComment()));
+
+  TStringList lines;
+  Form->WriteDocument(lines);
+  ASSERT_EQ(lines.Count(), 32 + 3);
+  EXPECT_EQ(lines.Strings(32), "count=2");
+  const struct {
+    const char* Key;
+    const char* Class;
+    const char* Binding;
+  } items[] = {{"item0", "object TvxText", "BindingName = 'text'"}, {"item1", "object TvxImage", "BindingName = 'image'"}};
+  for (const auto& item : items) {
+    const std::string hex = lines.Values(item.Key);
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << item.Key;
+    const std::string decoded = HexDecode(hex);
+    EXPECT_EQ(decoded.rfind(item.Class, 0), 0u) << decoded.substr(0, 40);
+    EXPECT_NE(decoded.find(item.Binding), std::string::npos);
+  }
+  const std::string path = (Dir / "comments.lmtp").string();
+  Form->SaveDocument(path);
+
+  TfrmMain* fresh = Read();
+  auto comments = [&] {
+    std::vector<TvxVisualObject*> found;
+    auto& card = *fresh->Component<TvxObject>("Preview");
+    for (int i = 0; i < card.GetChildrenCount(); ++i)
+      if (dynamic_cast<TvxText*>(card.GetChild(i)) || dynamic_cast<TvxImage*>(card.GetChild(i)))
+        found.push_back(static_cast<TvxVisualObject*>(card.GetChild(i)));
+    return found;
+  };
+  fresh->LoadDocument(path);
+  auto loaded = comments();
+  ASSERT_EQ(loaded.size(), 2u);
+  auto* back = dynamic_cast<TvxText*>(loaded[0]);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Text(), u"Hello card");
+  EXPECT_FLOAT_EQ(back->Position().X(), 100);
+  EXPECT_FLOAT_EQ(back->Position().Y(), 120);
+  EXPECT_EQ(back->Owner(), fresh);
+  EXPECT_EQ(back->OnMouseDown.Method().Info->Name, "CommentMouseDown");
+  auto* picture = dynamic_cast<TvxImage*>(loaded[1]);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->Bitmap().Width(), fresh->Component<TvxImage>("DefaultBitmap")->Bitmap().Width());
+  EXPECT_EQ(fresh->SelectedComment(), nullptr);
+  ASSERT_TRUE(fresh->Selection());
+  EXPECT_FALSE(fresh->Selection()->Visible());
+  EXPECT_FALSE(fresh->Component<TdxVisualObject>("PropEdit")->Visible());
+  // Written again, the document is the same but for the picture's file bytes (its semi-transparent edge pixels
+  // may round differently once premultiplied and back); loaded again, the comments double.
+  TStringList again;
+  fresh->WriteDocument(again);
+  ASSERT_EQ(again.Count(), lines.Count());
+  for (int i = 0; i < lines.Count(); ++i)
+    if (lines.Names(i) != "item1") {
+      EXPECT_EQ(again.Strings(i), lines.Strings(i));
+    }
+  fresh->LoadDocument(path);
+  EXPECT_EQ(comments().size(), 4u);
+}
+
+// Hand-broken comment parts: the count is a claim, only texts and pictures are made, and text that does not read is
+// skipped; hexadecimal that is not stops the load there.
+TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
+  const std::string text = HexEncode("object TvxText\n  Text = 'kept'\nend\n");
+  const std::string image = HexEncode("object TvxImage\n  Width = 30\nend\n");
+  struct {
+    const char* What;
+    std::string Part;
+    size_t Comments;
+    bool Raises;
+  } const cases[] = {
+      {"a count of two billion with two items", "count=2000000000\nitem0=" + text + "\nitem1=" + image, 2, false},
+      {"a gap: nothing after it is read", "count=3\nitem0=" + text + "\nitem2=" + image, 1, false},
+      {"no count", "item0=" + text, 0, false},
+      {"a negative count", "count=-4\nitem0=" + text, 0, false},
+      {"an unknown class", "count=2\nitem0=" + HexEncode("object TvxNoSuchThing\nend\n") + "\nitem1=" + text, 1, false},
+      {"a class that is no comment", "count=2\nitem0=" + HexEncode("object TvxRectangle\n  Width = 5000\nend\n") +
+                                         "\nitem1=" + image, 1, false},
+      {"text that is no component", "count=2\nitem0=" + HexEncode("object\n  ((((\n") + "\nitem1=" + text, 1, false},
+      {"a child named as the card", "count=1\nitem0=" + HexEncode("object TvxText\n  object Preview: TvxRectangle\n"
+                                                                  "  end\nend\n"), 1, false},
+      {"hexadecimal that is not, after a good item", "count=2\nitem0=" + text + "\nitem1=4G41", 1, true},
+      {"a count that is no number", "count=two\nitem0=" + text, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TfrmMain* form = Read();
+    auto& card = *form->Component<TvxRectangle>("Preview");
+    const int before = card.GetChildrenCount();
+    if (c.Raises)
+      EXPECT_THROW(Load(*form, StartDocument + std::string(c.Part) + "\n"), EConvertError);
+    else
+      EXPECT_NO_THROW(Load(*form, StartDocument + std::string(c.Part) + "\n"));
+    size_t comments = 0;
+    for (int i = 0; i < card.GetChildrenCount(); ++i)
+      comments += dynamic_cast<TvxText*>(card.GetChild(i)) || dynamic_cast<TvxImage*>(card.GetChild(i));
+    EXPECT_EQ(comments, c.Comments);
+    EXPECT_LE(card.GetChildrenCount(), before + 1 + int(c.Comments)) << "the frame and the comments, nothing else";
+    EXPECT_EQ(form->Component<TvxRectangle>("Preview"), &card);
+  }
+}
+
+// The program itself: "Save..." asks for a name in the desktop's chooser and writes the document there, the
+// extension added to a name typed without one.
+TEST(MainDocumentProgram, Save_WritesTheStartDocumentUnderTheNameTyped) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  testsupport::Background program({LUMITROPE_PATH});
+  ASSERT_TRUE(program.Started());
+  auto windows = [] {
+    std::string found;
+    testsupport::RunProgram({"xdotool", "search", "--onlyvisible", "--class", "lumitrope"}, &found);
+    std::vector<std::string> ids;
+    for (size_t at = 0, end; (end = found.find('\n', at)) != std::string::npos; at = end + 1)
+      ids.push_back(found.substr(at, end - at));
+    return ids;
+  };
+  std::string main;
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        std::string found;
+        testsupport::RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Lumitrope$"}, &found);
+        main = found.substr(0, found.find('\n'));
+        return !main.empty();
+      },
+      20000));
+  // The tool bar's "Save..." button: 64 wide, next to "About" at the right edge of the 1079-pixel scene.
+  std::string geometry;
+  testsupport::RunProgram({"xdotool", "getwindowgeometry", "--shell", main}, &geometry);
+  auto number = [&](const std::string& Key) {
+    const size_t at = geometry.find(Key + "=") + Key.size() + 1;
+    return std::stoi(geometry.substr(at, geometry.find('\n', at) - at));
+  };
+  const int menu = number("HEIGHT") - 659;
+  // Wait for the first frame: the button answers once the layers are drawn.
+  testsupport::RunLoopFor(3000);
+  Xdotool({"mousemove", std::to_string(number("X") + 1079 - 64 - 64 / 2),
+           std::to_string(number("Y") + menu + 32)});
+  Xdotool({"click", "1"});
+  std::string chooser;
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        for (const std::string& id : windows())
+          if (id != main) chooser = id;
+        return !chooser.empty();
+      },
+      30000))
+      << "no chooser";
+  testsupport::RunLoopFor(500);
+  Xdotool({"windowfocus", "--sync", chooser});
+  Xdotool({"key", "ctrl+a"});
+  Xdotool({"type", "--delay", "40", (dir / "look").string()});
+  testsupport::RunLoopFor(300);
+  Xdotool({"key", "Return"});
+  const auto written = dir / "look.lmtp";
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return std::filesystem::exists(written); }, 15000));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    std::ifstream in(written, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {}) == StartDocument;
+  }));
 }
 
 }  // namespace
