@@ -303,7 +303,7 @@ TEST(CropOnTheCard, EachPictureKeepsItsOwnCropOnTheCard_AndTheRenderShowsOnlyThe
   auto* frame = crop->Component<TvxSelection>("cropRect");
   list.AddFile((dir / "halves.png").string());
   list.AddFile((dir / "green.png").string());
-  ASSERT_TRUE(main->WaitForPreviewPicture());
+  ASSERT_TRUE(main->WaitForPictures());
   ASSERT_EQ(list.ItemIndex(), 0);
   EXPECT_EQ(card.Width(), 400);
 
@@ -330,7 +330,7 @@ TEST(CropOnTheCard, EachPictureKeepsItsOwnCropOnTheCard_AndTheRenderShowsOnlyThe
   ASSERT_TRUE(crop->Visible());
   frame->SetBounds(0, 0, frame->Width() / 2, frame->Height());
   crop->cropRectChange(frame);
-  ASSERT_TRUE(main->WaitForPreviewPicture());
+  ASSERT_TRUE(main->WaitForPictures());
   EXPECT_NEAR(card.Width(), 200, 0.5f);
   EXPECT_NEAR(card.Height(), 300, 0.5f);
   auto cropped = colours();
@@ -339,14 +339,14 @@ TEST(CropOnTheCard, EachPictureKeepsItsOwnCropOnTheCard_AndTheRenderShowsOnlyThe
 
   // The other picture, whole; the crop window follows it.
   list.SetItemIndex(1);
-  ASSERT_TRUE(main->WaitForPreviewPicture());
+  ASSERT_TRUE(main->WaitForPictures());
   EXPECT_EQ(card.Width(), 300);
   EXPECT_EQ(list.ItemByIndex(1)->BindingName(), "(0,0,300,200)");
   EXPECT_NEAR(frame->Width(), 300, 0.01f) << "the frame covers the whole green picture";
 
   // Back to the first: still cropped, on the card and in the render.
   list.SetItemIndex(0);
-  ASSERT_TRUE(main->WaitForPreviewPicture());
+  ASSERT_TRUE(main->WaitForPictures());
   EXPECT_NEAR(card.Width(), 200, 0.5f);
   cropped = colours();
   EXPECT_EQ(cropped.second, 0);
