@@ -41,6 +41,8 @@ constexpr std::array<const char*, 7> DayNames = {"Sunday",   "Monday", "Tuesday"
                                                  "Thursday", "Friday", "Saturday"};
 // The width of the size boxes' and format box's captions.
 constexpr float CaptionWidth = 84;
+// How long the batch waits for a picture to reach the card before rendering what it shows.
+constexpr int PictureWaitMs = 60000;
 // The options panel slides in and out over this many seconds.
 constexpr float OptionsSlide = 0.6f;
 
@@ -425,6 +427,8 @@ void TfrmExport::btnStartClick(TPersistent*) {
     if (!goOn()) break;
     liveList->SetItemIndex(i);
     Application().ProcessMessages();
+    // The card takes the picture once it is decoded, off the main thread: rendering before would export the last.
+    main.WaitForPictures(PictureWaitMs);
     if (!goOn()) break;
     main.RenderPicture(width, height, picture, transparent);
     if (!codec || !codec->SaveToFile(name, picture, "")) {

@@ -165,14 +165,18 @@ class ExportDialog : public ::testing::Test {
   static void Check(TComponent& Form, const std::string& Name, bool Value) {
     SetPropValue(Get<TComponent>(Form, Name), "IsChecked", Value);
   }
-  // Picture files of the list, each a small opaque picture, written on 21 April 2010 at noon (local time).
+  // Picture files of the list, each a small opaque picture of one colour (red, green, blue, then red again),
+  // written on 21 April 2010 at noon (local time).
   void AddPictures(const std::vector<std::string>& Names) {
+    const uint32_t colors[] = {0xFFE01010, 0xFF10E010, 0xFF1010E0};
+    size_t n = 0;
     InstallQuartzFilter();
     auto& list = Get<TvxImageListBox>(*Main, "ImageList");
     for (const std::string& name : Names) {
       const fs::path path = Sources / name;
-      TvxBitmap picture(64, 48);
-      picture.Clear(0xFF406080);
+      // Larger than the card's area, which it then fills as a photo does.
+      TvxBitmap picture(1200, 900);
+      picture.Clear(colors[n++ % 3]);
       picture.SaveToFile(path.string());
       std::tm noon{};
       noon.tm_year = 2010 - 1900;
@@ -492,12 +496,22 @@ TEST_F(ExportDialog, Batch_NamesEachPictureAndNeverOverwrites) {
     EXPECT_TRUE(Get<TvxVisualObject>(*d, "Root1").Enabled()) << b.Name;
     EXPECT_FALSE(Get<TvxLabel>(*d, "labelStatus").Visible()) << b.Name;
   }
-  // Each file is the 512 x 512 render in its own format.
-  for (const char* file : {"out/deeper/x_1-1.png", "src/b_s.jpg", "dates/21 April 10-2.png"}) {
-    const TDecoded pic = Decode((Dir.Path() / file).string());
-    EXPECT_EQ(pic.Width, 512) << file;
-    EXPECT_EQ(pic.Height, 512) << file;
-    EXPECT_EQ(pic.Format, std::string(file).ends_with(".jpg") ? "JPEG" : "PNG") << file;
+  // Each file is the 512 x 512 render of its own picture (red, green, blue in list order), in its own format.
+  struct {
+    const char* File;
+    int Channel;  // the picture's strongest: 16 red, 8 green, 0 blue
+  } const files[] = {{"out/deeper/x_0.png", 16}, {"out/deeper/x_1-1.png", 8}, {"src/a_s.jpg", 16},
+                     {"src/c_s.jpg", 0},         {"dates/21 April 10.png", 16}, {"dates/21 April 10-2.png", 0}};
+  for (const auto& f : files) {
+    const TDecoded pic = Decode((Dir.Path() / f.File).string());
+    ASSERT_EQ(pic.Width, 512) << f.File;
+    EXPECT_EQ(pic.Height, 512) << f.File;
+    EXPECT_EQ(pic.Format, std::string(f.File).ends_with(".jpg") ? "JPEG" : "PNG") << f.File;
+    const uint32_t centre = pic.At(256, 256);
+    for (int other : {16, 8, 0})
+      if (other != f.Channel)
+        EXPECT_GT(int((centre >> f.Channel) & 255), int((centre >> other) & 255) + 60)
+            << f.File << " " << std::hex << centre;
   }
 }
 

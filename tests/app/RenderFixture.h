@@ -141,6 +141,7 @@ inline const char* const RenderLayoutText = R"(object frmMain: TfrmMain
             Position.Point = '(0,90)'
             Width = 150
             Height = 300
+            OnChange = ImageListChange
           end
         end
       end
