@@ -74,7 +74,7 @@ void MakeMain() {
   const auto png = Dir() / "photo.png";
   if (!std::filesystem::exists(png)) plat::image::EncodeFile(photo, plat::image::Format::Png, {}, png.string());
   Main->Component<TvxImageListBox>("ImageList")->AddFile(png.string());
-  Main->WaitForPreviewPicture(60000);
+  Main->WaitForPictures(60000);
   SetPropValue(*Main->Component<TComponent>("trackRotate"), "Value", 25.0f);
   scene->RenderScene();
 }

@@ -889,4 +889,45 @@ TEST_F(MainCommentsWindow, ImageComment_TakesClipArt_IsSelectedByItsOwnClick_And
   EXPECT_FALSE(FrameOnScreen(shot).Empty());
 }
 
+// Comments belong to the card, not to a picture: choosing another picture in the list and then the first again
+// leaves them where they were, and the card shows them over either picture.
+TEST_F(MainCommentsWindow, Comments_StayOnTheCardWhenAnotherPictureIsChosenAndBack) {
+  testsupport::TempDir folder;
+  const std::string red = WritePicture(folder / "red.png", 400, 300, 0xFFC03020);
+  const std::string blue = WritePicture(folder / "blue.png", 400, 300, 0xFF2040C0);
+  auto& list = Need<TvxImageListBox>("ImageList");
+  list.AddFile(red);
+  list.AddFile(blue);
+  ASSERT_EQ(list.Count(), 2);
+  ClickAt(*list.GetImage(0));
+  ASSERT_TRUE(RunLoopUntil([&] { return list.ItemIndex() == 0; }));
+  Settled();
+  ClickAt(Need<TvxVisualObject>("btnAddText"));
+  ASSERT_TRUE(RunLoopUntil([&] { return dynamic_cast<TvxText*>(Form->SelectedComment()) != nullptr; }));
+  TvxText* text = dynamic_cast<TvxText*>(Form->SelectedComment());
+  std::vector<uint32_t> shot = Settled();
+  ASSERT_FALSE(FrameOnScreen(shot).Empty());
+  const std::string bounds = MainComments::Bounds(text);
+
+  for (int item : {1, 0}) {
+    SCOPED_TRACE(item);
+    ClickAt(*list.GetImage(item));
+    ASSERT_TRUE(RunLoopUntil([&] { return list.ItemIndex() == item; }));
+    shot = ChangedScene({360, 140, 720, 430}, shot, 1000);
+    Save("picture-" + std::to_string(item), shot);
+    ASSERT_EQ(text->Parent(), Form->Component<TvxObject>("Preview"));
+    EXPECT_EQ(MainComments::Bounds(text), bounds);
+    EXPECT_EQ(text->Text(), u"Lumitrope");
+    EXPECT_EQ(Form->SelectedComment(), text);
+    // Its light letters and the frame's white grips still show over the new picture, which has no light pixels.
+    int light = 0;
+    for (int y = 140; y < 430; ++y)
+      for (int x = 360; x < 720; ++x) {
+        const uint32_t p = shot[size_t(y) * SceneWidth + x];
+        light += ((p >> 16) & 255) > 190 && ((p >> 8) & 255) > 190 && (p & 255) > 190;
+      }
+    EXPECT_GT(light, 30);
+  }
+}
+
 }  // namespace
