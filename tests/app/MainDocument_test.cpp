@@ -250,7 +250,9 @@ TEST_F(MainDocument, Comments_TravelAsHexComponentText_AndComeBackOnTheCardUnsel
   fresh->WriteDocument(again);
   ASSERT_EQ(again.Count(), lines.Count());
   for (int i = 0; i < lines.Count(); ++i)
-    if (lines.Names(i) != "item1") EXPECT_EQ(again.Strings(i), lines.Strings(i));
+    if (lines.Names(i) != "item1") {
+      EXPECT_EQ(again.Strings(i), lines.Strings(i));
+    }
   fresh->LoadDocument(path);
   EXPECT_EQ(comments().size(), 4u);
 }
