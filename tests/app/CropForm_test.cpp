@@ -3,8 +3,12 @@
 // picture, and the window following the list; and the window worked with the pointer as a user works it.
 #include "CropForm.h"
 
+#include "MainForm.h"
+#include "scene/Scene3D.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -265,6 +269,98 @@ TEST_F(CropForm, WorkedWithThePointer_TheFrameStoresOnRelease_TheGripResizes_The
   ASSERT_TRUE(RunLoopUntil([&] { return !Form->Visible(); }));
   ASSERT_TRUE(ShowAndSettle());
   EXPECT_NEAR(Frame->Width(), 800 * 470 / 1600.0, 1.5);
+}
+
+// The crop window with the program's main window: the card shows each picture with its own crop, and a render of
+// the composition shows only the cropped part.
+TEST(CropOnTheCard, EachPictureKeepsItsOwnCropOnTheCard_AndTheRenderShowsOnlyTheCrop) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  // A 400 x 300 picture red on its left half and blue on its right; a 300 x 200 green one.
+  TvxBitmap halves(400, 300);
+  halves.Clear(0xFF0000FF);
+  for (int y = 0; y < 300; ++y) std::fill(halves.GetScanline(y), halves.GetScanline(y) + 200, 0xFFFF0000);
+  halves.SaveToFile((dir / "halves.png").string());
+  TvxBitmap green(300, 200);
+  green.Clear(0xFF00C000);
+  green.SaveToFile((dir / "green.png").string());
+
+  auto read = [](const char* Name, auto* Form) {
+    const auto layout = resources::FindResource(Name);
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+    Form->ReadLayout(stream);
+    return Form;
+  };
+  TfrmMain* main = read("frmmain", new TfrmMain(nullptr));
+  TfrmCrop* crop = read("frmcrop", new TfrmCrop(nullptr));
+  main->SetCropForm(crop);
+  main->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return main->Component<Tdx3DScene>("dx3DScene1")->GetCanvas() != nullptr; }, 20000));
+  auto& list = *main->Component<TvxImageListBox>("ImageList");
+  auto& card = *main->Component<TvxVisualObject>("Preview");
+  auto* frame = crop->Component<TvxSelection>("cropRect");
+  list.AddFile((dir / "halves.png").string());
+  list.AddFile((dir / "green.png").string());
+  ASSERT_TRUE(main->WaitForPreviewPicture());
+  ASSERT_EQ(list.ItemIndex(), 0);
+  EXPECT_EQ(card.Width(), 400);
+
+  // Red and blue pixels of a render of the composition.
+  auto colours = [&] {
+    TvxBitmap out(1, 1);
+    main->RenderPicture(300, 300, out, false);
+    std::pair<int, int> redBlue{0, 0};
+    for (int y = 0; y < out.Height(); ++y)
+      for (int x = 0; x < out.Width(); ++x) {
+        const uint32_t p = out.GetScanline(y)[x];
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        redBlue.first += r > 150 && g < 60 && b < 60;
+        redBlue.second += b > 150 && r < 60 && g < 60;
+      }
+    return redBlue;
+  };
+  const auto whole = colours();
+  EXPECT_GT(whole.first, 1000);
+  EXPECT_GT(whole.second, 1000);
+
+  // "Crop", and the frame dropped on the left half: the card shows that half, and the render no blue.
+  main->btnCropClick(nullptr);
+  ASSERT_TRUE(crop->Visible());
+  frame->SetBounds(0, 0, frame->Width() / 2, frame->Height());
+  crop->cropRectChange(frame);
+  ASSERT_TRUE(main->WaitForPreviewPicture());
+  EXPECT_NEAR(card.Width(), 200, 0.5f);
+  EXPECT_NEAR(card.Height(), 300, 0.5f);
+  auto cropped = colours();
+  EXPECT_GT(cropped.first, 1000);
+  EXPECT_EQ(cropped.second, 0);
+
+  // The other picture, whole; the crop window follows it.
+  list.SetItemIndex(1);
+  ASSERT_TRUE(main->WaitForPreviewPicture());
+  EXPECT_EQ(card.Width(), 300);
+  EXPECT_EQ(list.ItemByIndex(1)->BindingName(), "(0,0,300,200)");
+  EXPECT_NEAR(frame->Width(), 300, 0.01f) << "the frame covers the whole green picture";
+
+  // Back to the first: still cropped, on the card and in the render.
+  list.SetItemIndex(0);
+  ASSERT_TRUE(main->WaitForPreviewPicture());
+  EXPECT_NEAR(card.Width(), 200, 0.5f);
+  cropped = colours();
+  EXPECT_EQ(cropped.second, 0);
+  EXPECT_GT(cropped.first, 1000);
+
+  // "Crop" again hides the window; "Clear" hides it too, as Crop cannot be pressed then.
+  main->btnCropClick(nullptr);
+  EXPECT_FALSE(crop->Visible());
+  main->btnCropClick(nullptr);
+  ASSERT_TRUE(crop->Visible());
+  main->Clear1Click(nullptr);
+  EXPECT_FALSE(crop->Visible());
+  main->btnCropClick(nullptr);
+  EXPECT_FALSE(crop->Visible());
+  crop->Free();
+  main->Free();
 }
 
 }  // namespace
