@@ -6,11 +6,13 @@
 #include "MainForm.h"
 #include "scene/Scene3D.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -361,6 +363,97 @@ TEST(CropOnTheCard, EachPictureKeepsItsOwnCropOnTheCard_AndTheRenderShowsOnlyThe
   EXPECT_FALSE(crop->Visible());
   crop->Free();
   main->Free();
+}
+
+// The program itself: a picture dropped on the card, "Crop" pressed, and the frame's corner dragged in the crop
+// window that appears: the card then shows only the part inside the frame.
+TEST(CropProgram, TheFrameDraggedInTheCropWindow_CropsThePictureOnTheCard) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  TvxBitmap halves(400, 300);
+  halves.Clear(0xFF0000FF);
+  for (int y = 0; y < 300; ++y) std::fill(halves.GetScanline(y), halves.GetScanline(y) + 200, 0xFFFF0000);
+  halves.SaveToFile((dir / "halves.png").string());
+
+  testsupport::Background program({LUMITROPE_PATH});
+  ASSERT_TRUE(program.Started());
+  auto window = [](const std::string& Name) {
+    std::string found;
+    testsupport::RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^" + Name + "$"}, &found);
+    return found.substr(0, found.find('\n'));
+  };
+  auto origin = [](const std::string& Id) {
+    std::string g;
+    testsupport::RunProgram({"xdotool", "getwindowgeometry", "--shell", Id}, &g);
+    auto number = [&](const std::string& Key) {
+      const size_t at = g.find(Key + "=") + Key.size() + 1;
+      return std::stoi(g.substr(at, g.find('\n', at) - at));
+    };
+    return std::vector<int>{number("X"), number("Y"), number("HEIGHT")};
+  };
+  std::string main;
+  ASSERT_TRUE(RunLoopUntil([&] { return !(main = window("Lumitrope")).empty(); }, 20000));
+  const std::vector<int> m = origin(main);
+  const int left = m[0], top = m[1] + m[2] - 659;
+  // Red and blue pixels of the card's part of the scene.
+  auto colours = [&](const testsupport::Screenshot& S) {
+    std::pair<int, int> redBlue{0, 0};
+    const int menu = S.Height - 659;
+    for (int y = 90; y < 560; ++y)
+      for (int x = 160; x < 850; ++x) {
+        const uint32_t p = S.Pixels[size_t(y + menu) * S.Width + x];
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        redBlue.first += r > 150 && g < 60 && b < 60;
+        redBlue.second += b > 150 && r < 60 && g < 60;
+      }
+    return redBlue;
+  };
+
+  // Dropped on the card, from another program.
+  const std::string list = (dir / "drop.list").string();
+  {
+    gchar* uri = g_filename_to_uri((dir / "halves.png").c_str(), nullptr, nullptr);
+    std::ofstream(list, std::ios::binary) << uri << "\r\n";
+    g_free(uri);
+  }
+  testsupport::RunLoopFor(3000);
+  testsupport::RunProgram({LUMI_XDND_SOURCE, main, std::to_string(left + 540), std::to_string(top + 310), list,
+                           "normal"}, nullptr, 30000);
+  const uint64_t id = std::stoull(main);
+  testsupport::GrabWindowUntilPasses(id, [&](const testsupport::Screenshot& S) {
+    const auto c = colours(S);
+    EXPECT_GT(c.first, 5000);
+    EXPECT_GT(c.second, 5000);
+  }, 30000);
+
+  // "Crop", the third button of the tool bar.
+  Xdotool({"mousemove", std::to_string(left + 163), std::to_string(top + 32)});
+  Xdotool({"click", "1"});
+  std::string cropping;
+  ASSERT_TRUE(RunLoopUntil([&] { return !(cropping = window("Cropping")).empty(); }, 20000)) << "no crop window";
+  testsupport::RunLoopFor(1000);
+  // The 400 x 300 picture shows 370 x 278 at (30, 52): its bottom-right grip dragged to the middle of the thumbnail.
+  const std::vector<int> c = origin(cropping);
+  const int gx = c[0] + 400, gy = c[1] + 330;
+  Xdotool({"mousemove", std::to_string(gx), std::to_string(gy)});
+  testsupport::RunLoopFor(100);
+  Xdotool({"mousedown", "1"});
+  for (int step = 1; step <= 5; ++step) {
+    testsupport::RunLoopFor(60);
+    Xdotool({"mousemove", std::to_string(gx - 185 * step / 5), std::to_string(gy)});
+  }
+  testsupport::RunLoopFor(100);
+  Xdotool({"mouseup", "1"});
+  // "Crop" again hides the window, which lies over the card.
+  testsupport::RunLoopFor(500);
+  Xdotool({"mousemove", std::to_string(left + 163), std::to_string(top + 32)});
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(RunLoopUntil([&] { return window("Cropping").empty(); }, 10000));
+  testsupport::GrabWindowUntilPasses(id, [&](const testsupport::Screenshot& S) {
+    const auto seen = colours(S);
+    EXPECT_GT(seen.first, 5000);
+    EXPECT_EQ(seen.second, 0);
+  }, 30000);
 }
 
 }  // namespace
