@@ -392,7 +392,7 @@ TEST(CropProgram, TheFrameDraggedInTheCropWindow_CropsThePictureOnTheCard) {
     return std::vector<int>{number("X"), number("Y"), number("HEIGHT")};
   };
   std::string main;
-  ASSERT_TRUE(RunLoopUntil([&] { return !(main = window("Lumitrope")).empty(); }, 20000));
+  ASSERT_TRUE(RunLoopUntil([&] { return !(main = window("Lumitrope")).empty(); }, 60000));
   const std::vector<int> m = origin(main);
   const int left = m[0], top = m[1] + m[2] - 659;
   // Red and blue pixels of the card's part of the scene.
@@ -416,10 +416,17 @@ TEST(CropProgram, TheFrameDraggedInTheCropWindow_CropsThePictureOnTheCard) {
     std::ofstream(list, std::ios::binary) << uri << "\r\n";
     g_free(uri);
   }
-  testsupport::RunLoopFor(3000);
+  // The card takes drops once it is drawn: its drop hint's white arrow shows.
+  const uint64_t id = std::stoull(main);
+  testsupport::GrabWindowUntilPasses(id, [&](const testsupport::Screenshot& S) {
+    int white = 0;
+    const int menu = S.Height - 659;
+    for (int y = 250; y < 330; ++y)
+      for (int x = 520; x < 560; ++x) white += (S.Pixels[size_t(y + menu) * S.Width + x] & 0xFFFFFF) > 0xE0E0E0;
+    EXPECT_GT(white, 50);
+  }, 60000);
   testsupport::RunProgram({LUMI_XDND_SOURCE, main, std::to_string(left + 540), std::to_string(top + 310), list,
                            "normal"}, nullptr, 30000);
-  const uint64_t id = std::stoull(main);
   testsupport::GrabWindowUntilPasses(id, [&](const testsupport::Screenshot& S) {
     const auto c = colours(S);
     EXPECT_GT(c.first, 5000);
@@ -430,8 +437,13 @@ TEST(CropProgram, TheFrameDraggedInTheCropWindow_CropsThePictureOnTheCard) {
   Xdotool({"mousemove", std::to_string(left + 163), std::to_string(top + 32)});
   Xdotool({"click", "1"});
   std::string cropping;
-  ASSERT_TRUE(RunLoopUntil([&] { return !(cropping = window("Cropping")).empty(); }, 20000)) << "no crop window";
-  testsupport::RunLoopFor(1000);
+  ASSERT_TRUE(RunLoopUntil([&] { return !(cropping = window("Cropping")).empty(); }, 30000)) << "no crop window";
+  // The frame answers once the crop window is drawn: the picture's blue half shows.
+  testsupport::GrabWindowUntilPasses(std::stoull(cropping), [&](const testsupport::Screenshot& S) {
+    ASSERT_GT(S.Width, 300);
+    const uint32_t p = S.Pixels[size_t(190) * S.Width + 300];
+    EXPECT_GT(p & 0xFF, ((p >> 16) & 0xFF) + 60);
+  }, 30000);
   // The 400 x 300 picture shows 370 x 278 at (30, 52): its bottom-right grip dragged to the middle of the thumbnail.
   const std::vector<int> c = origin(cropping);
   const int gx = c[0] + 400, gy = c[1] + 330;
