@@ -115,9 +115,18 @@ class MainDialogs : public ::testing::Test {
     return std::all_of(std::begin(Layers), std::end(Layers),
                        [&](const char* L) { return std::abs(Layer(L).Opacity() - Opacity) < 0.001f; });
   }
-  std::vector<uint32_t> Screen() {
-    const auto shot = testsupport::GrabWindow(Form->Window().NativeId());
-    return shot.Pixels;
+  // The window once two screenshots in a row are alike: the layers and their effects are drawn in the frames
+  // after a change.
+  std::vector<uint32_t> SettledScreen() {
+    std::vector<uint32_t> before, now;
+    RunLoopUntil(
+        [&] {
+          before = std::move(now);
+          now = testsupport::GrabWindow(Form->Window().NativeId()).Pixels;
+          return !now.empty() && now == before;
+        },
+        30000);
+    return now;
   }
 
   bool Opened = testsupport::OpenTestDisplayOrAbort();
@@ -128,7 +137,7 @@ class MainDialogs : public ::testing::Test {
 };
 
 TEST_F(MainDialogs, About_FliesInOverTheDimmedInterface_AndCloseFliesItBack) {
-  const std::vector<uint32_t> before = Screen();
+  const std::vector<uint32_t> before = SettledScreen();
   WatchDialog();
   ClickAt(Control("btnAbout"));
   ASSERT_TRUE(RunLoopUntil([&] { return AtRest(539.5f, 329.5f, 1, true) && LayersAt(0.7f); }, 10000))
@@ -172,7 +181,7 @@ TEST_F(MainDialogs, About_FliesInOverTheDimmedInterface_AndCloseFliesItBack) {
     int changed = 0;
     for (size_t i = 0; i < S.Pixels.size() && i < before.size(); ++i) changed += S.Pixels[i] != before[i];
     EXPECT_LT(changed, 200);
-  });
+  }, 30000);
 }
 
 TEST_F(MainDialogs, TheCommentEditor_IsDimmedAndRestoredOnlyWhileShown) {

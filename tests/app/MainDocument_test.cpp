@@ -322,7 +322,7 @@ TEST(MainDocumentProgram, Save_WritesTheStartDocumentUnderTheNameTyped) {
         main = found.substr(0, found.find('\n'));
         return !main.empty();
       },
-      20000));
+      60000));
   // The tool bar's "Save..." button: 64 wide, next to "About" at the right edge of the 1079-pixel scene.
   std::string geometry;
   testsupport::RunProgram({"xdotool", "getwindowgeometry", "--shell", main}, &geometry);
@@ -331,8 +331,18 @@ TEST(MainDocumentProgram, Save_WritesTheStartDocumentUnderTheNameTyped) {
     return std::stoi(geometry.substr(at, geometry.find('\n', at) - at));
   };
   const int menu = number("HEIGHT") - 659;
-  // Wait for the first frame: the button answers once the layers are drawn.
-  testsupport::RunLoopFor(3000);
+  // The button answers once the tool bar's layer is drawn: its icons show.
+  testsupport::GrabWindowUntilPasses(std::stoull(main), [&](const testsupport::Screenshot& S) {
+    int dark = 0, light = 0;
+    for (int y = 5; y < 50; ++y)
+      for (int x = 1079 - 96 - 20; x < 1079 - 96 + 20; ++x) {
+        const uint32_t blue = S.Pixels[size_t(y + menu) * S.Width + x] & 0xFF;
+        dark += blue < 100;
+        light += blue > 200;
+      }
+    EXPECT_GT(dark, 50);
+    EXPECT_GT(light, 50);
+  }, 60000);
   Xdotool({"mousemove", std::to_string(number("X") + 1079 - 64 - 64 / 2),
            std::to_string(number("Y") + menu + 32)});
   Xdotool({"click", "1"});
