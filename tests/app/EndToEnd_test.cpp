@@ -6,6 +6,7 @@
 //
 // The program knows nothing of the test: where its controls lie is read from the same layout shown in this
 // process first (same window size, same scene), then the program is started and only clicked, dragged and typed at.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -67,7 +68,8 @@ class TMapper : public ShownMainWindow {
     TControlMap m;
     m.Middle = Middle();
     m.List = SceneRect(*List, "ImageLayer");
-    for (const char* b : {"btnAddImage", "btnCrop", "btnExport", "btnSave", "btnLoad", "btnAbout"}) Control(m, b, "ToolLayer");
+    for (const char* b : {"btnAddImage", "btnCrop", "btnExport", "btnSave", "btnLoad", "btnAbout"})
+      Control(m, b, "ToolLayer");
     for (const char* b : {"btnAddText", "btnResetCamera"}) Control(m, b, "StatusLayer");
     Control(m, "backColor", "SetupLayer");
     // The About panel's "Close" button, where it stands once the panel has flown in.
@@ -81,7 +83,7 @@ class TMapper : public ShownMainWindow {
     Thumb(m, "trackReflectionLength", 100);
     // The shadow group lies below the panel's fold: the wheel scrolls the panel to its end first, as the user will.
     MoveTo(ScenePoint(m.Points["backColor"].X, 300));
-    for (int i = 0; i < 20; ++i) Xdotool({"click", "5"});
+    Xdotool({"click", "--repeat", "20", "--delay", "20", "5"});
     RunLoopFor(500);
     Thumb(m, "shadowRotate", 30);
     return m;
@@ -196,7 +198,8 @@ class EndToEnd : public ::testing::Test {
   void Drag(const TvxPoint& From, const TvxPoint& To) {
     MoveTo(From);
     Xdotool({"mousedown", "1"});
-    for (int i = 1; i <= 4; ++i) MoveTo({From.X + (To.X - From.X) * float(i) / 4, From.Y + (To.Y - From.Y) * float(i) / 4});
+    for (int i = 1; i <= 4; ++i)
+      MoveTo({From.X + (To.X - From.X) * float(i) / 4, From.Y + (To.Y - From.Y) * float(i) / 4});
     Xdotool({"mouseup", "1"});
     testsupport::PauseBeyondDoubleClick();
   }
@@ -229,6 +232,9 @@ class EndToEnd : public ::testing::Test {
     return now;
   }
   static void Keep(const std::string& Name, const std::vector<uint32_t>& Pixels) {
+    static auto t0 = std::chrono::steady_clock::now();
+    std::printf("%s.png at %.1f s\n", Name.c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (Pixels.empty()) return;
     plat::image::EncodeFile(plat::image::PictureView{SceneW, SceneH, Pixels.data()}, plat::image::Format::Png,
                             std::nullopt, (testsupport::OutputDir("app-e2e") / (Name + ".png")).string());
@@ -360,7 +366,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
   }
   // The shadow group, below the fold: the wheel scrolls the panel to its end.
   MoveTo({map["backColor"].X, 300});
-  for (int i = 0; i < 20; ++i) Xdotool({"click", "5"});
+  Xdotool({"click", "--repeat", "20", "--delay", "20", "5"});
   RunLoopFor(500);
   Drag(map["shadowRotate"], map["shadowRotate@"]);
   SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, before, middle), 500); }, "10-shadow");
@@ -369,7 +375,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
   // The solid background replaces the checkerboard with its colour (black at the start); the wheel brings the
   // panel back to its top first.
   MoveTo({map["backColor"].X, 300});
-  for (int i = 0; i < 20; ++i) Xdotool({"click", "4"});
+  Xdotool({"click", "--repeat", "20", "--delay", "20", "4"});
   RunLoopFor(500);
   Click(map["backColor"]);
   SceneWhen(
@@ -485,7 +491,13 @@ TEST_F(EndToEnd, ANewUsersSession) {
   // About: the panel over the scene, "Close" takes it away.
   const auto beforeAbout = Settled("20-before-about");
   Click(map["btnAbout"]);
-  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, beforeAbout, middle), 20000); }, "21-about");
+  // The panel, flown in to the middle at its full size, covers the card there (the dimmed panels alone do not).
+  const TvxPoint mid = map["aboutBtnOk"];
+  SceneWhen(
+      [&](const auto& P) {
+        EXPECT_GT(Changed(P, beforeAbout, MakeRect(mid.X - 100, mid.Y - 200, mid.X + 100, mid.Y)), 24000);
+      },
+      "21-about");
   Click(map["aboutBtnOk"]);
   SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "22-about-closed");
 
