@@ -16,8 +16,9 @@
 
 #include "controls/Compound.h"
 #include "controls/TrackBar.h"
-// Last: it brings the X11 headers, whose macros clash with names above.
 #include "ShownMainWindow.h"
+// Last: the X11 headers define macros that clash with names above.
+#include <gdk/gdkx.h>
 
 namespace {
 
