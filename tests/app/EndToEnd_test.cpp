@@ -466,7 +466,9 @@ TEST_F(EndToEnd, ANewUsersSession) {
     EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
   }
 
-  // A project document saved, the look changed, the document loaded: the look comes back.
+  // A project document saved, the look changed, the document loaded: the look comes back. A press on the card
+  // first lets go of the comment, as a load does, so the comment editor is gone on both sides of the comparison.
+  Click(Centroid(Settled("16-exported"), Red, middle));
   const auto decorated = Settled("17-before-save");
   const std::string look = (Dir / "look.lmtp").string();
   {

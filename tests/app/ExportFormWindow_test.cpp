@@ -508,10 +508,12 @@ TEST_F(ExportDialog, Batch_NamesEachPictureAndNeverOverwrites) {
     EXPECT_EQ(pic.Height, 512) << f.File;
     EXPECT_EQ(pic.Format, std::string(f.File).ends_with(".jpg") ? "JPEG" : "PNG") << f.File;
     const uint32_t centre = pic.At(256, 256);
-    for (int other : {16, 8, 0})
-      if (other != f.Channel)
+    for (int other : {16, 8, 0}) {
+      if (other != f.Channel) {
         EXPECT_GT(int((centre >> f.Channel) & 255), int((centre >> other) & 255) + 60)
             << f.File << " " << std::hex << centre;
+      }
+    }
   }
 }
 

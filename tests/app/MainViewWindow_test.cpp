@@ -121,12 +121,13 @@ TEST_F(MainViewWindow, TheShadowFallsUnderTheCard_TurnsWithTheLight_AndGoesWhenS
 // The loop's longest pause is bounded in the main thread's own work, which a busy machine does not stretch; the
 // sanitizers' checks make that work several times slower. Listing and styling the whole drop in one go paused the
 // loop 0.75 s (2.2 s with the sanitizers); the slices keep each well under these bounds, and the longest pause
-// left is the drop's own dispatch before the handler runs.
+// left is the drop's own dispatch before the handler runs. Cores shared with other tests still slow that work by
+// up to half again (1.2 s seen with the sanitizers), hence the room left.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double MostPauseMs = 1200;
+constexpr double MostPauseMs = 1800;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double MostPauseMs = 1200;
+constexpr double MostPauseMs = 1800;
 #else
 constexpr double MostPauseMs = 400;
 #endif

@@ -9,6 +9,10 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:gtk_cell_area_apply_attributes\n"
 #ifdef LUMI_SUPPRESS_GTK_LEAKS
          "leak:libgtk-3.so\n"
+         // Without a full unwind (which deadlocks the chooser against the GL driver's threads in a GL test) the
+         // chooser's few leaked strings show only GLib's allocator.
+         "leak:g_malloc\n"
 #endif
       ;
 }
+

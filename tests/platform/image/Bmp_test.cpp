@@ -120,7 +120,9 @@ Bytes RleBmp(int W, int H, int Bits, const Bytes& Stream) {
   PutLe32(D, 30, Bits == 8 ? 1 : 2);
   PutLe32(D, 34, std::uint32_t(Stream.size()));
   PutLe32(D, 46, 4);
-  for (std::uint32_t C : RlePalette) D.insert(D.end(), {std::uint8_t(C), std::uint8_t(C >> 8), std::uint8_t(C >> 16), 0});
+  // Byte by byte: g++ 12 warns falsely of out-of-bounds writes for an inserted initializer list here.
+  for (std::uint32_t C : RlePalette)
+    for (int Shift : {0, 8, 16, 24}) D.push_back(Shift < 24 ? std::uint8_t(C >> Shift) : 0);
   D.insert(D.end(), Stream.begin(), Stream.end());
   PutLe32(D, 2, std::uint32_t(D.size()));
   return D;
