@@ -1,6 +1,10 @@
 #pragma once
 // The floor any GL frame here pays: a minimal EGL program with one context that clears, draws one textured quad of
 // the card's texture and reads the frame back. The GL benchmarks time their frames beside it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -54,5 +58,25 @@ class TFloorQuad {
   std::vector<uint32_t> FPixels;
   GLuint FTexture = 0;
 };
+
+// Times the floor's frames at Width x Height in runs of FramesPerRun: the best frame, in seconds (0 without GL).
+inline double TimeFloorFrames(benchmark::State& State, int Width, int Height, int FramesPerRun) {
+  TFloorQuad floor(Width, Height);
+  if (!floor.Ok()) {
+    State.SkipWithError("no GL context");
+    return 0;
+  }
+  floor.Frame();
+  double best = 1e9;
+  for (auto _ : State) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < FramesPerRun; ++f) floor.Frame();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    State.SetIterationTime(s);
+    best = std::min(best, s / FramesPerRun);
+  }
+  State.counters["fps"] = 1 / best;
+  return best;
+}
 
 }  // namespace benchfloor

@@ -197,22 +197,7 @@ void BM_OursWindowFrame(benchmark::State& State) {
 }
 
 void BM_FloorQuad(benchmark::State& State) {
-  benchfloor::TFloorQuad floor(WindowW, WindowH);
-  if (!floor.Ok()) {
-    State.SkipWithError("no GL context");
-    return;
-  }
-  floor.Frame();
-  double best = 1e9;
-  for (auto _ : State) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < FramesPerRun; ++f) floor.Frame();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    State.SetIterationTime(s);
-    best = std::min(best, s / FramesPerRun);
-  }
-  State.counters["fps"] = 1 / best;
-  FloorBest = best;
+  FloorBest = benchfloor::TimeFloorFrames(State, WindowW, WindowH, FramesPerRun);
 }
 
 BENCHMARK(BM_OursWindowFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
