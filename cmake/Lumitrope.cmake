@@ -1,23 +1,28 @@
-# lumi_add_test(<name> SOURCES <files...> LIBS <targets...> [DISPLAY])
+# lumi_add_test(<name> SOURCES <files...> LIBS <targets...> [DISPLAY] [COST <weight>])
 # One GoogleTest executable; each test case becomes a ctest test. DISPLAY labels them as needing an X server.
-# In the sanitized test tree, test code is compiled without optimisation: optimising the sanitized expansion of the
-# test macros took over half of that tree's build, while the code under test keeps its optimisation.
-function(lumi_unoptimized_under_sanitizers target)
+# In the sanitized test tree the tests' own code is compiled unoptimised and without the undefined-behaviour checks,
+# which the code under test keeps: optimising and checking the expanded test macros took most of that tree's build.
+# AddressSanitizer stays, so the tests' own memory mistakes are still caught.
+function(lumi_light_test_code target)
   if(LUMI_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
 endfunction()
 
 function(lumi_add_test name)
-  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "COST" "SOURCES;LIBS" ${ARGN})
   # Leak suppressions must be linked into every test binary; a static library would drop them.
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumi_test_support GTest::gtest GTest::gmock)
-  lumi_unoptimized_under_sanitizers(${name})
+  lumi_light_test_code(${name})
   set(properties LABELS unit)
   if(T_DISPLAY)
     # One X server each: ctest hands out the servers test.sh starts when given its resource file, else ignores this.
     set(properties LABELS display RESOURCE_GROUPS displays:1)
+  endif()
+  # Long tests start first when ctest has no timings of its own yet (a fresh tree), so none is left running alone.
+  if(T_COST)
+    list(APPEND properties COST ${T_COST})
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

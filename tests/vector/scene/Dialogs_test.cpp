@@ -41,17 +41,26 @@ struct Answer {
   ~Answer() {
     if (Source) g_source_remove(Source);
   }
-  static gboolean Poll(gpointer Data) {
-    auto* a = static_cast<Answer*>(Data);
-    if (a->After && !*a->After) return G_SOURCE_CONTINUE;
+  // The mapped toplevel titled Title, searched afresh: a window answered may be gone already.
+  GtkWidget* Shown() const {
     GtkWidget* found = nullptr;
     GList* all = gtk_window_list_toplevels();
     for (GList* l = all; l; l = l->next) {
       GtkWidget* w = GTK_WIDGET(l->data);
       const char* title = gtk_window_get_title(GTK_WINDOW(w));
-      if (title && a->Title == title && gtk_widget_get_mapped(w)) found = w;
+      if (title && Title == title && gtk_widget_get_mapped(w)) found = w;
     }
     g_list_free(all);
+    return found;
+  }
+  static GtkEntry* FocusedEntry(GtkWidget* Window) {
+    GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(Window));
+    return f && GTK_IS_ENTRY(f) && gtk_widget_get_realized(f) && gtk_widget_get_mapped(f) ? GTK_ENTRY(f) : nullptr;
+  }
+  static gboolean Poll(gpointer Data) {
+    auto* a = static_cast<Answer*>(Data);
+    if (a->After && !*a->After) return G_SOURCE_CONTINUE;
+    GtkWidget* found = a->Shown();
     if (!found) return G_SOURCE_CONTINUE;
     a->Source = 0;
     RunLoopFor(300);  // the chooser fills its views first
@@ -60,11 +69,29 @@ struct Answer {
     for (const auto& step : a->Steps) {
       if (step.front() == "await-entry") {
         // The entry a key made the chooser show takes keys only once it is on screen.
-        RunLoopUntil([&] {
-          GtkWidget* f = gtk_window_get_focus(GTK_WINDOW(found));
-          return f && GTK_IS_ENTRY(f) && gtk_widget_get_realized(f) && gtk_widget_get_mapped(f);
-        });
+        RunLoopUntil([&] { return FocusedEntry(found) != nullptr; });
         RunLoopFor(100);
+        continue;
+      }
+      if (step.front() == "type-checked") {
+        // A busy machine can lose typed keys: the text is typed again until the entry holds all of it.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+          if (attempt > 0) Xdotool({"key", "ctrl+a"});
+          Xdotool({"type", "--delay", "40", step[1]});
+          if (RunLoopUntil([&] {
+                GtkEntry* e = FocusedEntry(found);
+                return e && step[1] == gtk_entry_get_text(e);
+              }, 3000))
+            break;
+        }
+        continue;
+      }
+      if (step.front() == "key-until-gone") {
+        // The window can close only once this returns to the dialog's own loop: a lost key is pressed again later.
+        Xdotool({"key", step[1]});
+        a->Window = found;
+        a->RetryKey = step[1];
+        a->Source = g_timeout_add(3000, Recheck, a);
         continue;
       }
       Xdotool(step);
@@ -73,9 +100,21 @@ struct Answer {
     a->Done = true;
     return G_SOURCE_REMOVE;
   }
+  static gboolean Recheck(gpointer Data) {
+    auto* a = static_cast<Answer*>(Data);
+    if (a->Shown() != a->Window || ++a->Retries > 4) {
+      a->Source = 0;
+      return G_SOURCE_REMOVE;
+    }
+    Xdotool({"key", a->RetryKey});
+    return G_SOURCE_CONTINUE;
+  }
   std::string Title;
   std::vector<std::vector<std::string>> Steps;
   const bool* After;
+  GtkWidget* Window = nullptr;
+  std::string RetryKey;
+  int Retries = 0;
   guint Source = 0;
   bool Done = false;
 };
@@ -125,7 +164,7 @@ TEST_F(Dialogs, Open_AFileTypedAfterCtrlLIsTheResult_ACancelChangesNothing) {
   d->SetOptions({ofAllowMultiSelect, ofEnableSizing});
   const std::string photo = File("Photo.PNG");
   {
-    Answer a("Open pictures", {{"keydown", "ctrl+l"}, {"await-entry"}, {"keyup", "ctrl+l"}, {"type", "--delay", "40", photo}, {"key", "Return"}});
+    Answer a("Open pictures", {{"keydown", "ctrl+l"}, {"await-entry"}, {"keyup", "ctrl+l"}, {"type-checked", photo}, {"key-until-gone", "Return"}});
     ASSERT_TRUE(d->Execute());
     EXPECT_TRUE(a.Done);
   }
@@ -146,7 +185,7 @@ TEST_F(Dialogs, Save_AddsTheDefaultExtensionToANameTypedWithout) {
   d->SetInitialDir(Dir.Path().string());
   const std::string typed = (Dir / "look").string();
   {
-    Answer a("Save document", {{"key", "ctrl+a"}, {"type", "--delay", "40", "look"}, {"key", "Return"}});
+    Answer a("Save document", {{"key", "ctrl+a"}, {"type-checked", "look"}, {"key-until-gone", "Return"}});
     ASSERT_TRUE(d->Execute());
   }
   EXPECT_EQ(d->FileName(), typed + ".lmtp");
