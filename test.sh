@@ -11,7 +11,9 @@ configure() { scripts/configure-tests.sh "$build" >/dev/null; }
 step configure configure
 step build cmake --build "$build" -j "$jobs"
 export GSETTINGS_BACKEND=memory
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# The leak check's thread-stopping tracer now and then crashed at a program's exit, scanning a block of the GL
+# driver's dynamic thread-local storage; our tests hold nothing only those blocks point to, so they are not followed.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && [ -x /usr/bin/llvm-symbolizer-14 ]; then
   export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
