@@ -30,6 +30,7 @@
 #include "controls/PopupBox.h"
 #include "controls/TextBox.h"
 #include "controls/TrackBar.h"
+#include "foundation/Canvas.h"
 #include "foundation/FilterQuartz.h"
 #include "scene/Application.h"
 #include "scene/Scene.h"
@@ -38,6 +39,7 @@
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
+#include "visual/Text.h"
 #include "lumi_resources.h"
 #include "model/Object.h"
 // Last: the X11 headers define macros that clash with names above.
@@ -232,6 +234,19 @@ TEST_F(ExportDialog, Render_ShowsItModallyOverACheckerboardAndFreesItOnEsc) {
     auto& formats = Get<TvxCompoundPopupBox>(d, "popupExt").Items();
     ASSERT_EQ(formats.Count(), 5);
     EXPECT_EQ(formats.Strings(4), u"JP2");
+    // Every caption has room for its whole text as drawn, and "Transparent" stands under the format box.
+    for (const char* name : {"numberWidth", "numberHeight", "popupExt"}) {
+      TvxLabel* label = std::string(name) == "popupExt" ? Get<TvxCompoundPopupBox>(d, name).TextLabel()
+                                                        : Get<TvxCompoundNumberBox>(d, name).Label();
+      ASSERT_TRUE(label) << name;
+      const TvxText* text = label->TextObject();
+      ASSERT_TRUE(text) << name << " draws no text";
+      EXPECT_GE(text->Width(), GetLineWidth(text->Font(), text->Text()) + 1) << name;
+      EXPECT_EQ(text->Text(), label->Text()) << name;
+    }
+    auto& format = Get<TvxCompoundPopupBox>(d, "popupExt");
+    EXPECT_FLOAT_EQ(Get<TvxCheckBox>(d, "checkTransparent").Position().X(),
+                    format.Position().X() + format.TextLabel()->Width());
     // Nothing to save while the list is empty.
     EXPECT_FALSE(Get<TvxButton>(d, "btnSave").Enabled());
     EXPECT_FALSE(Get<TvxButton>(d, "btnBatch").Enabled());
