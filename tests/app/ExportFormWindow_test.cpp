@@ -588,12 +588,16 @@ TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
   AddPictures({"a.png", "b.png", "c.png"});
   auto& list = Get<TvxImageListBox>(*Main, "ImageList");
   TWeak<TfrmExport> dialog(nullptr);
-  bool escaped = false, started = false;
+  bool escaped = false, started = false, busyShown = false, rootEnabled = true;
   std::u16string status;
   list.OnChange = [&](TPersistent*) {
     if (!dialog || !dialog->BatchRunning() || escaped || list.ItemIndex() != 1) return;
     escaped = true;
+    // The batch shows its progress over a dialog the user cannot change meanwhile.
     status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
+    auto& busy = Get<TvxAniIndicator>(*dialog.Get(), "UpdateAni");
+    busyShown = busy.Visible() && busy.Enabled();
+    rootEnabled = Get<TvxVisualObject>(*dialog.Get(), "Root1").Enabled();
     Xdotool({"windowfocus", "--sync", std::to_string(dialog->Window().NativeId())});
     Xdotool({"key", "Escape"});
     RunLoopFor(200);
@@ -610,6 +614,8 @@ TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
   EXPECT_TRUE(started);
   EXPECT_TRUE(escaped);
   EXPECT_EQ(status, u"Processing 1.png image");
+  EXPECT_TRUE(busyShown);
+  EXPECT_FALSE(rootEnabled);
   EXPECT_FALSE(dialog);
   // The first picture was written before the Esc; the batch went no further.
   EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));
