@@ -21,6 +21,7 @@
 #include "controls/TextBox.h"
 #include "controls/TrackBar.h"
 #include "foundation/Bitmap.h"
+#include "foundation/Canvas.h"
 #include "foundation/NumberText.h"
 #include "foundation/WideStrings.h"
 #include "scene/Application.h"
@@ -39,8 +40,9 @@ constexpr std::array<const char*, 12> MonthNames = {"January", "February", "Marc
                                                     "December"};
 constexpr std::array<const char*, 7> DayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                  "Thursday", "Friday", "Saturday"};
-// The width of the size boxes' and format box's captions.
+// The size boxes' and the format box's captions are at least this wide, and leave this much room after their text.
 constexpr float CaptionWidth = 84;
+constexpr float CaptionGap = 6;
 // How long the batch waits for a picture to reach the card before rendering what it shows.
 constexpr int PictureWaitMs = 60000;
 // The options panel slides in and out over this many seconds.
@@ -191,10 +193,15 @@ void TfrmExport::FormCreate(TPersistent*) {
   format.Items().Add(u"JP2");
   if (auto* skin = FMain ? FMain->Component<TvxResources>("skinResource") : nullptr)
     Need<TvxScene>("vxScene1").SetStyle(skin);
-  // The captions' parts are narrower than this dialog's texts.
-  for (const char* box : {"numberWidth", "numberHeight"})
-    if (TvxLabel* label = Need<TvxCompoundNumberBox>(box).Label()) label->SetWidth(CaptionWidth);
-  if (TvxLabel* label = format.TextLabel()) label->SetWidth(CaptionWidth);
+  // The compounds' captions are narrower than this dialog's texts: each is made as wide as its text in its own
+  // font, whatever font that is, and "Transparent" lines up under the format box.
+  const auto fit = [](TvxLabel* Label) {
+    if (Label) Label->SetWidth(std::max(CaptionWidth, std::ceil(GetLineWidth(Label->Font(), Label->Text())) + CaptionGap));
+  };
+  for (const char* box : {"numberWidth", "numberHeight"}) fit(Need<TvxCompoundNumberBox>(box).Label());
+  fit(format.TextLabel());
+  if (TvxLabel* label = format.TextLabel())
+    Need<TvxVisualObject>("checkTransparent").Position().SetX(format.Position().X() + label->Width());
   const bool pictures = PictureCount() > 0;
   Need<TvxVisualObject>("btnSave").SetEnabled(pictures);
   Need<TvxVisualObject>("btnBatch").SetEnabled(pictures);

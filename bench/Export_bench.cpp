@@ -1,8 +1,9 @@
 // Exporting the decorated card: the main window read from the program's layout, its card showing a 4000 x 3000
-// photo (from the picture list) turned in perspective with its stroke, glow and reflection, rendered off screen at 4000 x 3000 and written
-// as a transparent PNG and as a JPEG; beside ImageMagick making a comparable composition of the same photo
-// (perspective distortion, a faded reflection, a soft shadow) into the same two formats, in the same run. Then the
-// batch: 20 pictures of the list exported against one picture exported alone. Needs a display (xvfb-run).
+// photo (from the picture list) turned in perspective with its stroke, glow, reflection and shadow, rendered off
+// screen at 4000 x 3000 and written as a transparent PNG and as a JPEG; beside ImageMagick making a comparable
+// composition of the same photo (perspective distortion, a faded reflection, a soft shadow) into the same two
+// formats, in the same run. Then the export dialog's batch of 20 photos against its batch of one, which must take
+// at least a twentieth of it (no cost that grows with the list). Needs a display (xvfb-run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,12 +29,15 @@
 #include "lumi_resources.h"
 #include "scene/Application.h"
 #include "scene/Scene3D.h"
+#include "scene/Timer.h"
 #include "ui/Window.h"
 
 namespace {
 
 constexpr int Width = 4000, Height = 3000;
 constexpr int BatchWidth = 1024, BatchHeight = 768, BatchCount = 20;
+// The batch's pictures: camera-like photos, each its own, as a user's list holds.
+constexpr int SourceWidth = 2000, SourceHeight = 1500;
 
 std::filesystem::path Dir() { return benchphoto::DataDir("export"); }
 std::string Q(const std::filesystem::path& P) { return benchphoto::Quoted(P); }
@@ -76,12 +80,14 @@ void MakeMain() {
   Main->Component<TvxImageListBox>("ImageList")->AddFile(png.string());
   Main->WaitForPictures(60000);
   SetPropValue(*Main->Component<TComponent>("trackRotate"), "Value", 25.0f);
+  SetPropValue(*Main->Component<TComponent>("checkShadow"), "IsChecked", true);
   scene->RenderScene();
 }
 
-double Best(benchmark::State& State, const std::function<void()>& Run) {
+double Best(benchmark::State& State, const std::function<void()>& Run, const std::function<void()>& Prepare = {}) {
   double B = 1e30;
   for (auto _ : State) {
+    if (Prepare) Prepare();
     const auto Start = std::chrono::steady_clock::now();
     Run();
     const double T = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
@@ -133,14 +139,13 @@ double Batch(benchmark::State& State, int Count) {
   const auto sources = Dir() / "sources";
   std::filesystem::create_directories(sources);
   for (int i = 0; i < Count; ++i) {
-    const auto file = sources / ("p" + std::to_string(i) + ".png");
-    if (!std::filesystem::exists(file)) {
-      TvxBitmap small(64, 48);
-      small.Clear(0xFF336699);
-      CreateDefaultFilter()->SaveToFile(file.string(), small, "");
-    }
+    const auto file = sources / ("p" + std::to_string(i) + ".jpg");
+    if (!std::filesystem::exists(file))
+      plat::image::EncodeFile(benchphoto::Photo(SourceWidth, SourceHeight, 10 + i), plat::image::Format::Jpeg, {},
+                              file.string());
     list->AddFile(file.string());
   }
+  Main->WaitForPictures(60000);
   auto* dialog = new TfrmExport(Main);
   TMemoryStream stream = Layout("frmexport");
   dialog->ReadLayout(stream);
@@ -150,10 +155,17 @@ double Batch(benchmark::State& State, int Count) {
   SetPropValue(*dialog->Component<TComponent>("autoRenameIndex"), "IsChecked", true);
   const auto out = Dir() / ("batch" + std::to_string(Count));
   dialog->Component<TvxTextBox>("textDestFolder")->SetText(Utf8ToUtf16(out.string()));
-  const double best = Best(State, [&] {
-    std::filesystem::remove_all(out);
-    dialog->btnStartClick(dialog);
-  });
+  // The size boxes scheduled a preview render: not part of the batch.
+  dialog->Component<TTimer>("UpdateTimer")->SetEnabled(false);
+  const double best = Best(
+      State, [&] { dialog->btnStartClick(dialog); },
+      [&] {
+        std::filesystem::remove_all(out);
+        // Every picture of the batch, the first too, is read anew for the card, as it is for a fresh list.
+        list->SetItemIndex(-1);
+      });
+  const int written = int(std::distance(std::filesystem::directory_iterator(out), {}));
+  if (written != Count) State.SkipWithError(("the batch wrote " + std::to_string(written) + " files").c_str());
   dialog->Free();
   return best;
 }
@@ -185,11 +197,15 @@ void PrintRatios() {
     std::printf("%-8s %12.1f %18.1f %16.2f\n", work, ours->second * 1e3, peer->second * 1e3,
                 ours->second / peer->second);
   }
-  if (Seconds.count("one/ours") && Seconds.count("batch20/ours") && Seconds.count("batch1/ours"))
-    std::printf("\nbatch of %d at %dx%d: %.1f ms, %.2f times one picture alone (%.1f ms); a batch of 1: %.1f ms\n",
-                BatchCount, BatchWidth, BatchHeight, Seconds["batch20/ours"] * 1e3,
-                Seconds["batch20/ours"] / Seconds["one/ours"], Seconds["one/ours"] * 1e3,
-                Seconds["batch1/ours"] * 1e3);
+  if (Seconds.count("one/ours") && Seconds.count("batch20/ours") && Seconds.count("batch1/ours")) {
+    const double one = Seconds["batch1/ours"], all = Seconds["batch20/ours"];
+    std::printf("\nbatch at %dx%d of %dx%d photos: %d pictures %.1f ms, 1 picture %.1f ms: %.2f times the batch of 1"
+                " (at most %d wanted)\n",
+                BatchWidth, BatchHeight, SourceWidth, SourceHeight, BatchCount, all * 1e3, one * 1e3, all / one,
+                BatchCount);
+    std::printf("each further picture %.1f ms; exporting the card alone %.1f ms\n", (all - one) / (BatchCount - 1) * 1e3,
+                Seconds["one/ours"] * 1e3);
+  }
 }
 
 }  // namespace

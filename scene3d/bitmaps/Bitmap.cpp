@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "canvas/Canvas.h"
 #include "foundation/Bitmap.h"
@@ -158,11 +159,20 @@ void TdxBitmap::AssignTo(TPersistent* Dest) const {
     inherited::AssignTo(Dest);
     return;
   }
-  vector->SetSize(FWidth, FHeight);
   // An empty bitmap leaves the vector bitmap's smallest size (1 x 1) as it was.
-  if (FBits && vector->Bits())
-    for (int32_t i = 0; i < FHeight; ++i)
-      MoveLongword(FBits.get() + PixelCount(FWidth, i), vector->GetScanline(FHeight - 1 - i), PixelCount(FWidth, 1));
+  if (!FBits) {
+    vector->SetSize(FWidth, FHeight);
+    vector->OnChange(vector);
+    return;
+  }
+  // The rows go straight into fresh memory: clearing it first would write every pixel of a big picture twice.
+  std::vector<uint32_t> pixels;
+  pixels.reserve(PixelCount(FWidth, FHeight));
+  for (int32_t i = FHeight - 1; i >= 0; --i) {
+    const uint32_t* row = FBits.get() + PixelCount(FWidth, i);
+    pixels.insert(pixels.end(), row, row + FWidth);
+  }
+  vector->AdoptPixels(std::move(pixels), FWidth, FHeight);
   vector->OnChange(vector);
 }
 

@@ -216,6 +216,9 @@ class TdxVisualObject : public TdxObject {
   // The same into a vector bitmap, rows top to bottom. AAutoFit fits the visible pixels into exactly
   // AWidth x AHeight, centred on AClearColor; nothing visible (or a single pixel) leaves ABitmap untouched.
   void PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor, bool AAutoFit);
+  // RenderToBitmap of a part of the screen (in the pixels ScreenBounds gives) in place of the object's extent.
+  void RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight,
+                            uint32_t AClearColor);
   TdxPaintEvent OnBeforePaint;
   TdxPaintEvent OnPaint;
   // The ray in local coordinates, its direction of length 1; the hit in absolute ones. In the base every ray hits,

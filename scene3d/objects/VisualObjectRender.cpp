@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "bitmaps/Bitmap.h"
 #include "canvas/Canvas.h"
@@ -24,10 +25,16 @@ constexpr float DragHighlightMargin = 0.01f;
 bool RectHasArea(const TvxRect& R) { return R.Right - R.Left > 0 && R.Bottom - R.Top > 0; }
 
 // The pixels with alpha above 0, by first and last index (Right below Left when there are none).
-TvxRect ContentBox(const TvxBitmap& ABitmap) {
+// A 3D bitmap's rows come bottom row first; its box is told top to bottom all the same.
+template <class TBitmap>
+TvxRect ContentBox(const TBitmap& ABitmap) {
   int32_t left = ABitmap.Width(), top = ABitmap.Height(), right = 0, bottom = 0;
   for (int32_t y = 0; y < ABitmap.Height(); ++y) {
-    const uint32_t* row = ABitmap.GetScanline(y);
+    const uint32_t* row;
+    if constexpr (std::is_same_v<TBitmap, TdxBitmap>)
+      row = ABitmap.Scanline(ABitmap.Height() - 1 - y);
+    else
+      row = ABitmap.GetScanline(y);
     if (!row) continue;
     for (int32_t x = 0; x < ABitmap.Width(); ++x) {
       if ((row[x] >> 24) == 0) continue;
@@ -132,7 +139,12 @@ TvxRect TdxVisualObject::ScreenBounds() {
 }
 
 void TdxVisualObject::RenderToBitmap(TdxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor) {
-  const TvxRect r = ScreenBounds();
+  RenderRegionToBitmap(ABitmap, ScreenBounds(), AWidth, AHeight, AClearColor);
+}
+
+void TdxVisualObject::RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& ARegion, int32_t AWidth,
+                                           int32_t AHeight, uint32_t AClearColor) {
+  const TvxRect r = ARegion;
   if (!RectHasArea(r)) return;
   AWidth = std::min(AWidth, MaxTextureSize());
   AHeight = std::min(AHeight, MaxTextureSize());
@@ -206,23 +218,46 @@ void TdxVisualObject::RenderToBitmap(TdxBitmap& ABitmap, int32_t AWidth, int32_t
 
 void TdxVisualObject::PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor,
                                     bool AAutoFit) {
-  if (!AAutoFit) {
+  const auto paint = [&](TvxBitmap& Out, const TvxRect& Region, int32_t W, int32_t H, uint32_t Clear) {
     TdxBitmap picture(1, 1);
-    RenderToBitmap(picture, AWidth, AHeight, AClearColor);
-    ABitmap.Assign(&picture);
+    RenderRegionToBitmap(picture, Region, W, H, Clear);
+    Out.Assign(&picture);
+  };
+  const TvxRect bounds = ScreenBounds();
+  if (!AAutoFit) {
+    paint(ABitmap, bounds, AWidth, AHeight, AClearColor);
     return;
   }
+  if (!RectHasArea(bounds)) return;
   const TvxRect target{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)};
-  TvxBitmap scratch(1, 1);
-  PaintToBitmap(scratch, AWidth, AHeight, 0, false);
-  TvxRect box = ContentBox(scratch);
+  TvxRect box;
+  float scaleX = 1, scaleY = 1;
+  {
+    // What shows, found on the 3D bitmap itself: it is never drawn, so its rows need no copy the other way up.
+    TdxBitmap probe(1, 1);
+    RenderRegionToBitmap(probe, bounds, AWidth, AHeight, 0);
+    if (probe.Width() < 1 || probe.Height() < 1 || !probe.Scanline(0)) return;
+    box = ContentBox(probe);
+    scaleX = static_cast<float>(probe.Width()) / (bounds.Right - bounds.Left);
+    scaleY = static_cast<float>(probe.Height()) / (bounds.Bottom - bounds.Top);
+  }
+  TvxRect fitted = box;
   // Measured from first to last pixel index: negative with nothing visible, 0 with one pixel, and otherwise
   // below 1 because the render fits the target.
-  const float ratio = FitRect(box, target);
+  const float ratio = FitRect(fitted, target);
   if (!(ratio > 0 && ratio < 1)) return;
+  // Only the part that shows is rendered again, at the scale that makes it fill the target: the whole extent at
+  // that scale would be many times the picture (up to the texture limit) for a card small in its box. Two pixels
+  // of the first render around it take in what it was too coarse to show.
+  constexpr float Margin = 2;
+  const TvxRect region{std::max(bounds.Left, bounds.Left + (box.Left - Margin) / scaleX),
+                       std::max(bounds.Top, bounds.Top + (box.Top - Margin) / scaleY),
+                       std::min(bounds.Right, bounds.Left + (box.Right + 1 + Margin) / scaleX),
+                       std::min(bounds.Bottom, bounds.Top + (box.Bottom + 1 + Margin) / scaleY)};
   ABitmap.SetSize(AWidth, AHeight);
-  PaintToBitmap(scratch, SaturatingRound<int32_t>(AWidth / ratio), SaturatingRound<int32_t>(AHeight / ratio), 0,
-                false);
+  TvxBitmap scratch(1, 1);
+  paint(scratch, region, SaturatingRound<int32_t>((region.Right - region.Left) * scaleX / ratio),
+        SaturatingRound<int32_t>((region.Bottom - region.Top) * scaleY / ratio), 0);
   ABitmap.Clear(ColorToPixelOrder(AClearColor));
   TvxRect source = ContentBox(scratch);
   if (source.Right < source.Left || source.Bottom < source.Top) return;

@@ -30,6 +30,7 @@
 #include "controls/PopupBox.h"
 #include "controls/TextBox.h"
 #include "controls/TrackBar.h"
+#include "foundation/Canvas.h"
 #include "foundation/FilterQuartz.h"
 #include "scene/Application.h"
 #include "scene/Scene.h"
@@ -38,6 +39,7 @@
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
+#include "visual/Text.h"
 #include "lumi_resources.h"
 #include "model/Object.h"
 // Last: the X11 headers define macros that clash with names above.
@@ -232,6 +234,19 @@ TEST_F(ExportDialog, Render_ShowsItModallyOverACheckerboardAndFreesItOnEsc) {
     auto& formats = Get<TvxCompoundPopupBox>(d, "popupExt").Items();
     ASSERT_EQ(formats.Count(), 5);
     EXPECT_EQ(formats.Strings(4), u"JP2");
+    // Every caption has room for its whole text as drawn, and "Transparent" stands under the format box.
+    for (const char* name : {"numberWidth", "numberHeight", "popupExt"}) {
+      TvxLabel* label = std::string(name) == "popupExt" ? Get<TvxCompoundPopupBox>(d, name).TextLabel()
+                                                        : Get<TvxCompoundNumberBox>(d, name).Label();
+      ASSERT_TRUE(label) << name;
+      const TvxText* text = label->TextObject();
+      ASSERT_TRUE(text) << name << " draws no text";
+      EXPECT_GE(text->Width(), GetLineWidth(text->Font(), text->Text()) + 1) << name;
+      EXPECT_EQ(text->Text(), label->Text()) << name;
+    }
+    auto& format = Get<TvxCompoundPopupBox>(d, "popupExt");
+    EXPECT_FLOAT_EQ(Get<TvxCheckBox>(d, "checkTransparent").Position().X(),
+                    format.Position().X() + format.TextLabel()->Width());
     // Nothing to save while the list is empty.
     EXPECT_FALSE(Get<TvxButton>(d, "btnSave").Enabled());
     EXPECT_FALSE(Get<TvxButton>(d, "btnBatch").Enabled());
@@ -573,12 +588,16 @@ TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
   AddPictures({"a.png", "b.png", "c.png"});
   auto& list = Get<TvxImageListBox>(*Main, "ImageList");
   TWeak<TfrmExport> dialog(nullptr);
-  bool escaped = false, started = false;
+  bool escaped = false, started = false, busyShown = false, rootEnabled = true;
   std::u16string status;
   list.OnChange = [&](TPersistent*) {
     if (!dialog || !dialog->BatchRunning() || escaped || list.ItemIndex() != 1) return;
     escaped = true;
+    // The batch shows its progress over a dialog the user cannot change meanwhile.
     status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
+    auto& busy = Get<TvxAniIndicator>(*dialog.Get(), "UpdateAni");
+    busyShown = busy.Visible() && busy.Enabled();
+    rootEnabled = Get<TvxVisualObject>(*dialog.Get(), "Root1").Enabled();
     Xdotool({"windowfocus", "--sync", std::to_string(dialog->Window().NativeId())});
     Xdotool({"key", "Escape"});
     RunLoopFor(200);
@@ -595,6 +614,8 @@ TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
   EXPECT_TRUE(started);
   EXPECT_TRUE(escaped);
   EXPECT_EQ(status, u"Processing 1.png image");
+  EXPECT_TRUE(busyShown);
+  EXPECT_FALSE(rootEnabled);
   EXPECT_FALSE(dialog);
   // The first picture was written before the Esc; the batch went no further.
   EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));

@@ -191,6 +191,8 @@ TEST_F(MainRender, NothingVisible_LeavesAnOpaqueTargetAndMakesATransparentOneCle
 TEST_F(MainRender, SteepNearCamera_StillFramesTheWholeCard) {
   Get<TvxColorButton>("backColorButton").SetColor("#FF0000FF");
   SetPropValue(Get<TComponent>("checkShadow"), "IsChecked", true);
+  // A shadow that shows would rightly be framed with the card: here only the card may show.
+  SetPropValue(Get<TComponent>("shadowOpacity"), "Value", 0.0f);
   Get<TdxVisualObject>("Camera1").Position().SetY(-6);
   struct {
     float X, Z;
@@ -221,6 +223,59 @@ TEST_F(MainRender, SteepNearCamera_StillFramesTheWholeCard) {
     EXPECT_FALSE(acrossWidth && acrossHeight)
         << name << " cut off: " << left << " " << top << " " << right << " " << bottom;
   }
+}
+
+// The camera a little above the card, the light in front of it and above: the shadow lies on the floor below the
+// card's bottom edge, darker than the background there, and without it the background goes right up to the card.
+TEST_F(MainRender, Shadow_FallsBelowTheCardOnlyWhenSwitchedOn) {
+  Get<TvxColorButton>("backColorButton").SetColor("#FFFFFFFF");
+  Get<TdxVisualObject>("camerax").RotateAngle().SetX(-25);
+  const auto below = [](const TvxBitmap& B, int Column) {
+    // The pixels from the card's lowest row in the column down to the picture's bottom.
+    int bottom = -1;
+    for (int y = 0; y < B.Height(); ++y)
+      if (IsCardRed(B.GetScanline(y)[Column])) bottom = y;
+    std::vector<uint32_t> r;
+    for (int y = bottom + 1; bottom >= 0 && y < B.Height(); ++y) r.push_back(B.GetScanline(y)[Column]);
+    return r;
+  };
+  for (const bool on : {true, false}) {
+    const std::string name = on ? "on" : "off";
+    SetPropValue(Get<TComponent>("checkShadow"), "IsChecked", on);
+    Scene->RenderScene();
+    TvxBitmap out(1, 1);
+    Form->RenderPicture(400, 300, out, false);
+    Save(out, "render_shadow_" + name);
+    ASSERT_EQ(out.Width(), 400) << name;
+    for (const int column : {150, 200, 250}) {
+      const std::vector<uint32_t> under = below(out, column);
+      ASSERT_FALSE(under.empty()) << name << ": no card in column " << column;
+      int dark = 0, other = 0;
+      for (const uint32_t p : under) {
+        if (Red(p) < 120 && Green(p) < 120 && Blue(p) < 120) ++dark;
+        else if (p != 0xFFFFFFFFu && !IsCardRed(p)) ++other;
+      }
+      if (on) {
+        EXPECT_GE(dark, 10) << name << ", column " << column;
+      } else {
+        EXPECT_EQ(dark, 0) << name << ", column " << column;
+        EXPECT_LE(other, 1) << name << ", column " << column;  // the card's antialiased edge
+      }
+    }
+  }
+
+  // With alpha the shadow is partly see-through, at about its opacity.
+  SetPropValue(Get<TComponent>("checkShadow"), "IsChecked", true);
+  TvxBitmap clear(1, 1);
+  Form->RenderPicture(400, 300, clear, true);
+  Save(clear, "render_shadow_transparent");
+  const std::vector<uint32_t> under = below(clear, 200);
+  const int strongest = under.empty() ? 0 : int(Alpha(*std::max_element(under.begin(), under.end(),
+                                                                         [](uint32_t A, uint32_t B) {
+                                                                           return Alpha(A) < Alpha(B);
+                                                                         })));
+  EXPECT_GT(strongest, 150);
+  EXPECT_LT(strongest, 240);
 }
 
 TEST_F(MainRender, DropHint_ComesBackOnlyWhileTheListIsEmpty) {

@@ -12,7 +12,7 @@
 namespace testsupport {
 
 // The main window's scene as the program lays it out, cut down to what a render reads; the card is a plain red
-// 4:3 rectangle, the drop hint a green square on it.
+// 4:3 rectangle, the drop hint a green square on it; the shadow, off, black at 80 % with a little blur.
 inline const char* const RenderLayoutText = R"(object frmMain: TfrmMain
   ClientHeight = 480
   ClientWidth = 640
@@ -47,6 +47,7 @@ inline const char* const RenderLayoutText = R"(object frmMain: TfrmMain
           TwoSide = True
           ModulationColor = '#FFFFFFFF'
           Fill.Style = vgBrushNone
+          OnBeforePaint = PreviewLayerBeforePaint
           object PreviewRoot: TvxLayout
             Width = 1000
             Height = 1400
@@ -136,6 +137,25 @@ inline const char* const RenderLayoutText = R"(object frmMain: TfrmMain
             Position.Point = '(0,60)'
             Width = 100
             Height = 20
+          end
+          object shadowOpacity: TvxTrackBar
+            Position.Point = '(100,60)'
+            Width = 40
+            Height = 20
+            Value = 80
+          end
+          object shadowBlur: TvxTrackBar
+            Position.Point = '(140,60)'
+            Width = 40
+            Height = 20
+            Max = 15
+            Value = 4
+          end
+          object shadowColor: TvxColorButton
+            Position.Point = '(180,60)'
+            Width = 40
+            Height = 20
+            Color = '#FF000000'
           end
           object ImageList: TvxImageListBox
             Position.Point = '(0,90)'

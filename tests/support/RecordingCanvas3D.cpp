@@ -26,6 +26,7 @@ TRecordingCanvas3D::TScope::~TScope() {
   Journal = nullptr;
   NewCanBegin = true;
   NewPicture = {};
+  EndedFrames.clear();
 }
 
 namespace {
@@ -92,13 +93,28 @@ void TRecordingCanvas3D::EndScene() {
   if (!FInScene) return;
   FInScene = false;
   const int32_t w = Width(), h = Height();
+  if (Bitmap()) EndedFrames.emplace_back(w, h);
   Frame.assign(static_cast<size_t>(w) * h, FClearColor & 0x00FFFFFF);
   const TvxRect& c = Picture.Content;
+  const TvxRect& s = Picture.ScreenContent;
+  const bool onScreen = s.Right > s.Left && s.Bottom > s.Top && Picture.SceneSize.X > 0 && Picture.SceneSize.Y > 0;
+  const float sceneW = Picture.SceneSize.X, sceneH = Picture.SceneSize.Y;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const float fx = (x + 0.5f) / w, fy = (y + 0.5f) / h;
-      if (fx >= c.Left && fx < c.Right && fy >= c.Top && fy < c.Bottom)
-        Frame[static_cast<size_t>(y) * w + x] = Picture.ContentColor;
+      bool inside;
+      if (onScreen) {
+        // The frame's clip coordinates back through the post-projection to the scene's clip coordinates (the
+        // camera projection scales X by the frame's aspect, the scene's by its own), then to scene pixels.
+        const float clipX = (2 * fx - 1 - PostProjection.M[3][0]) / PostProjection.M[0][0];
+        const float clipY = (1 - 2 * fy - PostProjection.M[3][1]) / PostProjection.M[1][1];
+        const float sceneX = (clipX * (sceneH / sceneW) * (float(w) / float(h)) + 1) / 2 * sceneW;
+        const float sceneY = (1 - clipY) / 2 * sceneH;
+        inside = sceneX >= s.Left && sceneX < s.Right && sceneY >= s.Top && sceneY < s.Bottom;
+      } else {
+        inside = fx >= c.Left && fx < c.Right && fy >= c.Top && fy < c.Bottom;
+      }
+      if (inside) Frame[static_cast<size_t>(y) * w + x] = Picture.ContentColor;
     }
   // As a renderer reads back: bottom row first, and the texture is stale without a change event.
   if (TdxBitmap* b = Bitmap(); b && b->Width() == w && b->Height() == h) {

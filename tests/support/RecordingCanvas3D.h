@@ -3,6 +3,7 @@
 // up a frame from a stated picture instead of drawing. Tests of real pixels use the OpenGL canvas.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/Canvas.h"
@@ -11,9 +12,13 @@ namespace testsupport {
 
 // What every frame's read-back shows: the clear colour with alpha 0, and over it Content (fractions of the
 // frame, top-left origin, edges exclusive) in ContentColor. An empty Content shows only the clear colour.
+// With ScreenContent given (it has area), the content is that rectangle of a scene of SceneSize pixels instead,
+// and a frame rendered through a post-projection shows only the part of the scene it selects.
 struct TRecordedPicture {
   TvxRect Content{};
   uint32_t ContentColor = 0xFFFF0000;
+  TvxRect ScreenContent{};
+  TvxPoint SceneSize{};
 };
 
 class TRecordingCanvas3D : public TdxCanvas {
@@ -42,6 +47,8 @@ class TRecordingCanvas3D : public TdxCanvas {
   // Bitmap canvases start with these.
   static inline bool NewCanBegin = true;
   static inline TPicture NewPicture;
+  // The size of every bitmap canvas's frame ended, in order.
+  static inline std::vector<std::pair<int32_t, int32_t>> EndedFrames;
   // Installs the class for a scope, and resets the statics after it.
   struct TScope {
     TScope();

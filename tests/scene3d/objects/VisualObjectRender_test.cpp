@@ -345,13 +345,24 @@ TEST_F(Render3D, PaintToBitmapWithFittingCentresTheVisibleContentOnTheClearColou
       // Twice as wide as high: bands of 100 rows above and below.
       {"2:1", 400, 300, {0.25f, 0.2f, 0.75f, 0.2f + 1 / 3.0f}, 100, 500, 0, 800},
       // Content that the second render makes exactly 800 wide: the copy keeps the last column.
-      {"last column", 300, 300, {0.002f, 0.1f, 0.998f, 0.3f}, 220, 381, 0, 800},
+      {"last column", 300, 300, {0.002f, 0.1f, 0.998f, 0.3f}, 220, 380, 0, 800},
+      // A twentieth of the box: the whole box at the scale that fits it would be 20 times the target each way.
+      {"small", 400, 300, {0.45f, 0.45f, 0.55f, 0.5f}, 150, 451, 0, 800},
   };
   for (const TCase& c : cases) {
-    TRecordingCanvas3D::NewPicture = {c.Content, 0xFFFF0000};
+    // The content lies in the scene where the fractions put it on the box, so that a render of a part of the box
+    // shows the part of the content that falls there.
+    const TvxRect screen{10 + c.Content.Left * c.ObjectW, 10 + c.Content.Top * c.ObjectH,
+                         10 + c.Content.Right * c.ObjectW, 10 + c.Content.Bottom * c.ObjectH};
+    TRecordingCanvas3D::NewPicture = {TvxRect{}, 0xFFFF0000, screen, TvxPoint{800, 600}};
     TdxDummy* box = ScreenBox("box", 10, 10, c.ObjectW, c.ObjectH);
     TvxBitmap picture(1, 1);
+    TRecordingCanvas3D::EndedFrames.clear();
     box->PaintToBitmap(picture, 800, 600, 0xFF00FF00, true);
+    // Only the part that shows is rendered at the final scale: no render much beyond the target's pixels.
+    ASSERT_EQ(TRecordingCanvas3D::EndedFrames.size(), 2u) << c.Name;
+    for (const auto& [w, h] : TRecordingCanvas3D::EndedFrames)
+      EXPECT_LE(int64_t(w) * h, 800 * 600 * 5 / 4) << c.Name << ": " << w << " x " << h;
     ASSERT_EQ(picture.Width(), 800) << c.Name;
     ASSERT_EQ(picture.Height(), 600) << c.Name;
     for (int x : {c.Left, (c.Left + c.Right) / 2, c.Right - 1}) {
