@@ -314,14 +314,26 @@ class EndToEnd : public ::testing::Test {
         20000))
         << "no chooser for " << Path;
     RunLoopFor(500);  // the chooser fills its views first
-    Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
-    Xdotool({"key", "ctrl+l"});
-    RunLoopFor(400);
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "20", Path});
-    RunLoopFor(200);
-    Xdotool({"key", "Return"});
-    EXPECT_TRUE(RunLoopUntil([&] { return !VisibleId(chooser); }, 20000)) << "the chooser stayed for " << Path;
+    // Keys as a hand gives them: Ctrl+L held until its entry is there (a release reaching the entry before it is
+    // shown upsets GTK) but not so long that the key repeats (a second Ctrl+L hides the entry again), the path
+    // typed at a typist's pace (faster, the entry's completion trips over itself). A busy machine can still lose
+    // the Ctrl+L, the path then going into the chooser's search: the user tries again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
+      Xdotool({"keydown", "ctrl+l"});
+      RunLoopFor(250);
+      Xdotool({"keyup", "ctrl+l"});
+      RunLoopFor(300);
+      Xdotool({"key", "ctrl+a"});
+      Xdotool({"type", "--delay", "40", Path});
+      RunLoopFor(200);
+      Xdotool({"key", "Return"});
+      if (RunLoopUntil([&] { return !VisibleId(chooser); }, 15000)) return;
+      RunProgram(
+          {"import", "-window", "root",
+           (testsupport::OutputDir("app-e2e") / ("chooser-stayed-" + std::to_string(attempt) + ".png")).string()});
+    }
+    FAIL() << "the chooser stayed for " << Path;
   }
   // A visible window not among Known, once it shows.
   uint64_t NewWindow(const std::set<uint64_t>& Known, int TimeoutMs = 20000) {
@@ -486,7 +498,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
   {
     const auto known = Shown();
     Click(map["btnAddImage"]);
-    AnswerChooser(small, known);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(small, known));
   }
   const auto dropped = SceneWhen(
       [&](const auto& P) {
@@ -563,6 +575,16 @@ TEST_F(EndToEnd, ANewUsersSession) {
   SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, front, middle), 5000); }, "15-camera-turned");
   Click(map["btnResetCamera"]);
   SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, front, middle), 200); }, "16-camera-reset");
+  // The wheel brings the camera nearer, up to a limit, and takes it back as far.
+  MoveTo(centre);
+  const int frontArea = CountNear(front, Red, middle);
+  Xdotool({"click", "--repeat", "12", "--delay", "30", "4"});
+  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), frontArea * 3 / 2); }, "17-camera-nearer");
+  const auto nearest = Settled("17-camera-nearer");
+  Xdotool({"click", "--repeat", "4", "--delay", "30", "4"});
+  EXPECT_LT(Changed(Settled("18-camera-nearest"), nearest, middle), 200) << "nearer than the limit";
+  Xdotool({"click", "--repeat", "10", "--delay", "30", "5"});
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, front, middle), 200); }, "19-camera-back");
 
   // The crop window: "Crop" shows it, its title bar's close button hides it and the program goes on.
   {
@@ -596,7 +618,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
         }
       EXPECT_GT(differ, inside / 3) << "the export dialog is not painted";
     });
-    Keep("17-export-dialog", shot);
+    Keep("20-export-dialog", shot);
     Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
     auto withDialog = known;
     withDialog.insert(exporter);
@@ -609,11 +631,11 @@ TEST_F(EndToEnd, ANewUsersSession) {
     const TvxRect preview = MakeRect(0, 70, float(shot.Width), float(shot.Height) - 40);
     const Screenshot larger = GrabWindowUntilPasses(
         exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, shot, preview), 20000); }, 30000);
-    Keep("18-export-1024", larger);
+    Keep("21-export-1024", larger);
     // "Save..." with a name of another extension: the file takes the format's, at the size typed, with the
     // solid background's colour in its margins.
     ClickIn(exporter, map.Export.at("btnSave"));
-    AnswerChooser((Dir / "card.final").string(), withDialog);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "card.final").string(), withDialog));
     const TDecoded card = WaitForPicture((Dir / "card.png").string());
     EXPECT_EQ(card.Format, "PNG");
     EXPECT_EQ(card.Width, 1024);
@@ -638,10 +660,10 @@ TEST_F(EndToEnd, ANewUsersSession) {
           exporter, [&](const Screenshot& S) { EXPECT_LT(Changed(S, plain, map.Options), panelArea / 20); }, 60000);
     };
     ClickIn(exporter, map.Export.at("btnBatch"));
-    panelShown("19-save-all");
+    panelShown("22-save-all");
     // "Start" with "To The" and no folder asks for one.
     ClickIn(exporter, map.Export.at("btnStart"));
-    EXPECT_TRUE(AnswerMessageBox(withDialog, "20-no-folder")) << "no message box asking for a folder";
+    EXPECT_TRUE(AnswerMessageBox(withDialog, "23-no-folder")) << "no message box asking for a folder";
     // A folder, the prefix "x_" and the pictures' index, in PNG: one file for each picture, showing it.
     const std::filesystem::path out = Dir / "out";
     Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
@@ -650,14 +672,14 @@ TEST_F(EndToEnd, ANewUsersSession) {
     ClickIn(exporter, map.Export.at("textPrefix"));
     Xdotool({"type", "--delay", "40", "x_"});
     ClickIn(exporter, map.Export.at("autoRenameIndex"));
-    Keep("21-batch-options", testsupport::GrabWindow(exporter));
+    Keep("24-batch-options", testsupport::GrabWindow(exporter));
     ClickIn(exporter, map.Export.at("btnStart"));
     const TDecoded first = WaitForPicture((out / "x_0.png").string()),
                    second = WaitForPicture((out / "x_1.png").string());
     panelGone();
     // Run again, the batch writes new names beside the first run's files.
     ClickIn(exporter, map.Export.at("btnBatch"));
-    panelShown("22-save-all-again");
+    panelShown("25-save-all-again");
     ClickIn(exporter, map.Export.at("btnStart"));
     const TDecoded firstAgain = WaitForPicture((out / "x_0-1.png").string()),
                    secondAgain = WaitForPicture((out / "x_1-1.png").string());
@@ -688,17 +710,17 @@ TEST_F(EndToEnd, ANewUsersSession) {
   }
   // The batch left the last picture on the card: the big one, clicked, comes back.
   Click(Centroid(dropped, Red, map.List));
-  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), bigArea * 3 / 4); }, "23-exported");
+  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), bigArea * 3 / 4); }, "26-exported");
 
   // A project document saved, the look changed, the document loaded: the look comes back. A press on the card
   // first lets go of the comment, as a load does, so the comment editor is gone on both sides of the comparison.
-  Click(Centroid(Settled("23-exported"), Red, middle));
-  const auto decorated = Settled("24-before-save");
+  Click(Centroid(Settled("26-exported"), Red, middle));
+  const auto decorated = Settled("27-before-save");
   const std::string look = (Dir / "look.lmtp").string();
   {
     const auto known = Shown();
     Click(map["btnSave"]);
-    AnswerChooser(look, known);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(look, known));
   }
   ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(look); }, 20000)) << "no document";
   const auto saved = DocumentValues(look);
@@ -710,13 +732,13 @@ TEST_F(EndToEnd, ANewUsersSession) {
 
   // Rotating back.
   Drag(map["trackRotate@"], map["trackRotate"]);
-  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, decorated, middle), 5000); }, "25-changed");
+  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, decorated, middle), 5000); }, "28-changed");
   {
     const auto known = Shown();
     Click(map["btnLoad"]);
-    AnswerChooser(look, known);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(look, known));
   }
-  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, decorated, middle), 500); }, "26-loaded");
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, decorated, middle), 500); }, "29-loaded");
 
   // A document broken by hand: blue for the background, then a rotation that is no number. Loading it says so in
   // an error box and keeps what came before the fault: the background turns blue, the card stays as it was.
@@ -733,8 +755,8 @@ TEST_F(EndToEnd, ANewUsersSession) {
   {
     const auto known = Shown();
     Click(map["btnLoad"]);
-    AnswerChooser(broken, known);
-    EXPECT_TRUE(AnswerMessageBox(known, "27-broken-document")) << "no error box";
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(broken, known));
+    EXPECT_TRUE(AnswerMessageBox(known, "30-broken-document")) << "no error box";
   }
   SceneWhen(
       [&](const auto& P) {
@@ -743,10 +765,25 @@ TEST_F(EndToEnd, ANewUsersSession) {
         EXPECT_GT(Centroid(P, Red, middle).X, 0);
         EXPECT_NEAR(CountNear(P, Red, middle), CountNear(decorated, Red, middle), bigArea / 20);
       },
-      "28-broken-loaded");
+      "31-broken-loaded");
+  // Saved now, the document holds the blue and the rotation loaded before, and two comments: the session's own
+  // and the one the first load added beside it.
+  {
+    const std::string after = (Dir / "after.lmtp").string();
+    const auto known = Shown();
+    Click(map["btnSave"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(after, known));
+    ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(after); }, 20000)) << "no document";
+    auto values = DocumentValues(after);
+    EXPECT_EQ(values["backcolor"], "#FF0000FF");
+    EXPECT_EQ(values["3drotate"], saved.at("3drotate"));
+    EXPECT_EQ(values["count"], "2");
+    EXPECT_EQ(values["item0"], saved.at("item0"));
+    EXPECT_EQ(values["item1"], saved.at("item0"));
+  }
 
   // About: the panel over the scene, "Close" takes it away.
-  const auto beforeAbout = Settled("29-before-about");
+  const auto beforeAbout = Settled("32-before-about");
   Click(map["btnAbout"]);
   // The panel, flown in to the middle at its full size, covers the card there (the dimmed panels alone do not).
   const TvxPoint mid = map["aboutBtnOk"];
@@ -754,9 +791,9 @@ TEST_F(EndToEnd, ANewUsersSession) {
       [&](const auto& P) {
         EXPECT_GT(Changed(P, beforeAbout, MakeRect(mid.X - 100, mid.Y - 200, mid.X + 100, mid.Y)), 24000);
       },
-      "30-about");
+      "33-about");
   Click(map["aboutBtnOk"]);
-  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "31-about-closed");
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "34-about-closed");
 
   // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit".
   Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
