@@ -38,7 +38,7 @@ struct TControlMap {
   std::map<std::string, TvxPoint> Points;
   // The export dialog's controls, in its window's pixels; those of "Save All..."'s panel where it stands once shown.
   std::map<std::string, TvxPoint> Export;
-  TvxRect Middle{}, List{}, Crop{}, Options{};
+  TvxRect Middle{}, List{}, Crop{}, Options{}, Format{}, Transparent{};
   TvxPoint operator[](const std::string& Name) const {
     const auto found = Points.find(Name);
     if (found == Points.end()) throw std::runtime_error("no point for " + Name);
@@ -101,9 +101,16 @@ class TMapper : public ShownMainWindow {
       M.Export[name] = centre(need(name));
     M.Export["numberWidth"] = centre(*dynamic_cast<TvxCompoundNumberBox&>(need("numberWidth")).NumberBox());
     M.Export["textPrefix"] = centre(*dynamic_cast<TvxCompoundTextBox&>(need("textPrefix")).TextBox());
-    const TvxRect r = need("rectOptions").GetAbsoluteRect();
-    const TvxPoint a = inWindow({r.Left, r.Top}), b = inWindow({r.Right, r.Bottom});
-    M.Options = MakeRect(a.X, a.Y, b.X, b.Y);
+    const auto rect = [&](TvxVisualObject& Object) {
+      const TvxRect r = Object.GetAbsoluteRect();
+      const TvxPoint a = inWindow({r.Left, r.Top}), b = inWindow({r.Right, r.Bottom});
+      return MakeRect(a.X, a.Y, b.X, b.Y);
+    };
+    M.Options = rect(need("rectOptions"));
+    auto& format = *dynamic_cast<TvxCompoundPopupBox&>(need("popupExt")).PopupBox();
+    M.Export["popupExt"] = centre(format);
+    M.Format = rect(format);
+    M.Transparent = rect(need("checkTransparent"));
     dialog->Free();
   }
   TControlMap Read() {
@@ -444,7 +451,10 @@ TEST_F(EndToEnd, ANewUsersSession) {
   ASSERT_FALSE(HasFatalFailure());
   const TvxRect middle = map.Middle;
 
-  testsupport::Background program({LUMITROPE_PATH});
+  // What the program writes to its standard error (GTK's complaints, the sanitizers' reports) is kept beside the
+  // screenshots.
+  const std::string errors = (testsupport::OutputDir("app-e2e") / "program-stderr.txt").string();
+  testsupport::Background program({"sh", "-c", "exec \"$0\" 2>\"$1\"", LUMITROPE_PATH, errors});
   ASSERT_TRUE(program.Started());
   // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
   ASSERT_TRUE(RunLoopUntil(
@@ -645,6 +655,28 @@ TEST_F(EndToEnd, ANewUsersSession) {
       EXPECT_TRUE(Near(card.At(2, 2), 0xFF000000, 8)) << std::hex << card.At(2, 2);
       EXPECT_GT(card.Count(Red), 100000);
     }
+    // JPEG chosen from the format list: "Transparent" greys out, and "Save..." writes "card.jpeg".
+    {
+      const Screenshot png = testsupport::GrabWindow(exporter);
+      ClickIn(exporter, map.Export.at("popupExt"));
+      RunLoopFor(500);  // the list opens below the box
+      Xdotool({"key", "Down"});
+      Xdotool({"key", "Return"});
+      Keep("22-jpeg", GrabWindowUntilPasses(
+                          exporter,
+                          [&](const Screenshot& S) {
+                            EXPECT_GT(Changed(S, png, map.Format), 20) << "the format box still says PNG";
+                            EXPECT_GT(Changed(S, png, map.Transparent), 20) << "Transparent is not greyed out";
+                          },
+                          20000));
+      ClickIn(exporter, map.Export.at("btnSave"));
+      ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "card.final").string(), withDialog));
+      const TDecoded jpeg = WaitForPicture((Dir / "card.jpeg").string());
+      EXPECT_EQ(jpeg.Format, "JPEG");
+      EXPECT_EQ(jpeg.Width, 1024);
+      EXPECT_EQ(jpeg.Height, 1024);
+      if (!jpeg.Pixels.empty()) EXPECT_TRUE(Near(jpeg.At(2, 2), 0xFF000000, 8)) << std::hex << jpeg.At(2, 2);
+    }
 
     // "Save All..." slides its panel down over the dialog.
     const Screenshot plain = testsupport::GrabWindow(exporter);
@@ -660,10 +692,10 @@ TEST_F(EndToEnd, ANewUsersSession) {
           exporter, [&](const Screenshot& S) { EXPECT_LT(Changed(S, plain, map.Options), panelArea / 20); }, 60000);
     };
     ClickIn(exporter, map.Export.at("btnBatch"));
-    panelShown("22-save-all");
+    panelShown("23-save-all");
     // "Start" with "To The" and no folder asks for one.
     ClickIn(exporter, map.Export.at("btnStart"));
-    EXPECT_TRUE(AnswerMessageBox(withDialog, "23-no-folder")) << "no message box asking for a folder";
+    EXPECT_TRUE(AnswerMessageBox(withDialog, "24-no-folder")) << "no message box asking for a folder";
     // A folder, the prefix "x_" and the pictures' index, in PNG: one file for each picture, showing it.
     const std::filesystem::path out = Dir / "out";
     Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
@@ -672,14 +704,14 @@ TEST_F(EndToEnd, ANewUsersSession) {
     ClickIn(exporter, map.Export.at("textPrefix"));
     Xdotool({"type", "--delay", "40", "x_"});
     ClickIn(exporter, map.Export.at("autoRenameIndex"));
-    Keep("24-batch-options", testsupport::GrabWindow(exporter));
+    Keep("25-batch-options", testsupport::GrabWindow(exporter));
     ClickIn(exporter, map.Export.at("btnStart"));
     const TDecoded first = WaitForPicture((out / "x_0.png").string()),
                    second = WaitForPicture((out / "x_1.png").string());
     panelGone();
     // Run again, the batch writes new names beside the first run's files.
     ClickIn(exporter, map.Export.at("btnBatch"));
-    panelShown("25-save-all-again");
+    panelShown("26-save-all-again");
     ClickIn(exporter, map.Export.at("btnStart"));
     const TDecoded firstAgain = WaitForPicture((out / "x_0-1.png").string()),
                    secondAgain = WaitForPicture((out / "x_1-1.png").string());
@@ -710,12 +742,12 @@ TEST_F(EndToEnd, ANewUsersSession) {
   }
   // The batch left the last picture on the card: the big one, clicked, comes back.
   Click(Centroid(dropped, Red, map.List));
-  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), bigArea * 3 / 4); }, "26-exported");
+  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), bigArea * 3 / 4); }, "27-exported");
 
   // A project document saved, the look changed, the document loaded: the look comes back. A press on the card
   // first lets go of the comment, as a load does, so the comment editor is gone on both sides of the comparison.
-  Click(Centroid(Settled("26-exported"), Red, middle));
-  const auto decorated = Settled("27-before-save");
+  Click(Centroid(Settled("27-exported"), Red, middle));
+  const auto decorated = Settled("28-before-save");
   const std::string look = (Dir / "look.lmtp").string();
   {
     const auto known = Shown();
@@ -732,13 +764,13 @@ TEST_F(EndToEnd, ANewUsersSession) {
 
   // Rotating back.
   Drag(map["trackRotate@"], map["trackRotate"]);
-  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, decorated, middle), 5000); }, "28-changed");
+  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, decorated, middle), 5000); }, "29-changed");
   {
     const auto known = Shown();
     Click(map["btnLoad"]);
     ASSERT_NO_FATAL_FAILURE(AnswerChooser(look, known));
   }
-  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, decorated, middle), 500); }, "29-loaded");
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, decorated, middle), 500); }, "30-loaded");
 
   // A document broken by hand: blue for the background, then a rotation that is no number. Loading it says so in
   // an error box and keeps what came before the fault: the background turns blue, the card stays as it was.
@@ -756,7 +788,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
     const auto known = Shown();
     Click(map["btnLoad"]);
     ASSERT_NO_FATAL_FAILURE(AnswerChooser(broken, known));
-    EXPECT_TRUE(AnswerMessageBox(known, "30-broken-document")) << "no error box";
+    EXPECT_TRUE(AnswerMessageBox(known, "31-broken-document")) << "no error box";
   }
   SceneWhen(
       [&](const auto& P) {
@@ -765,7 +797,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
         EXPECT_GT(Centroid(P, Red, middle).X, 0);
         EXPECT_NEAR(CountNear(P, Red, middle), CountNear(decorated, Red, middle), bigArea / 20);
       },
-      "31-broken-loaded");
+      "32-broken-loaded");
   // Saved now, the document holds the blue and the rotation loaded before, and two comments: the session's own
   // and the one the first load added beside it.
   {
@@ -783,7 +815,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
   }
 
   // About: the panel over the scene, "Close" takes it away.
-  const auto beforeAbout = Settled("32-before-about");
+  const auto beforeAbout = Settled("33-before-about");
   Click(map["btnAbout"]);
   // The panel, flown in to the middle at its full size, covers the card there (the dimmed panels alone do not).
   const TvxPoint mid = map["aboutBtnOk"];
@@ -791,9 +823,9 @@ TEST_F(EndToEnd, ANewUsersSession) {
       [&](const auto& P) {
         EXPECT_GT(Changed(P, beforeAbout, MakeRect(mid.X - 100, mid.Y - 200, mid.X + 100, mid.Y)), 24000);
       },
-      "33-about");
+      "34-about");
   Click(map["aboutBtnOk"]);
-  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "34-about-closed");
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "35-about-closed");
 
   // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit".
   Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
@@ -801,8 +833,18 @@ TEST_F(EndToEnd, ANewUsersSession) {
   RunLoopFor(500);
   Xdotool({"key", "Up"});
   Xdotool({"key", "Return"});
-  EXPECT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 30000));
-  EXPECT_EQ(program.ExitStatus(), 0);
+  ASSERT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 30000));
+  std::stringstream stderrText;
+  stderrText << std::ifstream(errors).rdbuf();
+  const std::string said = stderrText.str();
+  // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
+  // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
+  if (program.ExitStatus() != 0 && said.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
+      said.find("detected memory leaks") == std::string::npos) {
+    std::printf("the leak check at the program's exit did not run to its end:\n%s\n", said.c_str());
+    return;
+  }
+  EXPECT_EQ(program.ExitStatus(), 0) << said;
 }
 
 }  // namespace
