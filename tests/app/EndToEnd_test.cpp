@@ -677,6 +677,13 @@ TEST_F(EndToEnd, ANewUsersSession) {
       EXPECT_EQ(jpeg.Height, 1024);
       if (!jpeg.Pixels.empty()) EXPECT_TRUE(Near(jpeg.At(2, 2), 0xFF000000, 8)) << std::hex << jpeg.At(2, 2);
     }
+    // Back to 512 wide for the batch, the preview rendered again.
+    ClickIn(exporter, map.Export.at("numberWidth"));
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "40", "512"});
+    Xdotool({"key", "Return"});
+    GrabWindowUntilPasses(
+        exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, larger, preview), 20000); }, 30000);
 
     // "Save All..." slides its panel down over the dialog.
     const Screenshot plain = testsupport::GrabWindow(exporter);
@@ -719,12 +726,12 @@ TEST_F(EndToEnd, ANewUsersSession) {
     EXPECT_EQ(FilesIn(out), (std::set<std::string>{"x_0.png", "x_1.png", "x_0-1.png", "x_1-1.png"}));
     for (const TDecoded* d : {&first, &second}) {
       EXPECT_EQ(d->Format, "PNG");
-      EXPECT_EQ(d->Width, 1024);
-      EXPECT_EQ(d->Height, 1024);
+      EXPECT_EQ(d->Width, 512);
+      EXPECT_EQ(d->Height, 512);
     }
-    EXPECT_GT(first.Count(Red), 100000);
+    EXPECT_GT(first.Count(Red), 25000);
     EXPECT_LT(first.Count(Green), 100);
-    EXPECT_GT(second.Count(Green), 3000);
+    EXPECT_GT(second.Count(Green), 750);
     EXPECT_LT(second.Count(Red), 100);
     // Nothing changed between the runs: each picture comes out as it did (a channel off by more than 24 counts a
     // pixel as different; under one in a hundred may be).
@@ -735,8 +742,9 @@ TEST_F(EndToEnd, ANewUsersSession) {
       for (size_t i = 0; i < A.Pixels.size(); ++i) n += !Near(A.Pixels[i], B.Pixels[i], 24);
       return n;
     };
-    EXPECT_LT(differing(first, firstAgain), 1024 * 1024 / 100);
-    EXPECT_LT(differing(second, secondAgain), 1024 * 1024 / 100);
+    EXPECT_LT(differing(first, firstAgain), 512 * 512 / 100);
+    EXPECT_LT(differing(second, secondAgain), 512 * 512 / 100);
+
     CloseAsTheTitleBarDoes(exporter);
     EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
   }
