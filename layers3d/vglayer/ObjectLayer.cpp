@@ -253,14 +253,13 @@ void TdxCustomObjectLayer::BeforePaint() {
   inherited::BeforePaint();
 }
 
-void TdxCustomObjectLayer::Render() {
-  if (!FQueue.empty()) {
-    const TWeak<TdxCustomObjectLayer> self(this);
-    PaintScene();
-    if (!self) return;
-    CopyToBuffer();
-  }
-  inherited::Render();
+void TdxCustomObjectLayer::PrepareBuffer() {
+  // Painted here rather than in Render, so that a handler of OnBeforePaint (a shadow cast from the layer's pixels)
+  // sees this frame's pixels, not the last frame's.
+  if (FQueue.empty()) return;
+  const TWeak<TdxCustomObjectLayer> self(this);
+  PaintScene();
+  if (self) CopyToBuffer();
 }
 
 void TdxCustomObjectLayer::CopyToBuffer() {

@@ -100,8 +100,6 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   void SetVisible(bool Value) override;
   // Queues the whole buffer when the texture's size changes and resizes the canvas when the wanted size changed.
   void BeforePaint() override;
-  // The queued rectangles are painted and the canvas copied into the texture before the plane is drawn.
-  void Render() override;
 
   // Input.
   // The plane counts only where a vector object lies, unless the layer (or one of its objects) holds the pointer
@@ -135,6 +133,8 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   ~TdxCustomObjectLayer() override = default;
   void Teardown() override;
   void FitRoot() override { FitRootToBuffer(); }
+  // The queued rectangles painted and the canvas copied into the texture.
+  void PrepareBuffer() override;
   // A root went: the 3D view is drawn again.
   void InvalidateHost() override { Repaint(); }
   // A control took the focus: the layer takes the scene's.

@@ -124,7 +124,9 @@ void TdxCustomBufferLayer::BeforePaint() {
     FBuffer = std::make_unique<TdxBitmap>(FBufferWidth, FBufferHeight);
   else if (FBuffer->Width() != FBufferWidth || FBuffer->Height() != FBufferHeight)
     FBuffer->SetSize(FBufferWidth, FBufferHeight);
-  inherited::BeforePaint();
+  const TWeak<TdxCustomBufferLayer> self(this);
+  PrepareBuffer();
+  if (self) inherited::BeforePaint();
 }
 
 void TdxCustomBufferLayer::Render() {

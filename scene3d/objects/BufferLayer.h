@@ -44,7 +44,8 @@ class TdxCustomBufferLayer : public TdxCustomLayer, public IdxBitmapResource {
   // Renames the layer's entry among the named bitmaps too.
   void SetName(const std::string& NewName) override;
 
-  // Resizes Buffer (clearing its pixels) when the wanted size changed.
+  // Resizes Buffer (clearing its pixels) when the wanted size changed and brings its pixels up to date
+  // (PrepareBuffer) before OnBeforePaint, whose handlers may read them.
   void BeforePaint() override;
   // OnUpdateBuffer, then the plane with the buffer as texture, multiplied by ModulationColor and the opacity.
   void Render() override;
@@ -68,6 +69,8 @@ class TdxCustomBufferLayer : public TdxCustomLayer, public IdxBitmapResource {
  protected:
   ~TdxCustomBufferLayer() override;
   void Teardown() override;
+  // Writes this frame's pixels into Buffer, once it has its size; nothing here.
+  virtual void PrepareBuffer() {}
 
  private:
   static uint32_t StringToColor3DText(const std::string& Value);

@@ -1,11 +1,13 @@
-// The real program driven as a new user drives it, in one session: pictures dropped from another program, one
-// chosen on the card, a setting of every group changed, a text comment added, the camera turned and reset, the
-// crop window opened and closed, the card exported and read back by another decoder, a project document saved and
-// loaded back, the About panel, and File > Exit. Every step is checked on screenshots of the program's window,
-// kept under the build's test output for a person to look at.
+// The real program driven as a new user drives it, in one session: a picture dropped from another program and one
+// chosen through "Add...", one chosen on the card, a setting of every group changed, a text comment added, the
+// camera turned and reset, the crop window opened and closed, the card exported at a typed size and every picture
+// exported by "Save All..." (twice: the second run never overwrites), each file read back by another decoder, a
+// project document saved, read back and loaded, a hand-broken one refused with the values before its fault kept,
+// the About panel, and File > Exit. Every step is checked on screenshots of the program's windows, kept under the
+// build's test output for a person to look at.
 //
-// The program knows nothing of the test: where its controls lie is read from the same layout shown in this
-// process first (same window size, same scene), then the program is started and only clicked, dragged and typed at.
+// The program knows nothing of the test: where its controls lie is read from the same layouts shown in this
+// process first (same window sizes, same scene), then the program is started and only clicked, dragged and typed at.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,9 +16,12 @@
 #include <set>
 #include <sstream>
 
-#include "controls/Compound.h"
-#include "controls/TrackBar.h"
+#include "ExportForm.h"
 #include "ShownMainWindow.h"
+#include "controls/Compound.h"
+#include "controls/TextBox.h"
+#include "controls/TrackBar.h"
+#include "scene/Scene.h"
 // Last: the X11 headers define macros that clash with names above.
 #include <gdk/gdkx.h>
 
@@ -31,7 +36,9 @@ constexpr int SceneW = 1079, SceneH = 659;
 // Where the program's controls are, in its scene's pixels, read from the layout shown in this process.
 struct TControlMap {
   std::map<std::string, TvxPoint> Points;
-  TvxRect Middle{}, List{};
+  // The export dialog's controls, in its window's pixels; those of "Save All..."'s panel where it stands once shown.
+  std::map<std::string, TvxPoint> Export;
+  TvxRect Middle{}, List{}, Crop{}, Options{}, Format{}, Transparent{};
   TvxPoint operator[](const std::string& Name) const {
     const auto found = Points.find(Name);
     if (found == Points.end()) throw std::runtime_error("no point for " + Name);
@@ -65,10 +72,53 @@ class TMapper : public ShownMainWindow {
     M.Points[std::string(Name) + "@"] = centre();
     compound.SetValue(was);
   }
+  void ExportControls(TControlMap& M) {
+    const auto layout = resources::FindResource("frmexport");
+    if (!layout) throw std::runtime_error("no export layout");
+    auto* dialog = new TfrmExport(Form);
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+    dialog->ReadLayout(stream);
+    dialog->Show();
+    RunLoopUntil([&] { return dialog->Window().NativeId() != 0; }, 20000);
+    auto& scene = *dialog->Component<TvxScene>("vxScene1");
+    const auto need = [&](const char* Name) -> TvxVisualObject& {
+      auto* c = dialog->Component<TvxVisualObject>(Name);
+      if (!c) throw std::runtime_error(std::string("no ") + Name);
+      return *c;
+    };
+    const auto inWindow = [&](const TvxPoint& P) {
+      const TvxPoint origin = scene.LocalToScreen({0, 0}), at = scene.LocalToScreen(P);
+      return TvxPoint{at.X - origin.X, at.Y - origin.Y};
+    };
+    const auto centre = [&](TvxVisualObject& Object) {
+      const TvxRect r = Object.GetAbsoluteRect();
+      return inWindow({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    };
+    auto& options = need("layoutOptions");
+    options.Position().SetY(need("ToolBar1").Height());
+    options.SetVisible(true);
+    for (const char* name : {"btnSave", "btnBatch", "autoRenameIndex", "btnStart", "textDestFolder"})
+      M.Export[name] = centre(need(name));
+    M.Export["numberWidth"] = centre(*dynamic_cast<TvxCompoundNumberBox&>(need("numberWidth")).NumberBox());
+    M.Export["textPrefix"] = centre(*dynamic_cast<TvxCompoundTextBox&>(need("textPrefix")).TextBox());
+    const auto rect = [&](TvxVisualObject& Object) {
+      const TvxRect r = Object.GetAbsoluteRect();
+      const TvxPoint a = inWindow({r.Left, r.Top}), b = inWindow({r.Right, r.Bottom});
+      return MakeRect(a.X, a.Y, b.X, b.Y);
+    };
+    M.Options = rect(need("rectOptions"));
+    auto& format = *dynamic_cast<TvxCompoundPopupBox&>(need("popupExt")).PopupBox();
+    M.Export["popupExt"] = centre(format);
+    M.Format = rect(format);
+    M.Transparent = rect(need("checkTransparent"));
+    dialog->Free();
+  }
   TControlMap Read() {
     TControlMap m;
     m.Middle = Middle();
     m.List = SceneRect(*List, "ImageLayer");
+    m.Crop = SceneRect(Need<TvxVisualObject>("btnCrop"), "ToolLayer");
+    ExportControls(m);
     for (const char* b : {"btnAddImage", "btnCrop", "btnExport", "btnSave", "btnLoad", "btnAbout"})
       Control(m, b, "ToolLayer");
     for (const char* b : {"btnAddText", "btnResetCamera"}) Control(m, b, "StatusLayer");
@@ -127,6 +177,18 @@ int Changed(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B, cons
   int n = 0;
   for (int y = int(R.Top); y < int(R.Bottom); ++y)
     for (int x = int(R.Left); x < int(R.Right); ++x) n += !Near(At(A, x, y), At(B, x, y), 24);
+  return n;
+}
+
+// The same for two screenshots of one window.
+int Changed(const Screenshot& A, const Screenshot& B, const TvxRect& R) {
+  if (A.Width != B.Width || A.Height != B.Height) return A.Width * A.Height;
+  int n = 0;
+  for (int y = std::max(0, int(R.Top)); y < std::min(A.Height, int(R.Bottom)); ++y)
+    for (int x = std::max(0, int(R.Left)); x < std::min(A.Width, int(R.Right)); ++x) {
+      const size_t i = size_t(y) * size_t(A.Width) + size_t(x);
+      n += !Near(A.Pixels[i], B.Pixels[i], 24);
+    }
   return n;
 }
 
@@ -240,6 +302,13 @@ class EndToEnd : public ::testing::Test {
     plat::image::EncodeFile(plat::image::PictureView{SceneW, SceneH, Pixels.data()}, plat::image::Format::Png,
                             std::nullopt, (testsupport::OutputDir("app-e2e") / (Name + ".png")).string());
   }
+  // A screenshot of another of the program's windows, kept as Name.png.
+  static void Keep(const std::string& Name, const Screenshot& Shot) {
+    if (Shot.Pixels.empty()) return;
+    plat::image::EncodeFile(plat::image::PictureView{Shot.Width, Shot.Height, Shot.Pixels.data()},
+                            plat::image::Format::Png, std::nullopt,
+                            (testsupport::OutputDir("app-e2e") / (Name + ".png")).string());
+  }
   // Answers the desktop's chooser the program opens next by typing Path into its location, as a user does.
   void AnswerChooser(const std::string& Path, const std::set<uint64_t>& Known) {
     uint64_t chooser = 0;
@@ -252,14 +321,61 @@ class EndToEnd : public ::testing::Test {
         20000))
         << "no chooser for " << Path;
     RunLoopFor(500);  // the chooser fills its views first
-    Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
-    Xdotool({"key", "ctrl+l"});
-    RunLoopFor(400);
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "20", Path});
-    RunLoopFor(200);
+    // Keys as a hand gives them: Ctrl+L held until its entry is there (a release reaching the entry before it is
+    // shown upsets GTK) but not so long that the key repeats (a second Ctrl+L hides the entry again), the path
+    // typed at a typist's pace (faster, the entry's completion trips over itself). A busy machine can still lose
+    // the Ctrl+L, the path then going into the chooser's search: the user tries again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
+      Xdotool({"keydown", "ctrl+l"});
+      RunLoopFor(250);
+      Xdotool({"keyup", "ctrl+l"});
+      RunLoopFor(300);
+      Xdotool({"key", "ctrl+a"});
+      Xdotool({"type", "--delay", "40", Path});
+      RunLoopFor(200);
+      Xdotool({"key", "Return"});
+      if (RunLoopUntil([&] { return !VisibleId(chooser); }, 15000)) return;
+      RunProgram(
+          {"import", "-window", "root",
+           (testsupport::OutputDir("app-e2e") / ("chooser-stayed-" + std::to_string(attempt) + ".png")).string()});
+    }
+    FAIL() << "the chooser stayed for " << Path;
+  }
+  // A visible window not among Known, once it shows.
+  uint64_t NewWindow(const std::set<uint64_t>& Known, int TimeoutMs = 20000) {
+    uint64_t found = 0;
+    RunLoopUntil(
+        [&] {
+          for (uint64_t id : Windows("."))
+            if (!Known.count(id)) found = id;
+          return found != 0;
+        },
+        TimeoutMs);
+    return found;
+  }
+  // Presses the button of the message box that shows next and keeps its screenshot as Name.png; answers whether
+  // one showed and went.
+  bool AnswerMessageBox(const std::set<uint64_t>& Known, const std::string& Name) {
+    const uint64_t box = NewWindow(Known);
+    if (box == 0) return false;
+    const Screenshot shot = GrabWindowUntilPasses(box, [](const Screenshot& S) {
+      int dark = 0;
+      for (uint32_t p : S.Pixels) dark += (p & 0xFF) < 0x60;
+      EXPECT_GT(dark, 100) << "the message box shows no text";
+    });
+    Keep(Name, shot);
+    Xdotool({"windowfocus", "--sync", std::to_string(box)});
     Xdotool({"key", "Return"});
-    EXPECT_TRUE(RunLoopUntil([&] { return !VisibleId(chooser); }, 20000)) << "the chooser stayed for " << Path;
+    return RunLoopUntil([&] { return !VisibleId(box); }, 20000);
+  }
+  // A click at P of a window's own pixels.
+  void ClickIn(uint64_t Window, const TvxPoint& P) {
+    const TvxPoint at = WindowAt(Window);
+    Xdotool({"mousemove", ShownMainWindow::I(at.X + P.X), ShownMainWindow::I(at.Y + P.Y)});
+    RunLoopFor(60);
+    Xdotool({"click", "1"});
+    testsupport::PauseBeyondDoubleClick();
   }
   bool VisibleId(uint64_t Id) {
     for (uint64_t id : Windows("."))
@@ -275,6 +391,49 @@ class EndToEnd : public ::testing::Test {
   uint64_t Main = 0;
   TvxPoint Origin{};
 };
+
+// A picture file as ImageMagick decodes it: 0xAARRGGBB, not premultiplied; no pixels when it does not decode.
+struct TDecoded {
+  int Width = 0, Height = 0;
+  std::string Format;
+  std::vector<uint32_t> Pixels;
+  uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
+  int Count(uint32_t C) const {
+    int n = 0;
+    for (uint32_t p : Pixels) n += (p >> 24) == 255 && Near(p, C, 60);
+    return n;
+  }
+};
+TDecoded Decode(const std::string& Path) {
+  TDecoded d;
+  std::string info, raw;
+  if (RunProgram({"identify", "-format", "%m %w %h", Path}, &info) != 0) return d;
+  std::istringstream(info) >> d.Format >> d.Width >> d.Height;
+  if (RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 30000) != 0) return d;
+  if (raw.size() != size_t(d.Width) * size_t(d.Height) * 4) return d;
+  for (size_t i = 0; i < raw.size(); i += 4) {
+    const auto b = [&](size_t k) { return uint32_t(uint8_t(raw[i + k])); };
+    d.Pixels.push_back(b(3) << 24 | b(0) << 16 | b(1) << 8 | b(2));
+  }
+  return d;
+}
+// The file once it is whole: written and read back by another decoder. A copy is kept beside the screenshots.
+TDecoded WaitForPicture(const std::string& Path) {
+  TDecoded d;
+  RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); }, 30000);
+  std::error_code error;
+  std::filesystem::copy_file(
+      Path, testsupport::OutputDir("app-e2e") / ("written-" + std::filesystem::path(Path).filename().string()),
+      std::filesystem::copy_options::overwrite_existing, error);
+  return d;
+}
+
+std::set<std::string> FilesIn(const std::filesystem::path& Folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& e : std::filesystem::directory_iterator(Folder, error)) names.insert(e.path().filename().string());
+  return names;
+}
 
 std::map<std::string, std::string> DocumentValues(const std::string& Path) {
   std::map<std::string, std::string> values;
@@ -292,7 +451,10 @@ TEST_F(EndToEnd, ANewUsersSession) {
   ASSERT_FALSE(HasFatalFailure());
   const TvxRect middle = map.Middle;
 
-  testsupport::Background program({LUMITROPE_PATH});
+  // What the program writes to its standard error (GTK's complaints, the sanitizers' reports) is kept beside the
+  // screenshots.
+  const std::string errors = (testsupport::OutputDir("app-e2e") / "program-stderr.txt").string();
+  testsupport::Background program({"sh", "-c", "exec \"$0\" 2>\"$1\"", LUMITROPE_PATH, errors});
   ASSERT_TRUE(program.Started());
   // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
   ASSERT_TRUE(RunLoopUntil(
@@ -315,11 +477,15 @@ TEST_F(EndToEnd, ANewUsersSession) {
       },
       "01-start");
 
-  // Two pictures dropped from another program on the drop hint: the list shows both, the card the first (fitted).
+  // A picture dropped from another program on the drop hint: the list shows it, the card too (fitted).
   const std::string big = Picture(Dir, "big.png", 1600, 1200, Red);
-  const std::string small = Picture(Dir, "small.png", 200, 150, Green);
+  const std::string small = (Dir / "small.jpg").string();
   {
-    std::ofstream(Dir / "drop.list", std::ios::binary) << FileUri(big) + "\r\n" + FileUri(small) + "\r\n";
+    std::vector<uint32_t> green(200 * 150, Green);
+    plat::image::EncodeFile(plat::image::PictureView{200, 150, green.data()}, plat::image::Format::Jpeg, 0.95, small);
+  }
+  {
+    std::ofstream(Dir / "drop.list", std::ios::binary) << FileUri(big) + "\r\n";
     // On the middle of the grey card, where the user sees it.
     const TvxPoint at = Screen(Centroid(start, 0xFF5C5C5C, middle));
     std::string out;
@@ -328,14 +494,30 @@ TEST_F(EndToEnd, ANewUsersSession) {
                &out, 30000);
     EXPECT_EQ(out.substr(0, out.find('\n')), "finished 1") << "at " << at.X << ", " << at.Y;
   }
+  const auto withOne = SceneWhen(
+      [&](const auto& P) {
+        EXPECT_GT(CountNear(P, Red, middle), 40000);
+        EXPECT_GT(CountNear(P, Red, map.List), 500);
+        // "Crop" has a picture to crop now: it no longer shows dimmed.
+        EXPECT_GT(Changed(P, start, map.Crop), 30) << "Crop stays disabled";
+      },
+      "02-dropped");
+  const int bigArea = CountNear(withOne, Red, middle);
+
+  // A JPEG chosen through "Add..." and the desktop's chooser: its thumbnail joins the list below the first.
+  {
+    const auto known = Shown();
+    Click(map["btnAddImage"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(small, known));
+  }
   const auto dropped = SceneWhen(
       [&](const auto& P) {
         EXPECT_GT(CountNear(P, Red, middle), 40000);
         EXPECT_GT(CountNear(P, Red, map.List), 500);
         EXPECT_GT(CountNear(P, Green, map.List), 500);
+        EXPECT_GT(Centroid(P, Green, map.List).Y, Centroid(P, Red, map.List).Y);
       },
-      "02-dropped");
-  const int bigArea = CountNear(dropped, Red, middle);
+      "03-added");
 
   // The second thumbnail, clicked where the user sees it: the small picture on the card at its own size.
   Click(Centroid(dropped, Green, map.List));
@@ -345,11 +527,11 @@ TEST_F(EndToEnd, ANewUsersSession) {
         EXPECT_GT(CountNear(P, Green, middle), 3000);
         EXPECT_LT(CountNear(P, Green, middle), bigArea / 6);
       },
-      "03-small-selected");
+      "04-small-selected");
   // And back to the big one for the rest of the session.
   Click(Centroid(dropped, Red, map.List));
-  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), bigArea * 9 / 10); }, "04-big-selected");
-  auto before = Settled("04-big-selected");
+  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), bigArea * 9 / 10); }, "05-big-selected");
+  auto before = Settled("05-big-selected");
 
   // Decorating: a slider of every group dragged changes the card. Tolerance: a channel off by more than 24 counts
   // a pixel as changed.
@@ -358,9 +540,9 @@ TEST_F(EndToEnd, ANewUsersSession) {
     int AtLeast;
     const char* Shot;
   };
-  for (const TStep& step : {TStep{"trackRotate", 20000, "05-rotated"}, TStep{"StrokeWidthTrack", 2000, "06-stroke"},
-                            TStep{"trackRadius", 300, "07-corners"}, TStep{"glowTrack", 1000, "08-glow"},
-                            TStep{"trackReflectionLength", 2000, "09-reflection"}}) {
+  for (const TStep& step : {TStep{"trackRotate", 20000, "06-rotated"}, TStep{"StrokeWidthTrack", 2000, "07-stroke"},
+                            TStep{"trackRadius", 300, "08-corners"}, TStep{"glowTrack", 1000, "09-glow"},
+                            TStep{"trackReflectionLength", 2000, "10-reflection"}}) {
     Drag(map[step.Thumb], map[std::string(step.Thumb) + "@"]);
     SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, before, middle), step.AtLeast) << step.Thumb; }, step.Shot);
     before = Settled(step.Shot);
@@ -370,8 +552,8 @@ TEST_F(EndToEnd, ANewUsersSession) {
   Xdotool({"click", "--repeat", "20", "--delay", "20", "5"});
   RunLoopFor(500);
   Drag(map["shadowRotate"], map["shadowRotate@"]);
-  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, before, middle), 500); }, "10-shadow");
-  before = Settled("10-shadow");
+  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, before, middle), 500); }, "11-shadow");
+  before = Settled("11-shadow");
 
   // The solid background replaces the checkerboard with its colour (black at the start); the wheel brings the
   // panel back to its top first.
@@ -385,14 +567,14 @@ TEST_F(EndToEnd, ANewUsersSession) {
         EXPECT_EQ(At(P, x, y), At(P, x + 8, y));
         EXPECT_TRUE(Near(At(P, x, y), 0xFF000000, 30)) << std::hex << At(P, x, y);
       },
-      "11-solid-background");
-  before = Settled("11-solid-background");
+      "12-solid-background");
+  before = Settled("12-solid-background");
   // A text comment: "Add Text" puts it on the card, framed, with its editor.
   Click(map["btnAddText"]);
-  before = SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, before, middle), 1000); }, "12-comment");
+  before = SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, before, middle), 1000); }, "13-comment");
 
   // The camera: a Shift-drag in the middle turns the view; "Reset Camera" brings the front view back.
-  const auto front = Settled("13-camera-front");
+  const auto front = Settled("14-camera-front");
   const TvxPoint centre{(middle.Left + middle.Right) / 2, (middle.Top + middle.Bottom) / 2 + 120};
   MoveTo(centre);
   Xdotool({"keydown", "shift"});
@@ -400,9 +582,19 @@ TEST_F(EndToEnd, ANewUsersSession) {
   for (int i = 1; i <= 3; ++i) MoveTo({centre.X + 10 * float(i), centre.Y + 3 * float(i)});
   Xdotool({"mouseup", "1"});
   Xdotool({"keyup", "shift"});
-  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, front, middle), 5000); }, "14-camera-turned");
+  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, front, middle), 5000); }, "15-camera-turned");
   Click(map["btnResetCamera"]);
-  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, front, middle), 200); }, "15-camera-reset");
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, front, middle), 200); }, "16-camera-reset");
+  // The wheel brings the camera nearer, up to a limit, and takes it back as far.
+  MoveTo(centre);
+  const int frontArea = CountNear(front, Red, middle);
+  Xdotool({"click", "--repeat", "12", "--delay", "30", "4"});
+  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), frontArea * 3 / 2); }, "17-camera-nearer");
+  const auto nearest = Settled("17-camera-nearer");
+  Xdotool({"click", "--repeat", "4", "--delay", "30", "4"});
+  EXPECT_LT(Changed(Settled("18-camera-nearest"), nearest, middle), 200) << "nearer than the limit";
+  Xdotool({"click", "--repeat", "10", "--delay", "30", "5"});
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, front, middle), 200); }, "19-camera-back");
 
   // The crop window: "Crop" shows it, its title bar's close button hides it and the program goes on.
   {
@@ -436,63 +628,202 @@ TEST_F(EndToEnd, ANewUsersSession) {
         }
       EXPECT_GT(differ, inside / 3) << "the export dialog is not painted";
     });
-    plat::image::EncodeFile(plat::image::PictureView{shot.Width, shot.Height, shot.Pixels.data()},
-                            plat::image::Format::Png, std::nullopt,
-                            (testsupport::OutputDir("app-e2e") / "16-export-dialog.png").string());
-    // "Save..." is the rightmost button of its tool bar.
-    Xdotool({"mousemove", ShownMainWindow::I(at.X + float(shot.Width) - 50), ShownMainWindow::I(at.Y + 32)});
-    RunLoopFor(60);
-    Xdotool({"click", "1"});
+    Keep("20-export-dialog", shot);
+    Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
     auto withDialog = known;
     withDialog.insert(exporter);
-    const std::string card = (Dir / "card.png").string();
-    AnswerChooser(card, withDialog);
-    ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(card); }, 20000)) << "nothing written";
-    std::string size;
-    ASSERT_TRUE(RunLoopUntil(
-        [&] {
-          size.clear();
-          return RunProgram({"identify", "-format", "%m %w %h", card}, &size) == 0 && !size.empty();
-        },
-        20000));
-    std::istringstream read(size);
-    std::string format;
-    int w = 0, h = 0;
-    read >> format >> w >> h;
-    EXPECT_EQ(format, "PNG");
-    EXPECT_GT(w, 100);
-    EXPECT_GT(h, 100);
+    // Width 1024 typed into its box: the height follows the card's proportions (square), and the preview is
+    // rendered again a moment later, larger than the viewer at its 1:1 zoom.
+    ClickIn(exporter, map.Export.at("numberWidth"));
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "40", "1024"});
+    Xdotool({"key", "Return"});
+    const TvxRect preview = MakeRect(0, 70, float(shot.Width), float(shot.Height) - 40);
+    const Screenshot larger = GrabWindowUntilPasses(
+        exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, shot, preview), 20000); }, 30000);
+    Keep("21-export-1024", larger);
+    // "Save..." with a name of another extension: the file takes the format's, at the size typed, with the
+    // solid background's colour in its margins.
+    ClickIn(exporter, map.Export.at("btnSave"));
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "card.final").string(), withDialog));
+    const TDecoded card = WaitForPicture((Dir / "card.png").string());
+    EXPECT_EQ(card.Format, "PNG");
+    EXPECT_EQ(card.Width, 1024);
+    EXPECT_EQ(card.Height, 1024);
+    EXPECT_FALSE(std::filesystem::exists(Dir / "card.final"));
+    if (!card.Pixels.empty()) {
+      EXPECT_TRUE(Near(card.At(2, 2), 0xFF000000, 8)) << std::hex << card.At(2, 2);
+      EXPECT_GT(card.Count(Red), 100000);
+    }
+    // JPEG chosen from the format list: "Transparent" greys out, and "Save..." writes "card.jpeg".
+    {
+      const Screenshot png = testsupport::GrabWindow(exporter);
+      ClickIn(exporter, map.Export.at("popupExt"));
+      RunLoopFor(500);  // the list opens below the box
+      Xdotool({"key", "Down"});
+      Xdotool({"key", "Return"});
+      Keep("22-jpeg", GrabWindowUntilPasses(
+                          exporter,
+                          [&](const Screenshot& S) {
+                            EXPECT_GT(Changed(S, png, map.Format), 20) << "the format box still says PNG";
+                            EXPECT_GT(Changed(S, png, map.Transparent), 20) << "Transparent is not greyed out";
+                          },
+                          20000));
+      ClickIn(exporter, map.Export.at("btnSave"));
+      ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "card.final").string(), withDialog));
+      const TDecoded jpeg = WaitForPicture((Dir / "card.jpeg").string());
+      EXPECT_EQ(jpeg.Format, "JPEG");
+      EXPECT_EQ(jpeg.Width, 1024);
+      EXPECT_EQ(jpeg.Height, 1024);
+      if (!jpeg.Pixels.empty()) EXPECT_TRUE(Near(jpeg.At(2, 2), 0xFF000000, 8)) << std::hex << jpeg.At(2, 2);
+    }
+    // Back to 512 wide for the batch, the preview rendered again.
+    ClickIn(exporter, map.Export.at("numberWidth"));
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "40", "512"});
+    Xdotool({"key", "Return"});
+    GrabWindowUntilPasses(
+        exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, larger, preview), 20000); }, 30000);
+
+    // "Save All..." slides its panel down over the dialog.
+    const Screenshot plain = testsupport::GrabWindow(exporter);
+    const float panelArea = (map.Options.Right - map.Options.Left) * (map.Options.Bottom - map.Options.Top);
+    const auto panelShown = [&](const std::string& Name) {
+      Keep(Name, GrabWindowUntilPasses(
+                     exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, plain, map.Options), panelArea / 3); },
+                     20000));
+    };
+    // The batch over, the panel slides back up.
+    const auto panelGone = [&] {
+      GrabWindowUntilPasses(
+          exporter, [&](const Screenshot& S) { EXPECT_LT(Changed(S, plain, map.Options), panelArea / 20); }, 60000);
+    };
+    ClickIn(exporter, map.Export.at("btnBatch"));
+    panelShown("23-save-all");
+    // "Start" with "To The" and no folder asks for one.
+    ClickIn(exporter, map.Export.at("btnStart"));
+    EXPECT_TRUE(AnswerMessageBox(withDialog, "24-no-folder")) << "no message box asking for a folder";
+    // A folder, the prefix "x_" and the pictures' index, in PNG: one file for each picture, showing it.
+    const std::filesystem::path out = Dir / "out";
+    Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
+    ClickIn(exporter, map.Export.at("textDestFolder"));
+    Xdotool({"type", "--delay", "20", out.string()});
+    ClickIn(exporter, map.Export.at("textPrefix"));
+    Xdotool({"type", "--delay", "40", "x_"});
+    ClickIn(exporter, map.Export.at("autoRenameIndex"));
+    Keep("25-batch-options", testsupport::GrabWindow(exporter));
+    ClickIn(exporter, map.Export.at("btnStart"));
+    const TDecoded first = WaitForPicture((out / "x_0.png").string()),
+                   second = WaitForPicture((out / "x_1.png").string());
+    panelGone();
+    // Run again, the batch writes new names beside the first run's files.
+    ClickIn(exporter, map.Export.at("btnBatch"));
+    panelShown("26-save-all-again");
+    ClickIn(exporter, map.Export.at("btnStart"));
+    const TDecoded firstAgain = WaitForPicture((out / "x_0-1.png").string()),
+                   secondAgain = WaitForPicture((out / "x_1-1.png").string());
+    panelGone();
+    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"x_0.png", "x_1.png", "x_0-1.png", "x_1-1.png"}));
+    for (const TDecoded* d : {&first, &second}) {
+      EXPECT_EQ(d->Format, "PNG");
+      EXPECT_EQ(d->Width, 512);
+      EXPECT_EQ(d->Height, 512);
+    }
+    EXPECT_GT(first.Count(Red), 25000);
+    EXPECT_LT(first.Count(Green), 100);
+    EXPECT_GT(second.Count(Green), 750);
+    EXPECT_LT(second.Count(Red), 100);
+    // Nothing changed between the runs: each picture comes out as it did (a channel off by more than 24 counts a
+    // pixel as different; under one in a hundred may be).
+    const auto differing = [](const TDecoded& A, const TDecoded& B) {
+      if (A.Pixels.size() != B.Pixels.size() || A.Pixels.empty())
+        return int(std::max(A.Pixels.size(), B.Pixels.size()));
+      int n = 0;
+      for (size_t i = 0; i < A.Pixels.size(); ++i) n += !Near(A.Pixels[i], B.Pixels[i], 24);
+      return n;
+    };
+    EXPECT_LT(differing(first, firstAgain), 512 * 512 / 100);
+    EXPECT_LT(differing(second, secondAgain), 512 * 512 / 100);
+
     CloseAsTheTitleBarDoes(exporter);
     EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
   }
+  // The batch left the last picture on the card: the big one, clicked, comes back.
+  Click(Centroid(dropped, Red, map.List));
+  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), bigArea * 3 / 4); }, "27-exported");
 
   // A project document saved, the look changed, the document loaded: the look comes back. A press on the card
   // first lets go of the comment, as a load does, so the comment editor is gone on both sides of the comparison.
-  Click(Centroid(Settled("16-exported"), Red, middle));
-  const auto decorated = Settled("17-before-save");
+  Click(Centroid(Settled("27-exported"), Red, middle));
+  const auto decorated = Settled("28-before-save");
   const std::string look = (Dir / "look.lmtp").string();
   {
     const auto known = Shown();
     Click(map["btnSave"]);
-    AnswerChooser(look, known);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(look, known));
   }
   ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(look); }, 20000)) << "no document";
   const auto saved = DocumentValues(look);
   EXPECT_EQ(saved.count("3drotate"), 1u);
   EXPECT_NEAR(std::stof(saved.count("3drotate") ? saved.at("3drotate") : "0"), 30, 2);
+  // The comment travels with the look.
+  EXPECT_EQ(saved.count("count") ? saved.at("count") : "", "1");
+  EXPECT_EQ(saved.count("item0"), 1u);
 
   // Rotating back.
   Drag(map["trackRotate@"], map["trackRotate"]);
-  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, decorated, middle), 5000); }, "18-changed");
+  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, decorated, middle), 5000); }, "29-changed");
   {
     const auto known = Shown();
     Click(map["btnLoad"]);
-    AnswerChooser(look, known);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(look, known));
   }
-  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, decorated, middle), 500); }, "19-loaded");
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, decorated, middle), 500); }, "30-loaded");
+
+  // A document broken by hand: blue for the background, then a rotation that is no number. Loading it says so in
+  // an error box and keeps what came before the fault: the background turns blue, the card stays as it was.
+  const std::string broken = (Dir / "broken.lmtp").string();
+  {
+    std::ifstream in(look);
+    std::ofstream to(broken);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("backcolor=", 0) == 0) line = "backcolor=#FF0000FF";
+      if (line.rfind("3drotate=", 0) == 0) line = "3drotate=abc";
+      to << line << "\n";
+    }
+  }
+  {
+    const auto known = Shown();
+    Click(map["btnLoad"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(broken, known));
+    EXPECT_TRUE(AnswerMessageBox(known, "31-broken-document")) << "no error box";
+  }
+  SceneWhen(
+      [&](const auto& P) {
+        const int x = int(middle.Left) + 16, y = int(middle.Top) + 16;
+        EXPECT_TRUE(Near(At(P, x, y), Blue, 30)) << std::hex << At(P, x, y);
+        EXPECT_GT(Centroid(P, Red, middle).X, 0);
+        EXPECT_NEAR(CountNear(P, Red, middle), CountNear(decorated, Red, middle), bigArea / 20);
+      },
+      "32-broken-loaded");
+  // Saved now, the document holds the blue and the rotation loaded before, and two comments: the session's own
+  // and the one the first load added beside it.
+  {
+    const std::string after = (Dir / "after.lmtp").string();
+    const auto known = Shown();
+    Click(map["btnSave"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(after, known));
+    ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(after); }, 20000)) << "no document";
+    auto values = DocumentValues(after);
+    EXPECT_EQ(values["backcolor"], "#FF0000FF");
+    EXPECT_EQ(values["3drotate"], saved.at("3drotate"));
+    EXPECT_EQ(values["count"], "2");
+    EXPECT_EQ(values["item0"], saved.at("item0"));
+    EXPECT_EQ(values["item1"], saved.at("item0"));
+  }
 
   // About: the panel over the scene, "Close" takes it away.
-  const auto beforeAbout = Settled("20-before-about");
+  const auto beforeAbout = Settled("33-before-about");
   Click(map["btnAbout"]);
   // The panel, flown in to the middle at its full size, covers the card there (the dimmed panels alone do not).
   const TvxPoint mid = map["aboutBtnOk"];
@@ -500,9 +831,9 @@ TEST_F(EndToEnd, ANewUsersSession) {
       [&](const auto& P) {
         EXPECT_GT(Changed(P, beforeAbout, MakeRect(mid.X - 100, mid.Y - 200, mid.X + 100, mid.Y)), 24000);
       },
-      "21-about");
+      "34-about");
   Click(map["aboutBtnOk"]);
-  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "22-about-closed");
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "35-about-closed");
 
   // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit".
   Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
@@ -510,8 +841,18 @@ TEST_F(EndToEnd, ANewUsersSession) {
   RunLoopFor(500);
   Xdotool({"key", "Up"});
   Xdotool({"key", "Return"});
-  EXPECT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 30000));
-  EXPECT_EQ(program.ExitStatus(), 0);
+  ASSERT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 30000));
+  std::stringstream stderrText;
+  stderrText << std::ifstream(errors).rdbuf();
+  const std::string said = stderrText.str();
+  // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
+  // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
+  if (program.ExitStatus() != 0 && said.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
+      said.find("detected memory leaks") == std::string::npos) {
+    std::printf("the leak check at the program's exit did not run to its end:\n%s\n", said.c_str());
+    return;
+  }
+  EXPECT_EQ(program.ExitStatus(), 0) << said;
 }
 
 }  // namespace

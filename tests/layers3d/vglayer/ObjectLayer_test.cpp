@@ -215,6 +215,25 @@ TEST_F(ObjectLayer, Paint_OnlyTheDirtyPixelsChangeInTheTexture_OnTheBackgroundTh
   EXPECT_NE(Texel(0, 0), 0xFFABCDEFu);
 }
 
+// What is drawn from the layer's pixels before the layer itself (a shadow cast from them) is drawn from this
+// frame's pixels: a change shows in both in the same frame.
+TEST_F(ObjectLayer, Paint_BeforePaintHandlersReadThisFramesPixels) {
+  Scene->RenderScene();
+  std::vector<uint32_t> seen;
+  Layer->OnBeforePaint = [&](TPersistent*, TdxCanvas*) { seen.push_back(Texel(20, 20)); };
+  A->Color = Green;
+  A->Repaint();
+  Scene->RenderScene();
+  EXPECT_EQ(seen, (std::vector<uint32_t>{Green}));
+  EXPECT_EQ(Texel(20, 20), Green);
+  // A layer that grows is painted whole at its new size before the handlers run.
+  Layer->SetWidth(Layer->Width() * 2);
+  Scene->RenderScene();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(Layer->Buffer().Width(), 400);
+  EXPECT_EQ(seen[1], Green);
+}
+
 TEST_F(ObjectLayer, Paint_TwentyRectanglesSeparately_TwentyOneAsTheirUnion_ARootOnce) {
   Scene->RenderScene();
   for (int n : {20, 21}) {
