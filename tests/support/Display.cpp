@@ -80,8 +80,17 @@ pid_t Spawn(const std::vector<std::string>& Args, int Out = -1) {
   posix_spawn_file_actions_addopen(&Files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (Out >= 0) posix_spawn_file_actions_adddup2(&Files, Out, STDOUT_FILENO);
   posix_spawn_file_actions_addclosefrom_np(&Files, STDERR_FILENO + 1);
+  // A broken pipe ends the program as it would from a shell, whatever this process does with it.
+  posix_spawnattr_t Attr;
+  posix_spawnattr_init(&Attr);
+  sigset_t Default;
+  sigemptyset(&Default);
+  sigaddset(&Default, SIGPIPE);
+  posix_spawnattr_setsigdefault(&Attr, &Default);
+  posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF);
   pid_t Pid = -1;
-  if (posix_spawnp(&Pid, V[0], &Files, nullptr, V.data(), environ) != 0) Pid = -1;
+  if (posix_spawnp(&Pid, V[0], &Files, &Attr, V.data(), environ) != 0) Pid = -1;
+  posix_spawnattr_destroy(&Attr);
   posix_spawn_file_actions_destroy(&Files);
   return Pid;
 }
