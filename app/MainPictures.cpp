@@ -158,41 +158,33 @@ class TPreviewLoader {
 };
 
 // Added files waiting to be listed. They are listed a slice at a time from the idle loop, each slice's items styled
-// as they come, and the list laid out once when all are in, so that hundreds of pictures never hold the window for
-// more than a frame. Until then the items after the first slice wait hidden, as they have no place yet.
+// as they come and laid out once at its end, so that hundreds of pictures never hold the window for more than a
+// frame. Items listed before keep their places, so a slice's layout places only its own.
 struct TPictureQueue {
   std::vector<std::string> Files;
   size_t Next = 0;
   unsigned Idle = 0;
-  // Files per slice, adapted to the time the last slice took.
-  size_t Slice = 8;
-  TWeak<TvxImageListBox> Locked;
-  std::vector<TWeak<TvxVisualObject>> Hidden;
+  // A slice is under way: files added meanwhile (by a handler the list runs) join it.
+  bool Listing = false;
 
   ~TPictureQueue() {
     if (Idle) plat::ui::RemoveIdle(Idle);
   }
-  // Lays the list out once, with every item listed so far in its place.
   void Finish() {
     if (Idle) plat::ui::RemoveIdle(Idle);
     Idle = 0;
     Files.clear();
     Next = 0;
-    for (const TWeak<TvxVisualObject>& item : Hidden)
-      if (item) item->SetVisible(true);
-    Hidden.clear();
-    if (TvxImageListBox* list = Locked.Get()) {
-      Locked.Reset();
-      list->UnlockRealign();
-      list->Realign();
-    }
   }
 };
 
 namespace {
 
-// What one slice of the list may take of the main loop.
-constexpr double SliceBudgetMs = 20;
+// What one slice of the list may take of the main loop, and the files listed between looks at the clock: styling
+// an item takes about half a millisecond, and a slice's files are listed and styled a few at a time until its time
+// is up, however slow the machine.
+constexpr double SliceBudgetMs = 15;
+constexpr size_t FilesBetweenLooks = 4;
 
 // The types the 3D codec reads, which are the vector codec's.
 std::string PictureTypes() {
@@ -230,14 +222,17 @@ void TfrmMain::AddPictures(const std::vector<std::string>& AFiles) {
   TPictureQueue& queue = *FPictureQueue;
   queue.Files.insert(queue.Files.end(), AFiles.begin(), AFiles.end());
   // The first slice at once: a few files are listed before the handler returns.
-  if (!queue.Idle && ListPictureSlice()) queue.Idle = plat::ui::InstallIdle([this] { return ListPictureSlice(); });
+  if (!queue.Idle && !queue.Listing && ListPictureSlice())
+    queue.Idle = plat::ui::InstallIdle([this] { return ListPictureSlice(); });
   // Even when every file was skipped, as a user who added something expects the hint gone.
   Need<TvxVisualObject>("clickRect").SetVisible(false);
   Need<TvxVisualObject>("btnCrop").SetEnabled(true);
 }
 
 bool TfrmMain::ListPictureSlice() {
-  TPictureQueue& queue = *FPictureQueue;
+  // The queue outlives a handler that closes the window from within the slice.
+  const std::shared_ptr<TPictureQueue> keep = FPictureQueue;
+  TPictureQueue& queue = *keep;
   auto* list = Part<TvxImageListBox>("ImageList");
   if (!list || queue.Next >= queue.Files.size()) {
     queue.Idle = 0;
@@ -245,31 +240,28 @@ bool TfrmMain::ListPictureSlice() {
     return false;
   }
   const auto start = std::chrono::steady_clock::now();
-  const size_t end = std::min(queue.Files.size(), queue.Next + queue.Slice);
-  const std::vector<std::string> slice(queue.Files.begin() + ptrdiff_t(queue.Next),
-                                       queue.Files.begin() + ptrdiff_t(end));
-  queue.Next = end;
-  const int before = list->Count();
-  // The first pictures of an empty list are laid out and shown at once; later ones wait for the one layout.
-  if (before > 0 && !queue.Locked && !list->DisableAlign()) {
-    list->LockRealign();
-    queue.Locked = list;
-  }
   const TWeak<TvxImageListBox> alive(list);
-  // The first picture of an empty list is selected and shown at once.
-  list->AddFiles(slice);
-  // Styled now rather than all at the list's next paint, which would style every item in one go.
-  for (int i = before; alive && i < list->Count(); ++i)
-    if (TvxListBoxItem* item = list->ItemByIndex(i)) {
-      item->ApplyResource();
-      if (queue.Locked) {
-        item->SetVisible(false);
-        queue.Hidden.emplace_back(item);
-      }
-    }
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  const size_t fit = size_t(double(slice.size()) * SliceBudgetMs / std::max(1.0, ms));
-  queue.Slice = std::clamp<size_t>(fit, 1, std::min<size_t>(256, queue.Slice * 2));
+  queue.Listing = true;
+  const bool wasLocked = list->DisableAlign();
+  list->LockRealign();
+  do {
+    const size_t end = std::min(queue.Files.size(), queue.Next + FilesBetweenLooks);
+    const std::vector<std::string> files(queue.Files.begin() + ptrdiff_t(queue.Next),
+                                         queue.Files.begin() + ptrdiff_t(end));
+    queue.Next = end;
+    const int before = list->Count();
+    // The first picture of an empty list is selected and shown at once.
+    list->AddFiles(files);
+    // Styled now rather than all at the list's next paint, which would style every item in one go.
+    for (int i = before; alive && i < list->Count(); ++i)
+      if (TvxListBoxItem* item = list->ItemByIndex(i)) item->ApplyResource();
+  } while (alive && queue.Next < queue.Files.size() &&
+           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < SliceBudgetMs);
+  queue.Listing = false;
+  if (alive) {
+    if (!wasLocked) list->UnlockRealign();
+    list->Realign();
+  }
   // A handler run from the list may have cleared the queue meanwhile.
   if (alive && queue.Next < queue.Files.size()) return true;
   queue.Idle = 0;

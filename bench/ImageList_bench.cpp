@@ -1,7 +1,9 @@
 // The photo list with a folder of 1,000 and of 10,000 empty picture files: the folder listed, every item resized,
 // the list cleared, in a window scene with the built-in style as the application has it. At the end a line per step
-// prints the growth from 1,000 to 10,000 (linear: 10x). The scene needs a display: run it under xvfb-run -a when
-// there is none.
+// prints the growth from 1,000 to 10,000 (linear: 10x). Then a list of 500 with its bar shown laid out again, as a
+// list filled a slice at a time is after each slice, beside the same list tried in the bar's room and laid back
+// (the way of content whose extent is only known by arranging it); the ratio is printed. The scene needs a
+// display: run it under xvfb-run -a when there is none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "Engine.h"
 #include "controls/ImageListBox.h"
@@ -89,6 +93,51 @@ BENCHMARK(BM_ListResizeClear)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The list whose extent is found by arranging it, as content of unknown layout is.
+class TArrangedList : public TvxImageListBox {
+ public:
+  using TvxImageListBox::TvxImageListBox;
+
+ protected:
+  std::optional<TvxRect> ArrangedBounds(const TvxPoint&) override { return std::nullopt; }
+};
+
+template <class TList>
+void BM_RealignWithBar(benchmark::State& State) {
+  const std::string folder = Folder(500).string();
+  InitializeVectorEngine();
+  auto* scene = new TvxScene(nullptr);
+  scene->SetSize(300, 700);
+  auto* list = new TList(scene);
+  list->SetBounds(0, 0, 300, 700);
+  list->SetShowFileName(true);
+  list->SetItemHeight(100);
+  scene->AddObject(list);
+  list->ApplyResource();
+  list->AddFolder(folder);
+  if (list->Count() != 500 || !list->VScrollBar()) State.SkipWithError("no list of 500 with its bar");
+  double fastest = 1e30;
+  for (auto _ : State) {
+    const double t0 = Now();
+    list->Realign();
+    const double t = Now() - t0;
+    State.SetIterationTime(t);
+    fastest = std::min(fastest, t);
+  }
+  if (fastest < 1e30) Seconds[std::is_same_v<TList, TvxImageListBox> ? "realign" : "realign-arranged"] = fastest;
+  scene->Free();
+  FinalizeVectorEngine();
+}
+
+BENCHMARK(BM_RealignWithBar<TvxImageListBox>)
+    ->Name("BM_RealignWithBar/worked-out")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealignWithBar<TArrangedList>)
+    ->Name("BM_RealignWithBar/arranged")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,5 +155,9 @@ int main(int argc, char** argv) {
     std::printf("%-6s %5d: %9.1f ms  %5d: %9.1f ms  growth %5.1fx (linear: 10x)\n", step, SmallCount,
                 small->second * 1e3, LargeCount, large->second * 1e3, large->second / small->second);
   }
+  const auto worked = Seconds.find("realign"), arranged = Seconds.find("realign-arranged");
+  if (worked != Seconds.end() && arranged != Seconds.end())
+    std::printf("realign of 500 with the bar: %.3f ms, arranged in the bar's room and back %.3f ms: %.1fx faster\n",
+                worked->second * 1e3, arranged->second * 1e3, arranged->second / worked->second);
   return 0;
 }

@@ -309,19 +309,23 @@ TEST_F(MainPictures, ABigPictureIsDecodedOffTheMainThread_AndOnlyTheLastSelectio
 TEST_F(MainPictures, ManyFilesAreListedASliceAtATime_AndClearStopsTheRest) {
   const std::string one = Picture("one.png", 8, 8);
   std::vector<std::string> files;
-  for (int i = 0; i < 120; ++i) {
+  // A slice takes 15 ms, in which a release build lists about 70 of these.
+  for (int i = 0; i < 400; ++i) {
     files.push_back((Dir / ("copy" + std::to_string(i) + ".png")).string());
     std::filesystem::copy_file(one, files.back());
   }
   Form->clickRectDragDrop(ClickRect, Drag(files), {0, 0});
   // The handler returns with the first few listed and the rest to come; the hint is gone at once.
   EXPECT_GT(List->Count(), 0);
-  EXPECT_LT(List->Count(), 120);
+  EXPECT_LT(List->Count(), 400);
   EXPECT_TRUE(Form->PicturesPending());
   EXPECT_FALSE(ClickRect->Visible());
   ASSERT_TRUE(Form->WaitForPictures(60000));
   EXPECT_EQ(Listed(), files);
   EXPECT_EQ(List->ItemIndex(), 0);
+  // Each slice laid out as it was listed: every item in its place, one under the other.
+  for (int i = 0; i < List->Count(); ++i)
+    EXPECT_FLOAT_EQ(List->ItemByIndex(i)->Position().Y(), float(i) * List->ItemHeight()) << i;
 
   Form->Clear1Click(Form);
   Form->clickRectDragDrop(ClickRect, Drag(files), {0, 0});

@@ -118,21 +118,25 @@ TEST_F(MainViewWindow, TheShadowFallsUnderTheCard_TurnsWithTheLight_AndGoesWhenS
   EXPECT_EQ(Scene->GetCanvas()->BitmapList().size(), textures);
 }
 
-// The loop's longest pause is bounded in the main thread's own work, which a busy machine does not stretch; the
-// sanitizers' checks make that work several times slower. Listing and styling the whole drop in one go paused the
-// loop 0.75 s (2.2 s with the sanitizers); the slices keep each well under these bounds, and the longest pause
-// left is the drop's own dispatch before the handler runs. Cores shared with other tests still slow that work by
-// up to half again (1.2 s seen with the sanitizers), hence the room left.
+// The loop's longest pause is bounded in the main thread's own work; the sanitizers' checks (and a build without
+// optimisation) make that work several times slower. The list takes the files a slice of bounded time at a time,
+// each slice laid out where it ends, so the longest pause left is a slice or a frame: 26-28 ms in a release build,
+// 80-105 ms with the sanitizers, and frames of up to 330 ms with the sanitizers while the display tests ran beside.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double MostPauseMs = 1800;
+constexpr bool Slowed = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double MostPauseMs = 1800;
+constexpr bool Slowed = true;
 #else
-constexpr double MostPauseMs = 400;
+constexpr bool Slowed = false;
 #endif
 #else
-constexpr double MostPauseMs = 400;
+constexpr bool Slowed = false;
+#endif
+#if defined(__OPTIMIZE__)
+constexpr double MostPauseMs = Slowed ? 800 : 100;
+#else
+constexpr double MostPauseMs = 800;
 #endif
 
 TEST_F(MainViewWindow, ADropOfFiveHundredPictures_KeepsTheWindowResponsive) {
@@ -180,7 +184,8 @@ TEST_F(MainViewWindow, ADropOfFiveHundredPictures_KeepsTheWindowResponsive) {
               watch.WorstWallMs, watch.WorstCpuMs, ticksWhileListing);
   EXPECT_LT(watch.WorstCpuMs, MostPauseMs);
   EXPECT_GT(ticksWhileListing, 5);
-  EXPECT_EQ(List->ItemByIndex(500)->TagString(), files[499]);
+  // Every picture listed, in the order dropped.
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(List->ItemByIndex(i + 1)->TagString(), files[size_t(i)]) << i;
   // All in their places, one under the other, the last at the end of the list.
   const TvxRect last = List->ItemByIndex(500)->GetAbsoluteRect(), before = List->ItemByIndex(499)->GetAbsoluteRect();
   EXPECT_FLOAT_EQ(last.Top - before.Top, 100);

@@ -1,11 +1,13 @@
 #include "support/Display.h"
 
-#include <glib.h>
+#include <fcntl.h>
 #include <glib-unix.h>
+#include <glib.h>
 #include <gtest/gtest-spi.h>
-#include <unistd.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -68,15 +70,43 @@ std::vector<char*> Argv(const std::vector<std::string>& Args) {
   return V;
 }
 
+// Starts a program found on the path, its output to Out when given, with none of this process's other files open.
+// Spawned without a copy of this process: a fork would leave every page of the (large) test process to be copied
+// on its next write, which stalls the window under test for tens of milliseconds after each program started.
+pid_t Spawn(const std::vector<std::string>& Args, int Out = -1) {
+  std::vector<char*> V = Argv(Args);
+  posix_spawn_file_actions_t Files;
+  if (posix_spawn_file_actions_init(&Files) != 0) return -1;
+  posix_spawn_file_actions_addopen(&Files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (Out >= 0) posix_spawn_file_actions_adddup2(&Files, Out, STDOUT_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&Files, STDERR_FILENO + 1);
+  // A broken pipe ends the program as it would from a shell, whatever this process does with it.
+  posix_spawnattr_t Attr;
+  posix_spawnattr_init(&Attr);
+  sigset_t Default;
+  sigemptyset(&Default);
+  sigaddset(&Default, SIGPIPE);
+  posix_spawnattr_setsigdefault(&Attr, &Default);
+  posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t Pid = -1;
+  if (posix_spawnp(&Pid, V[0], &Files, &Attr, V.data(), environ) != 0) Pid = -1;
+  posix_spawnattr_destroy(&Attr);
+  posix_spawn_file_actions_destroy(&Files);
+  return Pid;
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& Args, std::string* Output, int TimeoutMs) {
-  std::vector<char*> V = Argv(Args);
-  GPid Pid = 0;
-  gint Out = -1;
-  if (!g_spawn_async_with_pipes(nullptr, V.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                nullptr, nullptr, &Pid, nullptr, &Out, nullptr, nullptr))
+  int Pipe[2];
+  if (!g_unix_open_pipe(Pipe, FD_CLOEXEC, nullptr)) return -1;
+  const pid_t Pid = Spawn(Args, Pipe[1]);
+  close(Pipe[1]);
+  const int Out = Pipe[0];
+  if (Pid <= 0) {
+    close(Out);
     return -1;
+  }
   std::string Text;
   int Status = -1;
   bool Ended = false;
@@ -101,7 +131,6 @@ int RunProgram(const std::vector<std::string>& Args, std::string* Output, int Ti
     if (!plat::ui::IterateMainLoop(false)) g_usleep(1000);
   }
   close(Out);
-  g_spawn_close_pid(Pid);
   if (Output) *Output = Text;
   return Status;
 }
@@ -113,11 +142,7 @@ int Xdotool(const std::vector<std::string>& Args) {
 }
 
 Background::Background(const std::vector<std::string>& Args) {
-  std::vector<char*> V = Argv(Args);
-  GPid Pid = 0;
-  if (g_spawn_async(nullptr, V.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                    nullptr, &Pid, nullptr))
-    FPid = Pid;
+  if (const pid_t Pid = Spawn(Args); Pid > 0) FPid = Pid;
 }
 
 bool Background::Running() const {

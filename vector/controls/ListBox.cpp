@@ -210,14 +210,9 @@ void TvxListBox::Clear() {
   Realign();
 }
 
-void TvxListBox::ArrangeContent(const TvxPoint& ASize) {
+void TvxListBox::LayOut(const TvxPoint& ASize, const std::function<void(TvxListBoxItem*, const TvxRect&)>& Place) {
   TvxScrollContent* content = Content();
   if (!content) return;
-  // Items already in place are left alone: a long list is arranged again at every item added.
-  auto place = [](TvxListBoxItem* AItem, float X, float Y, float W, float H) {
-    if (AItem->Position().X() != X || AItem->Position().Y() != Y || AItem->Width() != W || AItem->Height() != H)
-      AItem->SetBounds(X, Y, W, H);
-  };
   if (FColumns > 1) {
     // Reading order, each row as high as its highest item.
     const float cellWidth =
@@ -235,7 +230,7 @@ void TvxListBox::ArrangeContent(const TvxPoint& ASize) {
       }
       const float w = cellWidth > 0 ? cellWidth : item->Width();
       const float h = FItemHeight > 0 ? FItemHeight : item->Height();
-      place(item, x, y, w, h);
+      Place(item, MakeRect(x, y, x + w, y + h));
       x += w;
       rowHeight = std::max(rowHeight, h);
       ++column;
@@ -248,14 +243,49 @@ void TvxListBox::ArrangeContent(const TvxPoint& ASize) {
     if (!item) continue;
     if (FListStyle == vgListHorizontal) {
       const float w = FItemWidth > 0 ? FItemWidth : item->Width();
-      place(item, at, 0, w, ASize.Y);
+      Place(item, MakeRect(at, 0, at + w, ASize.Y));
       at += w;
     } else {
       const float h = FItemHeight > 0 ? FItemHeight : item->Height();
-      place(item, 0, at, ASize.X, h);
+      Place(item, MakeRect(0, at, ASize.X, at + h));
       at += h;
     }
   }
+}
+
+void TvxListBox::ArrangeContent(const TvxPoint& ASize) {
+  // Items already in place are left alone: a long list is arranged again at every item added.
+  LayOut(ASize, [](TvxListBoxItem* AItem, const TvxRect& R) {
+    const float w = RectWidth(R), h = RectHeight(R);
+    if (AItem->Position().X() != R.Left || AItem->Position().Y() != R.Top || AItem->Width() != w ||
+        AItem->Height() != h)
+      AItem->SetBounds(R.Left, R.Top, w, h);
+  });
+}
+
+std::optional<TvxRect> TvxListBox::ArrangedBounds(const TvxPoint& ASize) {
+  TvxScrollContent* content = Content();
+  if (!content) return std::nullopt;
+  // Only items that are neither turned nor scaled take the rectangle they are given; any other leaves it to the
+  // arrangement itself, as do children other than items, which keep their places.
+  bool known = true;
+  TvxRect r{0, 0, 0, 0};
+  bool any = false;
+  auto add = [&](const TvxRect& B) {
+    r = any ? UnionRect(r, B) : B;
+    any = true;
+  };
+  content->ForEachChild([&](TvxObject* c) {
+    TvxVisualObject* v = c->GetVisual();
+    if (v && v->Visible() && !dynamic_cast<TvxListBoxItem*>(v)) add(TvxScrollContent::ChildBounds(*v));
+  });
+  LayOut(ASize, [&](TvxListBoxItem* AItem, const TvxRect& R) {
+    const TvxMatrix& m = AItem->LocalMatrix();
+    if (m.m11 != 1 || m.m12 != 0 || m.m21 != 0 || m.m22 != 1) known = false;
+    if (AItem->Visible()) add(R);
+  });
+  if (!known) return std::nullopt;
+  return r;
 }
 
 float TvxListBox::LineStep(bool AVertical) const {

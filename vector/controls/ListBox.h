@@ -1,6 +1,7 @@
 #pragma once
 // The list box: items one after another, each ItemHeight high (ItemWidth wide in a horizontal list), one of them
 // selected. Items are the TvxListBoxItem children of its scroll content, in child order; only those in view paint.
+#include <functional>
 #include <string>
 
 #include "controls/ScrollBox.h"
@@ -86,6 +87,7 @@ class TvxListBox : public TvxScrollBox {
   ~TvxListBox() override = default;
   // Vertical items take the viewport's width, horizontal ones its height.
   void ArrangeContent(const TvxPoint& ASize) override;
+  std::optional<TvxRect> ArrangedBounds(const TvxPoint& ASize) override;
   // One item per step.
   float LineStep(bool AVertical) const override;
   float WheelStep(bool AVertical) const override { return LineStep(AVertical); }
@@ -93,6 +95,9 @@ class TvxListBox : public TvxScrollBox {
   void ContentRemoving(TvxObject* AObject) override;
 
  private:
+  // Hands each item to Place with the rectangle the list gives it for a viewport of ASize, in the list's order.
+  void LayOut(const TvxPoint& ASize, const std::function<void(TvxListBoxItem*, const TvxRect&)>& Place);
+
   TvxListBoxItem* FSelected = nullptr;
   int FLoadedItemIndex = -1;
   float FItemHeight = 0;

@@ -68,16 +68,20 @@ TvxRect TvxScrollContent::ChildrenBounds() {
   ForEachChild([&](TvxObject* c) {
     TvxVisualObject* v = c->GetVisual();
     if (!v || !v->Visible()) return;
-    const TvxMatrix& m = v->LocalMatrix();
-    const float w = v->Width(), h = v->Height();
-    const std::array<TvxPoint, 4> corners = {TvxPoint{m.m31, m.m32}, TvxPoint{w * m.m11 + m.m31, w * m.m12 + m.m32},
-                                             TvxPoint{w * m.m11 + h * m.m21 + m.m31, w * m.m12 + h * m.m22 + m.m32},
-                                             TvxPoint{h * m.m21 + m.m31, h * m.m22 + m.m32}};
-    const TvxRect b = BoundsOfPoints(corners);
+    const TvxRect b = ChildBounds(*v);
     r = any ? UnionRect(r, b) : b;
     any = true;
   });
   return r;
+}
+
+TvxRect TvxScrollContent::ChildBounds(const TvxVisualObject& AChild) {
+  const TvxMatrix& m = AChild.LocalMatrix();
+  const float w = AChild.Width(), h = AChild.Height();
+  const std::array<TvxPoint, 4> corners = {TvxPoint{m.m31, m.m32}, TvxPoint{w * m.m11 + m.m31, w * m.m12 + m.m32},
+                                           TvxPoint{w * m.m11 + h * m.m21 + m.m31, w * m.m12 + h * m.m22 + m.m32},
+                                           TvxPoint{h * m.m21 + m.m31, h * m.m22 + m.m32}};
+  return BoundsOfPoints(corners);
 }
 
 void TvxScrollContent::AddObject(TvxObject* AObject) {
@@ -266,10 +270,16 @@ void TvxScrollBox::Realign() {
           room.Y += b->Height();
       }
     if (shown) {
-      content->SetBounds(vp.Left, vp.Top, std::max(0.0f, room.X), std::max(0.0f, room.Y));
-      ArrangeContent(room);
-      if (!self || !FContent) return;
-      const TvxRect b = content->ChildrenBounds();
+      // Worked out where it can be: arranged for the wider room and back, a long list would move every item twice
+      // at each realign.
+      std::optional<TvxRect> arranged = ArrangedBounds(room);
+      if (!arranged) {
+        content->SetBounds(vp.Left, vp.Top, std::max(0.0f, room.X), std::max(0.0f, room.Y));
+        ArrangeContent(room);
+        if (!self || !FContent) return;
+        arranged = content->ChildrenBounds();
+      }
+      const TvxRect b = *arranged;
       const bool fits = b.Top >= 0 && b.Bottom <= room.Y && (VerticalOnly() || (b.Left >= 0 && b.Right <= room.X));
       if (fits) {
         for (const TWeak<TvxScrollBar>* bar : {&FVBar, &FVSmallBar, &FHBar, &FHSmallBar})

@@ -2,6 +2,8 @@
 // The scroll box: its own children live in a content object that is clipped to the viewport (the style's "content"
 // part) and shifted by the scroll position. The scroll range is the union of the children's bounds and the
 // viewport; scroll bars from the style show only while the content exceeds the viewport.
+#include <optional>
+
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
 
@@ -22,6 +24,8 @@ class TvxScrollContent : public TvxContent {
   TvxMatrix GetChildrenMatrix() override;
   // The children's bounds in content coordinates; an empty rectangle at the origin without visible children.
   TvxRect ChildrenBounds();
+  // One child's bounds in content coordinates.
+  static TvxRect ChildBounds(const TvxVisualObject& AChild);
 
   void AddObject(TvxObject* AObject) override;
   void RemoveObject(TvxObject* AObject) override;
@@ -76,6 +80,9 @@ class TvxScrollBox : public TvxControl {
   virtual bool VerticalOnly() const { return false; }
   // Places the content's children for a viewport of ASize; the content itself has that size already.
   virtual void ArrangeContent(const TvxPoint& ASize);
+  // The children's bounds were they arranged for ASize, worked out without moving them; none when only arranging
+  // them tells.
+  virtual std::optional<TvxRect> ArrangedBounds(const TvxPoint&) { return std::nullopt; }
   // A bar arrow's step, and a wheel notch's (three steps unless overridden).
   virtual float LineStep(bool AVertical) const;
   virtual float WheelStep(bool AVertical) const { return 3 * LineStep(AVertical); }

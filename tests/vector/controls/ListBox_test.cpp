@@ -275,6 +275,28 @@ TEST_F(ScrollingListTest, OnlyItemsInViewPaint_TheWheelBringsNewOnesAndTheTopIte
   list->Free();
 }
 
+// Items that leave until the rest fit the room the bar takes send the bar away, and the rest then take the whole
+// width; until then the bar stays. An item narrowed by its own scale leaves it to arranging the items to tell.
+TEST_F(ScrollingListTest, TheBarGoesOnceTheItemsLeftFitTheRoomItTook_AndStaysUntilThen) {
+  for (const float scale : {1.0f, 0.5f}) {
+    SCOPED_TRACE(testing::Message() << "the first item scaled by " << scale);
+    TvxListBox* list = MakeList(100);
+    list->ItemByIndex(0)->Scale().SetX(scale);
+    ASSERT_NE(list->VScrollBar(), nullptr);
+    // 10 items are 200 high, taller than the viewport's 198: the bar stays.
+    while (list->Count() > 10) list->ItemByIndex(list->Count() - 1)->Free();
+    list->Realign();
+    EXPECT_NE(list->VScrollBar(), nullptr);
+    EXPECT_EQ(list->ItemByIndex(9)->Width(), 86);
+    list->ItemByIndex(9)->Free();
+    list->Realign();
+    EXPECT_EQ(list->VScrollBar(), nullptr);
+    EXPECT_EQ(list->ViewportRect(), MakeRect(1, 1, 99, 199));
+    for (int i = 0; i < list->Count(); ++i) EXPECT_EQ(list->ItemByIndex(i)->Width(), 98) << i;
+    list->Free();
+  }
+}
+
 TEST_F(ScrollingListTest, KeysMoveTheSelectionByItemsAndPages_KeepItInView_AndTellOnlyRealChanges) {
   TvxListBox* list = MakeList(100);
   int changes = 0;
