@@ -675,7 +675,9 @@ TEST_F(EndToEnd, ANewUsersSession) {
       EXPECT_EQ(jpeg.Format, "JPEG");
       EXPECT_EQ(jpeg.Width, 1024);
       EXPECT_EQ(jpeg.Height, 1024);
-      if (!jpeg.Pixels.empty()) EXPECT_TRUE(Near(jpeg.At(2, 2), 0xFF000000, 8)) << std::hex << jpeg.At(2, 2);
+      if (!jpeg.Pixels.empty()) {
+        EXPECT_TRUE(Near(jpeg.At(2, 2), 0xFF000000, 8)) << std::hex << jpeg.At(2, 2);
+      }
     }
     // Back to 512 wide for the batch, the preview rendered again.
     ClickIn(exporter, map.Export.at("numberWidth"));
