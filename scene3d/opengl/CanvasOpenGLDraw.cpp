@@ -39,7 +39,8 @@ void TdxCanvasOpenGL::UpdateBitmapHandle(TdxBitmap* ABitmap) {
   if (!guard.Ok()) return;
   uint32_t handle = GetBitmapHandle(ABitmap);
   const bool upload = handle == 0 || ABitmap->TextureDirty();
-  if (handle == 0) {
+  const bool made = handle == 0;
+  if (made) {
     GLuint name = 0;
     glGenTextures(1, &name);
     handle = name;
@@ -49,9 +50,18 @@ void TdxCanvasOpenGL::UpdateBitmapHandle(TdxBitmap* ABitmap) {
   if (upload) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    // Our 0xAARRGGBB words are BGRA bytes: uploaded as they are, row 0 as texel row 0.
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, ABitmap->Width(), ABitmap->Height(), 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(0));
+    GLint w = 0, h = 0;
+    if (!made) {
+      glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &w);
+      glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &h);
+    }
+    // Our 0xAARRGGBB words are BGRA bytes: uploaded as they are, row 0 as texel row 0. A texture of the same size
+    // takes the pixels into the storage it has; a new one every frame costs fresh memory the size of the bitmap.
+    if (w == ABitmap->Width() && h == ABitmap->Height())
+      glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(0));
+    else
+      glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, ABitmap->Width(), ABitmap->Height(), 0, GL_BGRA,
+                   GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(0));
   }
   ABitmap->SetTextureDirty(false);
 }

@@ -40,6 +40,13 @@ TvxPixelRect TvxEffect::ProcessPart(TvxCanvas* ACanvas, TvxBitmap& ABitmap, floa
   return ASource;
 }
 
+TvxPixelRect TvxEffect::ChangedPart(const TvxPixelRect&, const TvxPixelRect& AWhole, float) { return AWhole; }
+
+TvxPixelRect TvxEffect::ChangedWithinReach(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole,
+                                           float AScale) const {
+  return IntersectPixelRects(InflatePixelRect(AChanged, Reach(AScale)), AWhole);
+}
+
 void TvxEffect::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
@@ -48,6 +55,7 @@ void TvxEffect::SetEnabled(bool Value) {
 }
 
 void TvxEffect::UpdateParentEffects() {
+  ++FChanges;
   TvxObject* P = Parent();
   if (IsLoading() || !P || !P->IsVisual()) return;
   // The hooks are protected in the object base; member pointers named through this class reach them on the parent.

@@ -57,6 +57,12 @@ class TvxEffect : public TvxObject, public IvxEffectNode {
   // which part of the whole picture the filtered pixels are.
   virtual TvxPixelRect ProcessPart(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale, const TvxPixelRect& ASource,
                                    const TvxPixelRect& AWhole);
+  // The part of the filtered whole picture AWhole that a change of the rendering within AChanged can alter. The
+  // whole picture unless the filter is known to be local; a picture then is filtered again only where it changed.
+  virtual TvxPixelRect ChangedPart(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale);
+  // Counts the changes of the effect's own settings: a picture made at another count is stale, whatever the
+  // rendering it draws from.
+  uint64_t Changes() const { return FChanges; }
   // Enabled follows the last condition of Trigger that names a Boolean property of AInstance; nothing happens
   // unless ATrigger occurs in Trigger.
   void ApplyTrigger(TvxObject* AInstance, const std::string& ATrigger) override;
@@ -68,6 +74,8 @@ class TvxEffect : public TvxObject, public IvxEffectNode {
  protected:
   // How many pixels beyond a pixel the filter reads, at the parent's absolute X scale.
   virtual int64_t Reach(float /*AScale*/) const { return 0; }
+  // For filters whose every pixel is made from the rendering within Reach of it.
+  TvxPixelRect ChangedWithinReach(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale) const;
   // Set by the concrete constructors.
   void SetDisablePaint(bool Value) { FDisablePaint = Value; }
   void SetDrawAfter(bool Value) { FDrawAfter = Value; }
@@ -77,4 +85,5 @@ class TvxEffect : public TvxObject, public IvxEffectNode {
   std::string FTrigger;
   bool FDisablePaint = false;
   bool FDrawAfter = false;
+  uint64_t FChanges = 0;
 };

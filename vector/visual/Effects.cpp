@@ -336,6 +336,10 @@ TvxPixelRect TvxReflectionEffect::SourceRect(const TvxPixelRect& AShown, const T
   return IntersectPixelRects({AShown.Left, h - AShown.Bottom, AShown.Right, h - AShown.Top}, AWhole);
 }
 
+TvxPixelRect TvxReflectionEffect::ChangedPart(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale) {
+  return SourceRect(AChanged, AWhole, AScale);
+}
+
 TvxPixelRect TvxReflectionEffect::ProcessPart(TvxCanvas*, TvxBitmap& ABitmap, float, const TvxPixelRect& ASource,
                                               const TvxPixelRect& AWhole) {
   // Flipped, the rows rendered become their mirror in the whole picture; the fade runs down the whole picture.

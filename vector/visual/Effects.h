@@ -67,6 +67,9 @@ class TvxBlurEffect : public TvxEffect {
   TvxRect GetRect(const TvxRect& ARect) override;
   TvxPoint GetOffset() override;
   void ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale) override;
+  TvxPixelRect ChangedPart(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale) override {
+    return ChangedWithinReach(AChanged, AWhole, AScale);
+  }
 
  protected:
   int64_t Reach(float AScale) const override;
@@ -95,6 +98,9 @@ class TvxGlowEffect : public TvxEffect {
   TvxPoint GetOffset() override;
   void ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale) override;
   bool DrawsFromAlpha() const override { return true; }
+  TvxPixelRect ChangedPart(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale) override {
+    return ChangedWithinReach(AChanged, AWhole, AScale);
+  }
 
  protected:
   int64_t Reach(float AScale) const override;
@@ -173,6 +179,8 @@ class TvxReflectionEffect : public TvxEffect {
   TvxPixelRect SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float AScale) override;
   TvxPixelRect ProcessPart(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale, const TvxPixelRect& ASource,
                            const TvxPixelRect& AWhole) override;
+  // Each row is made from its mirror row alone.
+  TvxPixelRect ChangedPart(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale) override;
 
  private:
   int32_t FOffset = 0;

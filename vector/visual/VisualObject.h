@@ -242,6 +242,14 @@ class TvxVisualObject : public TvxObject {
     TvxPixelRect Source;  // the part rendered
     TvxPixelRect Result;  // the part the filtered bitmap is
     uint64_t SourceHash = 0;  // of what the effect draws from in the rendering
+    uint64_t EffectChanges = 0;  // the effect's change count the picture was filtered at
+    // The rendering the picture was filtered from, kept once a picture is made again at the same geometry (a
+    // setting being dragged): the next rebuild filters again only where the rendering changed.
+    std::unique_ptr<TvxBitmap> Rendering;
+    TPaintPixels RenderingPixels;
+    // The rendering before that one, which the next step renders into.
+    std::unique_ptr<TvxBitmap> Spare;
+    TPaintPixels SparePixels;
   };
   // A change of what this object shows changes the pictures of its own effects and its ancestors'.
   void MarkEffectSourcesStale();
@@ -257,6 +265,10 @@ class TvxVisualObject : public TvxObject {
   void DrawEffectCaches(TvxCanvas* ACanvas);
   void DrawEffectCache(TvxCanvas* ACanvas, const TEffectCache& ACache);
   void RebuildEffectCaches(TvxCanvas* ACanvas);
+  // Filters ACache's picture again where ARendering differs from the rendering kept in it, and keeps ARendering.
+  // False when the changed parts would cost about as much as the whole; the caller then filters it whole.
+  bool RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEffect, std::unique_ptr<TvxBitmap>& ARendering,
+                            TPaintPixels& APixels, TvxCanvas* ACanvas);
   // Marks the update rects of the subtree and the parent stale, also those already read while it was painted.
   void ForceUpdateRectsStale();
   // Writes Position and Scale without their change events; the caller rebuilds the matrix.

@@ -2,7 +2,9 @@
 // PaintTo, and the effect pictures cached per effect.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "draw/Surface.h"
@@ -83,6 +85,75 @@ bool FitsOnePicture(const TvxPixelRect& R) {
 
 bool SameGeometry(const TvxRect& A, const TvxRect& B) {
   return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
+}
+
+// Side of the squares two renderings are compared in: small enough that a change at two corners of a large
+// picture leaves the rest alone, large enough that the list of parts stays short.
+constexpr int32_t CompareTile = 32;
+// More parts than this are filtered as one picture.
+constexpr size_t MaxRefilteredParts = 64;
+
+// The parts where two renderings of one size differ in what an effect draws from, as rectangles of whole squares
+// in the renderings' pixels: squares changed side by side in a row are joined, and a run of the same columns in
+// the next row extends the part above. False when the changes take more than AMaxParts parts.
+bool ChangedSquares(const TvxBitmap& ABefore, const TvxBitmap& AAfter, bool AAlphaOnly, size_t AMaxParts,
+                    std::vector<TvxPixelRect>& AParts) {
+  const int32_t w = AAfter.Width(), h = AAfter.Height();
+  const uint32_t* before = ABefore.ConstBits();
+  const uint32_t* after = AAfter.ConstBits();
+  const uint32_t mask = AAlphaOnly ? 0xFF000000u : 0xFFFFFFFFu;
+  const int32_t columns = (w + CompareTile - 1) / CompareTile;
+  std::vector<char> changed(static_cast<size_t>(columns));
+  for (int32_t top = 0; top < h; top += CompareTile) {
+    const int32_t bottom = std::min(h, top + CompareTile);
+    std::fill(changed.begin(), changed.end(), 0);
+    for (int32_t y = top; y < bottom; ++y) {
+      const uint32_t* b = before + size_t(y) * size_t(w);
+      const uint32_t* a = after + size_t(y) * size_t(w);
+      if (std::memcmp(a, b, size_t(w) * 4) == 0) continue;
+      for (int32_t c = 0; c < columns; ++c) {
+        if (changed[size_t(c)]) continue;
+        const int32_t x1 = std::min(w, (c + 1) * CompareTile);
+        for (int32_t x = c * CompareTile; x < x1; ++x)
+          if ((a[x] ^ b[x]) & mask) {
+            changed[size_t(c)] = 1;
+            break;
+          }
+      }
+    }
+    for (int32_t c = 0; c < columns;) {
+      if (!changed[size_t(c)]) {
+        ++c;
+        continue;
+      }
+      int32_t end = c;
+      while (end < columns && changed[size_t(end)]) ++end;
+      const TvxPixelRect run{int64_t(c) * CompareTile, top, std::min<int64_t>(w, int64_t(end) * CompareTile), bottom};
+      const auto above = std::find_if(AParts.begin(), AParts.end(), [&](const TvxPixelRect& R) {
+        return R.Bottom == top && R.Left == run.Left && R.Right == run.Right;
+      });
+      if (above != AParts.end()) {
+        above->Bottom = bottom;
+      } else {
+        if (AParts.size() == AMaxParts) return false;
+        AParts.push_back(run);
+      }
+      c = end;
+    }
+  }
+  return true;
+}
+
+// Copies the part R (in the whole picture's pixels) from ASource, whose pixels are the part AFrom, into ADest,
+// whose pixels are the part ATo. R lies within both.
+void CopyPart(const TvxBitmap& ASource, const TvxPixelRect& AFrom, TvxBitmap& ADest, const TvxPixelRect& ATo,
+              const TvxPixelRect& R) {
+  const uint32_t* src = ASource.ConstBits();
+  uint32_t* dst = ADest.Bits();
+  const size_t n = size_t(R.Width()) * 4;
+  for (int64_t y = R.Top; y < R.Bottom; ++y)
+    std::memcpy(dst + size_t(y - ATo.Top) * size_t(ADest.Width()) + size_t(R.Left - ATo.Left),
+                src + size_t(y - AFrom.Top) * size_t(ASource.Width()) + size_t(R.Left - AFrom.Left), n);
 }
 
 }  // namespace
@@ -452,19 +523,29 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
     TEffectCache* old = nullptr;
     for (TEffectCache& c : FEffectCaches)
       if (c.Effect == e && c.Bitmap) old = &c;
-    const bool mayKeep = keepUnchanged && old && old->Geometry.Whole == g.Whole && old->Geometry.S == g.S &&
-                         SameGeometry(old->Geometry.D, g.D) && old->Shown.Contains(shown);
-    TvxPixelRect source = mayKeep ? old->Source : e->SourceRect(shown, g.Whole, g.S.X);
+    const bool sameGeometry = old && old->Geometry.Whole == g.Whole && old->Geometry.S == g.S &&
+                              SameGeometry(old->Geometry.D, g.D) && old->Shown.Contains(shown);
+    // A kept rendering is compared pixel for pixel below, which says more than the hash.
+    const bool mayKeep = keepUnchanged && sameGeometry && !old->Rendering;
+    TvxPixelRect source = sameGeometry ? old->Source : e->SourceRect(shown, g.Whole, g.S.X);
     // A reach too far for one picture is cut to what is shown: only the pixels near its edges come out different.
     if (!FitsOnePicture(source)) source = shown;
     if (!FitsOnePicture(source)) continue;
-    TPaintPixels pixels = TPaintPixels::Take(source.Width() * source.Height());
+    TPaintPixels pixels;
+    std::unique_ptr<TvxBitmap> bitmap;
+    // A setting being dragged renders into the rendering the last step let go: no fresh pages every step.
+    if (sameGeometry && old->Spare && old->Spare->Width() == source.Width() && old->Spare->Height() == source.Height()) {
+      bitmap = std::move(old->Spare);
+      pixels = std::move(old->SparePixels);
+      bitmap->Clear(0);
+    } else {
+      pixels = TPaintPixels::Take(source.Width() * source.Height());
+    }
     // Past the budget the effect draws nothing this time, and is asked again at the next paint.
     if (!pixels.Held()) continue;
-    std::unique_ptr<TvxBitmap> bitmap;
     TvxCanvas* bc = nullptr;
     try {
-      bitmap = std::make_unique<TvxBitmap>(int32_t(source.Width()), int32_t(source.Height()));
+      if (!bitmap) bitmap = std::make_unique<TvxBitmap>(int32_t(source.Width()), int32_t(source.Height()));
       bc = bitmap->Canvas();
     } catch (const std::exception&) {
       continue;  // no memory or no canvas for it: nothing is drawn, as past the budget
@@ -483,13 +564,36 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
     }
     if (!self) return;
     if (AsEnabledEffect(w.Get()) != e) continue;  // the rendering took the effect away
-    const uint64_t hash = SourceHash(*bitmap, e->DrawsFromAlpha());
     TEffectCache made;
-    if (mayKeep && old->SourceHash == hash) {
+    if (sameGeometry && old->Rendering && old->EffectChanges == e->Changes() &&
+        RefilterChangedParts(*old, *e, bitmap, pixels, bc)) {
       made = std::move(*old);
     } else {
-      made = {e, std::move(bitmap), std::move(pixels), g, shown, source, {}, hash};
-      made.Result = e->ProcessPart(bc, *made.Bitmap, g.S.X, source, g.Whole);
+      const uint64_t hash = SourceHash(*bitmap, e->DrawsFromAlpha());
+      if (mayKeep && old->SourceHash == hash) {
+        made = std::move(*old);
+      } else {
+        // Made again at the same geometry, the picture is likely being changed step by step: its rendering is
+        // kept, so that the next step filters only what it changes.
+        std::unique_ptr<TvxBitmap> rendering;
+        TPaintPixels renderingPixels;
+        if (sameGeometry) {
+          renderingPixels = TPaintPixels::Take(source.Width() * source.Height());
+          if (renderingPixels.Held()) {
+            try {
+              rendering = std::make_unique<TvxBitmap>(bitmap->Width(), bitmap->Height());
+              std::memcpy(rendering->Bits(), bitmap->ConstBits(),
+                          size_t(bitmap->Width()) * size_t(bitmap->Height()) * 4);
+            } catch (const std::exception&) {
+              rendering.reset();  // the picture is still made, only in whole next time
+            }
+          }
+          if (!rendering) renderingPixels = TPaintPixels();
+        }
+        made = {e, std::move(bitmap), std::move(pixels), g, shown, source, {}, hash, e->Changes(),
+                std::move(rendering), std::move(renderingPixels), {}, {}};
+        made.Result = e->ProcessPart(bc, *made.Bitmap, g.S.X, source, g.Whole);
+      }
     }
     DrawEffectCache(ACanvas, made);
     rebuilt.push_back(std::move(made));
@@ -497,4 +601,69 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
   FEffectCaches = std::move(rebuilt);
   FEffectsDirty = false;
   FEffectSourcesStale = false;
+}
+
+bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEffect,
+                                           std::unique_ptr<TvxBitmap>& ARendering, TPaintPixels& APixels,
+                                           TvxCanvas* ACanvas) {
+  TvxBitmap& kept = *ACache.Rendering;
+  if (!ARendering || !ACache.Bitmap || kept.Width() != ARendering->Width() || kept.Height() != ARendering->Height() ||
+      !kept.ConstBits() || !ARendering->ConstBits() || !ACache.Bitmap->ConstBits())
+    return false;
+  const TvxPixelRect& source = ACache.Source;
+  const TvxPixelRect& whole = ACache.Geometry.Whole;
+  const float scale = ACache.Geometry.S.X;
+  // What changed, what of the picture it alters, and what must be filtered to make that part as the whole
+  // picture filtered would show it.
+  struct TPart {
+    TvxPixelRect Altered, Filtered;
+  };
+  std::vector<TPart> parts;
+  int64_t work = 0, largest = 0;
+  std::vector<TvxPixelRect> changes;
+  if (!ChangedSquares(kept, *ARendering, AEffect.DrawsFromAlpha(), MaxRefilteredParts, changes)) return false;
+  for (TvxPixelRect c : changes) {
+    c = {c.Left + source.Left, c.Top + source.Top, c.Right + source.Left, c.Bottom + source.Top};
+    const TvxPixelRect altered = IntersectPixelRects(AEffect.ChangedPart(c, whole, scale), ACache.Result);
+    if (altered.IsEmpty()) continue;
+    const TvxPixelRect filtered = IntersectPixelRects(AEffect.SourceRect(altered, whole, scale), source);
+    if (filtered.IsEmpty()) continue;
+    parts.push_back({altered, filtered});
+  }
+  // Parts whose filtering overlaps are filtered as one: the squares of one changed corner mostly are.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < parts.size() && !merged; ++i)
+      for (size_t j = i + 1; j < parts.size() && !merged; ++j)
+        if (!IntersectPixelRects(parts[i].Filtered, parts[j].Filtered).IsEmpty()) {
+          parts[i].Altered = UnionPixelRects(parts[i].Altered, parts[j].Altered);
+          parts[i].Filtered = IntersectPixelRects(AEffect.SourceRect(parts[i].Altered, whole, scale), source);
+          parts.erase(parts.begin() + std::ptrdiff_t(j));
+          merged = true;
+        }
+  }
+  for (const TPart& p : parts) {
+    work += p.Filtered.Width() * p.Filtered.Height();
+    largest = std::max(largest, p.Filtered.Width() * p.Filtered.Height());
+  }
+  // Past half the picture the parts cost more than filtering it whole.
+  if (work > source.Width() * source.Height() / 2) return false;
+  TPaintPixels partPixels = TPaintPixels::Take(largest);
+  if (largest > 0 && !partPixels.Held()) return false;
+  try {
+    for (const TPart& p : parts) {
+      TvxBitmap part(int32_t(p.Filtered.Width()), int32_t(p.Filtered.Height()));
+      CopyPart(*ARendering, source, part, p.Filtered, p.Filtered);
+      const TvxPixelRect made = AEffect.ProcessPart(ACanvas, part, scale, p.Filtered, whole);
+      const TvxPixelRect use = IntersectPixelRects(p.Altered, made);
+      if (!use.IsEmpty()) CopyPart(part, made, *ACache.Bitmap, ACache.Result, use);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;  // the picture is half made: the caller makes it whole
+  }
+  ACache.Spare = std::move(ACache.Rendering);
+  ACache.SparePixels = std::move(ACache.RenderingPixels);
+  ACache.Rendering = std::move(ARendering);
+  ACache.RenderingPixels = std::move(APixels);
+  return true;
 }

@@ -16,7 +16,9 @@
 #include "foundation/Color.h"
 #include "support/PaintScene.h"
 #include "visual/Effect.h"
+#include "visual/Effects.h"
 #include "visual/PaintBudget.h"
+#include "visual/Rectangle.h"
 #include "visual/VisualObject.h"
 
 using testsupport::TPaintScene;
@@ -620,6 +622,130 @@ TEST_F(EffectPaintTest, APictureIsFilteredAgainOnlyWhenWhatItsEffectDrawsFromCha
     }
     panel->Free();
   }
+}
+
+// An effect that records the size of every bitmap it filters.
+template <class TEffect>
+class TWatched : public TEffect {
+ public:
+  using TEffect::TEffect;
+  TvxPixelRect ProcessPart(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale, const TvxPixelRect& ASource,
+                           const TvxPixelRect& AWhole) override {
+    Filtered.push_back(int64_t(ABitmap.Width()) * ABitmap.Height());
+    return TEffect::ProcessPart(ACanvas, ABitmap, AScale, ASource, AWhole);
+  }
+  std::vector<int64_t> Filtered;
+};
+
+// A setting dragged step by step: once a picture is made again at the same size, later steps filter only the parts
+// whose rendering changed. Every step's picture must be the one a card made afresh with the same settings gets,
+// and a change of the effect's own settings must show at once, though the rendering stays the same.
+TEST_F(EffectPaintTest, PicturesFilteredInPartsAreThoseMadeWholeAndFollowTheEffectsSettings) {
+  // Makes the effect on its card, and hands back the list of the sizes it filtered.
+  using TMake = std::function<TvxEffect*(TComponent*, std::vector<int64_t>*&)>;
+  struct TCase {
+    const char* Name;
+    TMake Make;
+    std::function<void(TvxEffect*)> Change;
+  };
+  const auto watched = [](auto* AEffect, std::vector<int64_t>*& AFiltered) {
+    AFiltered = &AEffect->Filtered;
+    return static_cast<TvxEffect*>(AEffect);
+  };
+  const TCase Cases[] = {
+      {"glow colour",
+       [&](TComponent* O, std::vector<int64_t>*& F) {
+         auto* e = new TWatched<TvxGlowEffect>(O);
+         e->SetSoftness(0.6f);
+         return watched(e, F);
+       },
+       [](TvxEffect* e) { static_cast<TvxGlowEffect*>(e)->SetGlowColor("#FF20C040"); }},
+      {"glow size", [&](TComponent* O, std::vector<int64_t>*& F) { return watched(new TWatched<TvxGlowEffect>(O), F); },
+       [](TvxEffect* e) { static_cast<TvxGlowEffect*>(e)->SetSoftness(0.2f); }},
+      {"inner glow",
+       [&](TComponent* O, std::vector<int64_t>*& F) { return watched(new TWatched<TvxInnerGlowEffect>(O), F); },
+       [](TvxEffect* e) { static_cast<TvxGlowEffect*>(e)->SetOpacity(0.5f); }},
+      {"blur", [&](TComponent* O, std::vector<int64_t>*& F) { return watched(new TWatched<TvxBlurEffect>(O), F); },
+       [](TvxEffect* e) { static_cast<TvxBlurEffect*>(e)->SetSoftness(0.1f); }},
+      {"reflection",
+       [&](TComponent* O, std::vector<int64_t>*& F) { return watched(new TWatched<TvxReflectionEffect>(O), F); },
+       [](TvxEffect* e) { static_cast<TvxReflectionEffect*>(e)->SetLength(0.8f); }},
+  };
+  // The card's radius as a slider sets it; the last step changes the effect alone. The card is large beside the
+  // corners that change, as a card on the screen is.
+  const float Radii[] = {4, 9, 15, 22, 30};
+  auto* screen = new TPaintScene(400, 300);
+  auto* root = new TvxVisualObject(nullptr);
+  root->SetBounds(0, 0, 400, 300);
+  screen->AddObject(root);
+  const auto paint = [&] { screen->PaintRoot(*root, {0, 0, 400, 300}); };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const auto makeCard = [&](float ARadius, TvxEffect*& AEffect, std::vector<int64_t>*& AFiltered) {
+      auto* c = new TvxRectangle(root);
+      c->SetBounds(40, 30, 300, 200);
+      c->Fill().SetColor("#FF4070A0");
+      c->Stroke().SetColor("#FFE0E0E0");
+      c->SetStrokeThickness(3);
+      c->SetCorners(TvxCorners{vgCornerTopLeft, vgCornerBottomRight});
+      c->SetxRadius(ARadius);
+      c->SetyRadius(ARadius);
+      c->SetParent(root);
+      AEffect = Case.Make(root, AFiltered);
+      AEffect->SetParent(c);
+      return c;
+    };
+    // The picture a card with these settings gets when it is made at once.
+    const auto expected = [&](float ARadius, const std::function<void(TvxEffect*)>& ASettings) {
+      TvxEffect* e = nullptr;
+      std::vector<int64_t>* filtered = nullptr;
+      TvxRectangle* fresh = makeCard(ARadius, e, filtered);
+      if (ASettings) ASettings(e);
+      paint();
+      std::vector<uint32_t> pixels;
+      if (TvxBitmap* b = fresh->EffectBitmap(e))
+        pixels.assign(b->ConstBits(), b->ConstBits() + size_t(b->Width()) * size_t(b->Height()));
+      fresh->Free();
+      return pixels;
+    };
+    const auto picture = [](TvxRectangle* ACard, TvxEffect* AEffect) {
+      TvxBitmap* b = ACard->EffectBitmap(AEffect);
+      return b ? std::vector<uint32_t>(b->ConstBits(), b->ConstBits() + size_t(b->Width()) * size_t(b->Height()))
+               : std::vector<uint32_t>{};
+    };
+    TvxEffect* effect = nullptr;
+    std::vector<int64_t>* filtered = nullptr;
+    TvxRectangle* card = makeCard(Radii[0], effect, filtered);
+    paint();
+    ASSERT_EQ(filtered->size(), 1u);
+    const int64_t whole = filtered->front();
+    for (size_t step = 1; step < std::size(Radii); ++step) {
+      SCOPED_TRACE(step);
+      card->SetxRadius(Radii[step]);
+      card->SetyRadius(Radii[step]);
+      const size_t before = filtered->size();
+      paint();
+      ASSERT_GT(filtered->size(), before);
+      // The first two pictures are filtered whole; from the third on, only the corners that changed are.
+      for (size_t i = before; i < filtered->size(); ++i) {
+        if (step >= 2) {
+          EXPECT_LT((*filtered)[i], whole / 2);
+        } else {
+          EXPECT_EQ((*filtered)[i], whole);
+        }
+      }
+      ASSERT_EQ(picture(card, effect), expected(Radii[step], nullptr));
+    }
+    // The rendering is as before; the effect's own change makes the picture anew.
+    const std::vector<uint32_t> dragged = picture(card, effect);
+    Case.Change(effect);
+    paint();
+    const std::vector<uint32_t> changed = picture(card, effect);
+    EXPECT_NE(changed, dragged);
+    EXPECT_EQ(changed, expected(Radii[std::size(Radii) - 1], Case.Change));
+    card->Free();
+  }
+  screen->Free();
 }
 
 // Pictures are made only of what the target shows: a document of huge objects with effects, nested and side by
