@@ -134,10 +134,11 @@ constexpr bool Slowed = false;
 constexpr bool Slowed = false;
 #endif
 #if defined(__OPTIMIZE__)
-constexpr double MostPauseMs = Slowed ? 800 : 100;
+constexpr bool Optimised = true;
 #else
-constexpr double MostPauseMs = 800;
+constexpr bool Optimised = false;
 #endif
+constexpr double MostPauseMs = Slowed || !Optimised ? 800 : 100;
 
 TEST_F(MainViewWindow, ADropOfFiveHundredPictures_KeepsTheWindowResponsive) {
   const std::string one = Picture(Dir, "p.png", 320, 240, Blue);
