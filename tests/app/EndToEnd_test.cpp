@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -447,6 +448,8 @@ std::map<std::string, std::string> DocumentValues(const std::string& Path) {
 }
 
 TEST_F(EndToEnd, ANewUsersSession) {
+  // Only this session's screenshots and files are kept for a person to look at.
+  std::filesystem::remove_all(testsupport::OutputDir("app-e2e"));
   const TControlMap map = ReadControlMap();
   ASSERT_FALSE(HasFatalFailure());
   const TvxRect middle = map.Middle;
