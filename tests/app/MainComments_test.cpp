@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "MainLayout.h"
 #include "PreviewObjects.h"
 #include "controls/Buttons.h"
 #include "controls/Compound.h"
@@ -589,11 +590,8 @@ bool AnswerTick(unsigned) {
 class MainCommentsWindow : public ::testing::Test {
  public:
   void SetUp() override {
-    const auto layout = resources::FindResource("frmmain");
-    ASSERT_TRUE(layout);
-    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-    Form = new TfrmMain(nullptr);
-    Form->ReadLayout(stream);
+    Form = ReadMainForm();
+    ASSERT_TRUE(Form);
     Form->SetClipArtFolder((std::filesystem::path(LUMITROPE_PATH).parent_path() / "imgs").string());
     Form->Show();
     Window = Form->Window().NativeId();

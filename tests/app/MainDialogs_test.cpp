@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "MainLayout.h"
 #include "animations/FloatAnimation.h"
 #include "classlib/Stream.h"
 #include "controls/Labels.h"
@@ -46,11 +47,8 @@ constexpr const char* Layers[] = {"ToolLayer", "SetupLayer", "StatusLayer", "Ima
 class MainDialogs : public ::testing::Test {
  public:
   void SetUp() override {
-    const auto layout = resources::FindResource("frmmain");
-    ASSERT_TRUE(layout);
-    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-    Form = new TfrmMain(nullptr);
-    Form->ReadLayout(stream);
+    Form = ReadMainForm();
+    ASSERT_TRUE(Form);
     Form->Show();
     ASSERT_TRUE(RunLoopUntil([&] { return Form->Component<Tdx3DScene>("dx3DScene1")->PaintCount() > 0; }, 20000));
     Dialog = Form->Component<TdxVisualObject>("DialogLayout");

@@ -11,6 +11,7 @@
 
 #include "DocumentText.h"
 #include "MainForm.h"
+#include "MainLayout.h"
 #include "PreviewObjects.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
@@ -51,12 +52,8 @@ class MainDocument : public ::testing::Test {
     for (TfrmMain* f : Forms) f->Free();
   }
   TfrmMain* Read() {
-    const auto layout = resources::FindResource("frmmain");
-    if (!layout) return nullptr;
-    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-    auto* form = new TfrmMain(nullptr);
-    Forms.push_back(form);
-    form->ReadLayout(stream);
+    TfrmMain* form = ReadMainForm();
+    if (form) Forms.push_back(form);
     return form;
   }
   static std::string Written(TfrmMain& F) {

@@ -1,6 +1,7 @@
 // The main window read from the program's own layout, and the program itself: its window, its scene filling the
 // client area at the size the GUI layers are laid out for, its menu, and "Exit" ending it.
 #include "MainForm.h"
+#include "MainLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@
 namespace {
 
 using testsupport::RunLoopUntil;
-
-TfrmMain* ReadMainForm() {
-  const auto layout = resources::FindResource("frmmain");
-  if (!layout) return nullptr;
-  TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-  auto* form = new TfrmMain(nullptr);
-  form->ReadLayout(stream);
-  return form;
-}
 
 TEST(MainForm, Layout_GivesTheWindowItsCaptionMenuAndScene) {
   TfrmMain* form = ReadMainForm();

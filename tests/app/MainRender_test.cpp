@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "MainLayout.h"
 #include "RenderFixture.h"
 #include "PreviewObjects.h"
 #include "classlib/Properties.h"
@@ -292,11 +293,8 @@ TEST_F(MainRender, DropHint_ComesBackOnlyWhileTheListIsEmpty) {
 // The program's own layout: its start card (grey, stroked, with glow and reflection) renders with alpha, and the
 // window's transparent background comes back.
 TEST(MainRenderProgramLayout, TheStartCardRendersWithAlphaAndTheBackgroundComesBack) {
-  const auto layout = resources::FindResource("frmmain");
-  ASSERT_TRUE(layout);
-  auto* form = new TfrmMain(nullptr);
-  TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-  form->ReadLayout(stream);
+  auto* form = ReadMainForm();
+  ASSERT_TRUE(form);
   auto* scene = form->Component<Tdx3DScene>("dx3DScene1");
   scene->SetSize(1079, 659);
   scene->CreateWnd();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "MainLayout.h"
 #include "PreviewObjects.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
@@ -37,11 +38,8 @@ namespace {
 class MainSettings : public ::testing::Test {
  public:
   void SetUp() override {
-    const auto layout = resources::FindResource("frmmain");
-    ASSERT_TRUE(layout);
-    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-    Form = new TfrmMain(nullptr);
-    Form->ReadLayout(stream);
+    Form = ReadMainForm();
+    ASSERT_TRUE(Form);
     Scene = Need<Tdx3DScene>("dx3DScene1");
     ImageBack = Need<TdxGUIImage>("ImageBack");
     Layer = Need<TdxObjectLayer>("PreviewLayer");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "MainLayout.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
 #include "controls/Buttons.h"
@@ -155,11 +156,8 @@ int ChangedIn(const TRegion& R, const std::vector<uint32_t>& A, const std::vecto
 class MainWindowControls : public ::testing::Test {
  public:
   void SetUp() override {
-    const auto layout = resources::FindResource("frmmain");
-    ASSERT_TRUE(layout);
-    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-    Form = new TfrmMain(nullptr);
-    Form->ReadLayout(stream);
+    Form = ReadMainForm();
+    ASSERT_TRUE(Form);
     Form->Show();
     Window = Form->Window().NativeId();
     ASSERT_TRUE(RunLoopUntil([&] { return Form->Component<Tdx3DScene>("dx3DScene1")->PaintCount() > 0; }, 20000));

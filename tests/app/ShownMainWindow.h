@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "MainLayout.h"
 #include "canvas/Canvas.h"
 #include "classlib/Stream.h"
 #include "controls/ImageListBox.h"
@@ -64,11 +65,8 @@ inline bool Near(uint32_t Pixel, uint32_t C, int Tolerance = 40) {
 class ShownMainWindow : public ::testing::Test {
  public:
   void SetUp() override {
-    const auto layout = resources::FindResource("frmmain");
-    ASSERT_TRUE(layout);
-    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-    Form = new TfrmMain(nullptr);
-    Form->ReadLayout(stream);
+    Form = ReadMainForm();
+    ASSERT_TRUE(Form);
     Scene = Form->Component<Tdx3DScene>("dx3DScene1");
     List = Form->Component<TvxImageListBox>("ImageList");
     ASSERT_TRUE(Scene && List);
