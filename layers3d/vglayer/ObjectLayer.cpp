@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bitmaps/Bitmap.h"
+#include "canvas/Canvas.h"
 #include "controls/Control.h"
 #include "controls/Resources.h"
 #include "foundation/NumberText.h"
@@ -257,6 +258,8 @@ void TdxCustomObjectLayer::PrepareBuffer() {
   // Painted here rather than in Render, so that a handler of OnBeforePaint (a shadow cast from the layer's pixels)
   // sees this frame's pixels, not the last frame's.
   if (FQueue.empty()) return;
+  // The 3D frame so far is drawn while the layer paints.
+  if (TdxCanvas* canvas = TdxVisualObject::GetCanvas()) canvas->Flush();
   const TWeak<TdxCustomObjectLayer> self(this);
   PaintScene();
   if (self) CopyToBuffer();

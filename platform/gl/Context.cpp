@@ -88,13 +88,20 @@ static bool MakeCurrentRaw(EGLContext Ctx) {
 
 // Allocates storage for the bound framebuffer's two renderbuffers; false when the framebuffer is not complete.
 static bool AllocateStorage(Context::Impl& I, int Width, int Height) {
-  glBindRenderbuffer(GL_RENDERBUFFER, I.Colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Width, Height);
+  // The colour is a texture given as BGRA words, so the driver may keep it in that order: reading the frame back as
+  // our 0xAARRGGBB words is then a plain copy rather than a swap of every pixel.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, I.Colour);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
   glBindRenderbuffer(GL_RENDERBUFFER, I.DepthStencil);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, Width, Height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   // A renderbuffer name becomes an object only when first bound, so attaching comes after the storage.
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, I.Colour);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, I.Colour, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, I.DepthStencil);
   return glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
@@ -127,7 +134,7 @@ std::unique_ptr<Context> Context::Create(int Width, int Height) {
   }
   if (Ok) {
     glGenFramebuffers(1, &I->Fbo);
-    glGenRenderbuffers(1, &I->Colour);
+    glGenTextures(1, &I->Colour);
     glGenRenderbuffers(1, &I->DepthStencil);
     glBindFramebuffer(GL_FRAMEBUFFER, I->Fbo);
     Ok = AllocateStorage(*I, Width, Height);
@@ -159,7 +166,7 @@ Context::~Context() {
   if (Previous == FImpl->Ctx) Previous = EGL_NO_CONTEXT;
   if (MakeCurrentRaw(FImpl->Ctx)) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteRenderbuffers(1, &FImpl->Colour);
+    glDeleteTextures(1, &FImpl->Colour);
     glDeleteRenderbuffers(1, &FImpl->DepthStencil);
     glDeleteFramebuffers(1, &FImpl->Fbo);
   }

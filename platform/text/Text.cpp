@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "text/TextCairo.h"
 
@@ -367,6 +370,40 @@ double LaidText::FirstBaseline(double Top, double Bottom) const {
   return Top + 0.75 * FStep;
 }
 
+// Texts laid out lately, most recent first. A label is drawn again at every repaint and measured as often; laying
+// it out each time was a good part of a redraw. Only short texts are kept, and few of them: the memory stays small.
+constexpr std::size_t KeptLayouts = 64;
+constexpr std::size_t KeptTextUnits = 512;
+
+std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std::u16string_view AText) {
+  if (AText.size() > KeptTextUnits) return std::make_shared<const LaidText>(AFont, ABox, AText);
+  struct TKept {
+    Font KeyFont;
+    TextBox Box;
+    std::u16string Text;
+    std::shared_ptr<const LaidText> Layout;
+  };
+  // Per thread, as the context the layouts belong to. Where the box stands does not change its layout: its width
+  // does, and its alignments.
+  thread_local std::vector<TKept> kept;
+  const auto width = [](const Rect& R) { return static_cast<double>(R.Right) - R.Left; };
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const TKept& k = kept[i];
+    if (k.Text == AText && k.KeyFont.Size == AFont.Size && k.KeyFont.Bold == AFont.Bold &&
+        k.KeyFont.Italic == AFont.Italic && k.KeyFont.Family == AFont.Family && k.Box.WordWrap == ABox.WordWrap &&
+        k.Box.HorzAlign == ABox.HorzAlign && k.Box.VertAlign == ABox.VertAlign &&
+        width(k.Box.Bounds) == width(ABox.Bounds)) {
+      std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
+                  kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return kept.front().Layout;
+    }
+  }
+  auto layout = std::make_shared<const LaidText>(AFont, ABox, AText);
+  if (kept.size() >= KeptLayouts) kept.pop_back();
+  kept.insert(kept.begin(), TKept{AFont, ABox, std::u16string(AText), layout});
+  return layout;
+}
+
 bool IsFinite(const Rect& R) {
   return std::isfinite(R.Left) && std::isfinite(R.Top) && std::isfinite(R.Right) && std::isfinite(R.Bottom);
 }
@@ -548,7 +585,8 @@ std::string Utf16ToUtf8(std::u16string_view AText) {
 
 void FillTextWithSource(cairo_t* Cr, const Font& AFont, const TextBox& ABox, std::u16string_view AText) {
   if (Cr == nullptr || AText.empty() || cairo_status(Cr) != CAIRO_STATUS_SUCCESS || !IsFinite(ABox.Bounds)) return;
-  const LaidText laid(AFont, ABox, AText);
+  const std::shared_ptr<const LaidText> kept = Laid(AFont, ABox, AText);
+  const LaidText& laid = *kept;
   const Rect& r = ABox.Bounds;
 
   cairo_save(Cr);
@@ -592,7 +630,8 @@ Rect MeasureText(const Font& AFont, const TextBox& ABox, std::u16string_view ATe
     result.Right = result.Left;
     return result;
   }
-  const LaidText laid(AFont, ABox, AText);
+  const std::shared_ptr<const LaidText> kept = Laid(AFont, ABox, AText);
+  const LaidText& laid = *kept;
   double left = 0, top = 0, right = 0, bottom = 0;
   const auto& lines = laid.Lines();
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -638,7 +677,8 @@ bool TextToPath(const Font& AFont, const TextBox& ABox, std::u16string_view ATex
   APath.clear();
   // Non-finite coordinates would reach cairo's fixed-point path as garbage.
   if (!IsFinite(ABox.Bounds)) return true;
-  const LaidText laid(AFont, ABox, AText);
+  const std::shared_ptr<const LaidText> kept = Laid(AFont, ABox, AText);
+  const LaidText& laid = *kept;
   const Rect& r = ABox.Bounds;
 
   // Outlines come out of a scratch context with the identity matrix: pango emits them in pixels, y down. It is

@@ -150,6 +150,9 @@ class TdxCanvas : public TPersistent {
   // not leave the canvas naming a bitmap its caller may free.
   virtual bool BeginScene();
   virtual void EndScene();
+  // Starts what is drawn so far, so that a renderer working beside the caller draws it while the caller prepares
+  // the rest of the frame.
+  virtual void Flush() {}
   virtual void FreeBuffer();
   // Sizes below 1 become 1; an unchanged size does nothing. A buffered canvas gets a new buffer, and an unbuffered
   // one drops any it kept. False, with the canvas left whole at its old size, when the size cannot be had.

@@ -299,6 +299,10 @@ void TdxCanvasOpenGL::ClearScene(uint32_t AColor) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+void TdxCanvasOpenGL::Flush() {
+  if (UseContext()) glFlush();
+}
+
 void TdxCanvasOpenGL::EndScene() {
   TdxCanvas::EndScene();
   if (!UseContext()) return;

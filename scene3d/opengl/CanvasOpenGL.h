@@ -46,6 +46,7 @@ class TdxCanvasOpenGL : public TdxCanvas {
   // A bitmap canvas reads the frame back into its bitmap, a buffered window canvas into BufferBits, bottom row
   // first; an unbuffered window keeps it in the framebuffer for CopyBits.
   void EndScene() override;
+  void Flush() override;
   void FreeBuffer() override;
   // A window canvas takes a size only when its framebuffer does; a refused one leaves it as it was.
   bool ResizeBuffer(int32_t AWidth, int32_t AHeight) override;

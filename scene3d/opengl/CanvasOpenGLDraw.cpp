@@ -55,12 +55,13 @@ void TdxCanvasOpenGL::UpdateBitmapHandle(TdxBitmap* ABitmap) {
       glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &w);
       glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &h);
     }
-    // Our 0xAARRGGBB words are BGRA bytes: uploaded as they are, row 0 as texel row 0. A texture of the same size
+    // Our 0xAARRGGBB words are BGRA bytes: uploaded as they are, row 0 as texel row 0. With no sized format asked
+    // for, the driver may store them in that order, and every upload is then a plain copy. A texture of the same size
     // takes the pixels into the storage it has; a new one every frame costs fresh memory the size of the bitmap.
     if (w == ABitmap->Width() && h == ABitmap->Height())
       glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(0));
     else
-      glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, ABitmap->Width(), ABitmap->Height(), 0, GL_BGRA,
+      glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, ABitmap->Width(), ABitmap->Height(), 0, GL_BGRA,
                    GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(0));
   }
   ABitmap->SetTextureDirty(false);

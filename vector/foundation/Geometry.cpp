@@ -262,7 +262,8 @@ TvxColor InterpolateColor(TvxColor Start, TvxColor Stop, float T) {
   for (int shift = 0; shift < 32; shift += 8) {
     const int64_t start = (Start >> shift) & 0xFF;
     const int64_t difference = static_cast<int64_t>((Stop >> shift) & 0xFF) - start;
-    const int64_t step = SaturatingTrunc<int64_t>(static_cast<Extended>(difference) * T);
+    // A 9-bit difference times a float is exact in a double: the truncation sees the same product as before.
+    const int64_t step = SaturatingTrunc<int64_t>(static_cast<double>(difference) * T);
     result |= static_cast<TvxColor>((start + step) & 0xFF) << shift;
   }
   return result;

@@ -1,3 +1,4 @@
+#include "/tmp/prof.h"
 #include "visual/Effects.h"
 
 #include <algorithm>
@@ -196,10 +197,11 @@ TvxPoint TvxGlowEffect::GetOffset() {
 }
 
 void TvxGlowEffect::Glow(TvxBitmap& ABitmap) const {
-  const std::vector<uint8_t> silhouette = ABitmap.GetAlphaMask();
-  ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FGlowColor, FOpacity)));
-  StackBlur(ABitmap, TruncOf(FSoftness, 10, 5));
-  ABitmap.ApplyAlphaMask(silhouette, 0, 0);
+  std::vector<uint8_t> silhouette; LPROF("getmask", silhouette = ABitmap.GetAlphaMask());
+  LPROF("colorize", ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FGlowColor, FOpacity))));
+  char b[64]; snprintf(b, 64, "blur %dx%d r%d", ABitmap.Width(), ABitmap.Height(), TruncOf(FSoftness, 10, 5));
+  LPROF(b, StackBlur(ABitmap, TruncOf(FSoftness, 10, 5)));
+  LPROF("applymask", ABitmap.ApplyAlphaMask(silhouette, 0, 0));
 }
 
 void TvxGlowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
@@ -331,13 +333,23 @@ void TvxReflectionEffect::ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, 
   ProcessPart(ACanvas, ABitmap, AScale, whole, whole);
 }
 
-TvxPixelRect TvxReflectionEffect::SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float) {
-  const int64_t h = AWhole.Bottom + AWhole.Top;
-  return IntersectPixelRects({AShown.Left, h - AShown.Bottom, AShown.Right, h - AShown.Top}, AWhole);
+int64_t TvxReflectionEffect::FadeRows(const TvxPixelRect& AWhole) const {
+  return SaturatingRound<int64_t>(double(AWhole.Height() - 1) * double(FLength));
 }
 
-TvxPixelRect TvxReflectionEffect::ChangedPart(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale) {
-  return SourceRect(AChanged, AWhole, AScale);
+TvxPixelRect TvxReflectionEffect::SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float) {
+  // Rows past the fade are clear whatever the object shows: only those before it need their mirror rendered.
+  TvxPixelRect shown = IntersectPixelRects(AShown, {AWhole.Left, AWhole.Top, AWhole.Right, AWhole.Top + FadeRows(AWhole)});
+  return Mirror(shown.IsEmpty() ? AShown : shown, AWhole);
+}
+
+TvxPixelRect TvxReflectionEffect::ChangedPart(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float) {
+  return Mirror(AChanged, AWhole);
+}
+
+TvxPixelRect TvxReflectionEffect::Mirror(const TvxPixelRect& ARect, const TvxPixelRect& AWhole) {
+  const int64_t h = AWhole.Bottom + AWhole.Top;
+  return IntersectPixelRects({ARect.Left, h - ARect.Bottom, ARect.Right, h - ARect.Top}, AWhole);
 }
 
 TvxPixelRect TvxReflectionEffect::ProcessPart(TvxCanvas*, TvxBitmap& ABitmap, float, const TvxPixelRect& ASource,
@@ -347,7 +359,7 @@ TvxPixelRect TvxReflectionEffect::ProcessPart(TvxCanvas*, TvxBitmap& ABitmap, fl
                             AWhole.Bottom + AWhole.Top - ASource.Top};
   if (!ABitmap.Bits()) return result;
   const int32_t w = ABitmap.Width(), h = ABitmap.Height();
-  const int64_t fade = SaturatingRound<int64_t>(double(AWhole.Height() - 1) * double(FLength));
+  const int64_t fade = FadeRows(AWhole);
   ABitmap.FlipVertical();
   for (int32_t i = 0; i < h; ++i) {
     uint32_t* row = ABitmap.GetScanline(i);

@@ -175,7 +175,7 @@ class TvxReflectionEffect : public TvxEffect {
   TvxRect GetRect(const TvxRect& ARect) override;
   TvxPoint GetOffset() override;
   void ProcessEffect(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale) override;
-  // The rows shown are the mirror of the rows rendered.
+  // The rows shown are the mirror of the rows rendered, those past the fade excepted.
   TvxPixelRect SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float AScale) override;
   TvxPixelRect ProcessPart(TvxCanvas* ACanvas, TvxBitmap& ABitmap, float AScale, const TvxPixelRect& ASource,
                            const TvxPixelRect& AWhole) override;
@@ -183,6 +183,9 @@ class TvxReflectionEffect : public TvxEffect {
   TvxPixelRect ChangedPart(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale) override;
 
  private:
+  // How many rows from the top of the whole picture show something.
+  int64_t FadeRows(const TvxPixelRect& AWhole) const;
+  static TvxPixelRect Mirror(const TvxPixelRect& ARect, const TvxPixelRect& AWhole);
   int32_t FOffset = 0;
   float FOpacity = 0.5f;
   float FLength = 0.5f;
