@@ -4,7 +4,7 @@
 // r (r + 2) / 6, so sigma = sqrt(r (r + 2) / 6) (4.47 for 10, 20.8 for 50), narrower than r / 2 and so no
 // handicap to them. A peer's time is its whole command less the same command without the blur (ImageMagick reading
 // the input into nothing, vips copying it to its own format), so every side counts the blur alone.
-// At the end a table prints ns per pixel and each ratio (below 1: we are faster).
+// At the end a table prints ns per pixel and each ratio (below 1: we are faster). Also a glow-sized blur alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -114,6 +114,31 @@ void BM_VipsGaussBlur(benchmark::State& State) {
        "vips gaussblur " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips-out.v") + " " + S,
        "vips copy " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips-out.v"));
 }
+
+// A glow's blur: a square cut from the photo at radius 55; range(0) is the side, range(1) the threads.
+// s_per_px prints with its unit prefix: 3.7n is 3.7 ns a pixel.
+void BM_OursGlowBlur(benchmark::State& State) {
+  const int Side = int(State.range(0));
+  const unsigned Threads = unsigned(State.range(1));
+  TvxBitmap Source(Side, Side), B(Side, Side);
+  for (int Y = 0; Y < Side; ++Y)
+    std::memcpy(Source.Bits() + size_t(Y) * Side, ThePixels().data() + size_t(Y) * Width, size_t(Side) * 4);
+  for (auto _ : State) {
+    State.PauseTiming();
+    std::memcpy(B.Bits(), Source.Bits(), size_t(Side) * Side * 4);
+    State.ResumeTiming();
+    StackBlur(B, 55, Threads);
+    benchmark::DoNotOptimize(B.Bits());
+  }
+  State.counters["s_per_px"] = benchmark::Counter(
+      double(Side) * Side, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OursGlowBlur)
+    ->Args({336, 1})
+    ->Args({336, 2})
+    ->Args({900, 1})
+    ->Args({900, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 #define LUMI_BLUR_BENCH(Name) \
   BENCHMARK(Name)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)

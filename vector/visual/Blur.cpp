@@ -4,7 +4,12 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/Bitmap.h"
 
@@ -38,11 +43,109 @@ struct TLargeDivide {
   uint32_t operator()(uint64_t N) const { return uint32_t(N / D); }
 };
 
+#if defined(__SSE2__)
+// The 32-bit lanes in registers: each byte widened to its own lane, four vectors of four lanes for the sixteen.
+struct TWide {
+  __m128i V[4];
+};
+
+inline TWide Widen(const uint8_t* P) {
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+  const __m128i Lo = _mm_unpacklo_epi8(Bytes, Zero), Hi = _mm_unpackhi_epi8(Bytes, Zero);
+  return {{_mm_unpacklo_epi16(Lo, Zero), _mm_unpackhi_epi16(Lo, Zero), _mm_unpacklo_epi16(Hi, Zero),
+           _mm_unpackhi_epi16(Hi, Zero)}};
+}
+
+// The low 32 bits of each lane times W.
+inline __m128i MulLow(__m128i A, uint32_t W) {
+  const __m128i Factor = _mm_set1_epi32(int32_t(W));
+  const __m128i Even = _mm_mul_epu32(A, Factor), Odd = _mm_mul_epu32(_mm_srli_epi64(A, 32), Factor);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(Even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(Odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// The same sums as BlurLanes with uint32_t sums and TSmallDivide, sixteen lanes at a time. The window's weighted sum
+// is built without multiplies: adding the running total of the bytes so far once per position weighs each byte by
+// the positions left to Direct, and the rest of its weight, R - Direct for every byte, comes as one product at the end.
+template <class TStore>
+void BlurWideLanes(const uint8_t* Src, size_t Stride, int32_t Len, int32_t R, const TSmallDivide& Divide,
+                   const TStore& Store) {
+  const uint8_t* Last = Src + size_t(Len - 1) * Stride;
+  const int32_t Direct = std::min(R, Len - 1);
+  const uint32_t FirstWeight = uint32_t(R + 1) * uint32_t(R + 2) / 2;
+  const uint32_t Tail = uint32_t(R - Direct);
+  const uint32_t TailWeight = Tail * (Tail + 1) / 2;
+  const TWide First = Widen(Src), End = Widen(Last);
+  __m128i Sum[4], Diff[4], Acc[4];
+  for (int B = 0; B < 4; ++B) {
+    Acc[B] = _mm_setzero_si128();
+    Sum[B] = _mm_setzero_si128();
+  }
+  for (int32_t I = 1; I <= Direct; ++I) {
+    const TWide P = Widen(Src + size_t(I) * Stride);
+    for (int B = 0; B < 4; ++B) {
+      Acc[B] = _mm_add_epi32(Acc[B], P.V[B]);
+      Sum[B] = _mm_add_epi32(Sum[B], Acc[B]);
+    }
+  }
+  for (int B = 0; B < 4; ++B) {
+    Sum[B] = _mm_add_epi32(_mm_add_epi32(Sum[B], MulLow(Acc[B], Tail)),
+                           _mm_add_epi32(MulLow(First.V[B], FirstWeight), MulLow(End.V[B], TailWeight)));
+    // In - Out, the only part of them the loop needs.
+    Diff[B] = _mm_sub_epi32(_mm_add_epi32(Acc[B], MulLow(End.V[B], Tail)), MulLow(First.V[B], uint32_t(R + 1)));
+  }
+  const __m128i Multiplier = _mm_set1_epi32(int32_t(Divide.M));
+  const __m128i HighShift = _mm_cvtsi32_si128(int32_t(32 + Divide.T)), LowShift = _mm_cvtsi32_si128(int32_t(Divide.T));
+  const __m128i HighHalves = _mm_set_epi32(-1, 0, -1, 0);
+  for (int32_t X = 0; X < Len; ++X) {
+    // The quotient of each lane: the even lanes' products shifted down into place, the odd lanes' shifted by T only
+    // and masked, which leaves their quotients in the high halves where they belong.
+    __m128i Q[4];
+    for (int B = 0; B < 4; ++B) {
+      const __m128i Even = _mm_mul_epu32(Sum[B], Multiplier);
+      const __m128i Odd = _mm_mul_epu32(_mm_srli_epi64(Sum[B], 32), Multiplier);
+      Q[B] = _mm_or_si128(_mm_srl_epi64(Even, HighShift), _mm_and_si128(_mm_srl_epi64(Odd, LowShift), HighHalves));
+    }
+    // Every quotient is below 256, so the saturating packs keep them as they are.
+    alignas(16) uint8_t Result[LaneBytes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Result),
+                    _mm_packus_epi16(_mm_packs_epi32(Q[0], Q[1]), _mm_packs_epi32(Q[2], Q[3])));
+    Store(X, Result);
+    // Sum gains In - Out + New; In - Out itself gains New + Old - 2 Mid, which fits 16 bits with its sign.
+    const __m128i Zero = _mm_setzero_si128();
+    const __m128i Old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + size_t(std::max(X - R, 0)) * Stride));
+    const __m128i New =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + size_t(std::min(X + R + 1, Len - 1)) * Stride));
+    const __m128i Mid =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + size_t(std::min(X + 1, Len - 1)) * Stride));
+    const __m128i NewHalves[2] = {_mm_unpacklo_epi8(New, Zero), _mm_unpackhi_epi8(New, Zero)};
+    const __m128i OldHalves[2] = {_mm_unpacklo_epi8(Old, Zero), _mm_unpackhi_epi8(Old, Zero)};
+    const __m128i MidHalves[2] = {_mm_unpacklo_epi8(Mid, Zero), _mm_unpackhi_epi8(Mid, Zero)};
+    for (int H = 0; H < 2; ++H) {
+      const __m128i Step =
+          _mm_sub_epi16(_mm_add_epi16(NewHalves[H], OldHalves[H]), _mm_add_epi16(MidHalves[H], MidHalves[H]));
+      const __m128i NewLo = _mm_unpacklo_epi16(NewHalves[H], Zero), NewHi = _mm_unpackhi_epi16(NewHalves[H], Zero);
+      Sum[2 * H] = _mm_add_epi32(Sum[2 * H], _mm_add_epi32(Diff[2 * H], NewLo));
+      Sum[2 * H + 1] = _mm_add_epi32(Sum[2 * H + 1], _mm_add_epi32(Diff[2 * H + 1], NewHi));
+      Diff[2 * H] = _mm_add_epi32(Diff[2 * H], _mm_srai_epi32(_mm_unpacklo_epi16(Step, Step), 16));
+      Diff[2 * H + 1] = _mm_add_epi32(Diff[2 * H + 1], _mm_srai_epi32(_mm_unpackhi_epi16(Step, Step), 16));
+    }
+  }
+}
+#endif
+
 // Blurs Lines lines at once. Src holds Len positions Stride bytes apart, LaneBytes of them the lines' original bytes;
 // the result for each position goes to Store. The running sums are those of the stack, read from Src instead: the
 // outgoing byte lies R positions back, the incoming one R + 1 ahead, both clamped to the line.
 template <class TSum, class TDivide, class TStore>
 void BlurLanes(const uint8_t* Src, size_t Stride, int32_t Len, int32_t R, const TDivide& Divide, const TStore& Store) {
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<TDivide, TSmallDivide>) {
+    BlurWideLanes(Src, Stride, Len, R, Divide, Store);
+    return;
+  }
+#endif
   TSum Sum[LaneBytes], In[LaneBytes], Out[LaneBytes];
   const uint8_t* First = Src;
   const uint8_t* Last = Src + size_t(Len - 1) * Stride;

@@ -126,7 +126,7 @@ TEST(StackBlur, RadiusOneSpreadsACentreByteToSixtyThreeThirtyOneAndFifteen) {
 
 TEST(StackBlur, UniformBitmapsStayTheSameUpToTheEdges) {
   for (uint32_t Colour : {0xFFFFFFFFu, 0x80402010u, 0xFF00FF00u, 0x01010101u})
-    for (int R : {1, 4, 135, 2048, 40000})
+    for (int R : {1, 4, 135, 2047, 2048, 40000})
       for (auto [W, H] : {std::pair{1, 1}, {7, 3}, {3, 70}, {45, 38}}) {
         SCOPED_TRACE(testing::Message() << std::hex << Colour << std::dec << " r " << R << " " << W << "x" << H);
         TvxBitmap B(W, H);
