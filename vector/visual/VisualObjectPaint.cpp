@@ -527,7 +527,9 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
                               SameGeometry(old->Geometry.D, g.D) && old->Shown.Contains(shown);
     // A kept rendering is compared pixel for pixel below, which says more than the hash.
     const bool mayKeep = keepUnchanged && sameGeometry && !old->Rendering;
-    TvxPixelRect source = sameGeometry ? old->Source : e->SourceRect(shown, g.Whole, g.S.X);
+    // The part rendered is kept while the effect's settings are: they may decide how much of it the picture needs.
+    TvxPixelRect source =
+        sameGeometry && old->EffectChanges == e->Changes() ? old->Source : e->SourceRect(shown, g.Whole, g.S.X);
     // A reach too far for one picture is cut to what is shown: only the pixels near its edges come out different.
     if (!FitsOnePicture(source)) source = shown;
     if (!FitsOnePicture(source)) continue;

@@ -407,6 +407,48 @@ TEST(Text, Measure_EmptyTextHasNoWidth) {
   EXPECT_EQ(TextWidth(MakeFont(12), u""), 0);
 }
 
+// A text measured and drawn again and again (a label at every repaint) keeps its layout between calls: each call
+// still gets the layout of its own font, box width, wrapping and alignments, wherever the box stands.
+TEST(Text, Measure_TheSameTextAgainFollowsEachCallsFontAndBox) {
+  const std::u16string text = u"Hello wide world";
+  const double plain = TextWidth(MakeFont(12), text);
+  struct TCase {
+    const char* Name;
+    Font F;
+    TextBox Box;
+    double Left, Width, Lines;
+  };
+  const TCase cases[] = {
+      {"near", MakeFont(12), MakeBox({0, 0, 300, 100}), 0, plain, 1},
+      {"centred", MakeFont(12), MakeBox({0, 0, 300, 100}, false, Align::Center), std::trunc((300 - plain) / 2), plain,
+       1},
+      {"centred, narrower", MakeFont(12), MakeBox({0, 0, 200, 100}, false, Align::Center),
+       std::trunc((200 - plain) / 2), plain, 1},
+      {"centred, moved", MakeFont(12), MakeBox({50, 0, 250, 100}, false, Align::Center),
+       50 + std::trunc((200 - plain) / 2), plain, 1},
+      {"bold", MakeFont(12, true), MakeBox({0, 0, 300, 100}), 0, TextWidth(MakeFont(12, true), text), 1},
+      {"larger", MakeFont(24), MakeBox({0, 0, 300, 100}), 0, TextWidth(MakeFont(24), text), 1},
+      {"wrapped", MakeFont(12), MakeBox({0, 0, 60, 100}, true), 0, -1, 3},
+      {"near again", MakeFont(12), MakeBox({0, 0, 300, 100}), 0, plain, 1},
+  };
+  // Where the ink of the first case starts, from the left of its box.
+  double bearing = -1;
+  for (int round = 0; round < 2; ++round)
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      const Rect r = MeasureText(c.F, c.Box, text);
+      EXPECT_NEAR(r.Left, c.Left, 0.01);
+      if (c.Width >= 0) EXPECT_NEAR(r.Right - r.Left, c.Width, 0.01);
+      EXPECT_NEAR(r.Bottom - r.Top, c.Lines * 1.33 * c.F.Size, 0.01);
+      Canvas canvas(320, 100);
+      canvas.Fill(c.Box, text, c.F);
+      const Ink ink = canvas.AllInk();
+      ASSERT_TRUE(ink.Any);
+      if (bearing < 0) bearing = ink.Left;
+      if (c.Width >= 0) EXPECT_NEAR(ink.Left - c.Left, bearing, 1.5);
+    }
+}
+
 TEST(Text, Path_OfOIsTwoClosedCubicContoursCoveringTheInk) {
   const Font font = MakeFont(40);
   const TextBox box = MakeBox({0, 0, 80, 60});

@@ -193,6 +193,38 @@ TEST_F(EffectsTest, TheReflectionHangsUnderTheCardFadingOverHalfItsHeight) {
   EXPECT_EQ(At(90, 130), 0u);
 }
 
+// How far the reflection fades decides how much of the card its picture needs: a new length, at the same place and
+// size, shows what a card painted with that length from the start shows.
+TEST_F(EffectsTest, TheReflectionFollowsANewLengthAsIfPaintedWithItFirst) {
+  TvxReflectionEffect* reflection = Decorate<TvxReflectionEffect>(0xFF0000FF);
+  for (float length : {0.5f, 1.0f, 0.3f, 0.8f}) {
+    SCOPED_TRACE(length);
+    reflection->SetLength(length);
+    Scene->Screen.Clear(0);
+    Scene->PaintRoot(*Root, {0, 0, 220, 180});
+    auto* fresh = new TPaintScene(220, 180);
+    auto* root = new TvxVisualObject(nullptr);
+    root->SetBounds(0, 0, 220, 180);
+    fresh->AddObject(root);
+    auto* card = new TCard(root, 0xFF0000FF);
+    card->SetBounds(40, 40, 100, 50);
+    card->SetParent(root);
+    auto* e = new TvxReflectionEffect(root);
+    e->SetLength(length);
+    e->SetParent(card);
+    fresh->PaintRoot(*root, {0, 0, 220, 180});
+    int differing = 0;
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 220; ++x) differing += At(x, y) != fresh->At(x, y);
+    EXPECT_EQ(differing, 0);
+    // The picture starts at y 88 and fades over Round(53 x length) rows.
+    const int fade = int(std::nearbyint(53 * length));
+    EXPECT_GT(Alpha(At(90, 88 + fade * 3 / 4)), 0u);
+    EXPECT_EQ(At(90, 88 + fade + 1), 0u);
+    fresh->Free();
+  }
+}
+
 TEST_F(EffectsTest, EffectColoursKeepTheirChannels) {
   struct TCase {
     const char* Text;
@@ -220,6 +252,8 @@ TEST(EffectParts, AcrossTheTargetsEdgesThePixelsAreThoseOfTheWholePicture) {
   struct TEffectCase {
     const char* Name;
     std::function<TvxEffect*(TComponent*)> Make;
+    // The reflection's rows past its fade are clear whatever the card shows: they are not made.
+    double MadeShare = 1;
   };
   const TEffectCase Effects[] = {
       {"shadow",
@@ -253,7 +287,8 @@ TEST(EffectParts, AcrossTheTargetsEdgesThePixelsAreThoseOfTheWholePicture) {
          auto* e = new TvxReflectionEffect(O);
          e->SetOffset(4);
          return e;
-       }},
+       },
+       0.5},
   };
   struct TPlace {
     const char* Name;
@@ -287,9 +322,10 @@ TEST(EffectParts, AcrossTheTargetsEdgesThePixelsAreThoseOfTheWholePicture) {
       TvxRect whole;
       paint(*small, 0, part, whole);
       paint(*big, Margin, wholePart, whole);
-      // The large target holds the whole picture.
+      // The large target holds the whole picture, or the share of its rows that can show anything.
       EXPECT_EQ(wholePart.Width(), int64_t(RectWidth(whole)));
-      EXPECT_EQ(wholePart.Height(), int64_t(RectHeight(whole)));
+      const double made = E.MadeShare == 1 ? RectHeight(whole) : std::nearbyint((RectHeight(whole) - 1) * E.MadeShare);
+      EXPECT_EQ(wholePart.Height(), int64_t(made));
       // What the small target shows of the picture, and a little beyond for the filter, is all that was made.
       EXPECT_LE(part.Width(), W + 2 * 20);
       EXPECT_LE(part.Height(), H + 2 * 20);
