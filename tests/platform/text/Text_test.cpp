@@ -438,14 +438,18 @@ TEST(Text, Measure_TheSameTextAgainFollowsEachCallsFontAndBox) {
       SCOPED_TRACE(c.Name);
       const Rect r = MeasureText(c.F, c.Box, text);
       EXPECT_NEAR(r.Left, c.Left, 0.01);
-      if (c.Width >= 0) EXPECT_NEAR(r.Right - r.Left, c.Width, 0.01);
+      if (c.Width >= 0) {
+        EXPECT_NEAR(r.Right - r.Left, c.Width, 0.01);
+      }
       EXPECT_NEAR(r.Bottom - r.Top, c.Lines * 1.33 * c.F.Size, 0.01);
       Canvas canvas(320, 100);
       canvas.Fill(c.Box, text, c.F);
       const Ink ink = canvas.AllInk();
       ASSERT_TRUE(ink.Any);
       if (bearing < 0) bearing = ink.Left;
-      if (c.Width >= 0) EXPECT_NEAR(ink.Left - c.Left, bearing, 1.5);
+      if (c.Width >= 0) {
+        EXPECT_NEAR(ink.Left - c.Left, bearing, 1.5);
+      }
     }
 }
 
