@@ -48,17 +48,24 @@ std::filesystem::path Folder(int N) {
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-void BM_ListResizeClear(benchmark::State& State) {
-  const int n = int(State.range(0));
-  const std::string folder = Folder(n).string();
+// A 300 x 700 scene's photo list with file names under 100-pixel items, as the program shows it.
+template <class TList>
+TList* AddList(TvxScene& AScene) {
   InitializeVectorEngine();
-  auto* scene = new TvxScene(nullptr);
-  scene->SetSize(300, 700);
-  auto* list = new TvxImageListBox(scene);
+  AScene.SetSize(300, 700);
+  auto* list = new TList(&AScene);
   list->SetBounds(0, 0, 300, 700);
   list->SetShowFileName(true);
   list->SetItemHeight(100);
-  scene->AddObject(list);
+  AScene.AddObject(list);
+  return list;
+}
+
+void BM_ListResizeClear(benchmark::State& State) {
+  const int n = int(State.range(0));
+  const std::string folder = Folder(n).string();
+  auto* scene = new TvxScene(nullptr);
+  auto* list = AddList<TvxImageListBox>(*scene);
   double listed = 1e30, resized = 1e30, cleared = 1e30;
   for (auto _ : State) {
     const double t0 = Now();
@@ -105,14 +112,8 @@ class TArrangedList : public TvxImageListBox {
 template <class TList>
 void BM_RealignWithBar(benchmark::State& State) {
   const std::string folder = Folder(500).string();
-  InitializeVectorEngine();
   auto* scene = new TvxScene(nullptr);
-  scene->SetSize(300, 700);
-  auto* list = new TList(scene);
-  list->SetBounds(0, 0, 300, 700);
-  list->SetShowFileName(true);
-  list->SetItemHeight(100);
-  scene->AddObject(list);
+  auto* list = AddList<TList>(*scene);
   list->ApplyResource();
   list->AddFolder(folder);
   if (list->Count() != 500 || !list->VScrollBar()) State.SkipWithError("no list of 500 with its bar");
