@@ -35,8 +35,8 @@ using testsupport::Xdotool;
 // The desktop's default browser here: a program of ours writing down the address it was given. The desktop's
 // folders are read once per process, so they are set before anything reads them.
 const std::filesystem::path DesktopHome = [] {
-  char dir[] = "/tmp/lumi-about-XXXXXX";
-  const std::filesystem::path root = mkdtemp(dir) ? dir : "/tmp";
+  std::string dir = (std::filesystem::temp_directory_path() / "lumi-about-XXXXXX").string();
+  const std::filesystem::path root = mkdtemp(dir.data()) ? dir : std::filesystem::temp_directory_path().string();
   setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   return root;

@@ -147,6 +147,46 @@ TEST(EngineLayout, FoldersIncludeNothingOfTheFoldersAboveThem) {
   EXPECT_GT(Read, 30) << "the source tree was found";
 }
 
+// The tree builds from itself alone: an include that names a place outside the checkout builds only on the machine
+// that happens to have that file.
+TEST(EngineLayout, NoSourceIncludesAFileOutsideTheCheckout) {
+  namespace fs = std::filesystem;
+  const fs::path Root = fs::weakly_canonical(testsupport::SourceDir());
+  const std::set<std::string> Code = {".h", ".hpp", ".c", ".cc", ".cpp", ".inc"};
+  auto Inside = [&](const fs::path& P) {
+    const fs::path Rel = P.lexically_normal().lexically_relative(Root);
+    return !Rel.empty() && *Rel.begin() != "..";
+  };
+  int Read = 0;
+  for (const char* Top : {"vector", "scene3d", "layers3d", "app", "platform", "tests", "bench", "fuzz", "tools"}) {
+    if (!fs::exists(Root / Top)) continue;
+    for (const auto& Entry : fs::recursive_directory_iterator(Root / Top)) {
+      if (!Entry.is_regular_file() || !Code.count(Entry.path().extension().string())) continue;
+      std::ifstream In(Entry.path());
+      ++Read;
+      int LineNo = 0;
+      for (std::string Line; std::getline(In, Line);) {
+        ++LineNo;
+        const size_t Hash = Line.find_first_not_of(" \t");
+        if (Hash == std::string::npos || Line[Hash] != '#') continue;
+        const size_t Word = Line.find_first_not_of(" \t", Hash + 1);
+        if (Word == std::string::npos || Line.compare(Word, 7, "include") != 0) continue;
+        const size_t Open = Line.find_first_of("\"<", Word + 7);
+        if (Open == std::string::npos) continue;
+        const size_t Close = Line.find(Line[Open] == '"' ? '"' : '>', Open + 1);
+        const std::string Named = Line.substr(Open + 1, Close == std::string::npos ? std::string::npos : Close - Open - 1);
+        const fs::path Included(Named);
+        const std::string Where = Entry.path().lexically_relative(Root).string() + ":" + std::to_string(LineNo);
+        EXPECT_FALSE(Included.is_absolute()) << Where << ": " << Line;
+        // A relative name may climb, but not past the top of the tree.
+        if (Named.find("..") != std::string::npos)
+          EXPECT_TRUE(Inside(Entry.path().parent_path() / Included)) << Where << ": " << Line;
+      }
+    }
+  }
+  EXPECT_GT(Read, 300) << "the source tree was found";
+}
+
 TEST(EngineStartUp, TurnsFloatingPointTrapsOff) {
   EXPECT_EXIT(
       {

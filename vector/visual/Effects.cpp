@@ -1,4 +1,3 @@
-#include "/tmp/prof.h"
 #include "visual/Effects.h"
 
 #include <algorithm>
@@ -197,11 +196,10 @@ TvxPoint TvxGlowEffect::GetOffset() {
 }
 
 void TvxGlowEffect::Glow(TvxBitmap& ABitmap) const {
-  std::vector<uint8_t> silhouette; LPROF("getmask", silhouette = ABitmap.GetAlphaMask());
-  LPROF("colorize", ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FGlowColor, FOpacity))));
-  char b[64]; snprintf(b, 64, "blur %dx%d r%d", ABitmap.Width(), ABitmap.Height(), TruncOf(FSoftness, 10, 5));
-  LPROF(b, StackBlur(ABitmap, TruncOf(FSoftness, 10, 5)));
-  LPROF("applymask", ABitmap.ApplyAlphaMask(silhouette, 0, 0));
+  const std::vector<uint8_t> silhouette = ABitmap.GetAlphaMask();
+  ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FGlowColor, FOpacity)));
+  StackBlur(ABitmap, TruncOf(FSoftness, 10, 5));
+  ABitmap.ApplyAlphaMask(silhouette, 0, 0);
 }
 
 void TvxGlowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {

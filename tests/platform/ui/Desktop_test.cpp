@@ -23,8 +23,8 @@ using testsupport::Xdotool;
 // The desktop's default browser for these tests: a program of ours that writes down the address it was given.
 // The desktop's folders are read once per process, so they are set before anything reads them.
 const std::filesystem::path DesktopHome = [] {
-  char Dir[] = "/tmp/lumi-desktop-XXXXXX";
-  const std::filesystem::path Root = mkdtemp(Dir) ? Dir : "/tmp";
+  std::string Dir = (std::filesystem::temp_directory_path() / "lumi-desktop-XXXXXX").string();
+  const std::filesystem::path Root = mkdtemp(Dir.data()) ? Dir : std::filesystem::temp_directory_path().string();
   setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
   return Root;
