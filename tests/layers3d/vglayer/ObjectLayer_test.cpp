@@ -254,6 +254,14 @@ TEST_F(ObjectLayer, Paint_TwentyRectanglesSeparately_TwentyOneAsTheirUnion_ARoot
   EXPECT_EQ(Layer->GetUpdateRectsCount(), 1);
 }
 
+TEST_F(ObjectLayer, Paint_ARootRunsNoAfterPaintHook_ItsChildrenDo) {
+  Scene->RenderScene();
+  ASSERT_GT(VRoot->Paints, 0);
+  ASSERT_GT(A->Paints, 0);
+  EXPECT_EQ(VRoot->AfterPaints, 0);
+  EXPECT_EQ(A->AfterPaints, A->Paints);
+}
+
 TEST_F(ObjectLayer, Paint_ARepaintAskedDuringAPaintIsPaintedInTheNextFrame_NotLost) {
   Scene->RenderScene();
   int asks = 1;
