@@ -158,11 +158,9 @@ void TfrmMain::ReadComments(const TDocumentValues& Values) {
   DeselectComment();
   const int32_t count = Values.Integer("count");
   auto& preview = Need<TvxObject>("Preview");
-  // The count is a claim: the items present are read, up to the first one missing.
-  for (int32_t i = 0; i < count; ++i) {
-    const std::string key = "item" + std::to_string(i);
-    if (!Values.Has(key)) break;
-    const std::string text = HexDecode(Values.Value(key));
+  // The count is a claim: the items present below it are read, in order, past any that are missing.
+  for (const int32_t i : Values.Numbered("item", count)) {
+    const std::string text = HexDecode(Values.Value("item" + std::to_string(i)));
     TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
     TvxObject* made = CreateObjectFromTextStream(this, stream);
     if (!made) continue;

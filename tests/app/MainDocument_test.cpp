@@ -254,8 +254,8 @@ TEST_F(MainDocument, Comments_TravelAsHexComponentText_AndComeBackOnTheCardUnsel
   EXPECT_EQ(comments().size(), 4u);
 }
 
-// Hand-broken comment parts: the count is a claim, only texts and pictures are made, and text that does not read is
-// skipped; hexadecimal that is not stops the load there.
+// Hand-broken comment parts: the count is a claim, the items below it are read past gaps, only texts and pictures
+// are made, and text that does not read is skipped; hexadecimal that is not stops the load there.
 TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
   const std::string text = HexEncode("object TvxText\n  Text = 'kept'\nend\n");
   const std::string image = HexEncode("object TvxImage\n  Width = 30\nend\n");
@@ -266,7 +266,9 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
     bool Raises;
   } const cases[] = {
       {"a count of two billion with two items", "count=2000000000\nitem0=" + text + "\nitem1=" + image, 2, false},
-      {"a gap: nothing after it is read", "count=3\nitem0=" + text + "\nitem2=" + image, 1, false},
+      {"a gap: the items after it are read", "count=3\nitem0=" + text + "\nitem2=" + image, 2, false},
+      {"only the last item of the count", "count=3\nitem2=" + image, 1, false},
+      {"items at and past the count are not read", "count=2\nitem0=" + text + "\nitem2=" + image, 1, false},
       {"no count", "item0=" + text, 0, false},
       {"a negative count", "count=-4\nitem0=" + text, 0, false},
       {"an unknown class", "count=2\nitem0=" + HexEncode("object TvxNoSuchThing\nend\n") + "\nitem1=" + text, 1, false},
