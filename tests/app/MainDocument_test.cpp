@@ -3,6 +3,8 @@
 // need, and hand-broken documents stopping at their first bad value with the values before it applied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,8 @@
 #include "lumi_resources.h"
 #include "objects/VisualObject.h"
 #include "scene/Scene3D.h"
+#include "vglayer/ObjectLayer.h"
+#include "support/CpuClock.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
 #include "visual/Image.h"
@@ -296,6 +300,45 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
     EXPECT_LE(card.GetChildrenCount(), before + 1 + int(c.Comments)) << "the frame and the comments, nothing else";
     EXPECT_EQ(form->Component<TvxRectangle>("Preview"), &card);
   }
+}
+
+// A document of many comments loads in time linear in their number (eight times as many take about eight times as
+// long; a repaint of the card for each comment, and its owner telling every comment of each new one, made it thirty):
+// the card takes them under one update lock and is repainted once.
+TEST_F(MainDocument, ManyComments_LoadInTimeLinearInTheirNumber_AndTheCardShowsThemAll) {
+  const std::string comment = HexEncode("object TvxText\n  Position.Point = '(100,100)'\n  Width = 40\n  Height = 20\n"
+                                        "  Text = 'x'\nend\n");
+  const auto loadTime = [&](int ACount) {
+    std::string document = StartDocument + std::string("count=") + std::to_string(ACount) + "\n";
+    for (int i = 0; i < ACount; ++i) document += "item" + std::to_string(i) + "=" + comment + "\n";
+    TStringList lines;
+    lines.SetText(document);
+    TfrmMain* form = Read();
+    auto& card = *form->Component<TvxRectangle>("Preview");
+    auto& layer = *form->Component<TdxCustomObjectLayer>("PreviewLayer");
+    // A document with one comment first: the card has its frame, which only hides in the load measured.
+    Load(*form, StartDocument + std::string("count=1\nitem0=") + comment + "\n");
+    const int children = card.GetChildrenCount();
+    layer.PaintScene();
+    const size_t queuedBefore = layer.QueuedRects().size();
+    const auto start = testsupport::ThreadCpuTime();
+    form->ReadDocument(lines);
+    const auto spent = testsupport::ThreadCpuTime() - start;
+    EXPECT_EQ(card.GetChildrenCount(), children + ACount);
+    // A few repaints of the card, not some for each comment, and they cover the comments (taken before anything
+    // else is asked of them).
+    const std::vector<TvxRect> queued(layer.QueuedRects().begin() + std::ptrdiff_t(queuedBefore),
+                                      layer.QueuedRects().end());
+    EXPECT_LT(queued.size(), 20u);
+    const TvxRect last = static_cast<TvxVisualObject*>(card.GetChild(card.GetChildrenCount() - 1))->GetAbsoluteRect();
+    EXPECT_TRUE(std::any_of(queued.begin(), queued.end(), [&](const TvxRect& R) {
+      return R.Left <= last.Left && R.Top <= last.Top && R.Right >= last.Right && R.Bottom >= last.Bottom;
+    }));
+    return double(spent.count());
+  };
+  const double small = loadTime(1000), large = loadTime(8000);
+  std::printf("1000 comments: %.0f ms, 8000: %.0f ms (%.1fx)\n", small / 1e6, large / 1e6, large / small);
+  EXPECT_LT(large, 12 * small);
 }
 
 // The program itself: "Save..." asks for a name in the desktop's chooser and writes the document there, the
