@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the codec sources only.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,27 @@ struct MemoryFile {
 inline bool Whole(const Picture& Pic) {
   return !Pic.Empty() && Pic.Pixels.size() == std::size_t(Pic.Width) * std::size_t(Pic.Height);
 }
+
+// The area-filtered reduction Shrink makes, fed the source one row at a time from the top: it holds the result and
+// two rows of sums, never the source, so a decoder can reduce a picture far larger than memory as its rows come.
+class RowShrinker {
+ public:
+  RowShrinker();
+  ~RowShrinker();
+  RowShrinker(const RowShrinker&) = delete;
+  RowShrinker& operator=(const RowShrinker&) = delete;
+  // False with a reason when Target is no reduction of Source or its memory cannot be had.
+  bool Start(Size Source, Size Target, std::string* Reason);
+  // The next row of Source.Width premultiplied pixels; rows past the last are ignored.
+  void AddRow(const std::uint32_t* Row);
+  // Whole once every row of the source was added.
+  bool Done() const;
+  Picture& Result();
+
+ private:
+  struct State;
+  std::unique_ptr<State> S;
+};
 
 // Fills straight-alpha bytes unpremultiplied: R, G, B, A per pixel.
 void UnpremultiplyToRgba(const PictureView& Pic, std::uint8_t* Rgba);
