@@ -122,12 +122,17 @@ bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
   return false;
 }
 
-// MinLongSide > 0 allows a reduced decode whose longest side stays at least that long.
-bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide) {
+// Fit > 0 allows a reduced decode: PNG and JPEG reduce as their rows come, to ThumbnailSize(size, Fit) (JPEG first
+// in the DCT, by ReducedTo's proportion); the others decode whole.
+bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, int Fit = 0, Size JpegHeader = {}) {
   try {
     switch (Type) {
-      case Format::Png: return PngDecode(Bytes, Out, Reason);
-      case Format::Jpeg: return JpegDecode(Bytes, Out, Reason, MinLongSide);
+      case Format::Png: return PngDecode(Bytes, Out, Reason, Fit);
+      case Format::Jpeg: {
+        if (Fit <= 0) return JpegDecode(Bytes, Out, Reason);
+        const Size Target = ThumbnailSize(JpegHeader, Fit);
+        return JpegDecode(Bytes, Out, Reason, std::max(Target.Width, Target.Height), Target);
+      }
       case Format::Gif: return GifDecode(Bytes, Out, Reason);
       case Format::Tiff: return TiffDecode(Bytes, Out, Reason);
       case Format::Jpeg2000: return Jp2Decode(Bytes, Out, Reason);
@@ -277,7 +282,7 @@ Format Sniff(ByteSpan Bytes, std::string_view FileName) {
 
 bool Decode(ByteSpan Bytes, Picture& Out, std::string* Reason, std::string_view FileName) {
   Picture Result;
-  if (!DecodeAs(Sniff(Bytes, FileName), Bytes, Result, Reason, 0)) return false;
+  if (!DecodeAs(Sniff(Bytes, FileName), Bytes, Result, Reason)) return false;
   Out = std::move(Result);
   return true;
 }
@@ -337,13 +342,8 @@ bool DecodeThumbnail(ByteSpan Bytes, int Fit, Picture& Out, std::string* Reason,
   // JPEG decodes reduced in the DCT; the target follows the full size, so it is the same as from a full decode.
   Size JpegHeader;
   const bool Reduced = Type == Format::Jpeg && JpegSize(Bytes, JpegHeader);
-  int MinLongSide = 0;
-  if (Reduced) {
-    const Size Target = ThumbnailSize(JpegHeader, Fit);
-    MinLongSide = std::max(Target.Width, Target.Height);
-  }
   Picture Full;
-  if (!DecodeAs(Type, Bytes, Full, Reason, MinLongSide)) return false;
+  if (!DecodeAs(Type, Bytes, Full, Reason, Type == Format::Jpeg && !Reduced ? 0 : Fit, JpegHeader)) return false;
   const Size Source = Reduced ? JpegHeader : Size{Full.Width, Full.Height};
   Size Target = ThumbnailSize(Source, Fit);
   Target.Width = std::min(Target.Width, Full.Width);

@@ -89,12 +89,14 @@ bool IsOpaque(const PictureView& Pic);
 // Codecs. Decoders leave Out untouched on failure only through the public entry points, which decode into a fresh
 // picture; a codec may leave its argument half-filled.
 bool PngSize(ByteSpan Bytes, Size& Out);
-bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+// Fit > 0 decodes reduced to ThumbnailSize(size, Fit) as the rows come, never holding the whole picture.
+bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int Fit = 0);
 bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 
 bool JpegSize(ByteSpan Bytes, Size& Out);
-// MinLongSide > 0 lets the decoder reduce by 1/2, 1/4 or 1/8 while the longest side stays at least that long.
-bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0);
+// MinLongSide > 0 lets the decoder reduce by 1/2, 1/4 or 1/8 while the longest side stays at least that long; a
+// ShrinkTo size (each side at most the picture's) then reduces the rows to it as they come.
+bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0, Size ShrinkTo = {});
 bool JpegEncode(const PictureView& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason);
 int JpegOrientation(ByteSpan Bytes);
 

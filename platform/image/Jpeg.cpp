@@ -50,12 +50,15 @@ ErrorManager* InitErrors(ErrorManager& E) {
 }
 
 struct DecodeState {
-  Picture* Out;
-  std::string* Reason;
-  int MinLongSide;
-  bool HeaderOnly;
+  Picture* Out = nullptr;
+  std::string* Reason = nullptr;
+  int MinLongSide = 0;
+  bool HeaderOnly = false;
   Size HeaderSize;
   std::vector<std::uint8_t> Cmyk;
+  Size ShrinkTo{};
+  std::vector<std::uint32_t> Row;
+  RowShrinker Shrinker;
 };
 
 // Adobe writes CMYK inverted; others plain.
@@ -119,7 +122,22 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     if (Denom > 1) Info.do_fancy_upsampling = FALSE;
   }
   jpeg_start_decompress(&Info);
-  if (!Reserve(*S.Out, Info.output_width, Info.output_height, S.Reason)) {
+  const Size Output{int(Info.output_width), int(Info.output_height)};
+  const Size Target{std::min(S.ShrinkTo.Width, Output.Width), std::min(S.ShrinkTo.Height, Output.Height)};
+  // Reduced further as the rows come: only a row and the result are held.
+  const bool Reduce = S.ShrinkTo.Width > 0 && S.ShrinkTo.Height > 0 && Target != Output;
+  bool Ready = false;
+  if (Reduce) {
+    try {
+      S.Row.resize(Info.output_width);
+      Ready = S.Shrinker.Start(Output, Target, S.Reason);
+    } catch (const std::bad_alloc&) {
+      Ready = Fail(S.Reason, "out of memory");
+    }
+  } else {
+    Ready = Reserve(*S.Out, Info.output_width, Info.output_height, S.Reason);
+  }
+  if (!Ready) {
     jpeg_destroy_decompress(&Info);
     return false;
   }
@@ -138,17 +156,22 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   const bool Inverted = Info.saw_Adobe_marker;
   // Rows past the end of the data would only be filler: stop at the first sign of it.
   while (Info.output_scanline < Info.output_height && !Errors.Truncated) {
-    S.Out->Pixels.resize(std::size_t(Info.output_scanline + 1) * Info.output_width);
-    std::uint32_t* Row = S.Out->Pixels.data() + std::size_t(Info.output_scanline) * Info.output_width;
-    JSAMPROW Target = Cmyk ? S.Cmyk.data() : reinterpret_cast<JSAMPROW>(Row);
-    if (jpeg_read_scanlines(&Info, &Target, 1) != 1) break;
+    std::uint32_t* Row = S.Row.data();
+    if (!Reduce) {
+      S.Out->Pixels.resize(std::size_t(Info.output_scanline + 1) * Info.output_width);
+      Row = S.Out->Pixels.data() + std::size_t(Info.output_scanline) * Info.output_width;
+    }
+    JSAMPROW Sample = Cmyk ? S.Cmyk.data() : reinterpret_cast<JSAMPROW>(Row);
+    if (jpeg_read_scanlines(&Info, &Sample, 1) != 1) break;
     if (Cmyk)
       for (unsigned X = 0; X < Info.output_width; ++X) Row[X] = CmykToPixel(&S.Cmyk[std::size_t(X) * 4], Inverted);
+    if (Reduce) S.Shrinker.AddRow(Row);
   }
   const bool Truncated = Errors.Truncated || Info.output_scanline < Info.output_height;
   if (!Truncated) jpeg_finish_decompress(&Info);
   jpeg_destroy_decompress(&Info);
   if (Truncated) return Fail(S.Reason, "the JPEG data is truncated");
+  if (Reduce) *S.Out = std::move(S.Shrinker.Result());
   return true;
 }
 
@@ -196,14 +219,19 @@ bool Compress(const PictureView& Pic, int Quality, CompressState& S) {
 }  // namespace
 
 bool JpegSize(ByteSpan Bytes, Size& Out) {
-  DecodeState S{nullptr, nullptr, 0, true, {}, {}};
+  DecodeState S;
+  S.HeaderOnly = true;
   if (!Run(Bytes, S)) return false;
   Out = S.HeaderSize;
   return true;
 }
 
-bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide) {
-  DecodeState S{&Out, Reason, MinLongSide, false, {}, {}};
+bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide, Size ShrinkTo) {
+  DecodeState S;
+  S.Out = &Out;
+  S.Reason = Reason;
+  S.MinLongSide = MinLongSide;
+  S.ShrinkTo = ShrinkTo;
   return Run(Bytes, S);
 }
 
