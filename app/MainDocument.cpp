@@ -1,10 +1,14 @@
 // Project documents: the settings panel's values, the camera and the comments as name=value lines. Loading sets
 // the controls, so their own change handlers apply the values, as if the user had set them in the document's order.
+#include <algorithm>
+
 #include "DocumentText.h"
 #include "MainForm.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
+#include "foundation/Bitmap.h"
 #include "model/Registry.h"
+#include "objects/BufferLayer.h"
 #include "objects/VisualObject.h"
 #include "scene/Dialogs.h"
 #include "values/Text3D.h"
@@ -164,6 +168,10 @@ void TfrmMain::ReadComments(const TDocumentValues& Values) {
   const bool lock = host && !host->GetDisableUpdate();
   const TWeak<TComponent> hostAlive(host ? host->GetComponent() : nullptr);
   if (lock) host->BeginUpdate();
+  // A comment shows no more of its picture than the card's layer has pixels: pictures decode reduced to that as
+  // they come, so a few kilobytes of document cannot make gigabytes of picture.
+  const auto& layer = Need<TdxCustomBufferLayer>("PreviewLayer");
+  const TvxPictureFit fit(std::max(layer.BufferWidth(), layer.BufferHeight()));
   const auto showComments = [&] {
     if (lock && hostAlive) host->EndUpdateNoInvalidate();
     preview.InvalidateUpdateRect();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@
 #include "scene/Scene3D.h"
 #include "vglayer/ObjectLayer.h"
 #include "support/CpuClock.h"
+#include "support/ImageTestUtil.h"
+#include "support/LargePng.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
 #include "visual/Image.h"
@@ -299,6 +302,46 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
     EXPECT_EQ(comments, c.Comments);
     EXPECT_LE(card.GetChildrenCount(), before + 1 + int(c.Comments)) << "the frame and the comments, nothing else";
     EXPECT_EQ(form->Component<TvxRectangle>("Preview"), &card);
+  }
+}
+
+// Picture comments holding valid pictures of a quarter of a gigabyte each, in a few kilobytes of document: they
+// load reduced to what the card's layer can show, without ever holding a whole picture, and show their pictures.
+TEST_F(MainDocument, CommentsHoldingHugePictures_LoadReducedToTheCard_InLittleMemory) {
+  // One plain picture and one interlaced, each 8192 x 8192, left and right, top and bottom halves red and blue.
+  std::string document = StartDocument + std::string("count=2\n");
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<uint8_t> png = testsupport::QuarteredPng(8192, 8192, 0xFF0000, 0x0000FF, i == 1);
+    const std::string text = "object TvxImage\n  Position.Point = '(10,10)'\n  Width = 300\n  Height = 300\n"
+                             "  Bitmap.PNG = {" + HexEncode(std::string(png.begin(), png.end())) + "}\nend\n";
+    document += "item" + std::to_string(i) + "=" + HexEncode(text) + "\n";
+  }
+  ASSERT_LT(document.size(), 1u << 20);
+  TfrmMain* form = Read();
+  auto& card = *form->Component<TvxRectangle>("Preview");
+  const int before = card.GetChildrenCount();
+  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t taken = imagetest::BytesAllocatedDuring([&] { Load(*form, document); });
+  // Sanitizers and a busy machine slow it several times; a whole picture decoded and drawn took a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  if (taken >= 0) {
+    EXPECT_LT(taken, std::int64_t(96) << 20);
+  }
+  ASSERT_EQ(card.GetChildrenCount(), before + 1 + 2);
+  const auto& layer = *form->Component<TdxCustomBufferLayer>("PreviewLayer");
+  const int32_t side = std::max(layer.BufferWidth(), layer.BufferHeight());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    auto* image = dynamic_cast<TvxImage*>(card.GetChild(before + 1 + i));
+    ASSERT_TRUE(image);
+    const TvxBitmap& b = image->Bitmap();
+    ASSERT_EQ(b.Width(), side);
+    ASSERT_EQ(b.Height(), side);
+    const int q = side / 4;
+    EXPECT_EQ(b.GetScanline(q)[q], 0xFFFF0000u);
+    EXPECT_EQ(b.GetScanline(q)[3 * q], 0xFF0000FFu);
+    EXPECT_EQ(b.GetScanline(3 * q)[q], 0xFF0000FFu);
+    EXPECT_EQ(b.GetScanline(3 * q)[3 * q], 0xFFFF0000u);
   }
 }
 
