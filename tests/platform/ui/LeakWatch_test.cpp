@@ -11,6 +11,7 @@
 
 namespace {
 
+#ifdef LUMI_LEAK_WATCH
 struct TRun {
   int Status = -1;
   std::string Output;
@@ -27,6 +28,7 @@ TRun Probe(const std::string& Mode) {
   }
   return run;
 }
+#endif
 
 TEST(LeakWatch, ALeakOfOursThroughGLibsAllocatorIsReported_OneWhileAChooserRunsIsNot) {
 #ifndef LUMI_LEAK_WATCH
