@@ -78,6 +78,14 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Windows", "TvxCloseButton"},      {"Controls", "TvxImageControl"},  {"Controls", "TvxAniIndicator"},
       {"HUD", "TvxHudWindow"},            {"HUD", "TvxHudCloseButton"},     {"Ext. Controls", "TvxImageViewer"},
       {"Compound", "TvxCompoundImage"},
+      {"Popup", "TvxMessagePopup"},       {"Design", "TvxDesignFrame"},     {"Tool and Status", "TvxToolPathButton"},
+      {"Buttons", "TvxRoundButton"},      {"Buttons", "TvxCircleButton"},   {"Buttons", "TvxBitmapButton"},
+      {"Buttons", "TvxPathButton"},       {"Buttons", "TvxCornerButton"},   {"Buttons", "TvxAngleButton"},
+      {"Buttons", "TvxBitmapStateButton"}, {"Buttons", "TvxPopupButton"},   {"HUD", "TvxHudAngleButton"},
+      {"HUD", "TvxHudRoundButton"},       {"HUD", "TvxHudCornerButton"},    {"HUD", "TvxHudCircleButton"},
+      {"Colors", "TvxColorQuad"},         {"Colors", "TvxColorPicker"},     {"Colors", "TvxGradientEdit"},
+      {"Colors", "TvxColorBox"},          {"Ext. Controls", "TvxIPhoneButton"}, {"Ext. Controls", "TvxDropTarget"},
+      {"Math", "TvxPlotGrid"},            {"Compound", "TvxCompoundAngleBar"}, {"Design", "TvxInspector"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {
@@ -113,15 +121,44 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
                                                             {"TvxHudHorzImageListBox", "TvxHudImageListBox"},
                                                             {"TvxPopupBox", "TvxCheckBox"},
                                                             {"TvxTrackBar", "TvxExpander"},
-                                                            {"TvxCompoundColorButton", "TvxCompoundTrackBar"}};
+                                                            {"TvxCompoundColorButton", "TvxCompoundTrackBar"},
+                                                            {"TvxMessagePopup", "TvxPopup"},
+                                                            {"TvxInspector", "TvxDesignFrame"},
+                                                            {"TvxDesignFrame", "TvxSelectionPoint"},
+                                                            {"TvxToolPathButton", "TvxToolButton"},
+                                                            {"TvxPopupButton", "TvxBitmapStateButton"},
+                                                            {"TvxBitmapStateButton", "TvxAngleButton"},
+                                                            {"TvxAngleButton", "TvxColorButton"},
+                                                            {"TvxColorButton", "TvxCornerButton"},
+                                                            {"TvxCornerButton", "TvxSpeedButton"},
+                                                            {"TvxSpeedButton", "TvxPathButton"},
+                                                            {"TvxPathButton", "TvxBitmapButton"},
+                                                            {"TvxBitmapButton", "TvxCircleButton"},
+                                                            {"TvxCircleButton", "TvxRoundButton"},
+                                                            {"TvxRoundButton", "TvxButton"},
+                                                            {"TvxHudTrack", "TvxHudAngleButton"},
+                                                            {"TvxHudAngleButton", "TvxHudSpeedButton"},
+                                                            {"TvxHudCircleButton", "TvxHudCornerButton"},
+                                                            {"TvxHudCornerButton", "TvxHudRoundButton"},
+                                                            {"TvxHudRoundButton", "TvxHudSizeGrip"},
+                                                            {"TvxColorBox", "TvxGradientEdit"},
+                                                            {"TvxGradientEdit", "TvxColorPicker"},
+                                                            {"TvxColorPicker", "TvxColorQuad"},
+                                                            {"TvxImageViewer", "TvxDropTarget"},
+                                                            {"TvxDropTarget", "TvxHorzImageListBox"},
+                                                            {"TvxImageListBox", "TvxIPhoneButton"},
+                                                            {"TvxCompoundTextBox", "TvxCompoundAngleBar"},
+                                                            {"TvxCompoundAngleBar", "TvxCompoundTrackBar"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :
        {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
-        "TvxThumb", "TvxExpanderButton", "TvxWideStrings", "TvxWideStringList"})
+        "TvxThumb", "TvxExpanderButton", "TvxSelectionItem", "TvxWideStrings", "TvxWideStringList"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
-  // A thumb lives only inside tracks and an expander button inside expanders: they are no category's.
+  // A thumb lives only inside tracks, an expander button inside expanders and a selection item inside design
+  // frames: they are no category's.
   EXPECT_EQ(IndexOf("TvxThumb"), List.size());
   EXPECT_EQ(IndexOf("TvxExpanderButton"), List.size());
+  EXPECT_EQ(IndexOf("TvxSelectionItem"), List.size());
 }
 
 // The engine's folders depend one way: values and the object tree, then visual objects, then controls and the
