@@ -318,6 +318,8 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
 
   form->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return scene->DrawCount() > 0 && form->Window().NativeId() != 0; }));
+  // Switches turned on slide to their end first.
+  testsupport::RunLoopFor(400);
   // Thumbnails and first-paint styles arrive in their own time: the window is watched until every control shows.
   const testsupport::Screenshot last =
       testsupport::GrabWindowUntilPasses(form->Window().NativeId(), [&](const testsupport::Screenshot& shot) {
