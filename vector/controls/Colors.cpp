@@ -151,6 +151,11 @@ void TvxColorQuad::SetColorBox(TvxColorBox* Value) {
   if (Value && !IsLoading()) Value->SetColorValue(ColorValue());
 }
 
+void TvxColorQuad::Loaded() {
+  inherited::Loaded();
+  if (TvxColorBox* box = FColorBox.Get()) box->SetColorValue(ColorValue());
+}
+
 TvxColor TvxColorQuad::ColorValue() const { return HslaColor(FHue, FSat, FLum, FAlpha); }
 
 void TvxColorQuad::SetColorValue(TvxColor Value) {
@@ -258,6 +263,11 @@ void TvxColorPicker::SetHue(float Value) {
 void TvxColorPicker::SetColorQuad(TvxColorQuad* Value) {
   FColorQuad.Reset(Value);
   if (Value && !IsLoading()) Value->SetHue(FHue);
+}
+
+void TvxColorPicker::Loaded() {
+  inherited::Loaded();
+  if (TvxColorQuad* quad = FColorQuad.Get()) quad->SetHue(FHue);
 }
 
 TvxColor TvxColorPicker::ColorValue() const { return HSLToRGB(FHue, 1, 0.5f) | 0xFF000000; }

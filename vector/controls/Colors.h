@@ -73,6 +73,8 @@ class TvxColorQuad : public TvxControl {
   TVariant GetData() override { return TVariant(ColorToString(ColorValue())); }
   void SetData(const TVariant& Value) override { SetColorValue(StringToColor(Value.AsString())); }
 
+  // Read from a stream, it shows its colour in its box.
+  void Loaded() override;
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
@@ -125,6 +127,8 @@ class TvxColorPicker : public TvxControl {
   TVariant GetData() override { return TVariant(double(FHue)); }
   void SetData(const TVariant& Value) override;
 
+  // Read from a stream, it gives its hue to its quad.
+  void Loaded() override;
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
