@@ -126,8 +126,14 @@ void TvxDesignFrame::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift
 }
 
 void TvxDesignFrame::RemoveObject(TvxObject* AObject) {
-  if (AObject && AObject == Selected() && !IsDestroying()) SetSelected(nullptr);
   inherited::RemoveObject(AObject);
+  TvxSelectionItem* item = FItem.Get();
+  if (!item || AObject == item || IsDestroying() || !item->Visible()) return;
+  // A child being freed is already gone from the item's weak link.
+  TvxVisualObject* selected = item->SelectedObject();
+  if (selected && selected->Parent() == this) return;
+  item->SetSelectedObject(nullptr);
+  OnSelect(this);
 }
 
 void TvxDesignFrame::ItemChange(TPersistent*) { OnChange(this); }
