@@ -64,9 +64,10 @@ TvxInspector::TvxInspector(TComponent* AOwner) : TvxFramedVertScrollBox(AOwner) 
 }
 
 void TvxInspector::SetSelectedObject(TComponent* Value) {
-  if (Value == FSelectedObject.Get()) return;
+  if (Value == FSelectedObject.Get() && (Value || FRows.empty())) return;
   if (TComponent* old = FSelectedObject.Get()) old->RemoveFreeNotification(this);
   FSelectedObject.Reset(Value);
+  FSelected = Value;
   if (Value) Value->FreeNotification(this);
   if (IsLoading()) return;
   ClearRows();
@@ -77,8 +78,10 @@ void TvxInspector::SetSelectedObject(TComponent* Value) {
 
 void TvxInspector::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == FSelectedObject.Get() && !IsDestroying()) {
+  // The weak link of an object being freed is already cleared: it is known by its address.
+  if (Operation == opRemove && AComponent && AComponent == FSelected && !IsDestroying()) {
     FSelectedObject.Reset(nullptr);
+    FSelected = nullptr;
     ClearRows();
     Realign();
   }

@@ -62,6 +62,8 @@ class TvxInspector : public TvxFramedVertScrollBox {
   void Edited(const std::string& APath, const TVariant& AValue);
 
   TWeak<TComponent> FSelectedObject;
+  // Compared only, never followed.
+  const TComponent* FSelected = nullptr;
   std::vector<TRow> FRows;
   bool FShowing = false;
 };
