@@ -80,9 +80,13 @@ float TvxAngleButton::ValueAt(float X, float Y) const {
 
 void TvxAngleButton::ShowValue() {
   if (!StyleObject()) return;
+  auto* tick = dynamic_cast<TvxVisualObject*>(StyleObject()->FindResource("tick"));
+  auto* thumb = dynamic_cast<TvxVisualObject*>(StyleObject()->FindResource("thumb"));
+  // The thumb keeps its distance from the rim whatever the knob's size, on the line through the centre.
+  if (tick && thumb && thumb->Parent() == tick && FThumbGap >= 0)
+    thumb->Position().SetPoint({tick->Width() - FThumbGap - thumb->Width() / 2, (tick->Height() - thumb->Height()) / 2});
   // Positive rotations turn clockwise on screen; the value grows the other way.
-  if (TvxObject* tick = StyleObject()->FindResource("tick"))
-    if (TvxVisualObject* v = tick->GetVisual()) v->SetRotateAngle(-FValue);
+  if (tick) tick->SetRotateAngle(-FValue);
   if (auto* text = dynamic_cast<TvxText*>(StyleObject()->FindResource("tracktext"))) {
     text->SetText(Utf8ToUtf16(std::to_string(SaturatingRound<int>(FValue)) + "\u00B0"));
     text->SetBounds(0, 0, Width(), Height());
@@ -93,7 +97,21 @@ void TvxAngleButton::ShowValue() {
 void TvxAngleButton::ApplyStyle() {
   const TWeak<TvxAngleButton> self(this);
   inherited::ApplyStyle();
-  if (self) ShowValue();
+  if (!self) return;
+  // The look draws the thumb at 0 degrees, on the line through the centre of its own square: its centre's
+  // height there is half that square, which tells how far in from the rim it sits.
+  FThumbGap = -1;
+  if (auto* thumb = dynamic_cast<TvxVisualObject*>(FindResource("thumb"))) {
+    const float cx = thumb->Position().X() + thumb->Width() / 2, cy = thumb->Position().Y() + thumb->Height() / 2;
+    FThumbGap = std::max(2 * cy - cx, 0.0f);
+  }
+  ShowValue();
+}
+
+void TvxAngleButton::Realign() {
+  if (DisableAlign() || IsDestroying()) return;
+  inherited::Realign();
+  ShowValue();
 }
 
 void TvxAngleButton::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {

@@ -34,6 +34,7 @@ class TvxAngleButton : public TvxControl {
   void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  void Realign() override;
 
  protected:
   ~TvxAngleButton() override = default;
@@ -46,6 +47,8 @@ class TvxAngleButton : public TvxControl {
   float FValue = 0;
   float FFrequency = 0;
   bool FDragging = false;
+  // How far in from the rim the look's thumb sits; below 0 while unknown.
+  float FThumbGap = -1;
 };
 
 class TvxHudAngleButton : public TvxAngleButton {

@@ -120,18 +120,21 @@ TEST_F(AngleButtonTest, KeysAndCode_KeepTheValueInACircle_AndTellEachRealChangeO
   Remove(b);
 }
 
-// The style's thumb dot sits right of the centre at 0 and goes round counter-clockwise.
+// The style's thumb dot sits right of the centre at 0, 8 in from the rim at any size, and goes round
+// counter-clockwise.
 TEST_F(AngleButtonTest, TheThumbDotShowsTheValue) {
   TvxAngleButton* b = Add(30);
-  for (float value : {0.0f, 90.0f, 180.0f, 225.0f}) {
-    SCOPED_TRACE(value);
-    b->SetValue(value);
-    const TvxPoint c = ThumbCentre(b);
-    ASSERT_GE(c.X, 0) << "no thumb dot painted";
-    const float a = float(value * M_PI / 180);
-    EXPECT_NEAR(c.X, 15 + 7 * std::cos(a), 1);
-    EXPECT_NEAR(c.Y, 15 - 7 * std::sin(a), 1);
-  }
+  for (float size : {30.0f, 80.0f})
+    for (float value : {0.0f, 90.0f, 180.0f, 225.0f}) {
+      SCOPED_TRACE(testing::Message() << value << " on " << size);
+      b->SetBounds(0, 0, size, size);
+      b->SetValue(value);
+      const TvxPoint c = ThumbCentre(b);
+      ASSERT_GE(c.X, 0) << "no thumb dot painted";
+      const float a = float(value * M_PI / 180), r = size / 2 - 8;
+      EXPECT_NEAR(c.X, size / 2 + r * std::cos(a), 1);
+      EXPECT_NEAR(c.Y, size / 2 - r * std::sin(a), 1);
+    }
   Remove(b);
 }
 
