@@ -53,7 +53,7 @@ TvxMessagePopup::TvxMessagePopup(TComponent* AOwner) : TvxPopup(AOwner) {
   row->SetStored(false);
   row->SetAlign(vaBottom);
   row->SetHeight(RowHeight);
-  row->SetMargins(TvxBounds(MakeRect(0, ButtonGap, Inset - ButtonGap, ButtonGap)));
+  row->SetMargins(TvxBounds(MakeRect(0, ButtonGap, Inset, ButtonGap)));
   row->SetParent(this);
   FButtonRow.Reset(row);
   BuildButtons();
