@@ -58,13 +58,7 @@ void TvxAngleButton::SetFrequency(float Value) {
 }
 
 void TvxAngleButton::SetData(const TVariant& Value) {
-  double v = 0;
-  try {
-    v = Value.AsFloat();
-  } catch (const EConvertError&) {
-    return;
-  }
-  SetValue(float(v));
+  if (double v = 0; DataToNumber(Value, v)) SetValue(float(v));
 }
 
 float TvxAngleButton::Snap(double AAngle) const {

@@ -286,13 +286,7 @@ void TvxColorPicker::SetColorValue(TvxColor Value) {
 }
 
 void TvxColorPicker::SetData(const TVariant& Value) {
-  double v = 0;
-  try {
-    v = Value.AsFloat();
-  } catch (const EConvertError&) {
-    return;
-  }
-  SetHue(float(v));
+  if (double v = 0; DataToNumber(Value, v)) SetHue(float(v));
 }
 
 float TvxColorPicker::HueAt(float X, float Y) const {

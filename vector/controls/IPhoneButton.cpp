@@ -72,10 +72,10 @@ void TvxIPhoneButton::ShowState(bool AAnimated) {
   thumb->SetWidth(r.Right - r.Left);
   thumb->SetHeight(r.Bottom - r.Top);
   thumb->Position().SetY(r.Top);
-  if (AAnimated && Scene() && IsVisibleWithParents())
-    thumb->AnimateFloat("Position.X", r.Left, SlideSeconds);
-  else
-    thumb->Position().SetX(r.Left);
+  const int animations = thumb->NonVisualChildrenCount();
+  if (AAnimated && Scene() && IsVisibleWithParents()) thumb->AnimateFloat("Position.X", r.Left, SlideSeconds);
+  // Without an animation under way (none can run here) it is put there at once.
+  if (thumb->NonVisualChildrenCount() == animations) thumb->Position().SetX(r.Left);
 }
 
 void TvxIPhoneButton::SetIsChecked(bool Value) {
@@ -89,13 +89,7 @@ void TvxIPhoneButton::SetIsChecked(bool Value) {
 }
 
 void TvxIPhoneButton::SetData(const TVariant& Value) {
-  bool checked = false;
-  try {
-    checked = Value.AsBoolean();
-  } catch (const EConvertError&) {
-    return;
-  }
-  SetIsChecked(checked);
+  if (bool checked = false; DataToBoolean(Value, checked)) SetIsChecked(checked);
 }
 
 void TvxIPhoneButton::Loaded() {

@@ -21,16 +21,9 @@ constexpr uint32_t Orange = 0xFFF69E2D;
 class AngleButtonTest : public testsupport::TPaintedStyleTest {
  protected:
   TvxAngleButton* Add(float ASize = 60) {
-    auto* b = new TvxAngleButton(nullptr);
-    b->SetBounds(0, 0, ASize, ASize);
-    Scene->AddObject(b);
-    b->ApplyResource();
+    auto* b = AddRoot<TvxAngleButton>(0, 0, ASize, ASize);
     b->OnChange = [this, b](TPersistent*) { Told.push_back(b->Value()); };
     return b;
-  }
-  void Remove(TvxVisualObject* B) {
-    Scene->RemoveObject(B);
-    B->Free();
   }
   static void Press(TvxAngleButton* B, uint16_t AKey) {
     uint16_t key = AKey;
@@ -86,7 +79,7 @@ TEST_F(AngleButtonTest, ADragTurnsItToThePointersDirection_SnappedToFrequency_Th
   b->MouseMove({ssLeft}, 30.2f, 29.9f, 0, 0);
   b->MouseUp(mbLeft, {}, 30, 30);
   EXPECT_TRUE(Told.empty());
-  Remove(b);
+  FreeRoot(b);
 }
 
 TEST_F(AngleButtonTest, KeysAndCode_KeepTheValueInACircle_AndTellEachRealChangeOnce) {
@@ -117,7 +110,7 @@ TEST_F(AngleButtonTest, KeysAndCode_KeepTheValueInACircle_AndTellEachRealChangeO
     EXPECT_NEAR(b->Value(), s.Value, 1e-4);
     EXPECT_EQ(Told.size(), s.Told);
   }
-  Remove(b);
+  FreeRoot(b);
 }
 
 // The style's thumb dot sits right of the centre at 0, 8 in from the rim at any size, and goes round
@@ -135,7 +128,7 @@ TEST_F(AngleButtonTest, TheThumbDotShowsTheValue) {
       EXPECT_NEAR(c.X, size / 2 + r * std::cos(a), 1);
       EXPECT_NEAR(c.Y, size / 2 - r * std::sin(a), 1);
     }
-  Remove(b);
+  FreeRoot(b);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "BuiltInStyle.h"
 #include "visual/Animation.h"
 #include "visual/Ellipse.h"
+#include "visual/PropertyAnimation.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ class IPhoneButtonTest : public testsupport::TPaintedStyleTest {
  public:
   void SetUp() override {
     TPaintedStyleTest::SetUp();
+    // The slide is a float animation; tests before may have shut the engine that installs its class.
+    TvxObject::SetFloatAnimationClass(&TvxFloatAnimation::StaticClassInfo());
     Switch = new TvxIPhoneButton(nullptr);
     Switch->SetBounds(0, 0, 60, 24);
     Scene->AddObject(Switch);
@@ -102,6 +105,11 @@ TEST_F(IPhoneButtonTest, TheThumbSlidesToItsStatesEnd_ThePillColouredWhileOn) {
   // A new size puts it at the end at once.
   Switch->SetWidth(80);
   EXPECT_EQ(Painted().first, 60);
+  // Where no animation can run, the thumb goes there at once.
+  TvxObject::SetFloatAnimationClass(nullptr);
+  Switch->SetIsChecked(false);
+  EXPECT_EQ(Painted(), std::make_pair(4, Off));
+  TvxObject::SetFloatAnimationClass(&TvxFloatAnimation::StaticClassInfo());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BuiltInStyle.h"
+#include "ControlWindow.h"
 #include "Engine.h"
 #include "classlib/StrUtils.h"
 #include "controls/AngleButton.h"
@@ -40,21 +41,13 @@ using testsupport::Xdotool;
 constexpr int W = 600, H = 400;
 constexpr uint32_t Backdrop = 0xFF2B2B2B, CardColor = 0xFF3070D0, Orange = 0xFFF69E2D, ThumbColor = 0xFFE8E8E8;
 
-class PackWindow : public ::testing::Test {
+class PackWindow : public ::testing::Test, public testsupport::TControlWindow {
  public:
   static void SetUpTestSuite() { InitializeVectorEngine(); }
   static void TearDownTestSuite() { FinalizeVectorEngine(); }
 
   void SetUp() override {
-    Form = new TCustomForm(nullptr, true);
-    Form->SetBounds(100, 80, W, H);
-    Scene = new TvxScene(Form);
-    Scene->SetParentForm(Form);
-    Scene->Fill().SetStyle(vgBrushSolid);
-    Scene->Fill().SetColorValue(Backdrop);
-    Root = new TvxLayout(Scene);
-    Root->SetBounds(0, 0, W, H);
-    Scene->AddObject(Root);
+    MakeWindow(W, H, Backdrop);
 
     Knob = Place<TvxAngleButton>(10, 10, 60, 60);
     Knob->SetFrequency(15);
@@ -85,43 +78,13 @@ class PackWindow : public ::testing::Test {
     Question->SetMessageType(mtConfirmation);
     Question->SetButtons({mbYes, mbNo, mbCancel});
 
-    Form->Show();
-    ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > 0 && Form->Window().NativeId() != 0; }));
-    RunLoopFor(100);
-    Xdotool({"windowfocus", "--sync", std::to_string(Form->Window().NativeId())});
-    RunLoopFor(50);
+    ShowWindow();
   }
   void TearDown() override {
-    Xdotool({"mouseup", "1"});
-    if (Form) Form->Free();
+    FreeWindow();
     if (Container) Container->Free();
   }
 
-  template <class T>
-  T* Place(float X, float Y, float AWidth, float AHeight) {
-    auto* c = new T(Scene);
-    c->SetBounds(X, Y, AWidth, AHeight);
-    c->SetParent(Root);
-    return c;
-  }
-  static TvxPoint OnScreen(TvxVisualObject* AObject, float X, float Y) {
-    return AObject->Scene()->LocalToScreen(AObject->LocalToAbsolute({X, Y}));
-  }
-  void MoveTo(TvxVisualObject* AObject, float X, float Y) {
-    const TvxPoint p = OnScreen(AObject, X, Y);
-    ASSERT_EQ(Xdotool({"mousemove", std::to_string(int(p.X)), std::to_string(int(p.Y))}), 0);
-    RunLoopFor(60);
-  }
-  void ClickAt(TvxVisualObject* AObject, float X, float Y) {
-    testsupport::PauseBeyondDoubleClick();
-    MoveTo(AObject, X, Y);
-    ASSERT_EQ(Xdotool({"click", "1"}), 0);
-    RunLoopFor(120);
-  }
-  void Key(const char* AKey) {
-    ASSERT_EQ(Xdotool({"key", AKey}), 0);
-    RunLoopFor(80);
-  }
   std::vector<std::string> TakeTold() {
     std::vector<std::string> t;
     t.swap(Told);
@@ -152,9 +115,6 @@ class PackWindow : public ::testing::Test {
   }
 
   bool Opened = testsupport::OpenTestDisplayOrAbort();
-  TCustomForm* Form = nullptr;
-  TvxScene* Scene = nullptr;
-  TvxLayout* Root = nullptr;
   TvxAngleButton* Knob = nullptr;
   TvxIPhoneButton* Switch = nullptr;
   TvxColorPicker* Strip = nullptr;

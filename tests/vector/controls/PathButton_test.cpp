@@ -9,25 +9,11 @@
 
 namespace {
 
-class PathButtonTest : public testsupport::TPaintedStyleTest {
- protected:
-  template <class T>
-  T* Add(float AWidth, float AHeight) {
-    auto* b = new T(nullptr);
-    b->SetBounds(10, 10, AWidth, AHeight);
-    Scene->AddObject(b);
-    b->ApplyResource();
-    return b;
-  }
-  void Remove(TvxVisualObject* B) {
-    Scene->RemoveObject(B);
-    B->Free();
-  }
-};
+class PathButtonTest : public testsupport::TPaintedStyleTest {};
 
 TEST_F(PathButtonTest, PathButtons_ShowTheirPathInTheLooksPathPart) {
-  auto* b = Add<TvxPathButton>(80, 26);
-  auto* tool = Add<TvxToolPathButton>(26, 26);
+  auto* b = AddRoot<TvxPathButton>(10, 10, 80, 26);
+  auto* tool = AddRoot<TvxToolPathButton>(10, 10, 26, 26);
   for (TvxControl* c : {static_cast<TvxControl*>(b), static_cast<TvxControl*>(tool)}) {
     SCOPED_TRACE(c->ClassName());
     auto* part = dynamic_cast<TvxPath*>(c->FindResource("path"));
@@ -45,8 +31,8 @@ TEST_F(PathButtonTest, PathButtons_ShowTheirPathInTheLooksPathPart) {
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->Data().GetData(), icon.GetData());
   }
-  Remove(b);
-  Remove(tool);
+  FreeRoot(b);
+  FreeRoot(tool);
 }
 
 }  // namespace

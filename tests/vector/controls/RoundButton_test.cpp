@@ -11,35 +11,23 @@ namespace {
 
 class RoundButtonTest : public testsupport::TPaintedStyleTest {
  protected:
-  template <class T>
-  T* Add(float AWidth, float AHeight) {
-    auto* b = new T(nullptr);
-    b->SetBounds(10, 10, AWidth, AHeight);
-    Scene->AddObject(b);
-    b->ApplyResource();
-    return b;
-  }
-  void Remove(TvxVisualObject* B) {
-    Scene->RemoveObject(B);
-    B->Free();
-  }
   // Whether the pixel at (X, Y) shows the button's face rather than the black behind it.
   bool Face(int X, int Y) const { return (Scene->At(X, Y) & 0xFFFFFF) != 0; }
 };
 
 TEST_F(RoundButtonTest, Circle_IsHitInsideItsCircleOnly) {
-  auto* b = Add<TvxCircleButton>(40, 40);
+  auto* b = AddRoot<TvxCircleButton>(10, 10, 40, 40);
   // Host coordinates: the button's square runs from (10, 10) to (50, 50).
   const struct {
     float X, Y;
     bool Hit;
   } points[] = {{30, 30, true}, {12, 30, true}, {30, 48, true}, {12, 12, false}, {48, 48, false}, {49, 16, false}};
   for (const auto& p : points) EXPECT_EQ(b->ObjectAtPoint(p.X, p.Y) == b, p.Hit) << p.X << "," << p.Y;
-  Remove(b);
+  FreeRoot(b);
 }
 
 TEST_F(RoundButtonTest, Corner_ItsOwnCornersShapeTheFace_AlsoInANewCopyOfTheLook) {
-  auto* b = Add<TvxCornerButton>(80, 30);
+  auto* b = AddRoot<TvxCornerButton>(10, 10, 80, 30);
   ASSERT_NE(b->Background(), nullptr);
   // As the built-in look: the top left and bottom right corners rounded.
   EXPECT_EQ(b->Background()->Corners(), (TvxCorners{vgCornerTopLeft, vgCornerBottomRight}));
@@ -60,7 +48,7 @@ TEST_F(RoundButtonTest, Corner_ItsOwnCornersShapeTheFace_AlsoInANewCopyOfTheLook
   EXPECT_TRUE(Face(11, 11));
   EXPECT_TRUE(Face(11, 38));
   EXPECT_TRUE(Face(88, 38));
-  Remove(b);
+  FreeRoot(b);
 }
 
 }  // namespace
