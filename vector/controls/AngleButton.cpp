@@ -76,9 +76,10 @@ void TvxAngleButton::ShowValue() {
   if (!StyleObject()) return;
   auto* tick = dynamic_cast<TvxVisualObject*>(StyleObject()->FindResource("tick"));
   auto* thumb = dynamic_cast<TvxVisualObject*>(StyleObject()->FindResource("thumb"));
-  // The thumb keeps its distance from the rim whatever the knob's size, on the line through the centre.
-  if (tick && thumb && thumb->Parent() == tick && FThumbGap >= 0)
-    thumb->Position().SetPoint({tick->Width() - FThumbGap - thumb->Width() / 2, (tick->Height() - thumb->Height()) / 2});
+  // The thumb keeps its place on the radius whatever the knob's size, on the line through the centre.
+  if (tick && thumb && thumb->Parent() == tick && FThumbRadius >= 0)
+    thumb->Position().SetPoint({tick->Width() / 2 * (1 + FThumbRadius) - thumb->Width() / 2,
+                                (tick->Height() - thumb->Height()) / 2});
   // Positive rotations turn clockwise on screen; the value grows the other way.
   if (tick) tick->SetRotateAngle(-FValue);
   if (auto* text = dynamic_cast<TvxText*>(StyleObject()->FindResource("tracktext"))) {
@@ -93,11 +94,11 @@ void TvxAngleButton::ApplyStyle() {
   inherited::ApplyStyle();
   if (!self) return;
   // The look draws the thumb at 0 degrees, on the line through the centre of its own square: its centre's
-  // height there is half that square, which tells how far in from the rim it sits.
-  FThumbGap = -1;
+  // height there is half that square, which tells where on the radius it sits.
+  FThumbRadius = -1;
   if (auto* thumb = dynamic_cast<TvxVisualObject*>(FindResource("thumb"))) {
     const float cx = thumb->Position().X() + thumb->Width() / 2, cy = thumb->Position().Y() + thumb->Height() / 2;
-    FThumbGap = std::max(2 * cy - cx, 0.0f);
+    if (cy > 0) FThumbRadius = std::clamp((cx - cy) / cy, 0.0f, 1.0f);
   }
   ShowValue();
 }

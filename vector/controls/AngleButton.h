@@ -47,8 +47,8 @@ class TvxAngleButton : public TvxControl {
   float FValue = 0;
   float FFrequency = 0;
   bool FDragging = false;
-  // How far in from the rim the look's thumb sits; below 0 while unknown.
-  float FThumbGap = -1;
+  // Where on the radius the look's thumb sits, from the centre (0) to the rim (1); below 0 while unknown.
+  float FThumbRadius = -1;
 };
 
 class TvxHudAngleButton : public TvxAngleButton {

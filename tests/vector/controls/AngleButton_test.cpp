@@ -113,7 +113,7 @@ TEST_F(AngleButtonTest, KeysAndCode_KeepTheValueInACircle_AndTellEachRealChangeO
   FreeRoot(b);
 }
 
-// The style's thumb dot sits right of the centre at 0, 8 in from the rim at any size, and goes round
+// The style's thumb dot sits right of the centre at 0, at 7/15 of the radius on a knob of any size, and goes round
 // counter-clockwise.
 TEST_F(AngleButtonTest, TheThumbDotShowsTheValue) {
   TvxAngleButton* b = Add(30);
@@ -124,7 +124,7 @@ TEST_F(AngleButtonTest, TheThumbDotShowsTheValue) {
       b->SetValue(value);
       const TvxPoint c = ThumbCentre(b);
       ASSERT_GE(c.X, 0) << "no thumb dot painted";
-      const float a = float(value * M_PI / 180), r = size / 2 - 8;
+      const float a = float(value * M_PI / 180), r = size / 2 * 7 / 15;
       EXPECT_NEAR(c.X, size / 2 + r * std::cos(a), 1);
       EXPECT_NEAR(c.Y, size / 2 - r * std::sin(a), 1);
     }

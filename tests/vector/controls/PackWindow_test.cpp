@@ -144,7 +144,7 @@ TEST_F(PackWindow, AngleButton_ADragAroundItsCentreTurnsItToAKnownValue_AndItsTh
   Shot([&](const testsupport::Screenshot& S) {
     const TvxPoint dot = CentreOf(S, {10, 10, 70, 70}, Orange);
     EXPECT_NEAR(dot.X, 40, 1.5);
-    EXPECT_NEAR(dot.Y, 18, 1.5) << "the thumb stands above the centre";
+    EXPECT_NEAR(dot.Y, 26, 1.5) << "the thumb stands above the centre, 7/15 of the radius out";
   });
   // The arrow keys go on from there.
   Key("Left");
