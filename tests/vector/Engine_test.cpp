@@ -319,8 +319,9 @@ TEST(EngineLayout, NoSourceIncludesAFileOutsideTheCheckout) {
         const std::string Where = Entry.path().lexically_relative(Root).string() + ":" + std::to_string(LineNo);
         EXPECT_FALSE(Included.is_absolute()) << Where << ": " << Line;
         // A relative name may climb, but not past the top of the tree.
-        if (Named.find("..") != std::string::npos)
+        if (Named.find("..") != std::string::npos) {
           EXPECT_TRUE(Inside(Entry.path().parent_path() / Included)) << Where << ": " << Line;
+        }
       }
     }
   }

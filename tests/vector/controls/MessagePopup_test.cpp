@@ -72,7 +72,9 @@ TEST_F(MessagePopupTest, ShowsTheIconOfItsKind_AndItsButtonsInOrder) {
     for (TvxVisualObject* v : tabs)
       if (v->CanFocused()) focusable.push_back(v);
     ASSERT_EQ(focusable.size(), s.Captions.size());
-    if (!s.Captions.empty()) EXPECT_EQ(focusable.front(), Popup->ButtonList().front()) << "the first one first";
+    if (!s.Captions.empty()) {
+      EXPECT_EQ(focusable.front(), Popup->ButtonList().front()) << "the first one first";
+    }
   }
 }
 
