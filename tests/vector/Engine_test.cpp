@@ -10,11 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <functional>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "controls/BitmapButton.h"
+#include "controls/Colors.h"
 #include "controls/ImageListBox.h"
+#include "controls/PathButton.h"
+#include "controls/PopupBox.h"
 #include "model/Registry.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -78,6 +85,14 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
       {"Windows", "TvxCloseButton"},      {"Controls", "TvxImageControl"},  {"Controls", "TvxAniIndicator"},
       {"HUD", "TvxHudWindow"},            {"HUD", "TvxHudCloseButton"},     {"Ext. Controls", "TvxImageViewer"},
       {"Compound", "TvxCompoundImage"},
+      {"Popup", "TvxMessagePopup"},       {"Design", "TvxDesignFrame"},     {"Tool and Status", "TvxToolPathButton"},
+      {"Buttons", "TvxRoundButton"},      {"Buttons", "TvxCircleButton"},   {"Buttons", "TvxBitmapButton"},
+      {"Buttons", "TvxPathButton"},       {"Buttons", "TvxCornerButton"},   {"Buttons", "TvxAngleButton"},
+      {"Buttons", "TvxBitmapStateButton"}, {"Buttons", "TvxPopupButton"},   {"HUD", "TvxHudAngleButton"},
+      {"HUD", "TvxHudRoundButton"},       {"HUD", "TvxHudCornerButton"},    {"HUD", "TvxHudCircleButton"},
+      {"Colors", "TvxColorQuad"},         {"Colors", "TvxColorPicker"},     {"Colors", "TvxGradientEdit"},
+      {"Colors", "TvxColorBox"},          {"Ext. Controls", "TvxIPhoneButton"}, {"Ext. Controls", "TvxDropTarget"},
+      {"Math", "TvxPlotGrid"},            {"Compound", "TvxCompoundAngleBar"}, {"Design", "TvxInspector"},
   };
   const auto& List = ObjectClassList();
   auto IndexOf = [&](const char* Class) {
@@ -113,15 +128,140 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
                                                             {"TvxHudHorzImageListBox", "TvxHudImageListBox"},
                                                             {"TvxPopupBox", "TvxCheckBox"},
                                                             {"TvxTrackBar", "TvxExpander"},
-                                                            {"TvxCompoundColorButton", "TvxCompoundTrackBar"}};
+                                                            {"TvxCompoundColorButton", "TvxCompoundTrackBar"},
+                                                            {"TvxMessagePopup", "TvxPopup"},
+                                                            {"TvxInspector", "TvxDesignFrame"},
+                                                            {"TvxDesignFrame", "TvxSelectionPoint"},
+                                                            {"TvxToolPathButton", "TvxToolButton"},
+                                                            {"TvxPopupButton", "TvxBitmapStateButton"},
+                                                            {"TvxBitmapStateButton", "TvxAngleButton"},
+                                                            {"TvxAngleButton", "TvxColorButton"},
+                                                            {"TvxColorButton", "TvxCornerButton"},
+                                                            {"TvxCornerButton", "TvxSpeedButton"},
+                                                            {"TvxSpeedButton", "TvxPathButton"},
+                                                            {"TvxPathButton", "TvxBitmapButton"},
+                                                            {"TvxBitmapButton", "TvxCircleButton"},
+                                                            {"TvxCircleButton", "TvxRoundButton"},
+                                                            {"TvxRoundButton", "TvxButton"},
+                                                            {"TvxHudTrack", "TvxHudAngleButton"},
+                                                            {"TvxHudAngleButton", "TvxHudSpeedButton"},
+                                                            {"TvxHudCircleButton", "TvxHudCornerButton"},
+                                                            {"TvxHudCornerButton", "TvxHudRoundButton"},
+                                                            {"TvxHudRoundButton", "TvxHudSizeGrip"},
+                                                            {"TvxColorBox", "TvxGradientEdit"},
+                                                            {"TvxGradientEdit", "TvxColorPicker"},
+                                                            {"TvxColorPicker", "TvxColorQuad"},
+                                                            {"TvxImageViewer", "TvxDropTarget"},
+                                                            {"TvxDropTarget", "TvxHorzImageListBox"},
+                                                            {"TvxImageListBox", "TvxIPhoneButton"},
+                                                            {"TvxCompoundTextBox", "TvxCompoundAngleBar"},
+                                                            {"TvxCompoundAngleBar", "TvxCompoundTrackBar"}};
   for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
   for (const char* ByNameOnly :
        {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
-        "TvxThumb", "TvxExpanderButton", "TvxWideStrings", "TvxWideStringList"})
+        "TvxThumb", "TvxExpanderButton", "TvxSelectionItem", "TvxWideStrings", "TvxWideStringList"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
-  // A thumb lives only inside tracks and an expander button inside expanders: they are no category's.
+  // A thumb lives only inside tracks, an expander button inside expanders and a selection item inside design
+  // frames: they are no category's.
   EXPECT_EQ(IndexOf("TvxThumb"), List.size());
   EXPECT_EQ(IndexOf("TvxExpanderButton"), List.size());
+  EXPECT_EQ(IndexOf("TvxSelectionItem"), List.size());
+}
+
+// Each class a window layout names is made, read with its properties and written again unchanged: what is read
+// back equals what was written, the parts a control makes of its own never among it.
+TEST_F(Engine, ReadyMadeControls_WrittenAndReadBack_GiveTheSameStream) {
+  auto picture = [](uint32_t AColor) {
+    auto b = std::make_unique<TvxBitmap>(3, 2);
+    b->Clear(AColor);
+    return b;
+  };
+  auto path = [] {
+    auto p = std::make_unique<TvxPathData>();
+    p->SetData("M 0 0 L 8 0 L 4 6 Z");
+    return p;
+  };
+  const struct {
+    const char* Class;
+    const char* Properties;
+    std::function<void(TvxObject*)> Setup;
+  } cases[] = {
+      {"TvxMessagePopup", "  Text = 'Keep the changes?'\n  MessageType = mtConfirmation\n  Buttons = [mbYes, mbNo]\n", {}},
+      {"TvxDesignFrame", "  Width = 300\n  object TvxRectangle\n    Width = 40\n  end\n", {}},
+      {"TvxSelectionItem", "  GripSize = 5\n", {}},
+      {"TvxToolPathButton", "  StaysPressed = True\n  IsPressed = True\n",
+       [&](TvxObject* O) { dynamic_cast<TvxToolPathButton*>(O)->SetPath(*path()); }},
+      {"TvxRoundButton", "  Text = 'Go'\n", {}},
+      {"TvxCircleButton", "  Text = 'OK'\n", {}},
+      {"TvxBitmapButton", "  Text = 'Open'\n  BitmapLayout = vgGlyphLeft\n",
+       [&](TvxObject* O) { dynamic_cast<TvxBitmapButton*>(O)->SetBitmap(*picture(0xFF00FF00)); }},
+      {"TvxPathButton", "  Text = 'Link'\n", [&](TvxObject* O) { dynamic_cast<TvxPathButton*>(O)->SetPath(*path()); }},
+      {"TvxCornerButton", "  xRadius = 3\n  Corners = [vgCornerTopRight]\n  CornerType = vgCornerBevel\n", {}},
+      {"TvxAngleButton", "  Frequency = 15\n  Value = 135\n", {}},
+      {"TvxBitmapStateButton", "  Text = 'State'\n",
+       [&](TvxObject* O) {
+         auto* b = dynamic_cast<TvxBitmapStateButton*>(O);
+         b->SetBitmap(*picture(0xFF00FF00));
+         b->SetBitmapHot(*picture(0xFFFF0000));
+         b->SetBitmapDown(*picture(0xFF0000FF));
+       }},
+      {"TvxPopupButton", "  ItemIndex = 1\n",
+       [](TvxObject* O) {
+         auto* b = dynamic_cast<TvxPopupButton*>(O);
+         b->Items().SetText(u"Small\nLarge");
+         b->SetItemIndex(1);
+       }},
+      {"TvxHudAngleButton", "  Value = 270\n", {}},
+      {"TvxHudRoundButton", "  Text = 'Go'\n", {}},
+      {"TvxHudCornerButton", "  yRadius = 2\n", {}},
+      {"TvxHudCircleButton", "  Text = 'OK'\n", {}},
+      {"TvxColorQuad", "  Hue = 0.25\n  Sat = 0.5\n  Lum = 0.75\n  Alpha = 0.5\n", {}},
+      {"TvxColorPicker", "  Hue = 0.5\n", {}},
+      {"TvxGradientEdit", "  Width = 150\n",
+       [](TvxObject* O) {
+         TvxGradient& g = dynamic_cast<TvxGradientEdit*>(O)->Gradient();
+         auto* p = static_cast<TvxGradientPoint*>(g.Points().Insert(1));
+         p->SetColor("#FFFF8000");
+         p->SetOffset(0.25f);
+         g.Change();
+       }},
+      {"TvxColorBox", "  Color = '#80102030'\n", {}},
+      {"TvxIPhoneButton", "  IsChecked = True\n", {}},
+      {"TvxDropTarget", "  Width = 120\n", {}},
+      {"TvxPlotGrid", "  Frequency = 12\n  Marks = 48\n  LineFill.Color = '#FF102030'\n", {}},
+      {"TvxCompoundAngleBar", "  Text = 'Turn:'\n  Frequency = 45\n  Value = 90\n  DecimalDigits = 1\n  Suffix = 'deg'\n", {}},
+      {"TvxInspector", "  Width = 150\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Class);
+    const std::string text = std::string("object ") + c.Class + "\n" + c.Properties + "end\n";
+    TvxObject* read = ReadText(text.c_str());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ClassName(), c.Class);
+    if (c.Setup) c.Setup(read);
+    TMemoryStream first;
+    read->SaveToStream(first);
+    first.SetPosition(0);
+    TvxObject* again = CreateObjectFromTextStream(nullptr, first);
+    ASSERT_NE(again, nullptr);
+    TMemoryStream second;
+    again->SaveToStream(second);
+    EXPECT_EQ(second.AsString(), first.AsString());
+    // Each property given came back with its value, which is not the one a new object has.
+    auto* fresh = dynamic_cast<TvxObject*>(FindClass(c.Class)->Create(nullptr));
+    std::string line;
+    for (std::istringstream lines(c.Properties); std::getline(lines, line);) {
+      if (line.rfind("  ", 0) != 0 || line[2] == ' ' || line.find(" = ") == std::string::npos) continue;
+      const std::string name = line.substr(2, line.find(" = ") - 2);
+      SCOPED_TRACE(name);
+      EXPECT_EQ(GetPropValue(*again, name).AsString(), GetPropValue(*read, name).AsString());
+      EXPECT_NE(GetPropValue(*again, name).AsString(), GetPropValue(*fresh, name).AsString());
+    }
+    EXPECT_EQ(again->GetChildrenCount(), read->GetChildrenCount());
+    fresh->Free();
+    read->Free();
+    again->Free();
+  }
 }
 
 // The engine's folders depend one way: values and the object tree, then visual objects, then controls and the

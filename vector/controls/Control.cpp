@@ -362,6 +362,24 @@ void CallLoadedRecursive(TvxObject* AObject) {
   if (alive) AObject->ForEachChild([](TvxObject* c) { CallLoadedRecursive(c); });
 }
 
+bool DataToNumber(const TVariant& AData, double& AValue) {
+  try {
+    AValue = AData.AsFloat();
+  } catch (const EConvertError&) {
+    return false;
+  }
+  return true;
+}
+
+bool DataToBoolean(const TVariant& AData, bool& AValue) {
+  try {
+    AValue = AData.AsBoolean();
+  } catch (const EConvertError&) {
+    return false;
+  }
+  return true;
+}
+
 void RegisterControlClasses() {
   RegisterClasses({&TvxResources::StaticClassInfo(), &TvxObject::StaticClassInfo(), &TvxContent::StaticClassInfo(),
                    &TvxControl::StaticClassInfo()});

@@ -211,4 +211,6 @@ void TvxPopupBox::ListKeyDown(uint16_t& Key, char16_t&, TShiftState) {
   CloseUp(true);
 }
 
+const TClassInfo& TvxPopupButton::StaticClassInfo() { return ClassInfoOf<TvxPopupButton>("TvxPopupButton"); }
+
 const TClassInfo& TvxHudPopupBox::StaticClassInfo() { return ClassInfoOf<TvxHudPopupBox>("TvxHudPopupBox"); }

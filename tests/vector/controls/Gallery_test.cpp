@@ -14,21 +14,29 @@
 #include "BuiltInStyle.h"
 #include "Engine.h"
 #include "classlib/StrUtils.h"
+#include "controls/AngleButton.h"
 #include "controls/AniIndicator.h"
+#include "controls/BitmapButton.h"
 #include "controls/Buttons.h"
 #include "controls/ColorButton.h"
+#include "controls/Colors.h"
 #include "controls/Compound.h"
+#include "controls/DesignFrame.h"
 #include "controls/Expander.h"
 #include "controls/HudWindow.h"
 #include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
+#include "controls/Inspector.h"
+#include "controls/IPhoneButton.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Memo.h"
+#include "controls/PathButton.h"
 #include "controls/PathCheckBox.h"
 #include "controls/PopupBox.h"
 #include "controls/Resources.h"
+#include "controls/RoundButton.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
 #include "controls/TextBox.h"
@@ -47,12 +55,23 @@ namespace {
 
 using testsupport::RunLoopUntil;
 
-constexpr int W = 1000, H = 928, CellW = 166, CellH = 84;
+constexpr int Columns = 9, CellW = 166, CellH = 84, W = Columns * CellW;
 
 bool Contains(const std::string& S, const char* Part) { return S.find(Part) != std::string::npos; }
 
 // The size a user would give each kind of control.
 TvxPoint SizeFor(const std::string& AClass) {
+  if (Contains(AClass, "AngleButton")) return MakePoint(30, 30);
+  if (Contains(AClass, "CircleButton")) return MakePoint(28, 28);
+  if (Contains(AClass, "BitmapButton")) return MakePoint(90, 60);
+  if (Contains(AClass, "BitmapStateButton")) return MakePoint(120, 40);
+  if (Contains(AClass, "IPhoneButton")) return MakePoint(50, 24);
+  if (Contains(AClass, "ToolPathButton")) return MakePoint(26, 26);
+  if (Contains(AClass, "ColorQuad")) return MakePoint(100, 70);
+  if (Contains(AClass, "ColorPicker")) return MakePoint(20, 70);
+  if (Contains(AClass, "ColorBox")) return MakePoint(60, 22);
+  if (Contains(AClass, "GradientEdit")) return MakePoint(150, 30);
+  if (Contains(AClass, "DropTarget")) return MakePoint(100, 60);
   if (Contains(AClass, "SizeGrip")) return MakePoint(16, 16);
   if (Contains(AClass, "CloseButton")) return MakePoint(18, 18);
   if (Contains(AClass, "AniIndicator")) return MakePoint(60, 60);
@@ -82,10 +101,67 @@ std::unique_ptr<TvxBitmap> Picture(int AWidth, int AHeight) {
   return p;
 }
 
+// The chain of the path buttons' icons: two links, as the export dialog's proportion lock shows.
+std::unique_ptr<TvxPathData> Chain() {
+  auto chain = std::make_unique<TvxPathData>();
+  chain->SetData("M 0 6 L 6 0 L 10 4 L 7 7 L 6 6 L 8 4 L 6 2 L 2 6 L 4 8 L 3 9 Z M 14 8 L 8 14 L 4 10 L 7 7 L 8 8 "
+                "L 6 10 L 8 12 L 12 8 L 10 6 L 11 5 Z");
+  return chain;
+}
+
 // Gives each control something to show: its name as caption, a value, a picture, items or content to scroll.
-void Dress(TvxControl* C, int AIndex) {
-  const std::string name = C->ClassName().substr(3);
+void Dress(TvxVisualObject* V, int AIndex) {
+  const std::string name = V->ClassName().substr(3);
+  auto* C = dynamic_cast<TvxControl*>(V);
+  if (!C) return;
   if (auto* t = dynamic_cast<TvxTextControl*>(C)) t->SetText(Utf8ToUtf16(name));
+  if (auto* b = dynamic_cast<TvxBitmapButton*>(C)) b->SetBitmap(*Picture(32, 32));
+  if (auto* b = dynamic_cast<TvxBitmapStateButton*>(C)) {
+    b->SetText(u"State");
+    b->SetBitmapLayout(vgGlyphLeft);
+  }
+  if (auto* b = dynamic_cast<TvxPathButton*>(C)) b->SetPath(*Chain());
+  // A circle holds a short caption.
+  if (auto* b = dynamic_cast<TvxCircleButton*>(C)) b->SetText(u"OK");
+  if (auto* b = dynamic_cast<TvxToolPathButton*>(C)) b->SetPath(*Chain());
+  if (auto* a = dynamic_cast<TvxAngleButton*>(C)) a->SetValue(45);
+  if (auto* a = dynamic_cast<TvxCompoundAngleBar*>(C)) {
+    a->SetText(u"Angle:");
+    a->SetSuffix(u"\u00B0");
+    a->SetValue(30);
+  }
+  if (auto* s = dynamic_cast<TvxIPhoneButton*>(C)) s->SetIsChecked(AIndex % 2 == 0);
+  if (auto* q = dynamic_cast<TvxColorQuad*>(C)) {
+    q->SetHue(0.6f);
+    q->SetSat(0.7f);
+    q->SetLum(0.4f);
+  }
+  if (auto* p = dynamic_cast<TvxColorPicker*>(C)) p->SetHue(0.3f);
+  if (auto* b = dynamic_cast<TvxColorBox*>(C)) b->SetColor("#A0E05030");
+  if (auto* g = dynamic_cast<TvxGradientEdit*>(C)) {
+    TvxGradient gradient;
+    gradient.Points().GetPoint(0)->SetColor("#FF2060C0");
+    auto* middle = static_cast<TvxGradientPoint*>(gradient.Points().Insert(1));
+    middle->SetColor("#80F0C020");
+    middle->SetOffset(0.4f);
+    gradient.Points().GetPoint(2)->SetColor("#FFD04030");
+    g->SetGradient(gradient);
+    g->SetCurrentPoint(1);
+  }
+  if (auto* f = dynamic_cast<TvxDesignFrame*>(C)) {
+    auto* r = new TvxRectangle(f);
+    r->SetBounds(30, 15, 60, 35);
+    r->Fill().SetColorValue(0xFF5080B0);
+    r->SetParent(f);
+    f->SetSelected(r);
+  }
+  if (auto* i = dynamic_cast<TvxInspector*>(C)) {
+    // A rectangle of its own, outside the tree.
+    auto* r = new TvxRectangle(i);
+    r->SetName("Card");
+    i->SetSelectedObject(r);
+    return;
+  }
   if (auto* i = dynamic_cast<TvxImageControl*>(C)) i->SetBitmap(*Picture(120, 80));
   if (auto* i = dynamic_cast<TvxCompoundImage*>(C)) {
     i->SetText(u"Image:");
@@ -135,11 +211,7 @@ void Dress(TvxControl* C, int AIndex) {
   if (auto* t = dynamic_cast<TvxTrackBar*>(C)) t->SetValue(40);
   if (auto* b = dynamic_cast<TvxColorButton*>(C)) b->SetColor("#FF3080E0");
   if (auto* p = dynamic_cast<TvxPathCheckBox*>(C)) {
-    // Two links of a chain, as the export dialog's proportion lock shows.
-    TvxPathData chain;
-    chain.SetData("M 0 6 L 6 0 L 10 4 L 7 7 L 6 6 L 8 4 L 6 2 L 2 6 L 4 8 L 3 9 Z M 14 8 L 8 14 L 4 10 L 7 7 L 8 8 "
-                  "L 6 10 L 8 12 L 12 8 L 10 6 L 11 5 Z");
-    p->SetPath(chain);
+    p->SetPath(*Chain());
     p->SetIsChecked(true);
   }
   if (auto* p = dynamic_cast<TvxPopupBox*>(C)) {
@@ -206,17 +278,23 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
   std::vector<std::string> classes;
   std::set<std::string> seen;
   for (const auto& [category, info] : ObjectClassList()) {
-    static const std::set<std::string> shown = {"Windows", "Boxes", "Controls",      "Tool and Status", "Buttons",
-                                                "HUD",     "Lists", "Ext. Controls", "Compound",
-                                                "Text Edits"};
+    // Pop-ups show nothing where they sit: they are shown open on their own.
+    static const std::set<std::string> shown = {"Windows",  "Boxes",      "Controls", "Tool and Status",
+                                                "Buttons",  "HUD",        "Lists",    "Ext. Controls",
+                                                "Compound", "Text Edits", "Colors",   "Math",
+                                                "Design"};
     const std::string name = info->Name();
-    if (shown.count(category) && name != "TvxBackground" && seen.insert(name).second) classes.push_back(name);
+    // The selection frame and its dot are the crop window's, not controls.
+    if (shown.count(category) && name != "TvxBackground" && name != "TvxSelection" && name != "TvxSelectionPoint" &&
+        seen.insert(name).second)
+      classes.push_back(name);
   }
   std::sort(classes.begin(), classes.end());
-  ASSERT_LE(classes.size(), size_t((W / CellW) * (H / CellH)));
+  const int H = int(classes.size() + Columns - 1) / Columns * CellH + 8;
+  ASSERT_LE(H, 1150) << "the gallery no longer fits the test screen";
 
   auto* form = new TCustomForm(nullptr, true);
-  form->SetBounds(60, 40, W, H);
+  form->SetBounds(40, 20, W, H);
   auto* scene = new TvxScene(form);
   scene->SetParentForm(form);
   if (container) scene->SetStyle(container);
@@ -224,15 +302,15 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
   scene->Fill().SetColorValue(Backdrop);
   auto* root = new TvxLayout(scene);
   scene->AddObject(root);
-  std::vector<TvxControl*> controls;
+  std::vector<TvxVisualObject*> controls;
   for (size_t i = 0; i < classes.size(); ++i) {
     SCOPED_TRACE(classes[i]);
     const TClassInfo* info = FindClass(classes[i]);
     ASSERT_NE(info, nullptr);
-    auto* c = dynamic_cast<TvxControl*>(info->Create(scene));
+    auto* c = dynamic_cast<TvxVisualObject*>(info->Create(scene));
     ASSERT_NE(c, nullptr);
     const TvxPoint size = SizeFor(classes[i]);
-    c->SetBounds(float(int(i) % (W / CellW) * CellW + 8), float(int(i) / (W / CellW) * CellH + 8), size.X, size.Y);
+    c->SetBounds(float(int(i) % Columns * CellW + 8), float(int(i) / Columns * CellH + 8), size.X, size.Y);
     c->SetParent(root);
     Dress(c, int(i));
     controls.push_back(c);
@@ -240,12 +318,14 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
 
   form->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return scene->DrawCount() > 0 && form->Window().NativeId() != 0; }));
+  // Switches turned on slide to their end first.
+  testsupport::RunLoopFor(400);
   // Thumbnails and first-paint styles arrive in their own time: the window is watched until every control shows.
   const testsupport::Screenshot last =
       testsupport::GrabWindowUntilPasses(form->Window().NativeId(), [&](const testsupport::Screenshot& shot) {
         ASSERT_EQ(shot.Width, W);
         ASSERT_EQ(shot.Height, H);
-        for (TvxControl* c : controls) {
+        for (TvxVisualObject* c : controls) {
           SCOPED_TRACE(c->ClassName());
           const TvxRect r = c->GetAbsoluteRect();
           int drawn = 0;
@@ -255,7 +335,9 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
           // and its title; everything else covers a good part of its rectangle.
           const std::string& name = c->ClassName();
           const int wanted = Contains(name, "SizeGrip")                                 ? 6
-                             : Contains(name, "Label") || Contains(name, "SpeedButton") ? 40
+                             : Contains(name, "Label") || Contains(name, "SpeedButton") ||
+                                       Contains(name, "ToolPathButton")
+                                   ? 40
                              : Contains(name, "AniIndicator")                           ? 200
                              : Contains(name, "GroupBox")                               ? 300
                                                                                         : int(RectWidth(r) * RectHeight(r) / 8);
