@@ -135,9 +135,19 @@ std::string UniqueFileName(const std::string& Name) {
 }
 
 std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format) {
-  std::string extension = Format;
-  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return RemoveExtension(Chosen) + "." + extension;
+  const std::string format = LowerCase(Format);
+  const std::string stem = RemoveExtension(Chosen);
+  const std::string typed = stem.size() < Chosen.size() ? LowerCase(Chosen.substr(stem.size() + 1)) : std::string();
+  // The names the codec writes in each format besides the format's own.
+  struct TOtherName {
+    const char* Format;
+    const char* Extension;
+  };
+  static constexpr TOtherName OtherNames[] = {{"jpeg", "jpg"}, {"tiff", "tif"}};
+  if (typed == format) return Chosen;
+  for (const TOtherName& o : OtherNames)
+    if (format == o.Format && typed == o.Extension) return Chosen;
+  return stem + "." + format;
 }
 
 std::string BatchExtension(const std::string& Format) {
@@ -316,7 +326,8 @@ void TfrmExport::btnSaveClick(TPersistent*) {
   const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
   dialog->SetFilter("Images|" + (codec ? codec->GetFileTypes() : std::string("*")));
   dialog->SetOptions(TOpenOptions{ofOverwritePrompt});
-  dialog->SetDefaultExt("." + formatText);
+  // In lower case, as the file the name becomes: a name given no extension is written as the chooser showed it.
+  dialog->SetDefaultExt("." + LowerCase(formatText));
   if (!dialog->Execute() || !alive) return;
   const std::string chosen = dialog->FileName();
   const std::string written = SingleSaveFileName(chosen, formatText);

@@ -22,7 +22,8 @@ std::string SanitizeFileName(const std::string& Text);
 std::string FormatDateTime(const std::string& Pattern, const std::tm& Time);
 // Name, or the first of Name without its extension + "-1", "-2", ... + the extension that names no file yet.
 std::string UniqueFileName(const std::string& Name);
-// The single save's file: the chosen name with its extension replaced by the format's name in lower case.
+// The single save's file: the chosen name as typed when its extension names the format in any case ("jpg" and "jpeg"
+// for JPEG), else with its extension replaced by the format's name in lower case.
 std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format);
 // The batch's extension of a format: ".jpg" for "JPEG", else "." and the name in lower case.
 std::string BatchExtension(const std::string& Format);

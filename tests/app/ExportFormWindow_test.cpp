@@ -379,17 +379,17 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
   d->UpdatePreview();
   d->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0; }));
-  const std::string typed = (Dir.Path() / "photo.final").string();
   const fs::path written = Dir.Path() / "photo.jpeg";
-  const auto save = [&](std::vector<std::vector<std::string>> Confirm) {
-    Answer chooser("GtkFileChooserDialog", {{"key", "ctrl+a"}, {"type", "--delay", "30", typed}, {"key", "Return"}});
+  const auto save = [&](const std::string& Typed, std::vector<std::vector<std::string>> Confirm) {
+    Answer chooser("GtkFileChooserDialog",
+                   {{"key", "ctrl+a"}, {"type", "--delay", "30", (Dir.Path() / Typed).string()}, {"key", "Return"}});
     std::unique_ptr<Answer> question;
     if (!Confirm.empty()) question = std::make_unique<Answer>("GtkMessageDialog", Confirm);
     d->btnSaveClick(d);
     EXPECT_TRUE(chooser.Done);
     return question ? question->Text : std::string();
   };
-  save({});
+  save("photo.final", {});
   TDecoded jpeg = Decode(written.string());
   EXPECT_EQ(jpeg.Format, "JPEG");
   EXPECT_EQ(jpeg.Width, 512);
@@ -399,11 +399,19 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
 
   // The chooser confirmed "photo.final", which is free; the file written is asked for.
   std::ofstream(written, std::ios::trunc) << "keep me";
-  const std::string question = save({{"key", "Escape"}});
+  const std::string question = save("photo.final", {{"key", "Escape"}});
   EXPECT_NE(question.find("\u201Cphoto.jpeg\u201D already exists"), std::string::npos) << question;
   EXPECT_EQ(fs::file_size(written), 7u);
-  save({{"key", "Return"}});
+  save("photo.final", {{"key", "Return"}});
   EXPECT_EQ(Decode(written.string()).Format, "JPEG");
+
+  // A typed extension of the chosen format stays as typed; a name without one gets the format's, in lower case.
+  for (const auto& [typed, expected] :
+       {std::pair{"shot.JPG", "shot.JPG"}, {"snap.jpg", "snap.jpg"}, {"card", "card.jpeg"}}) {
+    save(typed, {});
+    EXPECT_EQ(Decode((Dir.Path() / expected).string()).Format, "JPEG") << typed;
+  }
+  EXPECT_EQ(FilesIn(Dir.Path()), (std::set<std::string>{"src", "photo.jpeg", "shot.JPG", "snap.jpg", "card.jpeg"}));
   d->Free();
 }
 
