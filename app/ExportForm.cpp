@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "MainForm.h"
+#include "canvas/Canvas.h"
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
 #include "controls/AniIndicator.h"
@@ -209,6 +210,11 @@ void TfrmExport::FormCreate(TPersistent*) {
     if (Label) Label->SetWidth(std::max(CaptionWidth, std::ceil(GetLineWidth(Label->Font(), Label->Text())) + CaptionGap));
   };
   for (const char* box : {"numberWidth", "numberHeight"}) fit(Need<TvxCompoundNumberBox>(box).Label());
+  // The sizes reach as far as the renderer can draw in one piece, which is never below the stored limit.
+  for (const char* box : {"numberWidth", "numberHeight"}) {
+    auto& size = Need<TvxCompoundNumberBox>(box);
+    size.SetMax(std::max(size.Max(), float(MaxTextureSize())));
+  }
   fit(format.TextLabel());
   if (TvxLabel* label = format.TextLabel())
     Need<TvxVisualObject>("checkTransparent").Position().SetX(format.Position().X() + label->Width());
@@ -260,10 +266,13 @@ void TfrmExport::KeepProportion(bool FromWidth) {
   if (FAdjusting) return;
   FAdjusting = true;
   try {
-    if (FromWidth)
-      height.SetValue(float(std::round(width.Value() * ratio)));
-    else
-      width.SetValue(float(std::round(height.Value() / ratio)));
+    auto& from = FromWidth ? width : height;
+    auto& to = FromWidth ? height : width;
+    const double scale = FromWidth ? ratio : 1 / ratio;
+    const float wanted = float(std::round(from.Value() * scale));
+    to.SetValue(wanted);
+    // The other side was cut to its range: the side set follows it, so both show the size rendered.
+    if (to.Value() != wanted) from.SetValue(float(std::round(to.Value() / scale)));
   } catch (...) {
     FAdjusting = false;
     throw;

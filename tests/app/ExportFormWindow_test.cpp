@@ -19,6 +19,7 @@
 
 #include "MainForm.h"
 #include "RenderFixture.h"
+#include "canvas/Canvas.h"
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
 #include "controls/AniIndicator.h"
@@ -294,6 +295,72 @@ TEST_F(ExportDialog, SizeBoxes_KeepTheLastRendersProportionWhileLocked) {
   Check(*d, "checkProp", false);
   width.SetValue(1000);
   EXPECT_FLOAT_EQ(height.Value(), 601);
+  d->Free();
+}
+
+// The sizes go as far as the renderer draws in one piece (here beyond 4000, never below 2048); a size typed beyond
+// it shows as the size used, and a locked size whose other side would pass it follows that side back.
+TEST_F(ExportDialog, SizeBoxes_ReachTheRenderersLimitAndShowTheSizeUsed) {
+  AddPictures({"one.png"});
+  TfrmExport* d = Make();
+  // Renders are asked for explicitly here: one at the limit would take gigabytes.
+  auto& timer = Get<TTimer>(*d, "UpdateTimer");
+  TNotifyEvent held;
+  held = [&](TPersistent*) { timer.SetEnabled(false); };
+  timer.SetOnTimer(held);
+  auto& width = Get<TvxCompoundNumberBox>(*d, "numberWidth");
+  auto& height = Get<TvxCompoundNumberBox>(*d, "numberHeight");
+  ASSERT_GT(MaxTextureSize(), 4000) << "the renderer here draws 4000 pixels wide";
+  const float limit = float(MaxTextureSize());
+  EXPECT_FLOAT_EQ(width.Max(), limit);
+  EXPECT_FLOAT_EQ(height.Max(), limit);
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
+  auto& scene = Get<TvxScene>(*d, "vxScene1");
+  const auto type = [&](TvxCompoundNumberBox& Box, const std::string& Text) {
+    const TvxRect r = Box.NumberBox()->GetAbsoluteRect();
+    const TvxPoint at = scene.LocalToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    Xdotool({"windowfocus", "--sync", std::to_string(d->Window().NativeId())});
+    Xdotool({"mousemove", std::to_string(int(at.X)), std::to_string(int(at.Y))});
+    Xdotool({"click", "1"});
+    RunLoopFor(100);
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "30", Text});
+    Xdotool({"key", "Return"});
+    RunLoopFor(100);
+    testsupport::PauseBeyondDoubleClick();
+  };
+  const auto shown = [](TvxCompoundNumberBox& Box) { return Utf16ToUtf8(Box.NumberBox()->Text()); };
+
+  // 4000 typed with the lock on, over the square first render: rendered at 4000 x 4000, the 4:3 card filling the
+  // width between transparent bands.
+  type(width, "4000");
+  EXPECT_EQ(shown(width), "4000");
+  EXPECT_EQ(shown(height), "4000");
+  d->UpdatePreview();
+  const TvxBitmap& big = d->Viewer().Bitmap();
+  ASSERT_EQ(big.Width(), 4000);
+  ASSERT_EQ(big.Height(), 4000);
+  const auto pixel = [&](int X, int Y) { return big.GetScanline(Y)[X]; };
+  for (int x : {40, 2000, 3960}) EXPECT_TRUE(IsRed(pixel(x, 2000))) << x << " " << std::hex << pixel(x, 2000);
+  for (int y : {100, 3900}) EXPECT_EQ(pixel(2000, y) >> 24, 0u) << y;
+
+  // Beyond the limit: the box shows the limit it was cut to, and so does the locked other side.
+  type(width, "99999");
+  EXPECT_EQ(shown(width), std::to_string(int(limit)));
+  EXPECT_FLOAT_EQ(width.Value(), limit);
+  EXPECT_FLOAT_EQ(height.Value(), limit);
+
+  // Locked to a 4:3 render, a height whose width would pass the limit is taken back to the width's limit.
+  Check(*d, "checkProp", false);
+  width.SetValue(400);
+  height.SetValue(300);
+  d->UpdatePreview();
+  Check(*d, "checkProp", true);
+  type(height, std::to_string(int(limit)));
+  EXPECT_FLOAT_EQ(width.Value(), limit);
+  EXPECT_FLOAT_EQ(height.Value(), std::round(limit * 0.75f));
+  EXPECT_EQ(shown(height), std::to_string(int(std::round(limit * 0.75f))));
   d->Free();
 }
 
