@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "MainForm.h"
 #include "canvas/Canvas.h"
@@ -29,6 +31,7 @@
 #include "scene/Dialogs.h"
 #include "scene/Scene.h"
 #include "scene/Timer.h"
+#include "ui/EventLoop.h"
 #include "ui/Window.h"
 #include "visual/Layout.h"
 
@@ -48,6 +51,8 @@ constexpr float CaptionGap = 6;
 constexpr int PictureWaitMs = 60000;
 // The options panel slides in and out over this many seconds.
 constexpr float OptionsSlide = 0.6f;
+// A save that takes longer than this shows the busy indicator.
+constexpr auto BusyDelay = std::chrono::milliseconds(150);
 
 std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
@@ -249,6 +254,8 @@ void TfrmExport::ScheduleUpdate() {
 }
 
 void TfrmExport::UpdateTimerTimer(TPersistent*) {
+  // The picture being written is the viewer's: the render waits for the next tick.
+  if (FSaving) return;
   Need<TTimer>("UpdateTimer").SetEnabled(false);
   UpdatePreview();
   auto& busy = Need<TvxAniIndicator>("UpdateAni");
@@ -320,10 +327,13 @@ void TfrmExport::btnOriginalClick(TPersistent*) {
 }
 
 void TfrmExport::btnSaveClick(TPersistent*) {
+  if (FSaving) return;
   auto& format = Need<TvxCompoundPopupBox>("popupExt");
   const std::string formatText =
       format.ItemIndex() >= 0 && format.ItemIndex() < format.Items().Count() ? Utf8(format.Items().Strings(format.ItemIndex()))
                                                                               : std::string("PNG");
+  // A size or transparency changed a moment ago is what the user saves, not the preview still shown.
+  if (Need<TTimer>("UpdateTimer").Enabled()) UpdateTimerTimer(this);
   auto* dialog = new TSaveDialog(this);
   const TWeak<TSaveDialog> alive(dialog);
   struct TFreeDialog {
@@ -346,8 +356,52 @@ void TfrmExport::btnSaveClick(TPersistent*) {
                      "\u201D already exists. Do you want to replace it?",
                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
-  if (!codec || !codec->SaveToFile(written, Viewer().Bitmap(), ""))
+  if (!codec || !SaveAnswering(*codec, written, Viewer().Bitmap()))
     MessageDlg("The picture could not be written to " + written + ".", mtError, TMsgDlgButtons{mbOK});
+}
+
+bool TfrmExport::SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture) {
+  if (FSaving) return false;
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
+  const bool busyShown = busy.Visible();
+  FSaving = true;
+  std::atomic<bool> done = false;
+  bool written = false;
+  std::exception_ptr error;
+  const auto save = [&] {
+    try {
+      written = Codec.SaveToFile(Name, Picture, "");
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+  };
+  std::thread worker;
+  try {
+    worker = std::thread(save);
+  } catch (const std::system_error&) {
+    save();  // no thread to be had: written here rather than never
+  }
+  const TWeak<TfrmExport> self(this);
+  const auto start = std::chrono::steady_clock::now();
+  while (!done) {
+    if (self && !busy.Visible() && std::chrono::steady_clock::now() - start > BusyDelay) {
+      busy.SetVisible(true);
+      busy.SetEnabled(true);
+    }
+    if (!plat::ui::IterateMainLoop(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (worker.joinable()) worker.join();
+  if (self) {
+    FSaving = false;
+    // A render asked for meanwhile keeps the indicator until it is done.
+    if (!busyShown && !Need<TTimer>("UpdateTimer").Enabled()) {
+      busy.SetEnabled(false);
+      busy.SetVisible(false);
+    }
+  }
+  if (error) std::rethrow_exception(error);
+  return written;
 }
 
 void TfrmExport::SetOptionsShown(bool Value) {

@@ -10,6 +10,7 @@
 
 class TfrmMain;
 class TvxBitmap;
+class TvxFilter;
 class TvxImageViewer;
 
 // The name without what follows the last "." of its file-name part (a dot in a folder name is no extension);
@@ -77,9 +78,13 @@ class TfrmExport : public TForm {
   // Sets the other size box from one box by the shown bitmap's proportions; nothing while it has no area.
   void KeepProportion(bool FromWidth);
   void SetOptionsShown(bool Value);
+  // Writes Picture on a worker while the loop runs, so the window repaints and answers; the busy indicator shows
+  // once it takes long. True when the file was written.
+  bool SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture);
 
   TWeak<TfrmMain> FMain;
   bool FAdjusting = false;
   bool FBatchRunning = false;
+  bool FSaving = false;
   int FBatchFailures = 0;
 };

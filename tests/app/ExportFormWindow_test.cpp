@@ -482,6 +482,74 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
   d->Free();
 }
 
+// A GIF of 2048 x 2048 takes a moment to write: meanwhile the chooser is gone, the window answers and shows its
+// busy indicator, and a re-render asked for waits until the picture is written.
+TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile) {
+  {
+    // A photo's many colours, which the GIF must reduce to a palette.
+    InstallQuartzFilter();
+    TvxBitmap photo(1200, 900);
+    uint32_t noise = 7;
+    for (int32_t y = 0; y < photo.Height(); ++y)
+      for (int32_t x = 0; x < photo.Width(); ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        photo.GetScanline(y)[x] = 0xFF000000u | uint32_t(x * 255 / 1200) << 16 | uint32_t(y * 255 / 900) << 8 |
+                                  (noise >> 24);
+      }
+    photo.SaveToFile((Sources / "photo.png").string());
+    Get<TvxImageListBox>(*Main, "ImageList").AddFile((Sources / "photo.png").string());
+    ASSERT_TRUE(Main->WaitForPictures(20000));
+  }
+  TfrmExport* d = Make();
+  Get<TvxCompoundPopupBox>(*d, "popupExt").SetItemIndex(2);  // GIF
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(2048);
+  d->UpdatePreview();
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0; }));
+  const fs::path written = Dir.Path() / "big.gif";
+  auto& busy = Get<TvxAniIndicator>(*d, "UpdateAni");
+  struct TSeen {
+    TfrmExport* Dialog;
+    TvxAniIndicator* Busy;
+    fs::path File;
+    bool ChooserShown = false, ChooserGone = false, BusyShown = false;
+  } seen{d, &busy, written};
+  // Looks while the file is not written yet, from the loop the save runs.
+  const guint watch = g_timeout_add(20, [](gpointer Data) {
+    auto* s = static_cast<TSeen*>(Data);
+    if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
+    bool chooser = false;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      chooser |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
+    g_list_free(all);
+    s->ChooserShown |= chooser;
+    if (s->ChooserShown && !chooser) s->ChooserGone = true;
+    if (s->ChooserGone && s->Busy->Visible() && s->Busy->Enabled()) {
+      s->BusyShown = true;
+      // A change asked for meanwhile renders once the picture is written, not over it.
+      Get<TvxCompoundNumberBox>(*s->Dialog, "numberWidth").SetValue(300);
+    }
+    return gboolean(G_SOURCE_CONTINUE);
+  }, &seen);
+  {
+    Answer chooser("GtkFileChooserDialog",
+                   {{"key", "ctrl+a"}, {"type", "--delay", "30", written.string()}, {"key", "Return"}});
+    d->btnSaveClick(d);
+    EXPECT_TRUE(chooser.Done);
+  }
+  g_source_remove(watch);
+  EXPECT_TRUE(seen.ChooserGone) << "the chooser stayed on screen while the picture was written";
+  EXPECT_TRUE(seen.BusyShown) << "no busy indicator while the picture was written";
+  const TDecoded gif = Decode(written.string());
+  EXPECT_EQ(gif.Format, "GIF");
+  EXPECT_EQ(gif.Width, 2048);
+  EXPECT_EQ(gif.Height, 2048);
+  // The change made during the save is rendered after it, and the indicator goes with that render.
+  EXPECT_TRUE(RunLoopUntil([&] { return d->Viewer().Bitmap().Width() == 300 && !busy.Visible(); }, 20000));
+  d->Free();
+}
+
 TEST_F(ExportDialog, SaveAll_SlidesTheOptionsInBelowTheToolBarOverADisabledDialog_CloseTakesThemBack) {
   AddPictures({"a.png"});
   TfrmExport* d = Make();
