@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -75,6 +76,25 @@ bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").
 bool NameTaken(const std::string& Name) {
   std::error_code error;
   return fs::symlink_status(Name, error).type() != fs::file_type::not_found;
+}
+
+// Why no file can be written into Folder (made first when missing), in the system's words; empty when it takes
+// files. An entry made and removed there tells what its permissions and its disk allow.
+std::string FolderProblem(const std::string& Folder) {
+  fs::path folder = Folder.empty() ? fs::path(".") : fs::path(Folder);
+  if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return error.message();
+  if (!fs::is_directory(folder, error)) return std::make_error_code(std::errc::not_a_directory).message();
+  const fs::path probe = UniqueFileName((folder / ".lumitrope-write-test").string());
+  if (!fs::create_directory(probe, error))
+    return (error ? error : std::make_error_code(std::errc::file_exists)).message();
+  fs::remove(probe, error);
+  // Some disks take a folder entry and no data.
+  const fs::space_info space = fs::space(folder, error);
+  if (!error && space.available == 0) return std::make_error_code(std::errc::no_space_on_device).message();
+  return {};
 }
 
 bool LocalModificationTime(const std::string& Path, std::tm& Time) {
@@ -477,8 +497,25 @@ void TfrmExport::btnStartClick(TPersistent*) {
   FBatchFailures = 0;
   std::string firstFailed;
   if (!dest.empty() && dest.back() != '/') dest += '/';
-  std::error_code error;
-  if (toFolder) fs::create_directories(dest, error);
+  // A folder that takes no file fails every picture bound for it: those are not rendered, and the first such folder
+  // is named with the system's reason.
+  std::set<std::string> refused;
+  std::string refusedFolder, refusal, writable;
+  const auto refuses = [&](const std::string& Folder) {
+    if (refused.count(Folder)) return true;
+    if (Folder == writable) return false;
+    const std::string why = FolderProblem(Folder);
+    if (why.empty()) {
+      writable = Folder;
+      return false;
+    }
+    refused.insert(Folder);
+    if (refusedFolder.empty()) {
+      refusedFolder = Folder.empty() ? "." : Folder;
+      refusal = why;
+    }
+    return true;
+  };
 
   const TWeak<TfrmExport> self(this);
   const TWeak<TvxImageListBox> liveList(list);
@@ -489,9 +526,12 @@ void TfrmExport::btnStartClick(TPersistent*) {
   const auto goOn = [&] { return self && liveList && ModalResult() == mrNone && !Application().Terminated(); };
   for (int i = 0; liveList && i < liveList->Count() && goOn(); ++i) {
     const std::string path = liveList->ItemByIndex(i)->TagString();
-    if (!toFolder) {
-      dest = path.substr(0, FileNameStart(path));
-      if (!dest.empty()) fs::create_directories(dest, error);
+    if (!toFolder) dest = path.substr(0, FileNameStart(path));
+    // Into one folder, no later picture escapes a refusal.
+    if (refuses(dest)) {
+      FBatchFailures += toFolder ? liveList->Count() - i : 1;
+      if (toFolder) break;
+      continue;
     }
     std::string base;
     if (byName) {
@@ -512,13 +552,29 @@ void TfrmExport::btnStartClick(TPersistent*) {
     main.WaitForPictures(PictureWaitMs);
     if (!goOn()) break;
     main.RenderPicture(width, height, picture, transparent);
-    if (!codec || !codec->SaveToFile(name, picture, "")) {
+    if (!codec || !SaveAnswering(*codec, name, picture)) {
       if (FBatchFailures++ == 0) firstFailed = name;
+      // The folder may have failed meanwhile (removed, made read-only, filled up).
+      writable.clear();
+      if (self && liveList && refuses(dest) && toFolder) {
+        FBatchFailures += liveList->Count() - i - 1;
+        break;
+      }
     }
   }
   if (!self) return;
   FBatchRunning = false;
-  if (FBatchFailures > 0) {
+  std::string refusedText;
+  if (!refusedFolder.empty()) {
+    std::string folder = refusedFolder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    refusedText = "The pictures cannot be saved in the folder \u201C" + folder + "\u201D: " + refusal + ".";
+    // The status line holds the whole text where it fits, the reason always.
+    const std::u16string whole = Wide(refusedText);
+    status.SetText(GetLineWidth(status.Font(), whole) <= status.Width()
+                       ? whole
+                       : Wide("The folder cannot be written: " + refusal + "."));
+  } else if (FBatchFailures > 0) {
     status.SetText(Wide(std::to_string(FBatchFailures) + (FBatchFailures == 1 ? " image" : " images") +
                         " could not be written, the first: " + firstFailed));
   } else {
@@ -527,5 +583,9 @@ void TfrmExport::btnStartClick(TPersistent*) {
   busy.SetEnabled(false);
   busy.SetVisible(false);
   root.SetEnabled(true);
+  if (!refusedText.empty()) {
+    MessageDlg(refusedText, mtError, TMsgDlgButtons{mbOK});
+    if (!self) return;
+  }
   btnCancelClick(this);
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "MainForm.h"
 #include "RenderFixture.h"
 #include "canvas/Canvas.h"
@@ -710,19 +712,60 @@ TEST_F(ExportDialog, Batch_At1024_KeepsMarginsAndAlphaAsAsked) {
   }
 }
 
-TEST_F(ExportDialog, Batch_SaysHowManyPicturesItCouldNotWrite) {
-  AddPictures({"a.png", "b.png"});
-  TfrmExport* d = Make();
-  // A folder cannot be made below a plain file.
+// A folder that takes no file stops the batch at once, before it renders a picture bound there: a message box names
+// the folder with the system's reason, and the status line gives the reason too. So does a folder that fails on the
+// way, the pictures after it never rendered.
+TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
+  AddPictures({"a.png", "b.png", "c.png"});
+  auto& list = Get<TvxImageListBox>(*Main, "ImageList");
   std::ofstream(Dir.Path() / "plain") << "x";
-  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16((Dir.Path() / "plain" / "out").string()));
-  d->btnStartClick(d);
-  EXPECT_EQ(d->BatchFailures(), 2);
-  auto& status = Get<TvxLabel>(*d, "labelStatus");
-  EXPECT_TRUE(status.Visible());
-  EXPECT_EQ(Utf16ToUtf8(status.Text()),
-            "2 images could not be written, the first: " + (Dir.Path() / "plain" / "out" / "a.png").string());
-  d->Free();
+  const fs::path locked = Dir.Path() / "locked", failing = Dir.Path() / "failing";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  struct {
+    const char* Name;
+    fs::path Folder;
+    const char* Reason;
+    int Rendered;  // pictures selected for rendering before the batch stopped
+  } const cases[] = {
+      {"below a plain file", Dir.Path() / "plain" / "out", "Not a directory", 0},
+      {"a plain file", Dir.Path() / "plain", "Not a directory", 0},
+      {"not writable", locked, "Permission denied", 0},
+      {"made a plain file at the second picture", failing, "Not a directory", 2},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.Reason) == "Permission denied" && geteuid() == 0) {
+      std::printf("%s: skipped, every folder takes files for the superuser\n", c.Name);
+      continue;
+    }
+    TfrmExport* d = Make();
+    list.SetItemIndex(-1);  // so that the batch's every selection shows
+    int rendered = 0;
+    list.OnChange = [&](TPersistent*) {
+      if (!d->BatchRunning()) return;
+      ++rendered;
+      if (c.Folder == failing && list.ItemIndex() == 1) {
+        fs::remove_all(failing);
+        std::ofstream(failing) << "x";
+      }
+    };
+    Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(c.Folder.string()));
+    Answer box("GtkMessageDialog", {{"key", "Return"}});
+    d->btnStartClick(d);
+    list.OnChange = nullptr;
+    EXPECT_TRUE(box.Done) << c.Name;
+    EXPECT_EQ(box.Text, "The pictures cannot be saved in the folder \u201C" + c.Folder.string() + "\u201D: " + c.Reason + ".")
+        << c.Name;
+    EXPECT_EQ(rendered, c.Rendered) << c.Name;
+    EXPECT_EQ(d->BatchFailures(), 3 - std::max(0, c.Rendered - 1)) << c.Name;
+    auto& status = Get<TvxLabel>(*d, "labelStatus");
+    EXPECT_TRUE(status.Visible()) << c.Name;
+    EXPECT_NE(Utf16ToUtf8(status.Text()).find(std::string(c.Reason) + "."), std::string::npos)
+        << c.Name << ": " << Utf16ToUtf8(status.Text());
+    EXPECT_TRUE(Get<TvxVisualObject>(*d, "Root1").Enabled()) << c.Name;
+    d->Free();
+  }
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 // Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand, and the dialog
