@@ -226,7 +226,9 @@ void BM_VipsExportJpeg(benchmark::State& State) {
 }
 
 // GIF: Name is "photo" (4000 x 3000) or "square" (2048 x 2048).
-const plat::image::Picture& GifSource(const std::string& Name) { return Name == "photo" ? ThePhoto() : TheSquarePhoto(); }
+const plat::image::Picture& GifSource(const std::string& Name) {
+  return Name == "photo" ? ThePhoto() : TheSquarePhoto();
+}
 
 void OursExportGif(benchmark::State& State, const std::string& Name) {
   MakeInputs();

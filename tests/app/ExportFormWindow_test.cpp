@@ -495,8 +495,8 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
     for (int32_t y = 0; y < photo.Height(); ++y)
       for (int32_t x = 0; x < photo.Width(); ++x) {
         noise = noise * 1664525u + 1013904223u;
-        photo.GetScanline(y)[x] = 0xFF000000u | uint32_t(x * 255 / 1200) << 16 | uint32_t(y * 255 / 900) << 8 |
-                                  (noise >> 24);
+        photo.GetScanline(y)[x] =
+            0xFF000000u | uint32_t(x * 255 / 1200) << 16 | uint32_t(y * 255 / 900) << 8 | (noise >> 24);
       }
     photo.SaveToFile((Sources / "photo.png").string());
     Get<TvxImageListBox>(*Main, "ImageList").AddFile((Sources / "photo.png").string());
@@ -754,7 +754,8 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
     d->btnStartClick(d);
     list.OnChange = nullptr;
     EXPECT_TRUE(box.Done) << c.Name;
-    EXPECT_EQ(box.Text, "The pictures cannot be saved in the folder \u201C" + c.Folder.string() + "\u201D: " + c.Reason + ".")
+    EXPECT_EQ(box.Text,
+              "The pictures cannot be saved in the folder \u201C" + c.Folder.string() + "\u201D: " + c.Reason + ".")
         << c.Name;
     EXPECT_EQ(rendered, c.Rendered) << c.Name;
     EXPECT_EQ(d->BatchFailures(), 3 - std::max(0, c.Rendered - 1)) << c.Name;
