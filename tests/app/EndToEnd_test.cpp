@@ -378,6 +378,13 @@ class EndToEnd : public ::testing::Test {
     Xdotool({"click", "1"});
     testsupport::PauseBeyondDoubleClick();
   }
+  // Text typed over what a box of a window's own pixels holds, and Return.
+  void TypeInto(uint64_t Window, const TvxPoint& P, const std::string& Text) {
+    ClickIn(Window, P);
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "40", Text});
+    Xdotool({"key", "Return"});
+  }
   bool VisibleId(uint64_t Id) {
     for (uint64_t id : Windows("."))
       if (id == Id) return true;
@@ -665,10 +672,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
     withDialog.insert(exporter);
     // Width 1024 typed into its box: the height follows the card's proportions (square), and the preview is
     // rendered again a moment later, larger than the viewer at its 1:1 zoom.
-    ClickIn(exporter, map.Export.at("numberWidth"));
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "40", "1024"});
-    Xdotool({"key", "Return"});
+    TypeInto(exporter, map.Export.at("numberWidth"), "1024");
     const TvxRect preview = MakeRect(0, 70, float(shot.Width), float(shot.Height) - 40);
     const Screenshot larger = GrabWindowUntilPasses(
         exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, shot, preview), 20000); }, 30000);
@@ -711,10 +715,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
       }
     }
     // Back to 512 wide for the batch, the preview rendered again.
-    ClickIn(exporter, map.Export.at("numberWidth"));
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "40", "512"});
-    Xdotool({"key", "Return"});
+    TypeInto(exporter, map.Export.at("numberWidth"), "512");
     GrabWindowUntilPasses(
         exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, larger, preview), 20000); }, 30000);
 
@@ -908,10 +909,7 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
   const Screenshot first = GrabWindowUntilPasses(exporter, [](const Screenshot& S) { ASSERT_GT(S.Width, 600); });
   const TvxRect preview = MakeRect(0, 70, float(first.Width), float(first.Height) - 40);
   // 4000 typed: the square card's height follows, and the preview is rendered again at that size.
-  ClickIn(exporter, map.Export.at("numberWidth"));
-  Xdotool({"key", "ctrl+a"});
-  Xdotool({"type", "--delay", "40", "4000"});
-  Xdotool({"key", "Return"});
+  TypeInto(exporter, map.Export.at("numberWidth"), "4000");
   const Screenshot large = GrabWindowUntilPasses(
       exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, first, preview), 20000); }, 60000);
   Keep("export-02-4000", large);
