@@ -429,6 +429,7 @@ void TfrmExport::SetOptionsShown(bool Value) {
 }
 
 void TfrmExport::btnBatchClick(TPersistent*) {
+  if (FSaving) return;
   auto& options = Need<TvxVisualObject>("layoutOptions");
   auto& root = Need<TvxVisualObject>("Root1");
   const float toolBarHeight = Need<TvxVisualObject>("ToolBar1").Height();
@@ -462,7 +463,7 @@ void TfrmExport::btnSelectDestClick(TPersistent*) {
 }
 
 void TfrmExport::btnStartClick(TPersistent*) {
-  if (FBatchRunning) return;
+  if (FBatchRunning || FSaving) return;
   const bool toFolder = CheckedOf(Need<TComponent>("checkDestFolder"));
   std::string dest = Utf8(Need<TvxTextBox>("textDestFolder").Text());
   const std::string prefix = Utf8(Need<TvxCompoundTextBox>("textPrefix").GetData().AsWideString());

@@ -79,7 +79,8 @@ class TfrmExport : public TForm {
   void KeepProportion(bool FromWidth);
   void SetOptionsShown(bool Value);
   // Writes Picture on a worker while the loop runs, so the window repaints and answers; the busy indicator shows
-  // once it takes long. True when the file was written.
+  // once it takes long. True when the file was written. Meanwhile no other save starts and no render replaces the
+  // viewer's picture.
   bool SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture);
 
   TWeak<TfrmMain> FMain;

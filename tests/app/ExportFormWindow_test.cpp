@@ -485,7 +485,7 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
 }
 
 // A GIF of 2048 x 2048 takes a moment to write: meanwhile the chooser is gone, the window answers and shows its
-// busy indicator, and a re-render asked for waits until the picture is written.
+// busy indicator, a re-render asked for waits until the picture is written, and "Save All..." does nothing.
 TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile) {
   {
     // A photo's many colours, which the GIF must reduce to a palette.
@@ -529,8 +529,9 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
     if (s->ChooserShown && !chooser) s->ChooserGone = true;
     if (s->ChooserGone && s->Busy->Visible() && s->Busy->Enabled()) {
       s->BusyShown = true;
-      // A change asked for meanwhile renders once the picture is written, not over it.
+      // A change asked for meanwhile renders once the picture is written, not over it; another save waits.
       Get<TvxCompoundNumberBox>(*s->Dialog, "numberWidth").SetValue(300);
+      s->Dialog->btnBatchClick(s->Dialog);
     }
     return gboolean(G_SOURCE_CONTINUE);
   }, &seen);
@@ -549,6 +550,7 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
   EXPECT_EQ(gif.Height, 2048);
   // The change made during the save is rendered after it, and the indicator goes with that render.
   EXPECT_TRUE(RunLoopUntil([&] { return d->Viewer().Bitmap().Width() == 300 && !busy.Visible(); }, 20000));
+  EXPECT_FALSE(Get<TvxVisualObject>(*d, "layoutOptions").Visible());
   d->Free();
 }
 
