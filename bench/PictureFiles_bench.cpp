@@ -4,8 +4,9 @@
 // its command is the export alone), so both sides count only the export. A plasma-fractal picture of the same size,
 // made by ImageMagick on first use, is exported as PNG too: its noise is where deflate settings show.
 // GIF, the slowest type to write, is saved from a 2048 x 2048 and from the 4000 x 3000 photo, beside ImageMagick and
-// vips saving the same pictures and beside the palette library's own reduction of the same pixels at its default
-// settings (quantise and dithered remap only, in process: the step a GIF save spends nearly all its time in).
+// vips saving the same pictures and beside the palette library reducing the same pixels at its default speed,
+// dithered fully as ours are (its own default is no dithering): quantise and remap only, in process, the step a GIF
+// save spends nearly all its time in.
 // At the end a table prints each ratio (below 1: we are faster) and the PNG sizes beside ImageMagick's (zlib level 6
 // with adaptive filters, the reference encoder's defaults).
 #include <benchmark/benchmark.h>
@@ -246,8 +247,9 @@ void VipsExportGif(benchmark::State& State, const std::string& Name) {
   Peer(State, "vips", "gif " + Name + "/vips",
        "vips gifsave " + Q(Dir() / (Name + ".v")) + " " + Q(Dir() / ("vips-" + Name + ".gif")));
 }
-// The palette library at its defaults (speed, dithering), reducing the same pixels: quantise and remap alone.
-void LibraryDefaultsReduce(benchmark::State& State, const std::string& Name) {
+// The palette library at its default speed, dithering as ours does, reducing the same pixels: quantise and remap
+// alone.
+void LibraryDefaultSpeedReduce(benchmark::State& State, const std::string& Name) {
   const plat::image::Picture& Source = GifSource(Name);
   std::vector<std::uint8_t> Rgba(Source.Pixels.size() * 4), Indices(Source.Pixels.size());
   for (std::size_t I = 0; I < Source.Pixels.size(); ++I) {
@@ -257,11 +259,12 @@ void LibraryDefaultsReduce(benchmark::State& State, const std::string& Name) {
     Rgba[I * 4 + 2] = std::uint8_t(P);
     Rgba[I * 4 + 3] = std::uint8_t(P >> 24);
   }
-  Seconds["gif " + Name + "/library defaults"] = Best(State, [&] {
+  Seconds["gif " + Name + "/library default speed"] = Best(State, [&] {
     liq_attr* Attr = liq_attr_create();
     liq_image* Image = liq_image_create_rgba(Attr, Rgba.data(), Source.Width, Source.Height, 0);
     liq_result* Result = nullptr;
     if (!Image || liq_image_quantize(Image, Attr, &Result) != LIQ_OK ||
+        liq_set_dithering_level(Result, 1.0f) != LIQ_OK ||
         liq_write_remapped_image(Result, Image, Indices.data(), Indices.size()) != LIQ_OK)
       std::abort();
     liq_result_destroy(Result);
@@ -272,11 +275,11 @@ void LibraryDefaultsReduce(benchmark::State& State, const std::string& Name) {
 void BM_OursExportGifSquare(benchmark::State& State) { OursExportGif(State, "square"); }
 void BM_ImageMagickExportGifSquare(benchmark::State& State) { ImageMagickExportGif(State, "square"); }
 void BM_VipsExportGifSquare(benchmark::State& State) { VipsExportGif(State, "square"); }
-void BM_LibraryDefaultsGifReduceSquare(benchmark::State& State) { LibraryDefaultsReduce(State, "square"); }
+void BM_LibraryDefaultSpeedGifReduceSquare(benchmark::State& State) { LibraryDefaultSpeedReduce(State, "square"); }
 void BM_OursExportGifPhoto(benchmark::State& State) { OursExportGif(State, "photo"); }
 void BM_ImageMagickExportGifPhoto(benchmark::State& State) { ImageMagickExportGif(State, "photo"); }
 void BM_VipsExportGifPhoto(benchmark::State& State) { VipsExportGif(State, "photo"); }
-void BM_LibraryDefaultsGifReducePhoto(benchmark::State& State) { LibraryDefaultsReduce(State, "photo"); }
+void BM_LibraryDefaultSpeedGifReducePhoto(benchmark::State& State) { LibraryDefaultSpeedReduce(State, "photo"); }
 
 #define LUMI_PICTURE_BENCH(Name) BENCHMARK(Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 LUMI_PICTURE_BENCH(BM_OursDecodeJpeg);
@@ -295,27 +298,27 @@ LUMI_PICTURE_BENCH(BM_VipsExportJpeg);
 LUMI_PICTURE_BENCH(BM_OursExportGifSquare);
 LUMI_PICTURE_BENCH(BM_ImageMagickExportGifSquare);
 LUMI_PICTURE_BENCH(BM_VipsExportGifSquare);
-LUMI_PICTURE_BENCH(BM_LibraryDefaultsGifReduceSquare);
+LUMI_PICTURE_BENCH(BM_LibraryDefaultSpeedGifReduceSquare);
 LUMI_PICTURE_BENCH(BM_OursExportGifPhoto);
 LUMI_PICTURE_BENCH(BM_ImageMagickExportGifPhoto);
 LUMI_PICTURE_BENCH(BM_VipsExportGifPhoto);
-LUMI_PICTURE_BENCH(BM_LibraryDefaultsGifReducePhoto);
+LUMI_PICTURE_BENCH(BM_LibraryDefaultSpeedGifReducePhoto);
 
 void PrintRatios() {
   if (Seconds.count("load/ours") && Seconds.count("decode/ours"))
     std::printf("\nload into a bitmap / plain decode: %.2f\n", Seconds["load/ours"] / Seconds["decode/ours"]);
-  std::printf("\n%-12s %12s %17s %12s %16s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer");
+  std::printf("\n%-12s %12s %21s %12s %16s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer");
   for (const char* Work : {"decode", "png", "png plasma", "jpeg", "gif square", "gif photo"}) {
     const auto Ours = Seconds.find(std::string(Work) + "/ours");
     if (Ours == Seconds.end()) continue;
-    for (const char* PeerName : {"imagemagick", "vips", "library defaults"}) {
-      if (std::string(PeerName) == "library defaults" && !std::string(Work).starts_with("gif")) continue;
+    for (const char* PeerName : {"imagemagick", "vips", "library default speed"}) {
+      if (std::string(PeerName) == "library default speed" && !std::string(Work).starts_with("gif")) continue;
       const auto P = Seconds.find(std::string(Work) + "/" + PeerName);
       if (P == Seconds.end()) {
-        std::printf("%-12s %12.1f %17s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not measured");
+        std::printf("%-12s %12.1f %21s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not measured");
         continue;
       }
-      std::printf("%-12s %12.1f %17s %12.1f %16.2f\n", Work, Ours->second * 1e3, PeerName, P->second * 1e3,
+      std::printf("%-12s %12.1f %21s %12.1f %16.2f\n", Work, Ours->second * 1e3, PeerName, P->second * 1e3,
                   Ours->second / P->second);
     }
   }
