@@ -378,6 +378,13 @@ class EndToEnd : public ::testing::Test {
     Xdotool({"click", "1"});
     testsupport::PauseBeyondDoubleClick();
   }
+  // Text typed over what a box of a window's own pixels holds, and Return.
+  void TypeInto(uint64_t Window, const TvxPoint& P, const std::string& Text) {
+    ClickIn(Window, P);
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "40", Text});
+    Xdotool({"key", "Return"});
+  }
   bool VisibleId(uint64_t Id) {
     for (uint64_t id : Windows("."))
       if (id == Id) return true;
@@ -388,9 +395,51 @@ class EndToEnd : public ::testing::Test {
     return {ids.begin(), ids.end()};
   }
 
+  // Starts the program, what it writes to its standard error (GTK's complaints, the sanitizers' reports) kept as
+  // Errors beside the screenshots, and finds its main window.
+  void Start(const std::string& Errors) {
+    ErrorsPath = (testsupport::OutputDir("app-e2e") / Errors).string();
+    Program = std::make_unique<testsupport::Background>(
+        std::vector<std::string>{"sh", "-c", "exec \"$0\" 2>\"$1\"", LUMITROPE_PATH, ErrorsPath});
+    ASSERT_TRUE(Program->Started());
+    // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          for (uint64_t id : Windows("^Lumitrope$"))
+            if (testsupport::GrabWindow(id).Width == SceneW) Main = id;
+          return Main != 0;
+        },
+        60000))
+        << "no window titled Lumitrope";
+    FindSceneOrigin();
+  }
+  // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit". The
+  // program ends by itself with status 0.
+  void Exit() {
+    Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
+    Xdotool({"click", "1"});
+    RunLoopFor(500);
+    Xdotool({"key", "Up"});
+    Xdotool({"key", "Return"});
+    ASSERT_TRUE(RunLoopUntil([&] { return !Program->Running(); }, 30000));
+    std::stringstream stderrText;
+    stderrText << std::ifstream(ErrorsPath).rdbuf();
+    const std::string said = stderrText.str();
+    // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
+    // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
+    if (Program->ExitStatus() != 0 && said.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
+        said.find("detected memory leaks") == std::string::npos) {
+      std::printf("the leak check at the program's exit did not run to its end:\n%s\n", said.c_str());
+      return;
+    }
+    EXPECT_EQ(Program->ExitStatus(), 0) << said;
+  }
+
   testsupport::TempDir Dir;
   uint64_t Main = 0;
   TvxPoint Origin{};
+  std::unique_ptr<testsupport::Background> Program;
+  std::string ErrorsPath;
 };
 
 // A picture file as ImageMagick decodes it: 0xAARRGGBB, not premultiplied; no pixels when it does not decode.
@@ -454,21 +503,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
   ASSERT_FALSE(HasFatalFailure());
   const TvxRect middle = map.Middle;
 
-  // What the program writes to its standard error (GTK's complaints, the sanitizers' reports) is kept beside the
-  // screenshots.
-  const std::string errors = (testsupport::OutputDir("app-e2e") / "program-stderr.txt").string();
-  testsupport::Background program({"sh", "-c", "exec \"$0\" 2>\"$1\"", LUMITROPE_PATH, errors});
-  ASSERT_TRUE(program.Started());
-  // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
-  ASSERT_TRUE(RunLoopUntil(
-      [&] {
-        for (uint64_t id : Windows("^Lumitrope$"))
-          if (testsupport::GrabWindow(id).Width == SceneW) Main = id;
-        return Main != 0;
-      },
-      60000))
-      << "no window titled Lumitrope";
-  FindSceneOrigin();
+  ASSERT_NO_FATAL_FAILURE(Start("program-stderr.txt"));
 
   // Start: the checkerboard between the panels, the grey card with its drop hint.
   const auto start = SceneWhen(
@@ -606,7 +641,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
     ASSERT_NE(crop, 0u) << "no crop window";
     CloseAsTheTitleBarDoes(crop);
     EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Cropping$").empty(); }, 20000));
-    EXPECT_TRUE(program.Running());
+    EXPECT_TRUE(Program->Running());
   }
 
   // Export: "Render..." opens "Export Image"; its "Save..." writes the picture, which another decoder reads.
@@ -637,10 +672,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
     withDialog.insert(exporter);
     // Width 1024 typed into its box: the height follows the card's proportions (square), and the preview is
     // rendered again a moment later, larger than the viewer at its 1:1 zoom.
-    ClickIn(exporter, map.Export.at("numberWidth"));
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "40", "1024"});
-    Xdotool({"key", "Return"});
+    TypeInto(exporter, map.Export.at("numberWidth"), "1024");
     const TvxRect preview = MakeRect(0, 70, float(shot.Width), float(shot.Height) - 40);
     const Screenshot larger = GrabWindowUntilPasses(
         exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, shot, preview), 20000); }, 30000);
@@ -683,10 +715,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
       }
     }
     // Back to 512 wide for the batch, the preview rendered again.
-    ClickIn(exporter, map.Export.at("numberWidth"));
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "40", "512"});
-    Xdotool({"key", "Return"});
+    TypeInto(exporter, map.Export.at("numberWidth"), "512");
     GrabWindowUntilPasses(
         exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, larger, preview), 20000); }, 30000);
 
@@ -840,24 +869,125 @@ TEST_F(EndToEnd, ANewUsersSession) {
   Click(map["aboutBtnOk"]);
   SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "35-about-closed");
 
-  // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit".
-  Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
-  Xdotool({"click", "1"});
-  RunLoopFor(500);
-  Xdotool({"key", "Up"});
-  Xdotool({"key", "Return"});
-  ASSERT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 30000));
-  std::stringstream stderrText;
-  stderrText << std::ifstream(errors).rdbuf();
-  const std::string said = stderrText.str();
-  // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
-  // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
-  if (program.ExitStatus() != 0 && said.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
-      said.find("detected memory leaks") == std::string::npos) {
-    std::printf("the leak check at the program's exit did not run to its end:\n%s\n", said.c_str());
-    return;
+  Exit();
+}
+
+// A photographer's large exports in one start of the program: a photo chosen through "Add...", exported as a PNG of
+// 4000 x 4000 (past the 2048 the size boxes once stopped at) that another decoder reads at that size, and then as a
+// GIF, whose palette takes a moment: meanwhile the chooser is gone, the dialog repainted where it was, and the busy
+// indicator turns in its middle.
+TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSave) {
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  // Red with grain: thousands of colours, as a photo has, which a GIF must reduce to a palette.
+  const std::string photo = (Dir / "grain.png").string();
+  {
+    plat::image::Picture p;
+    p.Width = 1600;
+    p.Height = 1200;
+    uint32_t noise = 11;
+    for (int i = 0; i < p.Width * p.Height; ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      p.Pixels.push_back(0xFF000000u | (224 + (noise >> 27)) << 16 | ((noise >> 19) & 31) << 8 | ((noise >> 11) & 31));
+    }
+    plat::image::EncodeFile(p, plat::image::Format::Png, std::nullopt, photo);
   }
-  EXPECT_EQ(program.ExitStatus(), 0) << said;
+  ASSERT_NO_FATAL_FAILURE(Start("export-program-stderr.txt"));
+  {
+    const auto known = Shown();
+    Click(map["btnAddImage"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(photo, known));
+  }
+  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, map.Middle), 40000); }, "export-01-photo");
+
+  Click(map["btnExport"]);
+  const uint64_t exporter = WaitForWindow("^Export Image$");
+  ASSERT_NE(exporter, 0u) << "no export dialog";
+  Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
+  auto withDialog = Shown();
+  withDialog.insert(exporter);
+  const Screenshot first = GrabWindowUntilPasses(exporter, [](const Screenshot& S) { ASSERT_GT(S.Width, 600); });
+  const TvxRect preview = MakeRect(0, 70, float(first.Width), float(first.Height) - 40);
+  // 4000 typed: the square card's height follows, and the preview is rendered again at that size.
+  TypeInto(exporter, map.Export.at("numberWidth"), "4000");
+  const Screenshot large = GrabWindowUntilPasses(
+      exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, first, preview), 20000); }, 60000);
+  Keep("export-02-4000", large);
+  ClickIn(exporter, map.Export.at("btnSave"));
+  ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "large.png").string(), withDialog));
+  {
+    const TDecoded png = WaitForPicture((Dir / "large.png").string());
+    EXPECT_EQ(png.Format, "PNG");
+    ASSERT_EQ(png.Width, 4000);
+    ASSERT_EQ(png.Height, 4000);
+    // The card with its glow across the whole width, transparent above it.
+    const auto shows = [&](int X) {
+      for (int y = 0; y < png.Height; ++y)
+        if (png.At(X, y) >> 24) return true;
+      return false;
+    };
+    EXPECT_TRUE(shows(0));
+    EXPECT_TRUE(shows(3999));
+    EXPECT_EQ(png.At(2000, 100) >> 24, 0u);
+    EXPECT_GT(png.Count(Red), 6500000);
+  }
+
+  // GIF from the format list (PNG, JPEG, GIF), then "Save...".
+  ClickIn(exporter, map.Export.at("popupExt"));
+  RunLoopFor(500);  // the list opens below the box
+  Xdotool({"key", "Down"});
+  Xdotool({"key", "Down"});
+  Xdotool({"key", "Return"});
+  GrabWindowUntilPasses(
+      exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, large, map.Format), 20) << "the format stays PNG"; },
+      20000);
+  // GIF takes no transparency: the preview is rendered again, opaque on the solid background's black, and then
+  // the dialog stands still.
+  Screenshot before;
+  RunLoopUntil(
+      [&] {
+        Screenshot now = testsupport::GrabWindow(exporter);
+        const bool still = !now.Pixels.empty() && now.Pixels == before.Pixels &&
+                           Near(now.Pixels[size_t(preview.Top + 20) * size_t(now.Width) + 20], 0xFF000000, 8);
+        before = std::move(now);
+        RunLoopFor(300);
+        return still;
+      },
+      60000);
+  Keep("export-03-gif-chosen", before);
+  const std::string gif = (Dir / "large.gif").string();
+  ClickIn(exporter, map.Export.at("btnSave"));
+  ASSERT_NO_FATAL_FAILURE(AnswerChooser(gif, withDialog));
+  // The chooser has gone before the file is written; meanwhile the dialog is whole again, the busy indicator
+  // turning in its middle.
+  EXPECT_FALSE(std::filesystem::exists(gif)) << "the chooser stayed until the picture was written";
+  const TvxRect middle = MakeRect(float(before.Width) / 2 - 40, float(before.Height) / 2 - 40,
+                                  float(before.Width) / 2 + 40, float(before.Height) / 2 + 40);
+  const TvxRect whole = MakeRect(0, 0, float(before.Width), float(before.Height));
+  const Screenshot saving = GrabWindowUntilPasses(
+      exporter,
+      [&](const Screenshot& S) {
+        ASSERT_FALSE(std::filesystem::exists(gif)) << "written before the window showed it was busy";
+        const int busy = Changed(S, before, middle);
+        EXPECT_GT(busy, 100) << "no busy indicator";
+        EXPECT_LT(Changed(S, before, whole) - busy, 2000) << "the dialog is not repainted where the chooser was";
+      },
+      20000);
+  Keep("export-04-saving-gif", saving);
+  {
+    const TDecoded decoded = WaitForPicture(gif);
+    EXPECT_EQ(decoded.Format, "GIF");
+    EXPECT_EQ(decoded.Width, 4000);
+    EXPECT_EQ(decoded.Height, 4000);
+    EXPECT_GT(decoded.Count(Red), 6500000);
+  }
+  // Done, the indicator is gone.
+  GrabWindowUntilPasses(
+      exporter, [&](const Screenshot& S) { EXPECT_LT(Changed(S, before, middle), 20) << "the indicator stays"; },
+      20000);
+  CloseAsTheTitleBarDoes(exporter);
+  EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
+  Exit();
 }
 
 }  // namespace
