@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "controls/ImageListBox.h"
 #include "model/Registry.h"
@@ -46,82 +49,92 @@ TEST_F(Engine, StreamsMakeRegisteredClassesByNameAndNothingForAnUnknownName) {
   EXPECT_EQ(ReadText("object TvxNoSuchShape\nend\n"), nullptr);
 }
 
+// The engine's category rows, in the order it registers them, each with its classes in order. A class not built
+// yet is left out of its row; a row left empty is kept, so the table reads as the engine's list does.
+struct TCategoryRow {
+  const char* Category;
+  std::vector<const char*> Classes;
+};
+const std::vector<TCategoryRow>& CategoryRows() {
+  static const std::vector<TCategoryRow> Rows = {
+      {"Resources", {"TvxBrushObject", "TvxPathObject", "TvxBitmapObject"}},
+      {"Layout", {"TvxFrame"}},
+      {"Popup", {"TvxPopup"}},
+      {"Animations",
+       {"TvxColorAnimation", "TvxGradientAnimation", "TvxFloatAnimation", "TvxRectAnimation", "TvxBitmapAnimation",
+        "TvxColorKeyAnimation", "TvxFloatKeyAnimation", "TvxPathAnimation", "TvxPathSwitcher"}},
+      {"Effects",
+       {"TvxShadowEffect", "TvxBlurEffect", "TvxGlowEffect", "TvxInnerGlowEffect", "TvxBevelEffect",
+        "TvxReflectionEffect"}},
+      {"Shapes",
+       {"TvxLine", "TvxRectangle", "TvxSidesRectangle", "TvxBlurRectangle", "TvxRoundRect", "TvxBlurRoundRect",
+        "TvxEllipse", "TvxCircle", "TvxArc", "TvxPie", "TvxText", "TvxPath", "TvxImage", "TvxPaintBox"}},
+      {"Design", {"TvxSelection", "TvxSelectionPoint"}},
+      {"Windows", {"TvxBackground", "TvxSizeGrip", "TvxCloseButton"}},
+      {"Boxes", {"TvxCheckBox", "TvxPathCheckBox", "TvxRadioButton", "TvxGroupBox", "TvxPopupBox"}},
+      {"Controls",
+       {"TvxPanel", "TvxLabel", "TvxValueLabel", "TvxImageControl", "TvxTrack", "TvxScrollBar", "TvxSmallScrollBar",
+        "TvxAniIndicator", "TvxExpander", "TvxTrackBar"}},
+      {"Tool and Status", {"TvxStatusBar", "TvxToolBar", "TvxToolButton"}},
+      {"Buttons", {"TvxButton", "TvxSpeedButton", "TvxColorButton"}},
+      {"HUD",
+       {"TvxHudPanel", "TvxHudWindow", "TvxHudButton", "TvxHudSpeedButton", "TvxHudTrack", "TvxHudTrackBar",
+        "TvxHudScrollBar", "TvxHudPopupBox", "TvxHudLabel", "TvxHudCheckBox", "TvxHudRadioButton", "TvxHudGroupBox",
+        "TvxHudCloseButton", "TvxHudStatusBar", "TvxHudSizeGrip"}},
+      {"Layout", {"TvxLayout"}},
+      {"Controls", {"TvxScrollBox", "TvxVertScrollBox", "TvxFramedScrollBox", "TvxFramedVertScrollBox"}},
+      {"Lists", {"TvxListBox", "TvxHorzListBox"}},
+      {"Items", {"TvxListBoxItem"}},
+      {"HUD", {"TvxHudListBox", "TvxHudHorzListBox"}},
+      {"Trees", {}},
+      {"Items", {}},
+      {"Text Edits", {"TvxTextBox", "TvxNumberBox"}},
+      {"HUD", {"TvxHudTextBox", "TvxHudNumberBox"}},
+      {"Text Edits", {"TvxMemo"}},
+      {"HUD", {"TvxHudMemo"}},
+      {"Colors", {}},
+      {"Controls", {}},
+      {"HUD", {}},
+      {"Items", {}},
+      {"Ext. Controls", {"TvxImageListBox", "TvxHorzImageListBox", "TvxImageViewer"}},
+      {"Math", {}},
+      {"HUD", {"TvxHudImageListBox", "TvxHudHorzImageListBox"}},
+      {"Items", {"TvxImageListBoxItem"}},
+      {"Compound",
+       {"TvxCompoundTrackBar", "TvxCompoundTextBox", "TvxCompoundMemo", "TvxCompoundNumberBox",
+        "TvxCompoundPopupBox", "TvxCompoundColorButton", "TvxCompoundImage"}},
+      {"Design", {}},
+  };
+  return Rows;
+}
+
+// Each class goes in at the front of the list, which is then sorted by category without regard to case: within a
+// category the class registered later, by a later row too, comes first.
 TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrationsFirst) {
-  const struct {
-    const char* Category;
-    const char* Class;
-  } Rows[] = {
-      {"Resources", "TvxBrushObject"},     {"Resources", "TvxBitmapObject"}, {"Layout", "TvxFrame"},
-      {"Layout", "TvxLayout"},             {"Animations", "TvxPathSwitcher"}, {"Effects", "TvxReflectionEffect"},
-      {"Shapes", "TvxLine"},               {"Shapes", "TvxText"},            {"Shapes", "TvxImage"},
-      {"Shapes", "TvxPaintBox"},           {"Design", "TvxSelection"},       {"Design", "TvxSelectionPoint"},
-      {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
-      {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
-      {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
-      {"Windows", "TvxSizeGrip"},         {"Controls", "TvxPanel"},         {"Controls", "TvxLabel"},
-      {"Controls", "TvxValueLabel"},      {"Tool and Status", "TvxStatusBar"}, {"Tool and Status", "TvxToolBar"},
-      {"Tool and Status", "TvxToolButton"}, {"Buttons", "TvxSpeedButton"},  {"HUD", "TvxHudPanel"},
-      {"HUD", "TvxHudButton"},            {"HUD", "TvxHudSpeedButton"},     {"HUD", "TvxHudLabel"},
-      {"HUD", "TvxHudCheckBox"},          {"HUD", "TvxHudRadioButton"},     {"HUD", "TvxHudStatusBar"},
-      {"HUD", "TvxHudSizeGrip"},
-      {"Controls", "TvxTrack"},           {"Controls", "TvxScrollBar"},     {"Controls", "TvxSmallScrollBar"},
-      {"Controls", "TvxTrackBar"},        {"HUD", "TvxHudTrack"},           {"HUD", "TvxHudTrackBar"},
-      {"HUD", "TvxHudScrollBar"},
-      {"Ext. Controls", "TvxHorzImageListBox"}, {"HUD", "TvxHudImageListBox"}, {"HUD", "TvxHudHorzImageListBox"},
-      {"Controls", "TvxScrollBox"},       {"Controls", "TvxVertScrollBox"}, {"Controls", "TvxFramedScrollBox"},
-      {"Controls", "TvxFramedVertScrollBox"}, {"Lists", "TvxHorzListBox"}, {"HUD", "TvxHudListBox"},
-      {"HUD", "TvxHudHorzListBox"},
-      {"Popup", "TvxPopup"},              {"Boxes", "TvxPathCheckBox"},     {"Boxes", "TvxGroupBox"},
-      {"Boxes", "TvxPopupBox"},           {"Controls", "TvxExpander"},      {"Buttons", "TvxColorButton"},
-      {"HUD", "TvxHudPopupBox"},          {"HUD", "TvxHudGroupBox"},        {"Compound", "TvxCompoundTrackBar"},
-      {"Compound", "TvxCompoundPopupBox"}, {"Compound", "TvxCompoundColorButton"},
-      {"Windows", "TvxCloseButton"},      {"Controls", "TvxImageControl"},  {"Controls", "TvxAniIndicator"},
-      {"HUD", "TvxHudWindow"},            {"HUD", "TvxHudCloseButton"},     {"Ext. Controls", "TvxImageViewer"},
-      {"Compound", "TvxCompoundImage"},
-  };
-  const auto& List = ObjectClassList();
-  auto IndexOf = [&](const char* Class) {
-    for (size_t i = 0; i < List.size(); ++i)
-      if (List[i].second->Name() == Class) return i;
-    return List.size();
-  };
-  for (const auto& R : Rows) {
-    SCOPED_TRACE(R.Class);
-    EXPECT_NE(FindClass(R.Class), nullptr);
-    const size_t At = IndexOf(R.Class);
-    ASSERT_LT(At, List.size());
-    EXPECT_EQ(List[At].first, R.Category);
-  }
-  for (size_t i = 1; i < List.size(); ++i) EXPECT_LE(CompareText(List[i - 1].first, List[i].first), 0) << i;
-  // Within a category the class registered later, by a later row too, comes first.
-  const std::pair<const char*, const char*> LaterFirst[] = {{"TvxPathSwitcher", "TvxColorAnimation"},
-                                                            {"TvxLayout", "TvxFrame"},
-                                                            {"TvxImageListBoxItem", "TvxListBoxItem"},
-                                                            {"TvxHorzListBox", "TvxListBox"},
-                                                            {"TvxFramedVertScrollBox", "TvxScrollBox"},
-                                                            {"TvxHudHorzListBox", "TvxHudListBox"},
-                                                            {"TvxScrollBox", "TvxScrollBar"},
-                                                            {"TvxRadioButton", "TvxCheckBox"},
-                                                            {"TvxSizeGrip", "TvxBackground"},
-                                                            {"TvxValueLabel", "TvxPanel"},
-                                                            {"TvxToolButton", "TvxStatusBar"},
-                                                            {"TvxSpeedButton", "TvxButton"},
-                                                            {"TvxHudSizeGrip", "TvxHudPanel"},
-                                                            {"TvxTrackBar", "TvxTrack"},
-                                                            {"TvxHudScrollBar", "TvxHudTrack"},
-                                                            {"TvxHorzImageListBox", "TvxImageListBox"},
-                                                            {"TvxHudHorzImageListBox", "TvxHudImageListBox"},
-                                                            {"TvxPopupBox", "TvxCheckBox"},
-                                                            {"TvxTrackBar", "TvxExpander"},
-                                                            {"TvxCompoundColorButton", "TvxCompoundTrackBar"}};
-  for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
+  std::vector<std::pair<std::string, std::string>> Expected;
+  for (const TCategoryRow& Row : CategoryRows())
+    for (const char* Class : Row.Classes) {
+      Expected.insert(Expected.begin(), {Row.Category, Class});
+      std::stable_sort(Expected.begin(), Expected.end(),
+                       [](const auto& A, const auto& B) { return CompareText(A.first, B.first) < 0; });
+    }
+  std::vector<std::pair<std::string, std::string>> Listed;
+  for (const auto& [Category, Info] : ObjectClassList()) Listed.emplace_back(Category, Info->Name());
+  // The first place they part says which class is out of its place.
+  const size_t Common = std::min(Listed.size(), Expected.size());
+  for (size_t i = 0; i < Common; ++i)
+    if (Listed[i] != Expected[i]) {
+      ADD_FAILURE() << "at " << i << ": listed " << Listed[i].first << " " << Listed[i].second << ", the table has "
+                    << Expected[i].first << " " << Expected[i].second;
+      break;
+    }
+  EXPECT_EQ(Listed.size(), Expected.size());
+  // Streams make each of them by its name.
+  for (const auto& [Category, Class] : Expected) EXPECT_NE(FindClass(Class), nullptr) << Category << " " << Class;
   for (const char* ByNameOnly :
        {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
         "TvxThumb", "TvxExpanderButton", "TvxWideStrings", "TvxWideStringList"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
-  // A thumb lives only inside tracks and an expander button inside expanders: they are no category's.
-  EXPECT_EQ(IndexOf("TvxThumb"), List.size());
-  EXPECT_EQ(IndexOf("TvxExpanderButton"), List.size());
 }
 
 // The engine's folders depend one way: values and the object tree, then visual objects, then controls and the
