@@ -5,6 +5,7 @@
 #include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
 #include "controls/CloseButton.h"
+#include "controls/ComboBox.h"
 #include "controls/ColorButton.h"
 #include "controls/Compound.h"
 #include "controls/Control.h"
@@ -21,11 +22,14 @@
 #include "controls/PathCheckBox.h"
 #include "controls/Popup.h"
 #include "controls/PopupBox.h"
+#include "controls/ProgressBar.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
 #include "controls/SizeGrip.h"
+#include "controls/SpinBox.h"
+#include "controls/Splitter.h"
 #include "controls/TextBox.h"
 #include "controls/ToolBars.h"
 #include "controls/Track.h"
@@ -113,11 +117,12 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxPathCheckBox::StaticClassInfo(),
                                   &TvxRadioButton::StaticClassInfo(), &TvxGroupBox::StaticClassInfo(),
                                   &TvxPopupBox::StaticClassInfo()});
-  RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
-                                     &TvxValueLabel::StaticClassInfo(), &TvxImageControl::StaticClassInfo(),
-                                     &TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
-                                     &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
-                                     &TvxExpander::StaticClassInfo(), &TvxTrackBar::StaticClassInfo()});
+  RegisterObjectClasses(
+      "Controls",
+      {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(), &TvxValueLabel::StaticClassInfo(),
+       &TvxImageControl::StaticClassInfo(), &TvxProgressBar::StaticClassInfo(), &TvxTrack::StaticClassInfo(),
+       &TvxScrollBar::StaticClassInfo(), &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
+       &TvxExpander::StaticClassInfo(), &TvxTrackBar::StaticClassInfo(), &TvxSplitter::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
                                             &TvxToolButton::StaticClassInfo()});
   RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo(),
@@ -130,15 +135,22 @@ void InitializeVectorEngine() {
               &TvxHudRadioButton::StaticClassInfo(), &TvxHudGroupBox::StaticClassInfo(),
               &TvxHudCloseButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
               &TvxHudSizeGrip::StaticClassInfo()});
-  RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
+  RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo(), &TvxScaledLayout::StaticClassInfo(),
+                                   &TvxGridLayout::StaticClassInfo(), &TvxSplitLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
                                      &TvxFramedScrollBox::StaticClassInfo(),
                                      &TvxFramedVertScrollBox::StaticClassInfo()});
-  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
+  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxComboBox::StaticClassInfo(),
+                                  &TvxStringListBox::StaticClassInfo(), &TvxStringComboBox::StaticClassInfo(),
+                                  &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
-  RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxNumberBox::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo(),
+                                &TvxHudComboBox::StaticClassInfo(), &TvxHudStringListBox::StaticClassInfo(),
+                                &TvxHudStringComboBox::StaticClassInfo()});
+  RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxRoundTextBox::StaticClassInfo(),
+                                       &TvxNumberBox::StaticClassInfo(), &TvxSpinBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo(),
+                                &TvxHudRoundTextBox::StaticClassInfo(), &TvxHudSpinBox::StaticClassInfo()});
   RegisterObjectClasses("Text Edits", {&TvxMemo::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudMemo::StaticClassInfo()});
   RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo(),

@@ -137,6 +137,10 @@ void PublishBindingSource(TClassBuilder<C>& c) {
   c.Property("BindingSource", &C::BindingSource, &C::SetBindingSource);
 }
 
+// The local rectangle of APart (an object inside AControl's tree, a style part most often) in AControl's own
+// coordinates: the bounds of its four mapped corners.
+TvxRect PartRectIn(TvxVisualObject* APart, TvxVisualObject* AControl);
+
 // Runs Loaded on AObject, then on each child in list order, recursively.
 void CallLoadedRecursive(TvxObject* AObject);
 

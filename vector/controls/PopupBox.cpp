@@ -4,7 +4,6 @@
 
 #include "controls/ListBox.h"
 #include "controls/Popup.h"
-#include "visual/Text.h"
 
 namespace {
 
@@ -17,38 +16,6 @@ constexpr float EntryHeight = 20;
 constexpr float ListFrame = 2;
 
 }  // namespace
-
-// An entry of the pop-up's list: its text goes into the style's "text" part.
-class TvxPopupBoxItem : public TvxListBoxItem {
-  DECLARE_CLASS(TvxPopupBoxItem, TvxListBoxItem)
-
- public:
-  explicit TvxPopupBoxItem(TComponent* AOwner) : TvxListBoxItem(AOwner) {}
-
-  const std::u16string& Text() const { return FText; }
-  void SetText(const std::u16string& Value) {
-    FText = Value;
-    if (TvxText* t = TextPart()) t->SetText(Value);
-  }
-
- protected:
-  ~TvxPopupBoxItem() override = default;
-  void ApplyStyle() override {
-    const TWeak<TvxPopupBoxItem> self(this);
-    inherited::ApplyStyle();
-    if (!self) return;
-    if (TvxText* t = TextPart()) t->SetText(FText);
-  }
-
- private:
-  TvxText* TextPart() const {
-    return StyleObject() ? dynamic_cast<TvxText*>(StyleObject()->FindResource("text")) : nullptr;
-  }
-
-  std::u16string FText;
-};
-
-const TClassInfo& TvxPopupBoxItem::StaticClassInfo() { return ClassInfoOf<TvxPopupBoxItem>("TvxPopupBoxItem"); }
 
 // Pop-up box
 
@@ -154,7 +121,7 @@ void TvxPopupBox::BuildList() {
   list->Clear();
   for (int i = 0; i < FItems->Count(); ++i) {
     const std::u16string& text = FItems->Strings(i);
-    auto* item = new TvxPopupBoxItem(list);
+    auto* item = new TvxStringListBoxItem(list);
     item->SetStored(false);
     item->SetResource(ItemStyleName());
     item->SetText(text);

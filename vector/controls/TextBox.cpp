@@ -399,6 +399,10 @@ void TvxNumberBox::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handl
 
 const TClassInfo& TvxHudTextBox::StaticClassInfo() { return ClassInfoOf<TvxHudTextBox>("TvxHudTextBox"); }
 const TClassInfo& TvxHudNumberBox::StaticClassInfo() { return ClassInfoOf<TvxHudNumberBox>("TvxHudNumberBox"); }
+const TClassInfo& TvxRoundTextBox::StaticClassInfo() { return ClassInfoOf<TvxRoundTextBox>("TvxRoundTextBox"); }
+const TClassInfo& TvxHudRoundTextBox::StaticClassInfo() {
+  return ClassInfoOf<TvxHudRoundTextBox>("TvxHudRoundTextBox");
+}
 
 // Compounds
 

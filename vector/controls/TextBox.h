@@ -131,13 +131,14 @@ class TvxNumberBox : public TvxTextBox {
   void TextChanged() override;
   bool IsTextStored() const override { return false; }
   std::u16string Filtered(std::u16string_view AText) const override;
+  // The typed text committed, then the value moved by ADelta.
+  void Step(double ADelta);
 
  private:
   float Kept(double AValue) const;
   // Stores a value already kept and tells of it; AShow writes its text into the box.
   void ChangeValue(float AValue, bool AShow);
   void ShowValue();
-  void Step(double ADelta);
 
   float FValue = 0;
   float FMin = 0;
@@ -170,6 +171,27 @@ class TvxHudNumberBox : public TvxNumberBox {
 
  protected:
   ~TvxHudNumberBox() override = default;
+};
+
+// A text box with round ends.
+class TvxRoundTextBox : public TvxTextBox {
+  DECLARE_CLASS(TvxRoundTextBox, TvxTextBox)
+
+ public:
+  explicit TvxRoundTextBox(TComponent* AOwner) : TvxTextBox(AOwner) {}
+
+ protected:
+  ~TvxRoundTextBox() override = default;
+};
+
+class TvxHudRoundTextBox : public TvxRoundTextBox {
+  DECLARE_CLASS(TvxHudRoundTextBox, TvxRoundTextBox)
+
+ public:
+  explicit TvxHudRoundTextBox(TComponent* AOwner) : TvxRoundTextBox(AOwner) {}
+
+ protected:
+  ~TvxHudRoundTextBox() override = default;
 };
 
 // A caption on the left and a text box filling the rest; its data and OnChange are the box's.

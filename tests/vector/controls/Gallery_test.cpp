@@ -17,6 +17,7 @@
 #include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
 #include "controls/ColorButton.h"
+#include "controls/ComboBox.h"
 #include "controls/Compound.h"
 #include "controls/Expander.h"
 #include "controls/HudWindow.h"
@@ -28,9 +29,12 @@
 #include "controls/Memo.h"
 #include "controls/PathCheckBox.h"
 #include "controls/PopupBox.h"
+#include "controls/ProgressBar.h"
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
+#include "controls/SpinBox.h"
+#include "controls/Splitter.h"
 #include "controls/TextBox.h"
 #include "controls/TextControl.h"
 #include "controls/Track.h"
@@ -42,12 +46,14 @@
 #include "ui/Window.h"
 #include "visual/Layout.h"
 #include "visual/Rectangle.h"
+#include "visual/Text.h"
 
 namespace {
 
 using testsupport::RunLoopUntil;
 
-constexpr int W = 1000, H = 928, CellW = 166, CellH = 84;
+// As many rows as the controls take; the window stays on the test display's 1600 x 1200 screen.
+constexpr int Columns = 9, CellW = 166, CellH = 84, W = Columns * CellW, MostRows = 13;
 
 bool Contains(const std::string& S, const char* Part) { return S.find(Part) != std::string::npos; }
 
@@ -60,7 +66,11 @@ TvxPoint SizeFor(const std::string& AClass) {
   if (Contains(AClass, "Track")) return MakePoint(150, 22);
   if (Contains(AClass, "Label")) return MakePoint(150, 20);
   if (Contains(AClass, "Memo")) return MakePoint(150, 70);
-  if (Contains(AClass, "TextBox") || Contains(AClass, "NumberBox")) return MakePoint(150, 22);
+  if (Contains(AClass, "TextBox") || Contains(AClass, "NumberBox") || Contains(AClass, "SpinBox"))
+    return MakePoint(150, 22);
+  if (Contains(AClass, "ComboBox")) return MakePoint(150, 22);
+  if (Contains(AClass, "ProgressBar")) return MakePoint(150, 12);
+  if (Contains(AClass, "Splitter")) return MakePoint(6, 60);
   if (Contains(AClass, "PopupBox") || Contains(AClass, "Compound")) return MakePoint(150, 22);
   if (Contains(AClass, "PathCheckBox")) return MakePoint(26, 26);
   if (Contains(AClass, "Button") || Contains(AClass, "CheckBox") || Contains(AClass, "RadioButton"))
@@ -80,6 +90,39 @@ std::unique_ptr<TvxBitmap> Picture(int AWidth, int AHeight) {
       b.GetScanline(y)[x] = c;
     }
   return p;
+}
+
+// Fills a cell of a layout with a coloured rectangle that names its place.
+TvxRectangle* Block(TvxVisualObject* AParent, uint32_t AColor) {
+  auto* r = new TvxRectangle(AParent);
+  r->Fill().SetColorValue(AColor);
+  r->SetParent(AParent);
+  return r;
+}
+
+// Gives each layout children to place: blocks in cells, scaled down, or two parts with a bar between.
+void DressLayout(TvxVisualObject* L) {
+  static const uint32_t Colors[] = {0xFFD04030, 0xFF30A050, 0xFF3060D0, 0xFFD0B030, 0xFF9050C0, 0xFF30B0B0};
+  if (auto* g = dynamic_cast<TvxGridLayout*>(L)) {
+    g->SetItemWidth(36);
+    g->SetItemHeight(34);
+    for (uint32_t c : Colors) Block(g, c)->Padding().SetRect({2, 2, 2, 2});
+  }
+  if (auto* s = dynamic_cast<TvxScaledLayout*>(L)) {
+    // Laid out at twice the cell's size and shown at the cell's.
+    s->SetOriginalWidth(300);
+    s->SetOriginalHeight(140);
+    for (int i = 0; i < 3; ++i) {
+      TvxRectangle* r = Block(s, Colors[i]);
+      r->SetAlign(vaLeft);
+      r->SetWidth(90);
+      r->Padding().SetRect({5, 5, 5, 5});
+    }
+  }
+  if (auto* s = dynamic_cast<TvxSplitLayout*>(L)) {
+    Block(s, Colors[0])->SetWidth(60);
+    Block(s, Colors[2]);
+  }
 }
 
 // Gives each control something to show: its name as caption, a value, a picture, items or content to scroll.
@@ -106,6 +149,7 @@ void Dress(TvxControl* C, int AIndex) {
     if (AIndex % 2 == 0) t->SetSelection(2, 4);
   }
   if (auto* n = dynamic_cast<TvxNumberBox*>(C)) n->SetValue(42);
+  if (auto* p = dynamic_cast<TvxProgressBar*>(C)) p->SetValue(60);
   if (auto* t = dynamic_cast<TvxCompoundTextBox*>(C)) {
     t->SetText(u"Name:");
     t->TextBox()->SetText(u"picture 1");
@@ -174,6 +218,38 @@ void Dress(TvxControl* C, int AIndex) {
     }
     return;
   }
+  if (auto* s = dynamic_cast<TvxStringComboBox*>(C)) {
+    s->Items().SetText(Utf8ToUtf16(name + "\nSecond"));
+    s->SetItemIndex(0);
+    return;
+  }
+  if (auto* b = dynamic_cast<TvxComboBox*>(C)) {
+    // Items of its own making: a swatch and a name each, the second chosen.
+    static const std::pair<uint32_t, const char16_t*> Swatches[] = {
+        {0xFFD04030, u"Red"}, {0xFF30A050, u"Green"}, {0xFF3060D0, u"Blue"}};
+    for (const auto& [color, text] : Swatches) {
+      auto* item = new TvxListBoxItem(b);
+      item->SetHeight(20);
+      auto* swatch = new TvxRectangle(item);
+      swatch->SetBounds(6, 4, 12, 12);
+      swatch->Fill().SetColorValue(color);
+      swatch->SetParent(item);
+      auto* label = new TvxText(item);
+      label->SetBounds(24, 0, 80, 20);
+      label->Fill().SetColorValue(0xFFE0E0E0);
+      label->SetHorzTextAlign(vgTextAlignNear);
+      label->SetText(text);
+      label->SetParent(item);
+      item->SetParent(b);
+    }
+    b->SetItemIndex(1);
+    return;
+  }
+  if (auto* s = dynamic_cast<TvxStringListBox*>(C)) {
+    s->Items().SetText(Utf8ToUtf16(name + "\nSecond\nThird"));
+    s->SetItemIndex(1);
+    return;
+  }
   if (auto* l = dynamic_cast<TvxListBox*>(C)) {
     l->SetItemHeight(16);
     l->SetItemWidth(30);
@@ -206,14 +282,18 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
   std::vector<std::string> classes;
   std::set<std::string> seen;
   for (const auto& [category, info] : ObjectClassList()) {
-    static const std::set<std::string> shown = {"Windows", "Boxes", "Controls",      "Tool and Status", "Buttons",
-                                                "HUD",     "Lists", "Ext. Controls", "Compound",
-                                                "Text Edits"};
+    static const std::set<std::string> shown = {"Windows",  "Boxes",      "Controls", "Tool and Status",
+                                                "Buttons",  "HUD",        "Lists",    "Ext. Controls",
+                                                "Compound", "Text Edits", "Trees",    "Layout"};
+    // A bare layout, a frame without a scene and the style root draw nothing of their own.
+    static const std::set<std::string> bare = {"TvxBackground", "TvxLayout", "TvxFrame"};
     const std::string name = info->Name();
-    if (shown.count(category) && name != "TvxBackground" && seen.insert(name).second) classes.push_back(name);
+    if (shown.count(category) && !bare.count(name) && seen.insert(name).second) classes.push_back(name);
   }
   std::sort(classes.begin(), classes.end());
-  ASSERT_LE(classes.size(), size_t((W / CellW) * (H / CellH)));
+  const int rows = int(classes.size() + Columns - 1) / Columns;
+  ASSERT_LE(rows, MostRows);
+  const int H = rows * CellH;
 
   auto* form = new TCustomForm(nullptr, true);
   form->SetBounds(60, 40, W, H);
@@ -224,17 +304,20 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
   scene->Fill().SetColorValue(Backdrop);
   auto* root = new TvxLayout(scene);
   scene->AddObject(root);
-  std::vector<TvxControl*> controls;
+  std::vector<TvxVisualObject*> controls;
   for (size_t i = 0; i < classes.size(); ++i) {
     SCOPED_TRACE(classes[i]);
     const TClassInfo* info = FindClass(classes[i]);
     ASSERT_NE(info, nullptr);
-    auto* c = dynamic_cast<TvxControl*>(info->Create(scene));
+    auto* c = dynamic_cast<TvxVisualObject*>(info->Create(scene));
     ASSERT_NE(c, nullptr);
     const TvxPoint size = SizeFor(classes[i]);
-    c->SetBounds(float(int(i) % (W / CellW) * CellW + 8), float(int(i) / (W / CellW) * CellH + 8), size.X, size.Y);
+    c->SetBounds(float(int(i) % Columns * CellW + 8), float(int(i) / Columns * CellH + 8), size.X, size.Y);
     c->SetParent(root);
-    Dress(c, int(i));
+    if (auto* control = dynamic_cast<TvxControl*>(c))
+      Dress(control, int(i));
+    else
+      DressLayout(c);
     controls.push_back(c);
   }
 
@@ -245,7 +328,7 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
       testsupport::GrabWindowUntilPasses(form->Window().NativeId(), [&](const testsupport::Screenshot& shot) {
         ASSERT_EQ(shot.Width, W);
         ASSERT_EQ(shot.Height, H);
-        for (TvxControl* c : controls) {
+        for (TvxVisualObject* c : controls) {
           SCOPED_TRACE(c->ClassName());
           const TvxRect r = c->GetAbsoluteRect();
           int drawn = 0;
