@@ -5,8 +5,8 @@
 #include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
 #include "controls/CloseButton.h"
-#include "controls/ComboBox.h"
 #include "controls/ColorButton.h"
+#include "controls/ComboBox.h"
 #include "controls/Compound.h"
 #include "controls/Control.h"
 #include "controls/Expander.h"
@@ -30,10 +30,12 @@
 #include "controls/SizeGrip.h"
 #include "controls/SpinBox.h"
 #include "controls/Splitter.h"
+#include "controls/TabControl.h"
 #include "controls/TextBox.h"
 #include "controls/ToolBars.h"
 #include "controls/Track.h"
 #include "controls/TrackBar.h"
+#include "controls/TreeView.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
@@ -147,12 +149,17 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo(),
                                 &TvxHudComboBox::StaticClassInfo(), &TvxHudStringListBox::StaticClassInfo(),
                                 &TvxHudStringComboBox::StaticClassInfo()});
+  RegisterObjectClasses("Trees", {&TvxTreeView::StaticClassInfo()});
+  RegisterObjectClasses("Items", {&TvxTreeViewItem::StaticClassInfo()});
   RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxRoundTextBox::StaticClassInfo(),
                                        &TvxNumberBox::StaticClassInfo(), &TvxSpinBox::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo(),
                                 &TvxHudRoundTextBox::StaticClassInfo(), &TvxHudSpinBox::StaticClassInfo()});
   RegisterObjectClasses("Text Edits", {&TvxMemo::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudMemo::StaticClassInfo()});
+  RegisterObjectClasses("Controls", {&TvxTabControl::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudTabControl::StaticClassInfo()});
+  RegisterObjectClasses("Items", {&TvxTabItem::StaticClassInfo(), &TvxHudTabItem::StaticClassInfo()});
   RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo(),
                                          &TvxHorzImageListBox::StaticClassInfo(),
                                          &TvxImageViewer::StaticClassInfo()});

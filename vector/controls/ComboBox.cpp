@@ -379,6 +379,8 @@ void TvxStringComboBox::DescribeClass(TClassBuilder<TvxStringComboBox>& c) {
 
 TvxStringComboBox::TvxStringComboBox(TComponent* AOwner)
     : TvxComboBox(AOwner), FItems(std::make_unique<TvxWideStringList>()) {
+  // The combo box's look by name, so a host's style container that has one lends it as it does to a combo box.
+  InitResource("comboboxstyle");
   FItems->OnChange.Bind(this, &TvxStringComboBox::ItemsChanged);
 }
 

@@ -387,6 +387,8 @@ void TvxStringListBox::DescribeClass(TClassBuilder<TvxStringListBox>& c) {
 
 TvxStringListBox::TvxStringListBox(TComponent* AOwner)
     : TvxListBox(AOwner), FItems(std::make_unique<TvxWideStringList>()) {
+  // The list's look by name, so a host's style container that has one lends it as it does to a list box.
+  InitResource("listboxstyle");
   FItems->OnChange.Bind(this, &TvxStringListBox::ItemsChanged);
 }
 

@@ -35,10 +35,12 @@
 #include "controls/ScrollBox.h"
 #include "controls/SpinBox.h"
 #include "controls/Splitter.h"
+#include "controls/TabControl.h"
 #include "controls/TextBox.h"
 #include "controls/TextControl.h"
 #include "controls/Track.h"
 #include "controls/TrackBar.h"
+#include "controls/TreeView.h"
 #include "model/Registry.h"
 #include "scene/Form.h"
 #include "scene/Scene.h"
@@ -218,6 +220,37 @@ void Dress(TvxControl* C, int AIndex) {
     }
     return;
   }
+  if (auto* t = dynamic_cast<TvxTreeView*>(C)) {
+    // A folder open with one of its items selected, the one below it closed.
+    auto add = [&](TvxObject* AParent, const char16_t* AText) {
+      auto* item = new TvxTreeViewItem(t);
+      item->SetText(AText);
+      item->SetParent(AParent);
+      return item;
+    };
+    TvxTreeViewItem* pictures = add(t, u"Pictures");
+    TvxTreeViewItem* holiday = add(pictures, u"Holiday");
+    add(add(pictures, u"Family"), u"2023");
+    add(t, u"Documents");
+    pictures->SetIsExpanded(true);
+    t->SetSelected(holiday);
+    return;
+  }
+  if (auto* tabs = dynamic_cast<TvxTabControl*>(C)) {
+    // The second of three tabs shows its page.
+    const bool hud = dynamic_cast<TvxHudTabControl*>(C) != nullptr;
+    for (const char16_t* caption : {u"One", u"Two", u"Three"}) {
+      TvxTabItem* tab = hud ? new TvxHudTabItem(tabs) : new TvxTabItem(tabs);
+      tab->SetText(caption);
+      tab->SetParent(tabs);
+      auto* box = new TvxCheckBox(tab);
+      box->SetText(std::u16string(u"On page ") + caption);
+      box->SetBounds(4, 4, 120, 20);
+      box->SetParent(tab);
+    }
+    tabs->SetTabIndex(1);
+    return;
+  }
   if (auto* s = dynamic_cast<TvxStringComboBox*>(C)) {
     s->Items().SetText(Utf8ToUtf16(name + "\nSecond"));
     s->SetItemIndex(0);
@@ -236,7 +269,8 @@ void Dress(TvxControl* C, int AIndex) {
       swatch->SetParent(item);
       auto* label = new TvxText(item);
       label->SetBounds(24, 0, 80, 20);
-      label->Fill().SetColorValue(0xFFE0E0E0);
+      // Grey reads on the dark looks and the light ones.
+      label->Fill().SetColorValue(0xFF909090);
       label->SetHorzTextAlign(vgTextAlignNear);
       label->SetText(text);
       label->SetParent(item);
@@ -323,6 +357,8 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
 
   form->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return scene->DrawCount() > 0 && form->Window().NativeId() != 0; }));
+  // For the eye only: the looks a state starts (a selection, an open arrow) have run their course.
+  testsupport::RunLoopFor(400);
   // Thumbnails and first-paint styles arrive in their own time: the window is watched until every control shows.
   const testsupport::Screenshot last =
       testsupport::GrabWindowUntilPasses(form->Window().NativeId(), [&](const testsupport::Screenshot& shot) {
