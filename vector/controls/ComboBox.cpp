@@ -294,9 +294,12 @@ void TvxComboBox::Realign() {
   if (DisableAlign() || IsDestroying()) return;
   const TWeak<TvxComboBox> self(this);
   inherited::Realign();
-  // Closed, the list keeps the box's width, so its items are drawn in the box as they are in the list.
-  if (TvxPopup* popup = FPopup.Get(); self && popup && !popup->IsOpen() && popup->Width() != Width())
-    popup->SetWidth(Width());
+  // Closed, the list keeps the box's width, so its items are drawn in the box as they are in the list. A pop-up
+  // sized before the box had a host has not laid its list out yet.
+  TvxPopup* popup = FPopup.Get();
+  if (!self || !popup || popup->IsOpen()) return;
+  if (popup->Width() != Width()) popup->SetWidth(Width());
+  if (TvxComboListBox* list = FList.Get(); self && list && list->Width() != popup->Width()) popup->Realign();
 }
 
 void TvxComboBox::ApplyStyle() {
