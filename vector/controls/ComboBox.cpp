@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr uint16_t ReturnKey = 13, SpaceKey = 32, PageUpKey = 33, PageDownKey = 34, EndKey = 35, HomeKey = 36,
-                   LeftKey = 37, UpKey = 38, RightKey = 39, DownKey = 40, F4Key = 115;
+constexpr uint16_t ReturnKey = 13, SpaceKey = 32, DownKey = 40, F4Key = 115;
 // The open list shows this many items at most and scrolls the rest, as the pop-up box's does.
 constexpr int ShownItems = 12;
 // The list's frame around the items, top and bottom together.
@@ -274,15 +273,9 @@ void TvxComboBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
     DropDown();
     return;
   }
-  const int count = Count(), at = ItemIndex();
-  int to = -2;
-  if (Key == UpKey || Key == LeftKey) to = std::max(at - 1, 0);
-  else if (Key == DownKey || Key == RightKey) to = std::min(at + 1, count - 1);
-  else if (Key == PageUpKey) to = std::max(at - (ShownItems - 1), 0);
-  else if (Key == PageDownKey) to = std::min(at + (ShownItems - 1), count - 1);
-  else if (Key == HomeKey) to = 0;
-  else if (Key == EndKey) to = count - 1;
-  if (to == -2 || count == 0) {
+  // A page is the open list's less the item kept in view.
+  const int to = ChoiceForKey(Key, ItemIndex(), Count(), ShownItems - 1);
+  if (to == -2) {
     inherited::KeyDown(Key, KeyChar, Shift);
     return;
   }

@@ -356,6 +356,15 @@ void TvxContent::Realign() {
   if (self) FRealigning = false;
 }
 
+bool DataAsNumber(const TVariant& AData, double& AValue) {
+  try {
+    AValue = AData.AsFloat();
+  } catch (const EConvertError&) {
+    return false;
+  }
+  return true;
+}
+
 TvxRect PartRectIn(TvxVisualObject* APart, TvxVisualObject* AControl) {
   const TvxRect r = APart->GetLocalRect();
   const std::array<TvxPoint, 4> corners = {AControl->AbsoluteToLocal(APart->LocalToAbsolute({r.Left, r.Top})),

@@ -137,6 +137,9 @@ void PublishBindingSource(TClassBuilder<C>& c) {
   c.Property("BindingSource", &C::BindingSource, &C::SetBindingSource);
 }
 
+// The number a binding hands over; false for data that is no number, which leaves a value control as it is.
+bool DataAsNumber(const TVariant& AData, double& AValue);
+
 // The local rectangle of APart (an object inside AControl's tree, a style part most often) in AControl's own
 // coordinates: the bounds of its four mapped corners.
 TvxRect PartRectIn(TvxVisualObject* APart, TvxVisualObject* AControl);

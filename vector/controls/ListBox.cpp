@@ -442,6 +442,28 @@ const TClassInfo& TvxHudHorzListBox::StaticClassInfo() {
 
 TvxHudHorzListBox::TvxHudHorzListBox(TComponent* AOwner) : TvxHudListBox(AOwner) { SetListStyle(vgListHorizontal); }
 
+int ChoiceForKey(uint16_t Key, int AIndex, int ACount, int APage) {
+  if (ACount == 0) return -2;
+  switch (Key) {
+    case UpKey:
+    case LeftKey:
+      return std::max(AIndex - 1, 0);
+    case DownKey:
+    case RightKey:
+      return std::min(AIndex + 1, ACount - 1);
+    case HomeKey:
+      return 0;
+    case EndKey:
+      return ACount - 1;
+    case PageUpKey:
+      return APage > 0 ? std::max(AIndex - APage, 0) : -2;
+    case PageDownKey:
+      return APage > 0 ? std::min(AIndex + APage, ACount - 1) : -2;
+    default:
+      return -2;
+  }
+}
+
 void RegisterListBoxClasses() {
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});

@@ -201,5 +201,10 @@ class TvxHudStringListBox : public TvxStringListBox {
   std::string ItemStyleName() const override { return "hudlistboxitemstyle"; }
 };
 
+// Where a closed chooser's choice (AIndex of ACount, -1 for none) moves for a key: Up and Left back by one, Down
+// and Right on by one, Home and End to the ends, PageUp and PageDown by APage when it is above 0. -2 for any other
+// key, and when there is nothing to choose.
+int ChoiceForKey(uint16_t Key, int AIndex, int ACount, int APage = 0);
+
 // Registers the list boxes and their item by name and category.
 void RegisterListBoxClasses();

@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr uint16_t ReturnKey = 13, SpaceKey = 32, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38,
-                   RightKey = 39, DownKey = 40, F4Key = 115;
+constexpr uint16_t ReturnKey = 13, SpaceKey = 32, DownKey = 40, F4Key = 115;
 // The pop-up lists this many entries at most and scrolls the rest.
 constexpr int ShownEntries = 12;
 constexpr float EntryHeight = 20;
@@ -102,12 +101,8 @@ void TvxPopupBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
     DropDown();
     return;
   }
-  int to = -2;
-  if (Key == UpKey || Key == LeftKey) to = std::max(FItemIndex - 1, 0);
-  else if (Key == DownKey || Key == RightKey) to = std::min(FItemIndex + 1, count - 1);
-  else if (Key == HomeKey) to = 0;
-  else if (Key == EndKey) to = count - 1;
-  if (to == -2 || count == 0) {
+  const int to = ChoiceForKey(Key, FItemIndex, count);
+  if (to == -2) {
     inherited::KeyDown(Key, KeyChar, Shift);
     return;
   }

@@ -46,13 +46,7 @@ float TvxProgressBar::Fraction() const {
 }
 
 void TvxProgressBar::SetData(const TVariant& Value) {
-  double v = 0;
-  try {
-    v = Value.AsFloat();
-  } catch (const EConvertError&) {
-    return;
-  }
-  SetValue(float(v));
+  if (double v = 0; DataAsNumber(Value, v)) SetValue(float(v));
 }
 
 TvxVisualObject* TvxProgressBar::Part(const char* AName) {
