@@ -395,7 +395,7 @@ void TvxStringComboBox::ItemsChanged(TPersistent*) {
   for (int i = 0; i < FItems->Count(); ++i) {
     auto* item = new TvxStringListBoxItem(list);
     item->SetStored(false);
-    item->SetResource(ItemStyleName());
+    item->SetLookName(ItemStyleName());
     item->SetText(FItems->Strings(i));
     item->SetHeight(StringItemHeight);
     item->SetParent(list);

@@ -404,7 +404,7 @@ void TvxStringListBox::ItemsChanged(TPersistent*) {
   for (int i = 0; i < FItems->Count(); ++i) {
     auto* item = new TvxStringListBoxItem(this);
     item->SetStored(false);
-    item->SetResource(ItemStyleName());
+    item->SetLookName(ItemStyleName());
     item->SetText(FItems->Strings(i));
     item->SetHeight(StringItemHeight);
     item->SetParent(this);

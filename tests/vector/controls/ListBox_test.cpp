@@ -517,6 +517,30 @@ TEST_F(StringListTest, ItsItemsAreItsTexts_MadeAgainWhenTheyChange_TheChoiceKept
   again->Free();
 }
 
+// The main window's light container lends its list looks, also to items made before the list had a host.
+TEST_F(StringListTest, ItemsMadeBeforeTheListHadAHost_TakeTheLooksOfTheHostsContainer) {
+  auto* light = new TvxResources(nullptr);
+  ASSERT_TRUE(light->ReadProgramResource("skinresource"));
+  Scene->SetStyle(light);
+  auto* list = new TvxStringListBox(nullptr);
+  list->Items().SetText(u"one\ntwo");
+  Scene->AddObject(list);
+  list->ApplyResource();
+  auto textColour = [](TvxObject* ATree) {
+    auto* t = ATree ? dynamic_cast<TvxText*>(ATree->FindResource("text")) : nullptr;
+    return t ? t->Fill().ColorValue() : 0u;
+  };
+  const uint32_t lightText = textColour(light->Root()->FindResource("listboxitemstyle"));
+  ASSERT_NE(lightText, textColour(DefaultStyle()->FindResource("listboxitemstyle")));
+  for (int i = 0; i < 2; ++i) {
+    list->ItemByIndex(i)->ApplyResource();
+    EXPECT_EQ(textColour(list->ItemByIndex(i)->StyleObject()), lightText) << i;
+  }
+  Scene->SetStyle(nullptr);
+  list->Free();
+  light->Free();
+}
+
 TEST_F(StringListTest, TheHudListMakesItsItemsInTheHudLook) {
   auto* list = new TvxHudStringListBox(nullptr);
   Scene->AddObject(list);
