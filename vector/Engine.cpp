@@ -8,8 +8,9 @@
 #include "controls/Buttons.h"
 #include "controls/CloseButton.h"
 #include "controls/ColorButton.h"
-#include "controls/Compound.h"
 #include "controls/Colors.h"
+#include "controls/ComboBox.h"
+#include "controls/Compound.h"
 #include "controls/Control.h"
 #include "controls/DesignFrame.h"
 #include "controls/DropTarget.h"
@@ -31,16 +32,21 @@
 #include "controls/PlotGrid.h"
 #include "controls/Popup.h"
 #include "controls/PopupBox.h"
+#include "controls/ProgressBar.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "controls/RoundButton.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
 #include "controls/SizeGrip.h"
+#include "controls/SpinBox.h"
+#include "controls/Splitter.h"
+#include "controls/TabControl.h"
 #include "controls/TextBox.h"
 #include "controls/ToolBars.h"
 #include "controls/Track.h"
 #include "controls/TrackBar.h"
+#include "controls/TreeView.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
@@ -126,11 +132,12 @@ void InitializeVectorEngine() {
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxPathCheckBox::StaticClassInfo(),
                                   &TvxRadioButton::StaticClassInfo(), &TvxGroupBox::StaticClassInfo(),
                                   &TvxPopupBox::StaticClassInfo()});
-  RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
-                                     &TvxValueLabel::StaticClassInfo(), &TvxImageControl::StaticClassInfo(),
-                                     &TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
-                                     &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
-                                     &TvxExpander::StaticClassInfo(), &TvxTrackBar::StaticClassInfo()});
+  RegisterObjectClasses(
+      "Controls",
+      {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(), &TvxValueLabel::StaticClassInfo(),
+       &TvxImageControl::StaticClassInfo(), &TvxProgressBar::StaticClassInfo(), &TvxTrack::StaticClassInfo(),
+       &TvxScrollBar::StaticClassInfo(), &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
+       &TvxExpander::StaticClassInfo(), &TvxTrackBar::StaticClassInfo(), &TvxSplitter::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
                                             &TvxToolButton::StaticClassInfo(), &TvxToolPathButton::StaticClassInfo()});
   RegisterObjectClasses(
@@ -150,19 +157,31 @@ void InitializeVectorEngine() {
               &TvxHudCloseButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
               &TvxHudSizeGrip::StaticClassInfo(), &TvxHudRoundButton::StaticClassInfo(),
               &TvxHudCornerButton::StaticClassInfo(), &TvxHudCircleButton::StaticClassInfo()});
-  RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
+  RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo(), &TvxScaledLayout::StaticClassInfo(),
+                                   &TvxGridLayout::StaticClassInfo(), &TvxSplitLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
                                      &TvxFramedScrollBox::StaticClassInfo(),
                                      &TvxFramedVertScrollBox::StaticClassInfo()});
-  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
+  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxComboBox::StaticClassInfo(),
+                                  &TvxStringListBox::StaticClassInfo(), &TvxStringComboBox::StaticClassInfo(),
+                                  &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
-  RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxNumberBox::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo(),
+                                &TvxHudComboBox::StaticClassInfo(), &TvxHudStringListBox::StaticClassInfo(),
+                                &TvxHudStringComboBox::StaticClassInfo()});
+  RegisterObjectClasses("Trees", {&TvxTreeView::StaticClassInfo()});
+  RegisterObjectClasses("Items", {&TvxTreeViewItem::StaticClassInfo()});
+  RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxRoundTextBox::StaticClassInfo(),
+                                       &TvxNumberBox::StaticClassInfo(), &TvxSpinBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo(),
+                                &TvxHudRoundTextBox::StaticClassInfo(), &TvxHudSpinBox::StaticClassInfo()});
   RegisterObjectClasses("Text Edits", {&TvxMemo::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudMemo::StaticClassInfo()});
   RegisterObjectClasses("Colors", {&TvxColorQuad::StaticClassInfo(), &TvxColorPicker::StaticClassInfo(),
                                    &TvxGradientEdit::StaticClassInfo(), &TvxColorBox::StaticClassInfo()});
+  RegisterObjectClasses("Controls", {&TvxTabControl::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudTabControl::StaticClassInfo()});
+  RegisterObjectClasses("Items", {&TvxTabItem::StaticClassInfo(), &TvxHudTabItem::StaticClassInfo()});
   RegisterObjectClasses("Ext. Controls", {&TvxIPhoneButton::StaticClassInfo(), &TvxImageListBox::StaticClassInfo(),
                                          &TvxHorzImageListBox::StaticClassInfo(), &TvxDropTarget::StaticClassInfo(),
                                          &TvxImageViewer::StaticClassInfo()});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <chrono>
 #include <cmath>
@@ -9,13 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "controls/BitmapButton.h"
 #include "controls/Colors.h"
@@ -53,119 +56,99 @@ TEST_F(Engine, StreamsMakeRegisteredClassesByNameAndNothingForAnUnknownName) {
   EXPECT_EQ(ReadText("object TvxNoSuchShape\nend\n"), nullptr);
 }
 
+// The engine's category rows, in the order it registers them, each with its classes in order.
+struct TCategoryRow {
+  const char* Category;
+  std::vector<const char*> Classes;
+};
+const std::vector<TCategoryRow>& CategoryRows() {
+  static const std::vector<TCategoryRow> Rows = {
+      {"Resources", {"TvxBrushObject", "TvxPathObject", "TvxBitmapObject"}},
+      {"Layout", {"TvxFrame"}},
+      {"Popup", {"TvxPopup", "TvxMessagePopup"}},
+      {"Animations",
+       {"TvxColorAnimation", "TvxGradientAnimation", "TvxFloatAnimation", "TvxRectAnimation", "TvxBitmapAnimation",
+        "TvxColorKeyAnimation", "TvxFloatKeyAnimation", "TvxPathAnimation", "TvxPathSwitcher"}},
+      {"Effects",
+       {"TvxShadowEffect", "TvxBlurEffect", "TvxGlowEffect", "TvxInnerGlowEffect", "TvxBevelEffect",
+        "TvxReflectionEffect"}},
+      {"Shapes",
+       {"TvxLine", "TvxRectangle", "TvxSidesRectangle", "TvxBlurRectangle", "TvxRoundRect", "TvxBlurRoundRect",
+        "TvxEllipse", "TvxCircle", "TvxArc", "TvxPie", "TvxText", "TvxPath", "TvxImage", "TvxPaintBox"}},
+      {"Design", {"TvxSelection", "TvxSelectionPoint", "TvxDesignFrame"}},
+      {"Windows", {"TvxBackground", "TvxSizeGrip", "TvxCloseButton"}},
+      {"Boxes", {"TvxCheckBox", "TvxPathCheckBox", "TvxRadioButton", "TvxGroupBox", "TvxPopupBox"}},
+      {"Controls",
+       {"TvxPanel", "TvxLabel", "TvxValueLabel", "TvxImageControl", "TvxProgressBar", "TvxTrack", "TvxScrollBar",
+        "TvxSmallScrollBar", "TvxAniIndicator", "TvxExpander", "TvxTrackBar", "TvxSplitter"}},
+      {"Tool and Status", {"TvxStatusBar", "TvxToolBar", "TvxToolButton", "TvxToolPathButton"}},
+      {"Buttons",
+       {"TvxButton", "TvxRoundButton", "TvxCircleButton", "TvxBitmapButton", "TvxPathButton", "TvxSpeedButton",
+        "TvxCornerButton", "TvxColorButton", "TvxAngleButton", "TvxBitmapStateButton", "TvxPopupButton"}},
+      {"HUD",
+       {"TvxHudPanel", "TvxHudWindow", "TvxHudButton", "TvxHudSpeedButton", "TvxHudAngleButton", "TvxHudTrack",
+        "TvxHudTrackBar", "TvxHudScrollBar", "TvxHudPopupBox", "TvxHudLabel", "TvxHudCheckBox", "TvxHudRadioButton",
+        "TvxHudGroupBox", "TvxHudCloseButton", "TvxHudStatusBar", "TvxHudSizeGrip", "TvxHudRoundButton",
+        "TvxHudCornerButton", "TvxHudCircleButton"}},
+      {"Layout", {"TvxLayout", "TvxScaledLayout", "TvxGridLayout", "TvxSplitLayout"}},
+      {"Controls", {"TvxScrollBox", "TvxVertScrollBox", "TvxFramedScrollBox", "TvxFramedVertScrollBox"}},
+      {"Lists", {"TvxListBox", "TvxComboBox", "TvxStringListBox", "TvxStringComboBox", "TvxHorzListBox"}},
+      {"Items", {"TvxListBoxItem"}},
+      {"HUD", {"TvxHudListBox", "TvxHudHorzListBox", "TvxHudComboBox", "TvxHudStringListBox", "TvxHudStringComboBox"}},
+      {"Trees", {"TvxTreeView"}},
+      {"Items", {"TvxTreeViewItem"}},
+      {"Text Edits", {"TvxTextBox", "TvxRoundTextBox", "TvxNumberBox", "TvxSpinBox"}},
+      {"HUD", {"TvxHudTextBox", "TvxHudNumberBox", "TvxHudRoundTextBox", "TvxHudSpinBox"}},
+      {"Text Edits", {"TvxMemo"}},
+      {"HUD", {"TvxHudMemo"}},
+      {"Colors", {"TvxColorQuad", "TvxColorPicker", "TvxGradientEdit", "TvxColorBox"}},
+      {"Controls", {"TvxTabControl"}},
+      {"HUD", {"TvxHudTabControl"}},
+      {"Items", {"TvxTabItem", "TvxHudTabItem"}},
+      {"Ext. Controls",
+       {"TvxIPhoneButton", "TvxImageListBox", "TvxHorzImageListBox", "TvxDropTarget", "TvxImageViewer"}},
+      {"Math", {"TvxPlotGrid"}},
+      {"HUD", {"TvxHudImageListBox", "TvxHudHorzImageListBox"}},
+      {"Items", {"TvxImageListBoxItem"}},
+      {"Compound",
+       {"TvxCompoundTrackBar", "TvxCompoundAngleBar", "TvxCompoundTextBox", "TvxCompoundMemo",
+        "TvxCompoundNumberBox", "TvxCompoundPopupBox", "TvxCompoundColorButton", "TvxCompoundImage"}},
+      {"Design", {"TvxInspector"}},
+  };
+  return Rows;
+}
+
+// Each class goes in at the front of the list, which is then sorted by category without regard to case: within a
+// category the class registered later, by a later row too, comes first.
 TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrationsFirst) {
-  const struct {
-    const char* Category;
-    const char* Class;
-  } Rows[] = {
-      {"Resources", "TvxBrushObject"},     {"Resources", "TvxBitmapObject"}, {"Layout", "TvxFrame"},
-      {"Layout", "TvxLayout"},             {"Animations", "TvxPathSwitcher"}, {"Effects", "TvxReflectionEffect"},
-      {"Shapes", "TvxLine"},               {"Shapes", "TvxText"},            {"Shapes", "TvxImage"},
-      {"Shapes", "TvxPaintBox"},           {"Design", "TvxSelection"},       {"Design", "TvxSelectionPoint"},
-      {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
-      {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
-      {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
-      {"Windows", "TvxSizeGrip"},         {"Controls", "TvxPanel"},         {"Controls", "TvxLabel"},
-      {"Controls", "TvxValueLabel"},      {"Tool and Status", "TvxStatusBar"}, {"Tool and Status", "TvxToolBar"},
-      {"Tool and Status", "TvxToolButton"}, {"Buttons", "TvxSpeedButton"},  {"HUD", "TvxHudPanel"},
-      {"HUD", "TvxHudButton"},            {"HUD", "TvxHudSpeedButton"},     {"HUD", "TvxHudLabel"},
-      {"HUD", "TvxHudCheckBox"},          {"HUD", "TvxHudRadioButton"},     {"HUD", "TvxHudStatusBar"},
-      {"HUD", "TvxHudSizeGrip"},
-      {"Controls", "TvxTrack"},           {"Controls", "TvxScrollBar"},     {"Controls", "TvxSmallScrollBar"},
-      {"Controls", "TvxTrackBar"},        {"HUD", "TvxHudTrack"},           {"HUD", "TvxHudTrackBar"},
-      {"HUD", "TvxHudScrollBar"},
-      {"Ext. Controls", "TvxHorzImageListBox"}, {"HUD", "TvxHudImageListBox"}, {"HUD", "TvxHudHorzImageListBox"},
-      {"Controls", "TvxScrollBox"},       {"Controls", "TvxVertScrollBox"}, {"Controls", "TvxFramedScrollBox"},
-      {"Controls", "TvxFramedVertScrollBox"}, {"Lists", "TvxHorzListBox"}, {"HUD", "TvxHudListBox"},
-      {"HUD", "TvxHudHorzListBox"},
-      {"Popup", "TvxPopup"},              {"Boxes", "TvxPathCheckBox"},     {"Boxes", "TvxGroupBox"},
-      {"Boxes", "TvxPopupBox"},           {"Controls", "TvxExpander"},      {"Buttons", "TvxColorButton"},
-      {"HUD", "TvxHudPopupBox"},          {"HUD", "TvxHudGroupBox"},        {"Compound", "TvxCompoundTrackBar"},
-      {"Compound", "TvxCompoundPopupBox"}, {"Compound", "TvxCompoundColorButton"},
-      {"Windows", "TvxCloseButton"},      {"Controls", "TvxImageControl"},  {"Controls", "TvxAniIndicator"},
-      {"HUD", "TvxHudWindow"},            {"HUD", "TvxHudCloseButton"},     {"Ext. Controls", "TvxImageViewer"},
-      {"Compound", "TvxCompoundImage"},
-      {"Popup", "TvxMessagePopup"},       {"Design", "TvxDesignFrame"},     {"Tool and Status", "TvxToolPathButton"},
-      {"Buttons", "TvxRoundButton"},      {"Buttons", "TvxCircleButton"},   {"Buttons", "TvxBitmapButton"},
-      {"Buttons", "TvxPathButton"},       {"Buttons", "TvxCornerButton"},   {"Buttons", "TvxAngleButton"},
-      {"Buttons", "TvxBitmapStateButton"}, {"Buttons", "TvxPopupButton"},   {"HUD", "TvxHudAngleButton"},
-      {"HUD", "TvxHudRoundButton"},       {"HUD", "TvxHudCornerButton"},    {"HUD", "TvxHudCircleButton"},
-      {"Colors", "TvxColorQuad"},         {"Colors", "TvxColorPicker"},     {"Colors", "TvxGradientEdit"},
-      {"Colors", "TvxColorBox"},          {"Ext. Controls", "TvxIPhoneButton"}, {"Ext. Controls", "TvxDropTarget"},
-      {"Math", "TvxPlotGrid"},            {"Compound", "TvxCompoundAngleBar"}, {"Design", "TvxInspector"},
-  };
-  const auto& List = ObjectClassList();
-  auto IndexOf = [&](const char* Class) {
-    for (size_t i = 0; i < List.size(); ++i)
-      if (List[i].second->Name() == Class) return i;
-    return List.size();
-  };
-  for (const auto& R : Rows) {
-    SCOPED_TRACE(R.Class);
-    EXPECT_NE(FindClass(R.Class), nullptr);
-    const size_t At = IndexOf(R.Class);
-    ASSERT_LT(At, List.size());
-    EXPECT_EQ(List[At].first, R.Category);
-  }
-  for (size_t i = 1; i < List.size(); ++i) EXPECT_LE(CompareText(List[i - 1].first, List[i].first), 0) << i;
-  // Within a category the class registered later, by a later row too, comes first.
-  const std::pair<const char*, const char*> LaterFirst[] = {{"TvxPathSwitcher", "TvxColorAnimation"},
-                                                            {"TvxLayout", "TvxFrame"},
-                                                            {"TvxImageListBoxItem", "TvxListBoxItem"},
-                                                            {"TvxHorzListBox", "TvxListBox"},
-                                                            {"TvxFramedVertScrollBox", "TvxScrollBox"},
-                                                            {"TvxHudHorzListBox", "TvxHudListBox"},
-                                                            {"TvxScrollBox", "TvxScrollBar"},
-                                                            {"TvxRadioButton", "TvxCheckBox"},
-                                                            {"TvxSizeGrip", "TvxBackground"},
-                                                            {"TvxValueLabel", "TvxPanel"},
-                                                            {"TvxToolButton", "TvxStatusBar"},
-                                                            {"TvxSpeedButton", "TvxButton"},
-                                                            {"TvxHudSizeGrip", "TvxHudPanel"},
-                                                            {"TvxTrackBar", "TvxTrack"},
-                                                            {"TvxHudScrollBar", "TvxHudTrack"},
-                                                            {"TvxHorzImageListBox", "TvxImageListBox"},
-                                                            {"TvxHudHorzImageListBox", "TvxHudImageListBox"},
-                                                            {"TvxPopupBox", "TvxCheckBox"},
-                                                            {"TvxTrackBar", "TvxExpander"},
-                                                            {"TvxCompoundColorButton", "TvxCompoundTrackBar"},
-                                                            {"TvxMessagePopup", "TvxPopup"},
-                                                            {"TvxInspector", "TvxDesignFrame"},
-                                                            {"TvxDesignFrame", "TvxSelectionPoint"},
-                                                            {"TvxToolPathButton", "TvxToolButton"},
-                                                            {"TvxPopupButton", "TvxBitmapStateButton"},
-                                                            {"TvxBitmapStateButton", "TvxAngleButton"},
-                                                            {"TvxAngleButton", "TvxColorButton"},
-                                                            {"TvxColorButton", "TvxCornerButton"},
-                                                            {"TvxCornerButton", "TvxSpeedButton"},
-                                                            {"TvxSpeedButton", "TvxPathButton"},
-                                                            {"TvxPathButton", "TvxBitmapButton"},
-                                                            {"TvxBitmapButton", "TvxCircleButton"},
-                                                            {"TvxCircleButton", "TvxRoundButton"},
-                                                            {"TvxRoundButton", "TvxButton"},
-                                                            {"TvxHudTrack", "TvxHudAngleButton"},
-                                                            {"TvxHudAngleButton", "TvxHudSpeedButton"},
-                                                            {"TvxHudCircleButton", "TvxHudCornerButton"},
-                                                            {"TvxHudCornerButton", "TvxHudRoundButton"},
-                                                            {"TvxHudRoundButton", "TvxHudSizeGrip"},
-                                                            {"TvxColorBox", "TvxGradientEdit"},
-                                                            {"TvxGradientEdit", "TvxColorPicker"},
-                                                            {"TvxColorPicker", "TvxColorQuad"},
-                                                            {"TvxImageViewer", "TvxDropTarget"},
-                                                            {"TvxDropTarget", "TvxHorzImageListBox"},
-                                                            {"TvxImageListBox", "TvxIPhoneButton"},
-                                                            {"TvxCompoundTextBox", "TvxCompoundAngleBar"},
-                                                            {"TvxCompoundAngleBar", "TvxCompoundTrackBar"}};
-  for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
+  std::vector<std::pair<std::string, std::string>> Expected;
+  for (const TCategoryRow& Row : CategoryRows())
+    for (const char* Class : Row.Classes) {
+      Expected.insert(Expected.begin(), {Row.Category, Class});
+      std::stable_sort(Expected.begin(), Expected.end(),
+                       [](const auto& A, const auto& B) { return CompareText(A.first, B.first) < 0; });
+    }
+  std::vector<std::pair<std::string, std::string>> Listed;
+  for (const auto& [Category, Info] : ObjectClassList()) Listed.emplace_back(Category, Info->Name());
+  // The first place they part says which class is out of its place.
+  const size_t Common = std::min(Listed.size(), Expected.size());
+  for (size_t i = 0; i < Common; ++i)
+    if (Listed[i] != Expected[i]) {
+      ADD_FAILURE() << "at " << i << ": listed " << Listed[i].first << " " << Listed[i].second << ", the table has "
+                    << Expected[i].first << " " << Expected[i].second;
+      break;
+    }
+  EXPECT_EQ(Listed.size(), Expected.size());
+  // Streams make each of them by its name.
+  for (const auto& [Category, Class] : Expected) EXPECT_NE(FindClass(Class), nullptr) << Category << " " << Class;
   for (const char* ByNameOnly :
        {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
         "TvxThumb", "TvxExpanderButton", "TvxSelectionItem", "TvxWideStrings", "TvxWideStringList"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
   // A thumb lives only inside tracks, an expander button inside expanders and a selection item inside design
   // frames: they are no category's.
-  EXPECT_EQ(IndexOf("TvxThumb"), List.size());
-  EXPECT_EQ(IndexOf("TvxExpanderButton"), List.size());
-  EXPECT_EQ(IndexOf("TvxSelectionItem"), List.size());
+  for (const auto& [Category, Class] : Listed)
+    for (const char* Part : {"TvxThumb", "TvxExpanderButton", "TvxSelectionItem"}) EXPECT_NE(Class, Part) << Category;
 }
 
 // Each class a window layout names is made, read with its properties and written again unchanged: what is read

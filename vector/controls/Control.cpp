@@ -1,6 +1,7 @@
 #include "controls/Control.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "classlib/StreamTree.h"
@@ -353,6 +354,15 @@ void TvxContent::Realign() {
   TWeak<TvxObject> self(this);
   if (TvxVisualObject* p = Parent() ? Parent()->GetVisual() : nullptr; p && !p->IsLoading()) p->Realign();
   if (self) FRealigning = false;
+}
+
+TvxRect PartRectIn(TvxVisualObject* APart, TvxVisualObject* AControl) {
+  const TvxRect r = APart->GetLocalRect();
+  const std::array<TvxPoint, 4> corners = {AControl->AbsoluteToLocal(APart->LocalToAbsolute({r.Left, r.Top})),
+                                           AControl->AbsoluteToLocal(APart->LocalToAbsolute({r.Right, r.Top})),
+                                           AControl->AbsoluteToLocal(APart->LocalToAbsolute({r.Right, r.Bottom})),
+                                           AControl->AbsoluteToLocal(APart->LocalToAbsolute({r.Left, r.Bottom}))};
+  return BoundsOfPoints(corners);
 }
 
 void CallLoadedRecursive(TvxObject* AObject) {

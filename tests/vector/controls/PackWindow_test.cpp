@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "BuiltInStyle.h"
-#include "ControlWindow.h"
-#include "Engine.h"
+#include "WindowTest.h"
 #include "classlib/StrUtils.h"
 #include "controls/AngleButton.h"
 #include "controls/Buttons.h"
@@ -41,13 +40,12 @@ using testsupport::Xdotool;
 constexpr int W = 600, H = 400;
 constexpr uint32_t Backdrop = 0xFF2B2B2B, CardColor = 0xFF3070D0, Orange = 0xFFF69E2D, ThumbColor = 0xFFE8E8E8;
 
-class PackWindow : public ::testing::Test, public testsupport::TControlWindow {
+class PackWindow : public testsupport::TWindowTest {
  public:
-  static void SetUpTestSuite() { InitializeVectorEngine(); }
-  static void TearDownTestSuite() { FinalizeVectorEngine(); }
-
   void SetUp() override {
-    MakeWindow(W, H, Backdrop);
+    TWindowTest::SetUp();
+    Width = W;
+    Height = H;
 
     Knob = Place<TvxAngleButton>(10, 10, 60, 60);
     Knob->SetFrequency(15);
@@ -78,10 +76,10 @@ class PackWindow : public ::testing::Test, public testsupport::TControlWindow {
     Question->SetMessageType(mtConfirmation);
     Question->SetButtons({mbYes, mbNo, mbCancel});
 
-    ShowWindow();
+    Show();
   }
   void TearDown() override {
-    FreeWindow();
+    TWindowTest::TearDown();
     if (Container) Container->Free();
   }
 
@@ -114,7 +112,6 @@ class PackWindow : public ::testing::Test, public testsupport::TControlWindow {
     return testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), Check);
   }
 
-  bool Opened = testsupport::OpenTestDisplayOrAbort();
   TvxAngleButton* Knob = nullptr;
   TvxIPhoneButton* Switch = nullptr;
   TvxColorPicker* Strip = nullptr;

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "BuiltInStyle.h"
-#include "ControlWindow.h"
-#include "Engine.h"
+#include "WindowTest.h"
 #include "classlib/StrUtils.h"
 #include "controls/ColorButton.h"
 #include "controls/Compound.h"
@@ -39,14 +38,12 @@ using testsupport::Xdotool;
 
 constexpr int W = 420, H = 300;
 
-class ValueControlsWindow : public ::testing::Test, public testsupport::TControlWindow {
+class ValueControlsWindow : public testsupport::TWindowTest {
  public:
-  static void SetUpTestSuite() { InitializeVectorEngine(); }
-  static void TearDownTestSuite() { FinalizeVectorEngine(); }
-
   void SetUp() override {
-    MakeWindow(W, H, 0xFF2B2B2B);
-
+    TWindowTest::SetUp();
+    Width = W;
+    Height = H;
     Slider = Place<TvxCompoundTrackBar>(10, 10, 260, 22);
     Slider->SetText(u"Length:");
     Slider->SetDecimalDigits(0);
@@ -80,11 +77,8 @@ class ValueControlsWindow : public ::testing::Test, public testsupport::TControl
       item->SetParent(Corners);
     }
     Corners->OnChange = [this](TPersistent*) { Told.push_back("corner " + std::to_string(Corners->ItemIndex())); };
-
-    ShowWindow();
+    Show();
   }
-  void TearDown() override { FreeWindow(); }
-
   bool PopupShown() const {
     TvxPopup* p = Box->Popup();
     return p && p->IsOpen() && p->PopupForm() && p->PopupForm()->Visible();
@@ -95,7 +89,6 @@ class ValueControlsWindow : public ::testing::Test, public testsupport::TControl
     return t;
   }
 
-  bool Opened = testsupport::OpenTestDisplayOrAbort();
   TvxCompoundTrackBar* Slider = nullptr;
   TvxPathCheckBox* Lock = nullptr;
   TvxPopupBox* Box = nullptr;
