@@ -12,6 +12,7 @@
 #include <functional>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "image/Image_p.h"
 
@@ -106,10 +107,26 @@ bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out, std:
   return Ok;
 }
 
+// The EXIF orientation of bytes of a known type; 1 for types that carry none.
+int OrientationOf(Format Type, ByteSpan Bytes) {
+  switch (Type) {
+    case Format::Jpeg: return JpegOrientation(Bytes);
+    case Format::Tiff: return TiffOrientation(Bytes);
+    default: return 1;
+  }
+}
+
+bool Transposes(int Orientation) { return Orientation >= 5 && Orientation <= 8; }
+
+// The upright size: a TIFF's header reader turns it itself (it also reads files whose directory lies beyond the
+// bytes at hand), a JPEG's is turned here.
 bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
   switch (Type) {
     case Format::Png: return PngSize(Bytes, Out);
-    case Format::Jpeg: return JpegSize(Bytes, Out);
+    case Format::Jpeg:
+      if (!JpegSize(Bytes, Out)) return false;
+      if (Transposes(JpegOrientation(Bytes))) std::swap(Out.Width, Out.Height);
+      return true;
     case Format::Gif: return GifSize(Bytes, Out);
     case Format::Tiff: return TiffSize(Bytes, Out);
     case Format::Jpeg2000: return Jp2Size(Bytes, Out);
@@ -276,8 +293,10 @@ Format Sniff(ByteSpan Bytes, std::string_view FileName) {
 }
 
 bool Decode(ByteSpan Bytes, Picture& Out, std::string* Reason, std::string_view FileName) {
+  const Format Type = Sniff(Bytes, FileName);
   Picture Result;
-  if (!DecodeAs(Sniff(Bytes, FileName), Bytes, Result, Reason, 0)) return false;
+  if (!DecodeAs(Type, Bytes, Result, Reason, 0)) return false;
+  if (!Orient(Result, OrientationOf(Type, Bytes))) return Fail(Reason, "out of memory");
   Out = std::move(Result);
   return true;
 }
@@ -348,16 +367,18 @@ bool DecodeThumbnail(ByteSpan Bytes, int Fit, Picture& Out, std::string* Reason,
   Size Target = ThumbnailSize(Source, Fit);
   Target.Width = std::min(Target.Width, Full.Width);
   Target.Height = std::min(Target.Height, Full.Height);
-  if (Target == Size{Full.Width, Full.Height}) {
-    Out = std::move(Full);
-    return true;
-  }
   Picture Small;
-  try {
-    if (!Shrink(Full, Target, Small)) return Fail(Reason, "cannot scale the picture");
-  } catch (const std::bad_alloc&) {
-    return Fail(Reason, "out of memory");
+  if (Target == Size{Full.Width, Full.Height}) {
+    Small = std::move(Full);
+  } else {
+    try {
+      if (!Shrink(Full, Target, Small)) return Fail(Reason, "cannot scale the picture");
+    } catch (const std::bad_alloc&) {
+      return Fail(Reason, "out of memory");
+    }
   }
+  // Turned once small: the same pixels as reducing the upright picture, for a fraction of the work.
+  if (!Orient(Small, OrientationOf(Type, Bytes))) return Fail(Reason, "out of memory");
   Out = std::move(Small);
   return true;
 }
@@ -455,12 +476,6 @@ bool EncodeFile(PictureView Pic, Format Type, std::optional<double> Quality, con
   return true;
 }
 
-int ReadOrientation(ByteSpan Bytes) {
-  switch (Sniff(Bytes)) {
-    case Format::Jpeg: return JpegOrientation(Bytes);
-    case Format::Tiff: return TiffOrientation(Bytes);
-    default: return 1;
-  }
-}
+int ReadOrientation(ByteSpan Bytes) { return OrientationOf(Sniff(Bytes), Bytes); }
 
 }  // namespace plat::image

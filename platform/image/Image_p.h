@@ -60,6 +60,10 @@ inline bool Whole(const Picture& Pic) {
   return !Pic.Empty() && Pic.Pixels.size() == std::size_t(Pic.Width) * std::size_t(Pic.Height);
 }
 
+// Turns a decoded picture upright for its EXIF Orientation (the flips in place); false, Pic as it was, when out of
+// memory.
+bool Orient(Picture& Pic, int Orientation);
+
 // Fills straight-alpha bytes unpremultiplied: R, G, B, A per pixel.
 void UnpremultiplyToRgba(const PictureView& Pic, std::uint8_t* Rgba);
 bool IsOpaque(const PictureView& Pic);
