@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "canvas/Canvas.h"
@@ -61,6 +62,44 @@ TEST_F(MainViewWindow, AShiftDragTurnsTheCamera_TheWheelMovesIt_AndResetCameraTu
   Click(ScreenCentre("btnResetCamera", "StatusLayer"));
   EXPECT_TRUE(RunLoopUntil([&] { return turnZ.Z() == 0 && turnX.X() == 0; })) << turnZ.Z() << ", " << turnX.X();
   EXPECT_NEAR(camera.Y(), -9.6f, 1e-4f);
+}
+
+TEST_F(MainViewWindow, DropsThatAddNothingAreRefused_TheListTakesMore_AndANotchScrollsItOneRow) {
+  const std::string first = Picture(Dir, "first.png", 320, 240, Blue);
+  std::filesystem::create_directory(Dir / "folder");
+  const TvxPoint hint = CardPoint("clickRect");
+  // A folder is no picture: refused, and the drop hint stays.
+  EXPECT_EQ(Drop({(Dir / "folder").string()}, hint), "refused");
+  RunLoopFor(300);
+  EXPECT_EQ(List->Count(), 0);
+  EXPECT_TRUE(Need<TvxVisualObject>("clickRect").Visible());
+  EXPECT_EQ(Drop({first}, hint), "finished 1");
+  ASSERT_TRUE(RunLoopUntil([&] { return List->Count() == 1 && !Form->PicturesPending(); }, 30000));
+
+  // On a card that shows a picture nothing takes files: the source hears so, and nothing is added.
+  std::vector<std::string> more;
+  for (int i = 0; i < 30; ++i) {
+    more.push_back((Dir / ("more " + std::to_string(i) + ".png")).string());
+    std::filesystem::copy_file(first, more.back());
+  }
+  EXPECT_EQ(Drop(more, CardPoint("Preview")), "refused");
+  RunLoopFor(300);
+  EXPECT_EQ(List->Count(), 1);
+  // The list takes them.
+  EXPECT_EQ(Drop(more, ScreenCentre("ImageList", "ImageLayer")), "finished 1");
+  ASSERT_TRUE(RunLoopUntil([&] { return List->Count() == 31 && !Form->PicturesPending(); }, 30000));
+
+  // One notch of the wheel over the list moves it by one row of 100 pixels, and back.
+  MoveTo(ScreenCentre("ImageList", "ImageLayer"));
+  const struct {
+    const char* Button;
+    float Top;
+  } notches[] = {{"5", 100}, {"5", 200}, {"4", 100}};
+  for (const auto& n : notches) {
+    Xdotool({"click", n.Button});
+    EXPECT_TRUE(RunLoopUntil([&] { return List->ViewportPosition().Y == n.Top; }, 5000))
+        << "button " << n.Button << ": the list's top at " << List->ViewportPosition().Y << ", not " << n.Top;
+  }
 }
 
 TEST_F(MainViewWindow, TheShadowFallsUnderTheCard_TurnsWithTheLight_AndGoesWhenSwitchedOff) {

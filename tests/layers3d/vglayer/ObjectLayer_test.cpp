@@ -594,6 +594,14 @@ TEST_F(ObjectLayer, FileDrag_LeaveBeforeEnter_LeavingClearsTheHighlight_ADropLea
   B->Free();
   EXPECT_EQ(SceneDragTarget(), nullptr);
   Scene->DragFilesDrop(files, LayerLeft + 100, LayerTop + 20);
+  Take();
+  // Over a control that refuses the files, and over none, the drag and its drop are refused.
+  A->AcceptDrops = false;
+  Scene->DragFilesEnter();
+  EXPECT_FALSE(Scene->DragFilesWithin(files, LayerLeft + 20, LayerTop + 20));
+  EXPECT_FALSE(Scene->DragFilesWithin(files, LayerLeft + 180, LayerTop + 90));
+  EXPECT_FALSE(Scene->DragFilesDrop(files, LayerLeft + 180, LayerTop + 90));
+  EXPECT_EQ(Take(), L{});
 }
 
 }  // namespace
