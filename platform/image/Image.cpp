@@ -118,6 +118,11 @@ int OrientationOf(Format Type, ByteSpan Bytes) {
 
 bool Transposes(int Orientation) { return Orientation >= 5 && Orientation <= 8; }
 
+// What DecodeAs left of the orientation it was given.
+int RemainingOrientation(Format Type, int Orientation) {
+  return Type == Format::Jpeg && Transposes(Orientation) ? 1 : Orientation;
+}
+
 // The upright size: a TIFF's header reader turns it itself (it also reads files whose directory lies beyond the
 // bytes at hand), a JPEG's is turned here.
 bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
@@ -139,12 +144,14 @@ bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
   return false;
 }
 
-// MinLongSide > 0 allows a reduced decode whose longest side stays at least that long.
-bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide) {
+// MinLongSide > 0 allows a reduced decode whose longest side stays at least that long. A JPEG's transposing
+// Orientation (5 to 8) is applied by its decoder, which writes the rows where they show; the others are left to
+// the caller, which answers RemainingOrientation.
+bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide, int Orientation = 1) {
   try {
     switch (Type) {
       case Format::Png: return PngDecode(Bytes, Out, Reason);
-      case Format::Jpeg: return JpegDecode(Bytes, Out, Reason, MinLongSide);
+      case Format::Jpeg: return JpegDecode(Bytes, Out, Reason, MinLongSide, Transposes(Orientation) ? Orientation : 0);
       case Format::Gif: return GifDecode(Bytes, Out, Reason);
       case Format::Tiff: return TiffDecode(Bytes, Out, Reason);
       case Format::Jpeg2000: return Jp2Decode(Bytes, Out, Reason);
@@ -294,9 +301,10 @@ Format Sniff(ByteSpan Bytes, std::string_view FileName) {
 
 bool Decode(ByteSpan Bytes, Picture& Out, std::string* Reason, std::string_view FileName) {
   const Format Type = Sniff(Bytes, FileName);
+  const int Orientation = OrientationOf(Type, Bytes);
   Picture Result;
-  if (!DecodeAs(Type, Bytes, Result, Reason, 0)) return false;
-  if (!Orient(Result, OrientationOf(Type, Bytes))) return Fail(Reason, "out of memory");
+  if (!DecodeAs(Type, Bytes, Result, Reason, 0, Orientation)) return false;
+  if (!Orient(Result, RemainingOrientation(Type, Orientation))) return Fail(Reason, "out of memory");
   Out = std::move(Result);
   return true;
 }
@@ -359,6 +367,8 @@ bool DecodeThumbnail(ByteSpan Bytes, int Fit, Picture& Out, std::string* Reason,
   int MinLongSide = 0;
   if (Reduced) {
     const Size Target = ThumbnailSize(JpegHeader, Fit);
+    // Not reduced at all, it is the picture, which its decoder turns as it goes.
+    if (Target == JpegHeader) return Decode(Bytes, Out, Reason, FileName);
     MinLongSide = std::max(Target.Width, Target.Height);
   }
   Picture Full;

@@ -76,7 +76,8 @@ bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::stri
 
 bool JpegSize(ByteSpan Bytes, Size& Out);
 // MinLongSide > 0 lets the decoder reduce by 1/2, 1/4 or 1/8 while the longest side stays at least that long.
-bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0);
+// Turn, a transposing EXIF orientation 5 to 8, has the picture read upright; other values leave it as stored.
+bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0, int Turn = 0);
 bool JpegEncode(const PictureView& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason);
 int JpegOrientation(ByteSpan Bytes);
 

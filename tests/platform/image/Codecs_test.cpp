@@ -429,6 +429,31 @@ TEST(MadeByHand, IcnsWithOnlyTheOldRunLengthEntryAndItsMask) {
   EXPECT_EQ(Got.At(15, 15), 0u);
 }
 
+// The decoder places a turned JPEG's rows where they show, a band at a time: every pixel lands where turning the
+// stored picture puts it, whatever the picture's size against the bands and the blocks.
+TEST(WrittenByUs, TurnedJpegsAreTheStoredPicturesTurned_PixelForPixel) {
+  for (const plat::image::Size Dim : {plat::image::Size{53, 37}, {16, 16}, {7, 130}}) {
+    Picture Source = MakePattern(Dim.Width, Dim.Height);
+    for (std::uint32_t& P : Source.Pixels) P |= 0xFF000000u;
+    Bytes Stored;
+    ASSERT_TRUE(plat::image::Encode(Source, Format::Jpeg, 0.9, Stored));
+    Picture Plain;
+    ASSERT_TRUE(plat::image::Decode(Stored, Plain));
+    for (int O = 1; O <= 8; ++O) {
+      SCOPED_TRACE(std::to_string(Dim.Width) + "x" + std::to_string(Dim.Height) + ", orientation " +
+                   std::to_string(O));
+      const Bytes Tagged = WithExifOrientation(Stored, O, false);
+      const Picture Expected = plat::image::ApplyOrientation(Plain, O);
+      Picture Got, Whole;
+      ASSERT_TRUE(plat::image::Decode(Tagged, Got));
+      // A thumbnail no smaller than the picture is the picture.
+      ASSERT_TRUE(plat::image::DecodeThumbnail(Tagged, 1000, Whole));
+      EXPECT_TRUE(SamePixels(Got, Expected, 0));
+      EXPECT_TRUE(SamePixels(Whole, Expected, 0));
+    }
+  }
+}
+
 TEST(MadeByImageMagick, TurnedPicturesAreReadUpright_WholeAsThumbnailAndBySize) {
   const Picture Source = MakePattern(48, 32);
   Picture Opaque = Source;
