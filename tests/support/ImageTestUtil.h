@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "support/ExifBlock.h"
 #include "support/TempDir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,6 +25,7 @@ namespace imagetest {
 
 using plat::image::Picture;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::WithExifOrientation;
 
 inline std::uint32_t Argb(unsigned A, unsigned R, unsigned G, unsigned B) {
   return (A << 24) | (R << 16) | (G << 8) | B;
@@ -137,23 +139,6 @@ inline void WriteFile(const std::filesystem::path& Path, const Bytes& Data) {
 }
 
 inline int Run(const std::string& Command) { return std::system((Command + " 2>/dev/null").c_str()); }
-
-// An EXIF block with only the orientation tag, as cameras put it after the start of image.
-inline Bytes WithExifOrientation(const Bytes& Jpeg, int Orientation, bool BigEndian) {
-  Bytes Tiff = BigEndian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-                                 0, std::uint8_t(Orientation), 0, 0, 0, 0, 0, 0}
-                         : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                                 std::uint8_t(Orientation), 0, 0, 0, 0, 0, 0, 0};
-  Bytes App1{0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  App1.insert(App1.end(), Tiff.begin(), Tiff.end());
-  const std::size_t Len = App1.size() - 2;
-  App1[2] = std::uint8_t(Len >> 8);
-  App1[3] = std::uint8_t(Len);
-  Bytes Out(Jpeg.begin(), Jpeg.begin() + 2);
-  Out.insert(Out.end(), App1.begin(), App1.end());
-  Out.insert(Out.end(), Jpeg.begin() + 2, Jpeg.end());
-  return Out;
-}
 
 // Straight RGBA bytes of a picture, for handing it to ImageMagick.
 inline Bytes StraightRgba(const Picture& P) {
