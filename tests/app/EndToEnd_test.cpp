@@ -483,16 +483,24 @@ class EndToEnd : public ::testing::Test {
     const auto ids = Windows(".");
     return {ids.begin(), ids.end()};
   }
-  // "Render..." at Button opens "Export Image": its window, once painted, with that screenshot, and focused; 0 when
-  // it does not show.
-  uint64_t OpenExportDialog(const TvxPoint& Button, Screenshot& Painted) {
+  // The export dialog once shown: its window (0 when it did not show), its first painted screenshot, and the
+  // windows shown with it, for answering the choosers it opens.
+  struct TExportDialog {
+    uint64_t Id = 0;
+    Screenshot Painted;
+    std::set<uint64_t> Windows;
+  };
+  // "Render..." at Button opens "Export Image": focused once painted, its screenshot kept as ShotName.png.
+  TExportDialog OpenExportDialog(const TvxPoint& Button, const std::string& ShotName) {
+    TExportDialog dialog;
+    dialog.Windows = Shown();
     const Screenshot mainShot = testsupport::GrabWindow(Main);
     Click(Button);
     const uint64_t exporter = WaitForWindow("^Export Image$");
-    if (exporter == 0) return 0;
+    if (exporter == 0) return dialog;
     // Once painted, the dialog shows its own tool bar and preview in place of the main window beneath it.
     const TvxPoint at = WindowAt(exporter), mainAt = WindowAt(Main);
-    Painted = GrabWindowUntilPasses(exporter, [&](const Screenshot& S) {
+    dialog.Painted = GrabWindowUntilPasses(exporter, [&](const Screenshot& S) {
       ASSERT_GT(S.Width, 600);
       int differ = 0, inside = 0;
       for (int y = 0; y < S.Height; ++y)
@@ -505,8 +513,11 @@ class EndToEnd : public ::testing::Test {
         }
       EXPECT_GT(differ, inside / 3) << "the export dialog is not painted";
     });
+    Keep(ShotName, dialog.Painted);
     Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
-    return exporter;
+    dialog.Id = exporter;
+    dialog.Windows.insert(exporter);
+    return dialog;
   }
   // The file once it is whole: written and read back by another decoder. A copy is kept beside the screenshots.
   TDecoded WaitForPicture(const std::string& Path) {
@@ -685,13 +696,11 @@ TEST_F(EndToEnd, ANewUsersSession) {
 
   // Export: "Render..." opens "Export Image"; its "Save..." writes the picture, which another decoder reads.
   {
-    const auto known = Shown();
-    Screenshot shot;
-    const uint64_t exporter = OpenExportDialog(map["btnExport"], shot);
-    ASSERT_NE(exporter, 0u) << "no export dialog";
-    Keep("20-export-dialog", shot);
-    auto withDialog = known;
-    withDialog.insert(exporter);
+    const TExportDialog dialog = OpenExportDialog(map["btnExport"], "20-export-dialog");
+    ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+    const uint64_t exporter = dialog.Id;
+    const Screenshot& shot = dialog.Painted;
+    const std::set<uint64_t>& withDialog = dialog.Windows;
     // Width 1024 typed into its box: the height follows the card's proportions (square), and the preview is
     // rendered again a moment later, larger than the viewer at its 1:1 zoom.
     ClickIn(exporter, map.Export.at("numberWidth"));
@@ -956,15 +965,10 @@ TEST_F(EndToEnd, APhotographersPortraitAndDrops) {
 
   // Exported as it is, with the dialog's transparent background: upright, and framed exactly round the picture.
   {
-    const auto known = Shown();
-    Screenshot shot;
-    const uint64_t exporter = OpenExportDialog(map["btnExport"], shot);
-    ASSERT_NE(exporter, 0u) << "no export dialog";
-    Keep("04-export-dialog", shot);
-    auto withDialog = known;
-    withDialog.insert(exporter);
-    ClickIn(exporter, map.Export.at("btnSave"));
-    ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "portrait-card.png").string(), withDialog));
+    const TExportDialog dialog = OpenExportDialog(map["btnExport"], "04-export-dialog");
+    ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+    ClickIn(dialog.Id, map.Export.at("btnSave"));
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "portrait-card.png").string(), dialog.Windows));
     const TDecoded card = WaitForPicture((Dir / "portrait-card.png").string());
     ASSERT_FALSE(card.Pixels.empty()) << "no picture written";
     const auto box = [&](uint32_t C) {
@@ -995,7 +999,7 @@ TEST_F(EndToEnd, APhotographersPortraitAndDrops) {
                 red.Right - 1);
     EXPECT_EQ(holes, 0) << "a transparent band within the card";
     EXPECT_NEAR(red.Left - float(first), float(last) - (red.Right - 1), 2) << "the frame is wider on one side";
-    CloseAsTheTitleBarDoes(exporter);
+    CloseAsTheTitleBarDoes(dialog.Id);
     EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
   }
 
