@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "support/ExifBlock.h"
 #include "support/TempDir.h"
 
 // gcc names the address sanitizer build with a macro, clang through __has_feature.
@@ -33,6 +34,7 @@ namespace imagetest {
 
 using plat::image::Picture;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::WithExifOrientation;
 
 inline std::uint32_t Argb(unsigned A, unsigned R, unsigned G, unsigned B) {
   return (A << 24) | (R << 16) | (G << 8) | B;

@@ -4,7 +4,10 @@
 // program has no list cells of its own. What else the chooser leaks while it runs (strings whose stacks show only
 // GLib's allocator, names its location entry's completion builds) the platform layer keeps from the leak checker
 // while the chooser runs, and only then (ui/LeakWatch_p.h).
+// libimagequant 2.17 leaks a row buffer (16 bytes a pixel of the width, for each thread) each time it maps a picture
+// of more than 4M pixels to its palette, whichever its settings; it carries no symbols, so only its name can match.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
-         "leak:gtk_cell_area_apply_attributes\n";
+         "leak:gtk_cell_area_apply_attributes\n"
+         "leak:libimagequant.so\n";
 }
