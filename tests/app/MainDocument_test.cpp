@@ -379,7 +379,8 @@ TEST_F(MainDocument, ManyComments_LoadInTimeLinearInTheirNumber_AndTheCardShowsT
     }));
     return double(spent.count());
   };
-  const double small = loadTime(1000), large = loadTime(8000);
+  // The least of two loads each: the bound must hold on a busy machine.
+  const double small = std::min(loadTime(1000), loadTime(1000)), large = std::min(loadTime(8000), loadTime(8000));
   std::printf("1000 comments: %.0f ms, 8000: %.0f ms (%.1fx)\n", small / 1e6, large / 1e6, large / small);
   EXPECT_LT(large, 12 * small);
 }
