@@ -1,5 +1,6 @@
 #include "DocumentText.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "classlib/Errors.h"
@@ -64,3 +65,19 @@ int32_t TDocumentValues::Integer(std::string_view Name) const {
 }
 
 TdxPoint TDocumentValues::Point(std::string_view Name) const { return StringToPoint3D(Value(Name)); }
+
+std::vector<int32_t> TDocumentValues::Numbered(std::string_view Prefix, int32_t Limit) const {
+  std::vector<int32_t> numbers;
+  for (const auto& [name, value] : FIndex) {
+    if (name.size() <= Prefix.size() || !SameText(name.substr(0, Prefix.size()), Prefix)) continue;
+    const std::string_view digits = name.substr(Prefix.size());
+    // Only the number as written for N: "item07" and "item-1" name no item.
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos || (digits.size() > 1 && digits[0] == '0'))
+      continue;
+    int32_t n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (error == std::errc() && end == digits.data() + digits.size() && n < Limit) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "classlib/StrUtils.h"
 #include "classlib/StringList.h"
@@ -32,6 +33,9 @@ class TDocumentValues {
   int32_t Integer(std::string_view Name) const;
   // "(x,y,z)"; text that does not read gives (0, 0, 0) and never raises.
   TdxPoint Point(std::string_view Name) const;
+  // In ascending order, each N from 0 to Limit - 1 for which a line is named Prefix followed by N in decimal: the
+  // numbered lines a claimed count can reach, found among the lines present.
+  std::vector<int32_t> Numbered(std::string_view Prefix, int32_t Limit) const;
 
  private:
   std::unordered_map<std::string_view, std::string_view, TextHash, TextEqual> FIndex;

@@ -1,10 +1,14 @@
 // Project documents: the settings panel's values, the camera and the comments as name=value lines. Loading sets
 // the controls, so their own change handlers apply the values, as if the user had set them in the document's order.
+#include <algorithm>
+
 #include "DocumentText.h"
 #include "MainForm.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
+#include "foundation/Bitmap.h"
 #include "model/Registry.h"
+#include "objects/BufferLayer.h"
 #include "objects/VisualObject.h"
 #include "scene/Dialogs.h"
 #include "values/Text3D.h"
@@ -157,23 +161,43 @@ void TfrmMain::ReadComments(const TDocumentValues& Values) {
   EnsureSelection();
   DeselectComment();
   const int32_t count = Values.Integer("count");
-  auto& preview = Need<TvxObject>("Preview");
-  // The count is a claim: the items present are read, up to the first one missing.
-  for (int32_t i = 0; i < count; ++i) {
-    const std::string key = "item" + std::to_string(i);
-    if (!Values.Has(key)) break;
-    const std::string text = HexDecode(Values.Value(key));
-    TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
-    TvxObject* made = CreateObjectFromTextStream(this, stream);
-    if (!made) continue;
-    // Only texts and pictures are comments: anything else would sit on the card unsaved and unselectable.
-    if (!IsComment(made)) {
-      made->Free();
-      continue;
+  auto& preview = Need<TvxVisualObject>("Preview");
+  // Each comment joining the card would repaint it, walking all of its children: they join under the host's update
+  // lock, and the card is repainted once, also when a bad item stops the load.
+  IvxScene* host = preview.Scene();
+  const bool lock = host && !host->GetDisableUpdate();
+  const TWeak<TComponent> hostAlive(host ? host->GetComponent() : nullptr);
+  if (lock) host->BeginUpdate();
+  // A comment shows no more of its picture than the card's layer has pixels: pictures decode reduced to that as
+  // they come, so a few kilobytes of document cannot make gigabytes of picture.
+  const auto& layer = Need<TdxCustomBufferLayer>("PreviewLayer");
+  const TvxPictureFit fit(std::max(layer.BufferWidth(), layer.BufferHeight()));
+  const auto showComments = [&] {
+    if (lock && hostAlive) host->EndUpdateNoInvalidate();
+    preview.InvalidateUpdateRect();
+    preview.UpdateEffects();
+    RepaintPreview();
+  };
+  try {
+    // The count is a claim: the items present below it are read, in order, past any that are missing.
+    for (const int32_t i : Values.Numbered("item", count)) {
+      const std::string text = HexDecode(Values.Value("item" + std::to_string(i)));
+      TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
+      TvxObject* made = CreateObjectFromTextStream(this, stream);
+      if (!made) continue;
+      // Only texts and pictures are comments: anything else would sit on the card unsaved and unselectable.
+      if (!IsComment(made)) {
+        made->Free();
+        continue;
+      }
+      made->SetParent(&preview);
+      static_cast<TvxVisualObject*>(made)->OnMouseDown.Bind(this, &TfrmMain::CommentMouseDown);
     }
-    made->SetParent(&preview);
-    static_cast<TvxVisualObject*>(made)->OnMouseDown.Bind(this, &TfrmMain::CommentMouseDown);
+  } catch (...) {
+    showComments();
+    throw;
   }
+  showComments();
 }
 
 void TfrmMain::SaveDocument(const std::string& FileName) {

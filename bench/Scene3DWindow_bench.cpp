@@ -154,6 +154,7 @@ void BM_OursWindowFrame(benchmark::State& State) {
   auto* form = new TCustomForm(nullptr, true);
   form->SetBounds(0, 0, WindowW, WindowH);
   auto* scene = new Tdx3DScene(form);
+  scene->SetAlign(alClient);
   scene->SetParentForm(form);
   BuildMainWindowScene(*scene);
   form->Show();

@@ -232,7 +232,7 @@ void TdxCustomObjectLayer::PaintScene() {
                         vgCornerRound);
       }
       // A handler freed the layer: nothing of it is left to touch.
-      if (!PaintRoots(canvas)) return;
+      if (!PaintRoots(canvas, TRootAfterPaint::Skip)) return;
       canvas.EndScene();
     }
   } catch (...) {

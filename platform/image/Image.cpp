@@ -144,14 +144,20 @@ bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
   return false;
 }
 
-// MinLongSide > 0 allows a reduced decode whose longest side stays at least that long. A JPEG's transposing
-// Orientation (5 to 8) is applied by its decoder, which writes the rows where they show; the others are left to
-// the caller, which answers RemainingOrientation.
-bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide, int Orientation = 1) {
+// Fit > 0 allows a reduced decode: PNG and JPEG reduce as their rows come, to ThumbnailSize(size, Fit) (JPEG first
+// in the DCT, JpegHeader being its stored size); the others decode whole. A JPEG's transposing Orientation (5 to 8)
+// is applied by its decoder of a whole picture, which writes the rows where they show; the others are left to the
+// caller, which answers RemainingOrientation.
+bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, int Fit = 0, Size JpegHeader = {},
+              int Orientation = 1) {
   try {
     switch (Type) {
-      case Format::Png: return PngDecode(Bytes, Out, Reason);
-      case Format::Jpeg: return JpegDecode(Bytes, Out, Reason, MinLongSide, Transposes(Orientation) ? Orientation : 0);
+      case Format::Png: return PngDecode(Bytes, Out, Reason, Fit);
+      case Format::Jpeg: {
+        if (Fit <= 0) return JpegDecode(Bytes, Out, Reason, 0, Transposes(Orientation) ? Orientation : 0);
+        const Size Target = ThumbnailSize(JpegHeader, Fit);
+        return JpegDecode(Bytes, Out, Reason, std::max(Target.Width, Target.Height), 0, Target);
+      }
       case Format::Gif: return GifDecode(Bytes, Out, Reason);
       case Format::Tiff: return TiffDecode(Bytes, Out, Reason);
       case Format::Jpeg2000: return Jp2Decode(Bytes, Out, Reason);
@@ -303,7 +309,7 @@ bool Decode(ByteSpan Bytes, Picture& Out, std::string* Reason, std::string_view 
   const Format Type = Sniff(Bytes, FileName);
   const int Orientation = OrientationOf(Type, Bytes);
   Picture Result;
-  if (!DecodeAs(Type, Bytes, Result, Reason, 0, Orientation)) return false;
+  if (!DecodeAs(Type, Bytes, Result, Reason, 0, {}, Orientation)) return false;
   if (!Orient(Result, RemainingOrientation(Type, Orientation))) return Fail(Reason, "out of memory");
   Out = std::move(Result);
   return true;
@@ -364,15 +370,10 @@ bool DecodeThumbnail(ByteSpan Bytes, int Fit, Picture& Out, std::string* Reason,
   // JPEG decodes reduced in the DCT; the target follows the full size, so it is the same as from a full decode.
   Size JpegHeader;
   const bool Reduced = Type == Format::Jpeg && JpegSize(Bytes, JpegHeader);
-  int MinLongSide = 0;
-  if (Reduced) {
-    const Size Target = ThumbnailSize(JpegHeader, Fit);
-    // Not reduced at all, it is the picture, which its decoder turns as it goes.
-    if (Target == JpegHeader) return Decode(Bytes, Out, Reason, FileName);
-    MinLongSide = std::max(Target.Width, Target.Height);
-  }
+  // Not reduced at all, it is the picture, which its decoder turns as it goes.
+  if (Reduced && ThumbnailSize(JpegHeader, Fit) == JpegHeader) return Decode(Bytes, Out, Reason, FileName);
   Picture Full;
-  if (!DecodeAs(Type, Bytes, Full, Reason, MinLongSide)) return false;
+  if (!DecodeAs(Type, Bytes, Full, Reason, Type == Format::Jpeg && !Reduced ? 0 : Fit, JpegHeader)) return false;
   const Size Source = Reduced ? JpegHeader : Size{Full.Width, Full.Height};
   Size Target = ThumbnailSize(Source, Fit);
   Target.Width = std::min(Target.Width, Full.Width);

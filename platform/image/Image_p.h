@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the codec sources only.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,27 @@ inline bool Whole(const Picture& Pic) {
   return !Pic.Empty() && Pic.Pixels.size() == std::size_t(Pic.Width) * std::size_t(Pic.Height);
 }
 
+// The area-filtered reduction Shrink makes, fed the source one row at a time from the top: it holds the result and
+// two rows of sums, never the source, so a decoder can reduce a picture far larger than memory as its rows come.
+class RowShrinker {
+ public:
+  RowShrinker();
+  ~RowShrinker();
+  RowShrinker(const RowShrinker&) = delete;
+  RowShrinker& operator=(const RowShrinker&) = delete;
+  // False with a reason when Target is no reduction of Source or its memory cannot be had.
+  bool Start(Size Source, Size Target, std::string* Reason);
+  // The next row of Source.Width premultiplied pixels; rows past the last are ignored.
+  void AddRow(const std::uint32_t* Row);
+  // Whole once every row of the source was added.
+  bool Done() const;
+  Picture& Result();
+
+ private:
+  struct State;
+  std::unique_ptr<State> S;
+};
+
 // Turns a decoded picture upright for its EXIF Orientation (the flips in place); false, Pic as it was, when out of
 // memory.
 bool Orient(Picture& Pic, int Orientation);
@@ -71,13 +93,16 @@ bool IsOpaque(const PictureView& Pic);
 // Codecs. Decoders leave Out untouched on failure only through the public entry points, which decode into a fresh
 // picture; a codec may leave its argument half-filled.
 bool PngSize(ByteSpan Bytes, Size& Out);
-bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason);
+// Fit > 0 decodes reduced to ThumbnailSize(size, Fit) as the rows come, never holding the whole picture.
+bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int Fit = 0);
 bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 
 bool JpegSize(ByteSpan Bytes, Size& Out);
-// MinLongSide > 0 lets the decoder reduce by 1/2, 1/4 or 1/8 while the longest side stays at least that long.
-// Turn, a transposing EXIF orientation 5 to 8, has the picture read upright; other values leave it as stored.
-bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0, int Turn = 0);
+// MinLongSide > 0 lets the decoder reduce by 1/2, 1/4 or 1/8 while the longest side stays at least that long; a
+// ShrinkTo size (each side at most the picture's) then reduces the rows to it as they come. Turn, a transposing EXIF
+// orientation 5 to 8, has the picture read upright (then nothing is shrunk); other values leave it as stored.
+bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0, int Turn = 0,
+                Size ShrinkTo = {});
 bool JpegEncode(const PictureView& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason);
 int JpegOrientation(ByteSpan Bytes);
 

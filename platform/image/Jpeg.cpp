@@ -50,14 +50,19 @@ ErrorManager* InitErrors(ErrorManager& E) {
 }
 
 struct DecodeState {
-  Picture* Out;
-  std::string* Reason;
-  int MinLongSide;
-  bool HeaderOnly;
+  Picture* Out = nullptr;
+  std::string* Reason = nullptr;
+  int MinLongSide = 0;
+  bool HeaderOnly = false;
   Size HeaderSize;
   std::vector<std::uint8_t> Cmyk;
   // A transposing EXIF orientation (5 to 8) the rows are placed by as they come; 0 for none.
   int Turn = 0;
+  std::vector<std::uint32_t> Band;
+  // A size the rows are reduced to as they come (not with Turn); {} for none.
+  Size ShrinkTo{};
+  std::vector<std::uint32_t> Row;
+  RowShrinker Shrinker;
 };
 
 // Rows decoded at a time before they are placed turned: each placed column then fills whole cache lines.
@@ -142,15 +147,29 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   const std::size_t W = Info.output_width, H = Info.output_height;
   // A turned picture is written in place as it is decoded, so no second copy of it is ever made.
   const bool Turned = S.Turn >= 5 && S.Turn <= 8;
-  if (Turned ? !Allocate(*S.Out, H, W, S.Reason) : !Reserve(*S.Out, W, H, S.Reason)) {
+  const Size Output{int(W), int(H)};
+  const Size Target{std::min(S.ShrinkTo.Width, Output.Width), std::min(S.ShrinkTo.Height, Output.Height)};
+  // Reduced further as the rows come: only a row and the result are held.
+  const bool Reduce = !Turned && S.ShrinkTo.Width > 0 && S.ShrinkTo.Height > 0 && Target != Output;
+  bool Ready = false;
+  if (Reduce) {
+    try {
+      S.Row.resize(W);
+      Ready = S.Shrinker.Start(Output, Target, S.Reason);
+    } catch (const std::bad_alloc&) {
+      Ready = Fail(S.Reason, "out of memory");
+    }
+  } else {
+    Ready = Turned ? Allocate(*S.Out, H, W, S.Reason) : Reserve(*S.Out, W, H, S.Reason);
+  }
+  if (!Ready) {
     jpeg_destroy_decompress(&Info);
     return false;
   }
-  std::vector<std::uint32_t> Band;
   bool Buffered = true;
   try {
     if (Cmyk) S.Cmyk.resize(W * 4);
-    if (Turned) Band.resize(W * TurnBand);
+    if (Turned) S.Band.resize(W * TurnBand);
   } catch (...) {
     Buffered = false;
   }
@@ -164,22 +183,26 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     const std::size_t Y = Info.output_scanline;
     std::uint32_t* Row;
     if (Turned) {
-      Row = Band.data() + (Y % TurnBand) * W;
+      Row = S.Band.data() + (Y % TurnBand) * W;
+    } else if (Reduce) {
+      Row = S.Row.data();
     } else {
       S.Out->Pixels.resize((Y + 1) * W);
       Row = S.Out->Pixels.data() + Y * W;
     }
-    JSAMPROW Target = Cmyk ? S.Cmyk.data() : reinterpret_cast<JSAMPROW>(Row);
-    if (jpeg_read_scanlines(&Info, &Target, 1) != 1) break;
+    JSAMPROW Sample = Cmyk ? S.Cmyk.data() : reinterpret_cast<JSAMPROW>(Row);
+    if (jpeg_read_scanlines(&Info, &Sample, 1) != 1) break;
     if (Cmyk)
       for (std::size_t X = 0; X < W; ++X) Row[X] = CmykToPixel(&S.Cmyk[X * 4], Inverted);
     if (Turned && ((Y + 1) % TurnBand == 0 || Y + 1 == H))
-      PlaceTurned(Band.data(), Y / TurnBand * TurnBand, Y % TurnBand + 1, W, H, S.Turn, S.Out->Pixels.data());
+      PlaceTurned(S.Band.data(), Y / TurnBand * TurnBand, Y % TurnBand + 1, W, H, S.Turn, S.Out->Pixels.data());
+    if (Reduce) S.Shrinker.AddRow(Row);
   }
   const bool Truncated = Errors.Truncated || Info.output_scanline < Info.output_height;
   if (!Truncated) jpeg_finish_decompress(&Info);
   jpeg_destroy_decompress(&Info);
   if (Truncated) return Fail(S.Reason, "the JPEG data is truncated");
+  if (Reduce) *S.Out = std::move(S.Shrinker.Result());
   return true;
 }
 
@@ -227,14 +250,20 @@ bool Compress(const PictureView& Pic, int Quality, CompressState& S) {
 }  // namespace
 
 bool JpegSize(ByteSpan Bytes, Size& Out) {
-  DecodeState S{nullptr, nullptr, 0, true, {}, {}, 0};
+  DecodeState S;
+  S.HeaderOnly = true;
   if (!Run(Bytes, S)) return false;
   Out = S.HeaderSize;
   return true;
 }
 
-bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide, int Turn) {
-  DecodeState S{&Out, Reason, MinLongSide, false, {}, {}, Turn};
+bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide, int Turn, Size ShrinkTo) {
+  DecodeState S;
+  S.Out = &Out;
+  S.Reason = Reason;
+  S.MinLongSide = MinLongSide;
+  S.Turn = Turn;
+  S.ShrinkTo = ShrinkTo;
   return Run(Bytes, S);
 }
 

@@ -37,12 +37,45 @@ struct ReadGuard {
 
 // The state that lives across setjmp: reached through a pointer, never a modified local.
 struct DecodeState {
-  Picture* Out;
-  std::string* Reason;
+  Picture* Out = nullptr;
+  std::string* Reason = nullptr;
   std::vector<png_bytep> Rows;
-  bool HeaderOnly;
+  bool HeaderOnly = false;
   Size HeaderSize;
+  // A reduced decode: the longest side at most Fit (0 decodes whole), made as the rows come.
+  int Fit = 0;
+  std::vector<std::uint32_t> Row;
+  RowShrinker Shrinker;
+  Picture Grid;
 };
+
+// An interlaced picture's first passes hold every 8th, 4th or 2nd pixel of every 8th, 4th or 2nd row: the coarsest
+// of those grids that still covers Target, as the number of passes that make it and its step; 0 passes for none.
+int PassesFor(Size Source, Size Target, int& Step) {
+  for (const auto& [Passes, S] : {std::pair{1, 8}, std::pair{3, 4}, std::pair{5, 2}}) {
+    Step = S;
+    if ((Source.Width + S - 1) / S >= Target.Width && (Source.Height + S - 1) / S >= Target.Height) return Passes;
+  }
+  Step = 1;
+  return 0;
+}
+
+// The rows of the first Passes passes, as they come without libpng's deinterlacing, each pixel put on the grid of
+// that step.
+void ReadPasses(png_structp Png, png_uint_32 W, png_uint_32 H, int Passes, int Step, DecodeState& S) {
+  for (int Pass = 0; Pass < Passes; ++Pass) {
+    const png_uint_32 Cols = PNG_PASS_COLS(W, Pass), Rows = PNG_PASS_ROWS(H, Pass);
+    if (Cols == 0 || Rows == 0) continue;  // libpng skips an empty pass itself
+    for (png_uint_32 R = 0; R < Rows; ++R) {
+      png_read_row(Png, reinterpret_cast<png_bytep>(S.Row.data()), nullptr);
+      const png_uint_32 Y = PNG_PASS_START_ROW(Pass) + (R << PNG_PASS_ROW_SHIFT(Pass));
+      for (png_uint_32 I = 0; I < Cols; ++I) {
+        const png_uint_32 X = PNG_PASS_START_COL(Pass) + (I << PNG_PASS_COL_SHIFT(Pass));
+        S.Grid.At(int(X) / Step, int(Y) / Step) = PremultiplyPixel(S.Row[I]);
+      }
+    }
+  }
+}
 
 bool Run(ByteSpan Bytes, DecodeState& S) {
   MemoryFile Reader{Bytes.data(), nullptr, Bytes.size(), 0};
@@ -77,9 +110,38 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   // Bytes B, G, R, A in memory: one little-endian 0xAARRGGBB word per pixel.
   png_set_bgr(G.Png);
   png_set_filler(G.Png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(G.Png);
+  const Size Target = S.Fit > 0 ? ThumbnailSize({int(W), int(H)}, S.Fit) : Size{int(W), int(H)};
+  const bool Reduce = Target != Size{int(W), int(H)};
+  int Step = 1;
+  const int Passes = Reduce && Interlace != PNG_INTERLACE_NONE ? PassesFor({int(W), int(H)}, Target, Step) : 0;
+  // Without libpng's deinterlacing the passes come one after the other, each as a small picture of its own.
+  if (Passes == 0) png_set_interlace_handling(G.Png);
   png_read_update_info(G.Png, G.Info);
   if (png_get_rowbytes(G.Png, G.Info) != std::size_t(W) * 4) return Fail(S.Reason, "unexpected PNG layout");
+
+  if (Reduce && (Interlace == PNG_INTERLACE_NONE || Passes > 0)) {
+    // Only a row, the sums and the result (or the coarse grid of the first passes) are held.
+    try {
+      S.Row.resize(W);
+    } catch (const std::bad_alloc&) {
+      return Fail(S.Reason, "out of memory");
+    }
+    if (Passes > 0) {
+      if (!Allocate(S.Grid, (W + Step - 1) / Step, (H + Step - 1) / Step, S.Reason)) return false;
+      ReadPasses(G.Png, W, H, Passes, Step, S);
+      // The passes left are not read: nothing of them is needed.
+      return Shrink(S.Grid, Target, *S.Out) || Fail(S.Reason, "cannot scale the picture");
+    }
+    if (!S.Shrinker.Start({int(W), int(H)}, Target, S.Reason)) return false;
+    for (png_uint_32 Y = 0; Y < H; ++Y) {
+      png_read_row(G.Png, reinterpret_cast<png_bytep>(S.Row.data()), nullptr);
+      for (std::uint32_t& P : S.Row) P = PremultiplyPixel(P);
+      S.Shrinker.AddRow(S.Row.data());
+    }
+    png_read_end(G.Png, nullptr);
+    *S.Out = std::move(S.Shrinker.Result());
+    return true;
+  }
 
   if (Interlace == PNG_INTERLACE_NONE) {
     if (!Reserve(*S.Out, W, H, S.Reason)) return false;
@@ -103,14 +165,18 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
 }  // namespace
 
 bool PngSize(ByteSpan Bytes, Size& Out) {
-  DecodeState S{nullptr, nullptr, {}, true, {}};
+  DecodeState S;
+  S.HeaderOnly = true;
   if (!Run(Bytes, S)) return false;
   Out = S.HeaderSize;
   return true;
 }
 
-bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
-  DecodeState S{&Out, Reason, {}, false, {}};
+bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int Fit) {
+  DecodeState S;
+  S.Out = &Out;
+  S.Reason = Reason;
+  S.Fit = Fit;
   return Run(Bytes, S);
 }
 

@@ -70,52 +70,94 @@ int QuarterTurns(float AngleDegrees) {
 
 }  // namespace
 
-bool Shrink(const Picture& Pic, Size Target, Picture& Out) {
-  if (!Whole(Pic) || Target.Width < 1 || Target.Height < 1 || Target.Width > Pic.Width || Target.Height > Pic.Height)
-    return false;
-  const AreaWeights Wx = MakeWeights(Pic.Width, Target.Width), Wy = MakeWeights(Pic.Height, Target.Height);
-  // Horizontal pass into floats, then vertical into pixels; premultiplied channels average correctly.
-  std::vector<float> Rows(std::size_t(Pic.Height) * std::size_t(Target.Width) * 4);
-  for (int Y = 0; Y < Pic.Height; ++Y) {
-    const std::uint32_t* Src = Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width);
-    float* Dst = Rows.data() + std::size_t(Y) * std::size_t(Target.Width) * 4;
-    for (int X = 0; X < Target.Width; ++X) {
-      float A = 0, R = 0, G = 0, B = 0;
-      const float* W = &Wx.Weights[Wx.Offset[std::size_t(X)]];
-      const std::uint32_t* S = Src + Wx.First[std::size_t(X)];
-      for (int K = 0; K < Wx.Count[std::size_t(X)]; ++K) {
-        const std::uint32_t P = S[K];
-        A += W[K] * float(P >> 24);
-        R += W[K] * float((P >> 16) & 255);
-        G += W[K] * float((P >> 8) & 255);
-        B += W[K] * float(P & 255);
-      }
-      Dst[X * 4 + 0] = A;
-      Dst[X * 4 + 1] = R;
-      Dst[X * 4 + 2] = G;
-      Dst[X * 4 + 3] = B;
-    }
+namespace detail {
+
+struct RowShrinker::State {
+  Size Source, Target;
+  AreaWeights Wx, Wy;
+  std::vector<float> Line;
+  // The sums of the two result rows a source row can reach, by the row's parity.
+  std::vector<float> Sums[2];
+  int NextRow = 0, NextOut = 0;
+  Picture Out;
+};
+
+RowShrinker::RowShrinker() = default;
+RowShrinker::~RowShrinker() = default;
+
+bool RowShrinker::Start(Size Source, Size Target, std::string* Reason) {
+  if (Source.Width < 1 || Source.Height < 1 || Target.Width < 1 || Target.Height < 1 ||
+      Target.Width > Source.Width || Target.Height > Source.Height)
+    return Fail(Reason, "cannot scale the picture");
+  try {
+    auto New = std::make_unique<State>();
+    New->Source = Source;
+    New->Target = Target;
+    New->Wx = MakeWeights(Source.Width, Target.Width);
+    New->Wy = MakeWeights(Source.Height, Target.Height);
+    New->Line.resize(std::size_t(Target.Width) * 4);
+    for (auto& Row : New->Sums) Row.assign(std::size_t(Target.Width) * 4, 0.0f);
+    if (!Allocate(New->Out, Target.Width, Target.Height, Reason)) return false;
+    S = std::move(New);
+  } catch (const std::bad_alloc&) {
+    return Fail(Reason, "out of memory");
   }
-  Picture Result;
-  if (!Allocate(Result, Target.Width, Target.Height, nullptr)) return false;
-  std::vector<float> Acc(std::size_t(Target.Width) * 4);
-  for (int Y = 0; Y < Target.Height; ++Y) {
-    std::fill(Acc.begin(), Acc.end(), 0.0f);
-    const float* W = &Wy.Weights[Wy.Offset[std::size_t(Y)]];
-    for (int K = 0; K < Wy.Count[std::size_t(Y)]; ++K) {
-      const float* Src = Rows.data() + std::size_t(Wy.First[std::size_t(Y)] + K) * std::size_t(Target.Width) * 4;
-      for (std::size_t I = 0; I < Acc.size(); ++I) Acc[I] += W[K] * Src[I];
+  return true;
+}
+
+void RowShrinker::AddRow(const std::uint32_t* Src) {
+  State& T = *S;
+  if (T.NextRow >= T.Source.Height) return;
+  const int J = T.NextRow++;
+  // Across first, into floats; premultiplied channels average correctly.
+  for (int X = 0; X < T.Target.Width; ++X) {
+    float A = 0, R = 0, G = 0, B = 0;
+    const float* W = &T.Wx.Weights[T.Wx.Offset[std::size_t(X)]];
+    const std::uint32_t* P = Src + T.Wx.First[std::size_t(X)];
+    for (int K = 0; K < T.Wx.Count[std::size_t(X)]; ++K) {
+      const std::uint32_t Px = P[K];
+      A += W[K] * float(Px >> 24);
+      R += W[K] * float((Px >> 16) & 255);
+      G += W[K] * float((Px >> 8) & 255);
+      B += W[K] * float(Px & 255);
     }
-    std::uint32_t* Dst = Result.Pixels.data() + std::size_t(Y) * std::size_t(Target.Width);
-    for (int X = 0; X < Target.Width; ++X) {
-      const std::uint32_t A = Channel(Acc[std::size_t(X) * 4]);
-      const std::uint32_t R = std::min(A, Channel(Acc[std::size_t(X) * 4 + 1]));
-      const std::uint32_t G = std::min(A, Channel(Acc[std::size_t(X) * 4 + 2]));
-      const std::uint32_t B = std::min(A, Channel(Acc[std::size_t(X) * 4 + 3]));
+    T.Line[std::size_t(X) * 4 + 0] = A;
+    T.Line[std::size_t(X) * 4 + 1] = R;
+    T.Line[std::size_t(X) * 4 + 2] = G;
+    T.Line[std::size_t(X) * 4 + 3] = B;
+  }
+  // Then down: a source row is part of at most two result rows, each finished at its last source row.
+  for (int Y = T.NextOut; Y < T.Target.Height && T.Wy.First[std::size_t(Y)] <= J; ++Y) {
+    const int First = T.Wy.First[std::size_t(Y)];
+    const float W = T.Wy.Weights[T.Wy.Offset[std::size_t(Y)] + std::size_t(J - First)];
+    std::vector<float>& Sum = T.Sums[Y & 1];
+    for (std::size_t I = 0; I < Sum.size(); ++I) Sum[I] += W * T.Line[I];
+    if (J < First + T.Wy.Count[std::size_t(Y)] - 1) continue;
+    std::uint32_t* Dst = T.Out.Pixels.data() + std::size_t(Y) * std::size_t(T.Target.Width);
+    for (int X = 0; X < T.Target.Width; ++X) {
+      const std::uint32_t A = Channel(Sum[std::size_t(X) * 4]);
+      const std::uint32_t R = std::min(A, Channel(Sum[std::size_t(X) * 4 + 1]));
+      const std::uint32_t G = std::min(A, Channel(Sum[std::size_t(X) * 4 + 2]));
+      const std::uint32_t B = std::min(A, Channel(Sum[std::size_t(X) * 4 + 3]));
       Dst[X] = (A << 24) | (R << 16) | (G << 8) | B;
     }
+    std::fill(Sum.begin(), Sum.end(), 0.0f);
+    T.NextOut = Y + 1;
   }
-  Out = std::move(Result);
+}
+
+bool RowShrinker::Done() const { return S && S->NextRow == S->Source.Height && S->NextOut == S->Target.Height; }
+
+Picture& RowShrinker::Result() { return S->Out; }
+
+}  // namespace detail
+
+bool Shrink(const Picture& Pic, Size Target, Picture& Out) {
+  if (!Whole(Pic)) return false;
+  RowShrinker Rows;
+  if (!Rows.Start({Pic.Width, Pic.Height}, Target, nullptr)) return false;
+  for (int Y = 0; Y < Pic.Height; ++Y) Rows.AddRow(Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width));
+  Out = std::move(Rows.Result());
   return true;
 }
 

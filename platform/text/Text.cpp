@@ -112,10 +112,12 @@ std::string LayoutText(std::u16string_view AText) {
   return out;
 }
 
-// The text laid out in a box: pango breaks the lines, the lines are then placed at our own baselines and step.
+// The text laid out in a box: pango breaks the lines, the lines are then placed at our own baselines and step. With
+// AMaxLines only that many lines are laid out, from the start: a text with more is placed as if it ended there, from
+// the top of the box, whatever its alignment.
 class LaidText {
  public:
-  LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText);
+  LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::size_t AMaxLines = SIZE_MAX);
   ~LaidText() {
     for (PangoLayout* layout : FLayouts) g_object_unref(layout);
   }
@@ -134,6 +136,9 @@ class LaidText {
   // opportunities.
   std::size_t BreakLongWord(std::string_view AWord, const PangoLogAttr* AAttrs);
   double LineWidth() const;
+  // Lays out AText (layout text, see LayoutText) into FLines, or as many lines of it as FMaxLines and two more;
+  // false when it stopped there.
+  bool Lay(std::string_view AText);
   // Takes ALayout's lines, laid out from a line start: all of them when it holds the rest of the text, or else
   // those ending by AKeepEnd save the last. Returns the byte offset of the first line not taken.
   std::size_t TakeLines(PangoLayout* ALayout, std::size_t AKeepEnd, bool AWhole);
@@ -145,6 +150,9 @@ class LaidText {
   std::vector<PangoLayout*> FLayouts;
   std::vector<LaidLine> FLines;
   double FStep = 0;
+  std::size_t FMaxLines = SIZE_MAX;
+  // More lines would follow than were laid out.
+  bool FCut = false;
 };
 
 double ClampedSize(float Size) {
@@ -290,13 +298,36 @@ std::size_t LaidText::TakeLines(PangoLayout* ALayout, std::size_t AKeepEnd, bool
   return next;
 }
 
-LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText)
+LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::size_t AMaxLines)
     : FFont(AFont), FBox(ABox), FSize(ClampedSize(AFont.Size)),
-      FBoxWidth(static_cast<double>(ABox.Bounds.Right) - ABox.Bounds.Left) {
+      FBoxWidth(static_cast<double>(ABox.Bounds.Right) - ABox.Bounds.Left), FMaxLines(std::max<std::size_t>(AMaxLines, 1)) {
   FStep = LineStepFactor * FSize;
-  const std::string text = LayoutText(AText);
-  const std::string_view all(text);
+  // With a bound on the lines only the start of the text is taken, four times more each time it falls short. The
+  // last two lines of a start may break otherwise in the whole text: they are never kept.
+  std::size_t units = AText.size();
+  if (FMaxLines != SIZE_MAX) units = std::min(units, std::max<std::size_t>(4096, (FMaxLines + 2) * 256));
+  for (;;) {
+    // Not inside a surrogate pair.
+    if (units < AText.size() && AText[units - 1] >= 0xD800 && AText[units - 1] <= 0xDBFF) --units;
+    const bool start = units < AText.size();
+    const bool ended = Lay(LayoutText(AText.substr(0, units)));
+    // A closing line break ends the last line; it does not open an empty one.
+    if (ended && !start && FLines.size() > 1 && FLines.back().Line->length == 0) FLines.pop_back();
+    if (FLines.size() > FMaxLines && (!start || FLines.size() - 1 > FMaxLines)) {
+      FLines.resize(FMaxLines);
+      FCut = true;
+      return;
+    }
+    if (!start) return;
+    FLines.clear();
+    for (PangoLayout* layout : FLayouts) g_object_unref(layout);
+    FLayouts.clear();
+    units = std::min(AText.size(), units * 4);
+  }
+}
 
+bool LaidText::Lay(std::string_view all) {
+  bool ended = true;
   if (all.size() <= WholeTextBytes) {
     TakeLines(NewLayout(all), all.size(), true);
   } else {
@@ -316,6 +347,10 @@ LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view A
       pos += Bytes;
     };
     while (pos < all.size()) {
+      if (FMaxLines != SIZE_MAX && FLines.size() > FMaxLines + 1) {
+        ended = false;
+        break;
+      }
       // A word too long for a line is broken here rather than by the engine, which measures every way to break it.
       std::size_t wordEnd = pos;
       std::size_t wordChars = 0;
@@ -353,11 +388,11 @@ LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view A
     }
   }
 
-  // A closing line break ends the last line; it does not open an empty one.
-  if (FLines.size() > 1 && FLines.back().Line->length == 0) FLines.pop_back();
+  return ended;
 }
 
 double LaidText::FirstBaseline(double Top, double Bottom) const {
+  if (FCut) return Top + 0.75 * FStep;
   const double n = static_cast<double>(FLines.size() - 1);
   switch (FBox.VertAlign) {
     case Align::Center:
@@ -375,12 +410,14 @@ double LaidText::FirstBaseline(double Top, double Bottom) const {
 constexpr std::size_t KeptLayouts = 64;
 constexpr std::size_t KeptTextUnits = 512;
 
-std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std::u16string_view AText) {
-  if (AText.size() > KeptTextUnits) return std::make_shared<const LaidText>(AFont, ABox, AText);
+std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std::u16string_view AText,
+                                     std::size_t AMaxLines = SIZE_MAX) {
+  if (AText.size() > KeptTextUnits) return std::make_shared<const LaidText>(AFont, ABox, AText, AMaxLines);
   struct TKept {
     Font KeyFont;
     TextBox Box;
     std::u16string Text;
+    std::size_t MaxLines;
     std::shared_ptr<const LaidText> Layout;
   };
   // Per thread, as the context the layouts belong to. Where the box stands does not change its layout: its width
@@ -392,16 +429,25 @@ std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std
     if (k.Text == AText && k.KeyFont.Size == AFont.Size && k.KeyFont.Bold == AFont.Bold &&
         k.KeyFont.Italic == AFont.Italic && k.KeyFont.Family == AFont.Family && k.Box.WordWrap == ABox.WordWrap &&
         k.Box.HorzAlign == ABox.HorzAlign && k.Box.VertAlign == ABox.VertAlign &&
-        width(k.Box.Bounds) == width(ABox.Bounds)) {
+        width(k.Box.Bounds) == width(ABox.Bounds) && k.MaxLines == AMaxLines) {
       std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
                   kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       return kept.front().Layout;
     }
   }
-  auto layout = std::make_shared<const LaidText>(AFont, ABox, AText);
+  auto layout = std::make_shared<const LaidText>(AFont, ABox, AText, AMaxLines);
   if (kept.size() >= KeptLayouts) kept.pop_back();
-  kept.insert(kept.begin(), TKept{AFont, ABox, std::u16string(AText), layout});
+  kept.insert(kept.begin(), TKept{AFont, ABox, std::u16string(AText), AMaxLines, layout});
   return layout;
+}
+
+// The most lines a box shows of a text placed from its top, one more or less: what is drawn, grown by its clip, and
+// glyphs rising two line steps above their baseline.
+std::size_t LinesShown(const Font& AFont, const Rect& ABox) {
+  const double step = LineStepFactor * ClampedSize(AFont.Size);
+  const double height = std::max(0.0, static_cast<double>(ABox.Bottom) - ABox.Top) + 4;
+  if (!(step > 0) || height / step > 1e9) return SIZE_MAX;
+  return static_cast<std::size_t>(height / step) + 3;
 }
 
 bool IsFinite(const Rect& R) {
@@ -585,7 +631,8 @@ std::string Utf16ToUtf8(std::u16string_view AText) {
 
 void FillTextWithSource(cairo_t* Cr, const Font& AFont, const TextBox& ABox, std::u16string_view AText) {
   if (Cr == nullptr || AText.empty() || cairo_status(Cr) != CAIRO_STATUS_SUCCESS || !IsFinite(ABox.Bounds)) return;
-  const std::shared_ptr<const LaidText> kept = Laid(AFont, ABox, AText);
+  // Only what the box can show is laid out: a text of a megabyte costs no more than one that fills the box.
+  const std::shared_ptr<const LaidText> kept = Laid(AFont, ABox, AText, LinesShown(AFont, ABox.Bounds));
   const LaidText& laid = *kept;
   const Rect& r = ABox.Bounds;
 

@@ -7,6 +7,7 @@
 
 #include "draw/Cairo.h"
 #include "ui/EventLoop.h"
+#include "ui/LeakWatch_p.h"
 #include "ui/Ui_p.h"
 
 namespace plat::ui {
@@ -35,6 +36,7 @@ bool ControlClient::DragDrop(const DropFiles&, double, double) { return false; }
 int PaintDepth = 0;
 
 void Guarded(const std::function<void()>& F) {
+  const LeakWatchResume ours;
   try {
     F();
   } catch (...) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/EventLoop.h"
+#include "ui/LeakWatch_p.h"
 #include "ui/Ui_p.h"
 
 namespace plat::ui {
@@ -148,6 +149,7 @@ MessageAnswer AskInWindow(GtkWindow* Parent, const std::string& Caption, const s
 }  // namespace
 
 bool RunOpenDialog(Window* Parent, const FileDialogOptions& Options, std::vector<std::string>& Files) {
+  const LeakWatchPause chooser;
   GtkWidget* D = FileChooser(Parent, Options, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
   const bool Ok = RunModal(D, Native(Parent)) == GTK_RESPONSE_ACCEPT;
   if (Ok) {
@@ -161,6 +163,7 @@ bool RunOpenDialog(Window* Parent, const FileDialogOptions& Options, std::vector
 }
 
 bool RunSaveDialog(Window* Parent, const FileDialogOptions& Options, std::string& File) {
+  const LeakWatchPause chooser;
   GtkWidget* D = FileChooser(Parent, Options, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
   bool Ok = false;
   // GTK's own question would name the typed file, not the one with the extension added: ours asks instead.
@@ -187,6 +190,7 @@ bool RunSaveDialog(Window* Parent, const FileDialogOptions& Options, std::string
 }
 
 bool RunFolderDialog(Window* Parent, const FileDialogOptions& Options, std::string& Folder) {
+  const LeakWatchPause chooser;
   GtkWidget* D = FileChooser(Parent, Options, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select");
   bool Ok = false;
   if (RunModal(D, Native(Parent)) == GTK_RESPONSE_ACCEPT) {

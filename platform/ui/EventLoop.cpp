@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "ui/LeakWatch_p.h"
+
 namespace plat::ui {
 
 namespace {
@@ -20,6 +22,7 @@ struct TimerData {
 
 gboolean Trampoline(gpointer Data) {
   const auto* T = static_cast<const TimerData*>(Data);
+  const LeakWatchResume ours;
   bool Keep = false;
   try {
     Keep = T->Callback(T->Id);
@@ -54,6 +57,7 @@ namespace {
 
 gboolean IdleTrampoline(gpointer Data) {
   const auto* F = static_cast<const std::function<bool()>*>(Data);
+  const LeakWatchResume ours;
   bool Keep = false;
   try {
     Keep = (*F)();

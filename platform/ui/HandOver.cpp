@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "ui/EventLoop.h"
+#include "ui/LeakWatch_p.h"
 
 namespace plat::ui {
 
@@ -30,6 +31,7 @@ struct HandOverCall {
       T.FRunning = true;
     }
     // Without the lock: the work may cancel tokens, its own included.
+    const LeakWatchResume ours;
     try {
       Call->Work();
     } catch (...) {

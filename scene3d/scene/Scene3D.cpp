@@ -15,6 +15,11 @@ const TClassInfo& Tdx3DScene::StaticClassInfo() { return ClassInfoOf<Tdx3DScene>
 
 void Tdx3DScene::DescribeClass(TClassBuilder<Tdx3DScene>& c) {
   using S = Tdx3DScene;
+  c.Property("Left", &S::Left, &S::SetLeft).Default(0);
+  c.Property("Height", &S::Height, &S::SetHeight).NoDefault();
+  c.Property("Top", &S::Top, &S::SetTop).Default(0);
+  c.Property("Width", &S::Width, &S::SetWidth).NoDefault();
+  c.Property("Align", &S::Align, &S::SetAlign).Default(alNone);
   c.Property("AlignRoot", &S::AlignRoot, &S::SetAlignRoot).Default(true);
   c.Property("AllowDrag", &S::AllowDrag, &S::SetAllowDrag).Default(false);
   c.Property("ActiveControl", &S::ActiveControl, &S::SetActiveControl);
@@ -258,11 +263,35 @@ void Tdx3DScene::Loaded() {
 // The control
 
 void Tdx3DScene::SetSize(int AWidth, int AHeight) {
-  if (HandleAllocated() && FParentForm) {
+  if (HandleAllocated() && FParentForm && FAlign == alClient) {
     FParentForm->SetBounds(FParentForm->Left(), FParentForm->Top(), AWidth, AHeight);
     return;
   }
   Resize(AWidth, AHeight);
+  Place();
+}
+
+void Tdx3DScene::SetAlign(TAlign Value) {
+  if (Value == FAlign) return;
+  FAlign = Value;
+  Place();
+}
+
+void Tdx3DScene::SetLeft(int Value) {
+  if (Value == FLeft) return;
+  FLeft = Value;
+  Place();
+}
+
+void Tdx3DScene::SetTop(int Value) {
+  if (Value == FTop) return;
+  FTop = Value;
+  Place();
+}
+
+void Tdx3DScene::Place() {
+  if (FParentForm)
+    FParentForm->Window().PlaceControl(&View().Control, PlatformAlign(FAlign), FLeft, FTop, FWidth, FHeight);
 }
 
 void Tdx3DScene::SetCursor(TCursor Value) {
@@ -276,13 +305,13 @@ void Tdx3DScene::SetParentForm(TCustomForm* Value) {
   if (Value == FParentForm) return;
   if (FParentForm) {
     FParentForm->RemoveFreeNotification(this);
-    FParentForm->Window().SetContent(nullptr);
+    if (FView) FParentForm->Window().RemoveControl(&FView->Control);
   }
   FParentForm = Value;
   if (!Value) return;
   Value->FreeNotification(this);
   if (FTransparency && !Value->Window().Visible()) Value->Window().SetTransparent(true);
-  Value->Window().SetContent(&View().Control);
+  Place();
 }
 
 void Tdx3DScene::CreateWnd() {

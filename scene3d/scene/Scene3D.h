@@ -15,6 +15,7 @@
 #include "objects/Object.h"
 #include "objects/Physics.h"
 #include "objects/VisualObject.h"
+#include "scene/CustomControl.h"
 
 class TCustomForm;
 struct Tdx3DSceneView;
@@ -66,7 +67,16 @@ class Tdx3DScene : public TComponent, public IdxHost {
   // The capture goes; the pointer's moves offer the object to what is under it until the release.
   void BeginNativeDrag(TPersistent* AObject) override;
 
-  // Published.
+  // Published. Where the scene sits in its form's client area: a client-aligned scene (the main window's) fills it
+  // and follows the form's size; otherwise it sits at Left, Top and its size, or along an edge.
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+  int Left() const { return FLeft; }
+  void SetLeft(int Value);
+  int Top() const { return FTop; }
+  void SetTop(int Value);
+  void SetWidth(int Value) { SetSize(Value, FHeight); }
+  void SetHeight(int Value) { SetSize(FWidth, Value); }
   bool AlignRoot() const { return FAlignRoot; }
   void SetAlignRoot(bool Value) { FAlignRoot = Value; }
   bool AllowDrag() const { return FAllowDrag; }
@@ -125,7 +135,8 @@ class Tdx3DScene : public TComponent, public IdxHost {
   // The control: its size (100 x 100 until its window sizes it), its cursor, the form it fills.
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
-  // In a shown window the window is sized and the scene follows it; otherwise the scene takes the size at once.
+  // In a shown window a client-aligned scene sizes the window and follows it; otherwise the scene takes the size at
+  // once (and in a shown window is placed again at it).
   void SetSize(int AWidth, int AHeight);
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
@@ -222,6 +233,8 @@ class Tdx3DScene : public TComponent, public IdxHost {
  private:
   friend struct Tdx3DSceneView;
   void RequestPaint();
+  // Puts the view in the form's client area as Align, Left, Top and the size say.
+  void Place();
   bool DoIdle();
   void StopIdle();
   Tdx3DSceneView& View();
@@ -241,6 +254,9 @@ class Tdx3DScene : public TComponent, public IdxHost {
   TdxDummy* FDesignDummyX = nullptr;
   TdxCamera* FDesignCamera = nullptr;
 
+  TAlign FAlign = alNone;
+  int FLeft = 0;
+  int FTop = 0;
   bool FAlignRoot = true;
   bool FAllowDrag = false;
   TWeak<TdxVisualObject> FActiveControl;

@@ -74,4 +74,15 @@ TEST(DocumentText, Values_ByNameIgnoringCase_FirstLineWins_MissingIsEmpty) {
   EXPECT_THROW(v.Integer("3drotate"), EConvertError);
 }
 
+TEST(DocumentText, Numbered_TheNumbersBelowTheLimitThatHaveALine_InOrder_PastGaps) {
+  TStringList lines;
+  lines.SetText("item7=a\nitem0=b\nITEM3=c\nitem3=d\nitem9=e\nitem03=f\nitem-1=g\nitem=h\nitem2x=i\n"
+                "items=j\nitem99999999999=k\nother1=l\nitem8\n");
+  const TDocumentValues v(lines);
+  EXPECT_EQ(v.Numbered("item", 9), (std::vector<int32_t>{0, 3, 7}));
+  EXPECT_EQ(v.Numbered("Item", 2000000000), (std::vector<int32_t>{0, 3, 7, 9}));
+  EXPECT_TRUE(v.Numbered("item", 0).empty());
+  EXPECT_TRUE(v.Numbered("item", -4).empty());
+}
+
 }  // namespace

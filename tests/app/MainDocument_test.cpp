@@ -3,6 +3,9 @@
 // need, and hand-broken documents stopping at their first bad value with the values before it applied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +22,10 @@
 #include "lumi_resources.h"
 #include "objects/VisualObject.h"
 #include "scene/Scene3D.h"
+#include "vglayer/ObjectLayer.h"
+#include "support/CpuClock.h"
+#include "support/ImageTestUtil.h"
+#include "support/LargePng.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
 #include "visual/Image.h"
@@ -254,8 +261,8 @@ TEST_F(MainDocument, Comments_TravelAsHexComponentText_AndComeBackOnTheCardUnsel
   EXPECT_EQ(comments().size(), 4u);
 }
 
-// Hand-broken comment parts: the count is a claim, only texts and pictures are made, and text that does not read is
-// skipped; hexadecimal that is not stops the load there.
+// Hand-broken comment parts: the count is a claim, the items below it are read past gaps, only texts and pictures
+// are made, and text that does not read is skipped; hexadecimal that is not stops the load there.
 TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
   const std::string text = HexEncode("object TvxText\n  Text = 'kept'\nend\n");
   const std::string image = HexEncode("object TvxImage\n  Width = 30\nend\n");
@@ -266,7 +273,9 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
     bool Raises;
   } const cases[] = {
       {"a count of two billion with two items", "count=2000000000\nitem0=" + text + "\nitem1=" + image, 2, false},
-      {"a gap: nothing after it is read", "count=3\nitem0=" + text + "\nitem2=" + image, 1, false},
+      {"a gap: the items after it are read", "count=3\nitem0=" + text + "\nitem2=" + image, 2, false},
+      {"only the last item of the count", "count=3\nitem2=" + image, 1, false},
+      {"items at and past the count are not read", "count=2\nitem0=" + text + "\nitem2=" + image, 1, false},
       {"no count", "item0=" + text, 0, false},
       {"a negative count", "count=-4\nitem0=" + text, 0, false},
       {"an unknown class", "count=2\nitem0=" + HexEncode("object TvxNoSuchThing\nend\n") + "\nitem1=" + text, 1, false},
@@ -294,6 +303,86 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
     EXPECT_LE(card.GetChildrenCount(), before + 1 + int(c.Comments)) << "the frame and the comments, nothing else";
     EXPECT_EQ(form->Component<TvxRectangle>("Preview"), &card);
   }
+}
+
+// Picture comments holding valid pictures of a quarter of a gigabyte each, in a few kilobytes of document: they
+// load reduced to what the card's layer can show, without ever holding a whole picture, and show their pictures.
+TEST_F(MainDocument, CommentsHoldingHugePictures_LoadReducedToTheCard_InLittleMemory) {
+  // One plain picture and one interlaced, each 8192 x 8192, left and right, top and bottom halves red and blue.
+  std::string document = StartDocument + std::string("count=2\n");
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<uint8_t> png = testsupport::QuarteredPng(8192, 8192, 0xFF0000, 0x0000FF, i == 1);
+    const std::string text = "object TvxImage\n  Position.Point = '(10,10)'\n  Width = 300\n  Height = 300\n"
+                             "  Bitmap.PNG = {" + HexEncode(std::string(png.begin(), png.end())) + "}\nend\n";
+    document += "item" + std::to_string(i) + "=" + HexEncode(text) + "\n";
+  }
+  ASSERT_LT(document.size(), 1u << 20);
+  TfrmMain* form = Read();
+  auto& card = *form->Component<TvxRectangle>("Preview");
+  const int before = card.GetChildrenCount();
+  const auto start = std::chrono::steady_clock::now();
+  const std::int64_t taken = imagetest::BytesAllocatedDuring([&] { Load(*form, document); });
+  // Sanitizers and a busy machine slow it several times; a whole picture decoded and drawn took a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  if (taken >= 0) {
+    EXPECT_LT(taken, std::int64_t(96) << 20);
+  }
+  ASSERT_EQ(card.GetChildrenCount(), before + 1 + 2);
+  const auto& layer = *form->Component<TdxCustomBufferLayer>("PreviewLayer");
+  const int32_t side = std::max(layer.BufferWidth(), layer.BufferHeight());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    auto* image = dynamic_cast<TvxImage*>(card.GetChild(before + 1 + i));
+    ASSERT_TRUE(image);
+    const TvxBitmap& b = image->Bitmap();
+    ASSERT_EQ(b.Width(), side);
+    ASSERT_EQ(b.Height(), side);
+    const int q = side / 4;
+    EXPECT_EQ(b.GetScanline(q)[q], 0xFFFF0000u);
+    EXPECT_EQ(b.GetScanline(q)[3 * q], 0xFF0000FFu);
+    EXPECT_EQ(b.GetScanline(3 * q)[q], 0xFF0000FFu);
+    EXPECT_EQ(b.GetScanline(3 * q)[3 * q], 0xFFFF0000u);
+  }
+}
+
+// A document of many comments loads in time linear in their number (eight times as many take about eight times as
+// long; a repaint of the card for each comment, and its owner telling every comment of each new one, made it thirty):
+// the card takes them under one update lock and is repainted once.
+TEST_F(MainDocument, ManyComments_LoadInTimeLinearInTheirNumber_AndTheCardShowsThemAll) {
+  const std::string comment = HexEncode("object TvxText\n  Position.Point = '(100,100)'\n  Width = 40\n  Height = 20\n"
+                                        "  Text = 'x'\nend\n");
+  const auto loadTime = [&](int ACount) {
+    std::string document = StartDocument + std::string("count=") + std::to_string(ACount) + "\n";
+    for (int i = 0; i < ACount; ++i) document += "item" + std::to_string(i) + "=" + comment + "\n";
+    TStringList lines;
+    lines.SetText(document);
+    TfrmMain* form = Read();
+    auto& card = *form->Component<TvxRectangle>("Preview");
+    auto& layer = *form->Component<TdxCustomObjectLayer>("PreviewLayer");
+    // A document with one comment first: the card has its frame, which only hides in the load measured.
+    Load(*form, StartDocument + std::string("count=1\nitem0=") + comment + "\n");
+    const int children = card.GetChildrenCount();
+    layer.PaintScene();
+    const size_t queuedBefore = layer.QueuedRects().size();
+    const auto start = testsupport::ThreadCpuTime();
+    form->ReadDocument(lines);
+    const auto spent = testsupport::ThreadCpuTime() - start;
+    EXPECT_EQ(card.GetChildrenCount(), children + ACount);
+    // A few repaints of the card, not some for each comment, and they cover the comments (taken before anything
+    // else is asked of them).
+    const std::vector<TvxRect> queued(layer.QueuedRects().begin() + std::ptrdiff_t(queuedBefore),
+                                      layer.QueuedRects().end());
+    EXPECT_LT(queued.size(), 20u);
+    const TvxRect last = static_cast<TvxVisualObject*>(card.GetChild(card.GetChildrenCount() - 1))->GetAbsoluteRect();
+    EXPECT_TRUE(std::any_of(queued.begin(), queued.end(), [&](const TvxRect& R) {
+      return R.Left <= last.Left && R.Top <= last.Top && R.Right >= last.Right && R.Bottom >= last.Bottom;
+    }));
+    return double(spent.count());
+  };
+  // The least of two loads each: the bound must hold on a busy machine.
+  const double small = std::min(loadTime(1000), loadTime(1000)), large = std::min(loadTime(8000), loadTime(8000));
+  std::printf("1000 comments: %.0f ms, 8000: %.0f ms (%.1fx)\n", small / 1e6, large / 1e6, large / small);
+  EXPECT_LT(large, 12 * small);
 }
 
 // The program itself: "Save..." asks for a name in the desktop's chooser and writes the document there, the

@@ -16,7 +16,16 @@
 #include "support/ExifBlock.h"
 #include "support/TempDir.h"
 
+// gcc names the address sanitizer build with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define LUMI_WATCH_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMI_WATCH_ALLOCATIONS 1
+#endif
+#endif
+
+#if defined(LUMI_WATCH_ALLOCATIONS)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, std::size_t),
                                                         void (*Free)(const volatile void*));
 #endif
@@ -107,7 +116,7 @@ inline ::testing::AssertionResult SamePixels(const Picture& Actual, const Pictur
 // The bytes requested from the heap while Body runs, on any thread (freed ones included); -1 when the build cannot
 // watch allocations (only the sanitizer build can). Calls must not overlap.
 inline std::int64_t BytesAllocatedDuring(const std::function<void()>& Body) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LUMI_WATCH_ALLOCATIONS)
   static std::atomic<bool> Watching{false};
   static std::atomic<std::int64_t> Total{0};
   // The sanitizer offers no way to take hooks out again: install once and switch them on and off.

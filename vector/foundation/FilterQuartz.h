@@ -25,6 +25,8 @@ class TvxFilterQuartz : public TvxFilter {
   bool SaveToFile(const std::string& AFileName, TvxBitmap& ABitmap, const std::string& AParams) override;
   // The bytes from the stream's current position to its end.
   bool LoadFromStream(TStream& AStream, TvxBitmap& ABitmap) override;
+  // PNG and JPEG are reduced as their rows come, without the whole picture in memory.
+  bool LoadThumbnailFromStream(TStream& AStream, int32_t AFit, TvxBitmap& ABitmap) override;
   // By the lower-cased format word; any other word, the empty one included, writes PNG.
   bool SaveToStream(TStream& AStream, TvxBitmap& ABitmap, const std::string& AType,
                     const std::string& AParams) override;

@@ -247,6 +247,9 @@ TvxObject* CreateObjectFromStream(TComponent* AOwner, TStream& AStream) {
     const TClassInfo* cls = FindClass(ReadRootClassName(AStream));
     if (!cls || !cls->InheritsFrom(TvxObject::StaticClassInfo())) return nullptr;
     made.Reset(static_cast<TvxObject*>(cls->Create(AOwner)));
+    // Fully constructed now: the owner stops forwarding to it when it cannot act, so that an owner taking thousands
+    // of trees this way takes each in constant time.
+    if (AOwner) AOwner->SettleListeners();
     AStream.SetPosition(start);
     made->LoadFromBinStream(AStream);
     return made.Get();

@@ -30,8 +30,6 @@ void TCustomControl::Teardown() {
   inherited::Teardown();
 }
 
-namespace {
-
 plat::ui::Align PlatformAlign(TAlign A) {
   switch (A) {
     case alTop: return plat::ui::Align::Top;
@@ -42,8 +40,6 @@ plat::ui::Align PlatformAlign(TAlign A) {
     default: return plat::ui::Align::None;
   }
 }
-
-}  // namespace
 
 void TCustomControl::Place() {
   if (FParentForm && PlatformControl())

@@ -5,6 +5,7 @@
 
 namespace plat::ui {
 class Control;
+enum class Align;
 }
 
 class TCustomForm;
@@ -12,6 +13,8 @@ class TCustomForm;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 template <>
 const TEnumNames& EnumNames<TAlign>();
+// How the platform's windows place a control of that alignment.
+plat::ui::Align PlatformAlign(TAlign A);
 
 class TCustomControl : public TComponent {
   DECLARE_CLASS(TCustomControl, TComponent)

@@ -136,7 +136,7 @@ void TvxSceneHost::MergeUpdateRects(std::vector<TvxRect>& Rects) {
   Rects.resize(1);
 }
 
-bool TvxSceneHost::PaintRoots(TvxCanvas& ACanvas) {
+bool TvxSceneHost::PaintRoots(TvxCanvas& ACanvas, TRootAfterPaint AAfterPaint) {
   const TWeak<TComponent> host(GetComponent());
   ACanvas.StrokeThickness = 1;
   ACanvas.StrokeCap = vgCapFlat;
@@ -156,7 +156,7 @@ bool TvxSceneHost::PaintRoots(TvxCanvas& ACanvas) {
     ACanvas.SetMatrix(root->GetAbsoluteMatrix());
     root->BeforePaint();
     if (alive) root->Paint();
-    if (alive) root->AfterPaint();
+    if (alive && AAfterPaint == TRootAfterPaint::Call) root->AfterPaint();
     if (alive) root->PaintChildren();
     if (alive && root->OnPaint) {
       ACanvas.SetMatrix(root->GetAbsoluteMatrix());

@@ -83,9 +83,11 @@ class TvxSceneHost : public IvxScene {
 
   // More than twenty rectangles are painted as their union: clipping and the roots' tests stay cheap.
   static void MergeUpdateRects(std::vector<TvxRect>& Rects);
-  // The stroke defaults, then every visible visual root that meets a dirty rectangle, in list order. False when a
-  // handler freed the host meanwhile (nothing of it may be touched then).
-  bool PaintRoots(TvxCanvas& ACanvas);
+  // The stroke defaults, then every visible visual root that meets a dirty rectangle, in list order. A window
+  // runs each root's AfterPaint hook between its Paint and its children; a layer does not. False when a handler
+  // freed the host meanwhile (nothing of it may be touched then).
+  enum class TRootAfterPaint { Call, Skip };
+  bool PaintRoots(TvxCanvas& ACanvas, TRootAfterPaint AAfterPaint);
 
   // The objects' side of the pointer. P is in host pixels. A press reaches the object (a drag it starts by itself
   // follows); a move goes to the captured object alone, else to the object under it with hover leave before

@@ -66,7 +66,7 @@ void TvxCustomScene::Draw() {
         for (const TvxRect& r : FUpdateRects) canvas.ClearRect(r, c);
       }
       // The scene went with the form: its canvas and rectangles are gone too.
-      if (!PaintRoots(canvas)) return;
+      if (!PaintRoots(canvas, TRootAfterPaint::Call)) return;
       canvas.EndScene();
     }
     for (const TvxRect& r : FUpdateRects) canvas.FlushBufferRect(0, 0, r);

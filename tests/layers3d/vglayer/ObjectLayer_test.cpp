@@ -255,6 +255,14 @@ TEST_F(ObjectLayer, Paint_TwentyRectanglesSeparately_TwentyOneAsTheirUnion_ARoot
   EXPECT_EQ(Layer->GetUpdateRectsCount(), 1);
 }
 
+TEST_F(ObjectLayer, Paint_ARootRunsNoAfterPaintHook_ItsChildrenDo) {
+  Scene->RenderScene();
+  ASSERT_GT(VRoot->Paints, 0);
+  ASSERT_GT(A->Paints, 0);
+  EXPECT_EQ(VRoot->AfterPaints, 0);
+  EXPECT_EQ(A->AfterPaints, A->Paints);
+}
+
 TEST_F(ObjectLayer, Paint_ARepaintAskedDuringAPaintIsPaintedInTheNextFrame_NotLost) {
   Scene->RenderScene();
   int asks = 1;
@@ -443,6 +451,27 @@ TEST_F(ObjectLayer, Pointer_HoverLeavesBeforeEnter_CaptureKeepsMovesAndReleaseAt
   Press(30, 20);
   Scene->MouseUp(mbLeft, {}, LayerLeft + 100, LayerTop + 20);
   EXPECT_EQ(Take(), (L{"a.down 20,10", "a.up 20,10"}));
+}
+
+TEST_F(ObjectLayer, Capture_TakenByAnotherObjectStaysWhenTheLayerLetsGoOfAControlItNoLongerHolds) {
+  A->SetAutoCapture(true);
+  Behind->SetAutoCapture(true);
+  Press(20, 20);
+  ASSERT_EQ(Layer->GetCaptured(), A);
+  ASSERT_EQ(Scene->GetCaptured(), Layer);
+  // A handler hands the scene's capture to the box behind the layer; the layer still names its control, and lets
+  // go of the capture when the control goes.
+  Behind->SetCapture();
+  ASSERT_EQ(Scene->GetCaptured(), Behind);
+  Take();
+  A->Free();
+  EXPECT_EQ(Layer->GetCaptured(), nullptr);
+  // The box's drag goes on: its moves and its release reach it, over the layer too.
+  EXPECT_EQ(Scene->GetCaptured(), Behind);
+  Scene->MouseMove({ssLeft}, LayerLeft + 100, LayerTop + 20);
+  Scene->MouseUp(mbLeft, {}, LayerLeft + 100, LayerTop + 20);
+  EXPECT_EQ(Take(), (L{"behind.move", "behind.up 0,-40"}));
+  EXPECT_EQ(Scene->GetCaptured(), nullptr);
 }
 
 TEST_F(ObjectLayer, Wheel_TheDeltaAsItCame_ClimbingTheVisualParentsUntilOneTakesIt) {

@@ -36,6 +36,7 @@ class TVBox : public TvxVisualObject {
     else
       c->FillRect(GetLocalRect(), 0, 0, AllCorners, 1);
   }
+  void AfterPaint() override { ++AfterPaints; }
   void MouseEnter() override {
     Note("enter");
     TvxVisualObject::MouseEnter();
@@ -104,6 +105,7 @@ class TVBox : public TvxVisualObject {
   bool AcceptDrops = false;
   bool TakesWheel = false;
   int Paints = 0;
+  int AfterPaints = 0;
   std::vector<TvxRect> SeenRects;
   std::function<void()> OnPainting;
   std::vector<std::u16string> Dropped;

@@ -11,8 +11,10 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include "support/ImageTestUtil.h"
+#include "support/LargePng.h"
 
 using namespace imagetest;
 using plat::image::Format;
@@ -703,6 +705,44 @@ TEST(Thumbnail, ReducedJpegDecodeKeepsTheSizeRule) {
     EXPECT_LE(ChannelDiff(Thumb.At(Thumb.Width / 2, Thumb.Height / 4), 0xFF00FF00u), 4);
     EXPECT_LE(ChannelDiff(Thumb.At(Thumb.Width * 5 / 6, Thumb.Height / 4), 0xFF0000FFu), 4);
   }
+}
+
+// A valid picture of a quarter of a gigabyte in a few kilobytes: its thumbnail is made as the rows come, plain or
+// from the first passes of an interlaced file, never holding the picture, and shows its four quarters.
+TEST(Thumbnail, AValidPngFarLargerThanItsThumbnailIsReducedInLittleMemory) {
+  constexpr std::uint32_t Red = 0xFF0000, Blue = 0x0000FF;
+  for (const bool Interlaced : {false, true}) {
+    SCOPED_TRACE(Interlaced ? "interlaced" : "plain");
+    const Bytes Data = testsupport::QuarteredPng(8192, 6144, Red, Blue, Interlaced);
+    ASSERT_LT(Data.size(), 1u << 20);
+    for (const int Fit : {1400, 300}) {
+      Picture Thumb;
+      std::string Reason;
+      bool Ok = false;
+      const std::int64_t Taken =
+          BytesAllocatedDuring([&] { Ok = plat::image::DecodeThumbnail(Data, Fit, Thumb, &Reason); });
+      ASSERT_TRUE(Ok) << Reason;
+      EXPECT_EQ((Size{Thumb.Width, Thumb.Height}), (Size{Fit, Fit * 3 / 4}));
+      if (Taken >= 0) {
+        EXPECT_LT(Taken, 48 << 20) << Fit;
+      }
+      const int W = Thumb.Width, H = Thumb.Height;
+      for (const auto& [X, Y, Colour] : {std::tuple{W / 4, H / 4, Red}, {W * 3 / 4, H / 4, Blue},
+                                        {W / 4, H * 3 / 4, Blue}, {W * 3 / 4, H * 3 / 4, Red}})
+        EXPECT_EQ(Thumb.At(X, Y), 0xFF000000u | Colour) << X << "," << Y;
+    }
+  }
+}
+
+// The reduction made as the rows come is the one made from the whole picture.
+TEST(Thumbnail, APngReducedAsItsRowsComeIsTheWholePictureShrunk) {
+  const Picture Source = MakePattern(640, 480);
+  const Bytes Png = Encoded(Format::Png, Source);
+  Picture Whole, Expected, Thumb;
+  ASSERT_TRUE(plat::image::Decode(Png, Whole));
+  ASSERT_TRUE(plat::image::Shrink(Whole, {97, 73}, Expected));
+  ASSERT_TRUE(plat::image::DecodeThumbnail(Png, 97, Thumb));
+  EXPECT_TRUE(SamePixels(Thumb, Expected, 0, [](int, int) { return false; }));
 }
 
 TEST(Encode, TinyAndThinPicturesRoundTripInEveryType) {

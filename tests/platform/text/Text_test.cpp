@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/CpuClock.h"
 #include "support/TempDir.h"
 #include "text/Text.h"
 #include "text/TextCairo.h"
@@ -801,3 +803,42 @@ TEST(Text, Threads_LayOutLongTextsIndependently) {
   }
   EXPECT_GT(here.Bottom - here.Top, 100 * 1.33 * 14);
 }
+
+namespace {
+
+// A text of a megabyte in a small box draws what the box shows at about the cost of a text that fills it: its
+// beginning, laid out only as far as the box goes, from the top of the box whatever the alignment.
+TEST(Text, AMegabyteInASmallBox_DrawsItsBeginningAtTheCostOfWhatTheBoxShows) {
+  const Font font = MakeFont(22);
+  const struct {
+    const char* Name;
+    std::u16string Text;
+  } texts[] = {{"words", Repeated(Paragraph + u" ", 1000000)}, {"one word", Letters(1000000)}};
+  for (const auto& t : texts) {
+    const std::u16string beginning = t.Text.substr(0, 2000);
+    for (const Align vert : {Align::Near, Align::Center, Align::Far}) {
+      SCOPED_TRACE(std::string(t.Name) + " " + std::to_string(int(vert)));
+      const TextBox box = MakeBox({10, 10, 210, 100}, true, Align::Center, vert);
+      Canvas whole(220, 110), start(220, 110);
+      // The least of a few draws: the bound must hold on a busy machine.
+      const auto cost = [&](Canvas& C, const std::u16string& T) {
+        auto least = std::chrono::nanoseconds::max();
+        for (int i = 0; i < 3; ++i) {
+          const auto from = testsupport::ThreadCpuTime();
+          C.Fill(box, T, font);
+          least = std::min(least, testsupport::ThreadCpuTime() - from);
+        }
+        return least;
+      };
+      const auto wholeCost = cost(whole, t.Text), startCost = cost(start, beginning);
+      EXPECT_LT(wholeCost, 10 * startCost + std::chrono::milliseconds(5));
+      bool same = true;
+      for (int y = 0; y < 110; ++y)
+        for (int x = 0; x < 220; ++x) same = same && whole.Pixel(x, y) == start.Pixel(x, y);
+      EXPECT_TRUE(same);
+      EXPECT_TRUE(whole.InkIn(10, 10, 210, 20).Any) << "the first line at the top";
+    }
+  }
+}
+
+}  // namespace

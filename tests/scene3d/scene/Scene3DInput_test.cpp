@@ -321,30 +321,33 @@ TEST_F(Scene3DInput, TabWalksTheFocusableObjectsAndALayersVectorControls_ShiftTa
   (void)c2;
 }
 
-TEST_F(Scene3DInput, TabMovesBetweenJustTwoObjects_AndStartsAtTheEndsWithoutAFocus) {
+TEST_F(Scene3DInput, TabMovesBetweenJustTwoEntries_AndStartsAtTheEndsWithoutAFocus) {
+  // The root and its one child: a tab order of exactly two entries.
+  Root->SetCanFocused(true);
   TLogBox* a = Box("a", 10, 10, 50, 50);
-  TLogBox* b = Box("b", 60, 10, 100, 50);
   a->SetCanFocused(true);
-  b->SetCanFocused(true);
+  std::vector<TPersistent*> order;
+  Root->GetTabOrderList(order);
+  ASSERT_EQ(order, (std::vector<TPersistent*>{Root, a}));
+  const auto tab = [&](TShiftState Shift) {
+    uint16_t key = 9;
+    Scene->KeyDown(key, Shift);
+    EXPECT_EQ(key, 0);
+    return Scene->GetFocused();
+  };
+  std::vector<TdxVisualObject*> forward, backward;
+  for (int i = 0; i < 3; ++i) forward.push_back(tab({}));
+  EXPECT_EQ(forward, (std::vector<TdxVisualObject*>{Root, a, Root}));
+  Scene->SetFocused(nullptr);
+  for (int i = 0; i < 3; ++i) backward.push_back(tab({ssShift}));
+  EXPECT_EQ(backward, (std::vector<TdxVisualObject*>{a, Root, a}));
+  // A locked root is none: the scene hands Tab to the focused object.
+  Take();
+  Root->SetLocked(true);
   uint16_t key = 9;
   Scene->KeyDown(key, {});
-  EXPECT_EQ(Scene->GetFocused(), a);
-  Scene->KeyDown(key = 9, {});
-  EXPECT_EQ(Scene->GetFocused(), b);
-  Scene->KeyDown(key = 9, {});
-  EXPECT_EQ(Scene->GetFocused(), a);
-  Scene->SetFocused(nullptr);
-  Scene->KeyDown(key = 9, {ssShift});
-  EXPECT_EQ(Scene->GetFocused(), b);
-  // The root takes part when it may be focused; a scene without a root hands Tab to the focused object.
-  Take();
-  Root->SetCanFocused(true);
-  Scene->KeyDown(key = 9, {});
-  EXPECT_EQ(Scene->GetFocused(), Root);
-  Root->SetLocked(true);  // a locked root is none
-  Scene->KeyDown(key = 9, {});
   EXPECT_EQ(key, 9);
-  EXPECT_EQ(Take(), (L{"b.unfocus", "root.focus", "root.keydown 9 0"}));
+  EXPECT_EQ(Take(), (L{"a.keydown 9 0"}));
 }
 
 class THintBox : public TLogBox {

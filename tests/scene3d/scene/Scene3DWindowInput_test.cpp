@@ -80,6 +80,7 @@ class Scene3DWindowInput : public ::testing::Test {
     Form = new TCustomForm(nullptr, true);
     Form->SetBounds(Left, Top, W, H);
     Scene = new Tdx3DScene(Form);
+    Scene->SetAlign(alClient);
     Scene->SetParentForm(Form);
     Scene->SetFillColorText("#FF000000");
     Root = new TLogBox(Scene, Log);

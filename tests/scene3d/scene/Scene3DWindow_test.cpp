@@ -116,6 +116,7 @@ class Scene3DWindow : public ::testing::Test {
     Form = new TCustomForm(nullptr, true);
     Form->SetBounds(100, 80, W, H);
     Scene = new Tdx3DScene(Form);
+    Scene->SetAlign(alClient);
     Scene->SetParentForm(Form);
   }
   void TearDown() override {
@@ -207,6 +208,42 @@ TEST_F(Scene3DWindow, ARedScreenPlaneShowsExactlyOnBlack_BeforeAndAfterTheWindow
   EXPECT_EQ(Scene->Width(), 480);
   EXPECT_EQ(Scene->Height(), 150);
   exactly(Shot("red-plane-resized"), 480, 150);
+}
+
+// A scene not aligned to the client area sits at its bounds on the form, its frame drawn there alone, and moves and
+// resizes with them; aligned to the client area again, it fills the form.
+TEST_F(Scene3DWindow, ASceneSitsAtItsBoundsOnTheForm_OrFillsItWhenClientAligned) {
+  Scene->SetFillColorText("#FFFF0000");
+  Scene->SetAlign(alNone);
+  Scene->SetLeft(30);
+  Scene->SetTop(20);
+  Scene->SetSize(200, 100);
+  Form->Show();
+  // The frame is red where the scene is, and only there.
+  const auto shows = [&](const std::string& AName, int L, int T, int AW, int AH) {
+    const int paints = Scene->PaintCount();
+    EXPECT_TRUE(RunLoopUntil([&] {
+      return Scene->GetCanvas() && Scene->GetCanvas()->Width() == AW && Scene->GetCanvas()->Height() == AH &&
+             Scene->PaintCount() > paints;
+    }));
+    RunLoopFor(100);
+    const testsupport::Screenshot shot = Shot(AName);
+    ASSERT_EQ(shot.Width, W);
+    int wrong = 0;
+    for (int y = 0; y < shot.Height; ++y)
+      for (int x = 0; x < shot.Width; ++x)
+        wrong += ((shot.Pixels[size_t(y) * shot.Width + x] & 0xFFFFFF) == 0xFF0000u) !=
+                 (x >= L && x < L + AW && y >= T && y < T + AH);
+    EXPECT_EQ(wrong, 0) << AName;
+    EXPECT_EQ(Scene->Width(), AW);
+    EXPECT_EQ(Scene->Height(), AH);
+  };
+  shows("placed", 30, 20, 200, 100);
+  Scene->SetLeft(50);
+  Scene->SetWidth(120);
+  shows("placed-again", 50, 20, 120, 100);
+  Scene->SetAlign(alClient);
+  shows("client", 0, 0, W, H);
 }
 
 TEST_F(Scene3DWindow, AResizedWindowSeesThroughTheCameraWithItsNewAspect) {

@@ -191,7 +191,13 @@ TEST_F(Scene3D, TheStreamCarriesTheSixDesignValuesInOrder_NoRig_AndReadsBackUnch
   Scene->DesignCamera()->Position().SetY(-35);
   Scene->DesignDummyZ()->RotateAngle().SetZ(30);
   Scene->DesignDummyX()->RotateAngle().SetX(15);
+  Scene->SetAlign(alClient);
+  Scene->SetLeft(12);
+  Scene->SetTop(7);
+  Scene->SetSize(640, 480);
   const std::string text = Text();
+  for (const char* placed : {"Align = alClient", "Left = 12", "Top = 7", "Width = 640", "Height = 480"})
+    EXPECT_NE(text.find(placed), std::string::npos) << placed << "\n" << text;
   EXPECT_EQ(text.find("Unstored"), std::string::npos) << text;
   // The scene, Root, Cam and Lamp: not the rig.
   size_t objects = 0;
@@ -225,6 +231,11 @@ TEST_F(Scene3D, TheStreamCarriesTheSixDesignValuesInOrder_NoRig_AndReadsBackUnch
   EXPECT_EQ(copy->Camera()->Name(), "Cam");
   EXPECT_FLOAT_EQ(copy->DesignCamera()->Position().Y(), -35);
   EXPECT_FLOAT_EQ(copy->DesignDummyX()->RotateAngle().X(), 15);
+  EXPECT_EQ(copy->Align(), alClient);
+  EXPECT_EQ(copy->Left(), 12);
+  EXPECT_EQ(copy->Top(), 7);
+  EXPECT_EQ(copy->Width(), 640);
+  EXPECT_EQ(copy->Height(), 480);
   // The grid is never shown once read.
   EXPECT_FALSE(copy->DesignSnapGridShow());
   TMemoryStream binary2, text2;

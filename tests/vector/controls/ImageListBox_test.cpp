@@ -622,7 +622,8 @@ TEST_F(ImageListBoxTest, AFolderOfThousandsIsListedResizedClearedAndFreedInTimeL
 // pool of loaders decodes at a time, so the memory a paint takes follows the pool and not the view.
 TEST_F(ImageListBoxTest, ItemsTwoUnitsHighLoadOnABoundedPool_MemoryFollowsThePoolNotTheView) {
   constexpr int Count = 40, Side = 600;
-  const std::string File = MakePicture(Dir / "big.png", Side, Side);
+  // A type the codec decodes whole before reducing it (PNG and JPEG are reduced as their rows come).
+  const std::string File = MakePicture(Dir / "big.bmp", Side, Side);
   List->SetItemHeight(2);
   size_t mostLoaders = 0;
   auto paintAndLoad = [&] {

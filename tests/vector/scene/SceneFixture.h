@@ -45,6 +45,7 @@ class TBox : public TvxVisualObject {
     else
       c->FillRect(GetLocalRect(), 0, 0, AllCorners, 1);
   }
+  void AfterPaint() override { ++AfterPaints; }
   void MouseEnter() override {
     Log.push_back(Name + ".enter");
     TvxVisualObject::MouseEnter();
@@ -103,6 +104,7 @@ class TBox : public TvxVisualObject {
   bool AcceptDrops = false;
   uint16_t TakeKey = 0xFFFF;
   int Paints = 0;
+  int AfterPaints = 0;
   std::vector<TvxRect> SeenRects;
   std::function<void()> OnPainting;
   std::vector<std::u16string> Dropped;

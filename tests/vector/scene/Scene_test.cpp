@@ -76,6 +76,9 @@ TEST_F(SceneFixture, Repaint_PaintsOnlyTheObjectsWholePixelRect_AndTwentyOneRect
   EXPECT_EQ(Scene->DrawCount(), Draws + 1);
   EXPECT_EQ(Small->Paints, 1);
   EXPECT_EQ(Far->Paints, 0);
+  // A window's root runs its AfterPaint hook with each paint (a layer's does not).
+  EXPECT_GT(Root->Paints, 0);
+  EXPECT_EQ(Root->AfterPaints, Root->Paints);
   ASSERT_EQ(Small->SeenRects.size(), 1u);
   const TvxRect Expected = MakeRect(20, 30, 41, 51);
   EXPECT_EQ(Small->SeenRects[0].Left, Expected.Left);

@@ -1,0 +1,61 @@
+#pragma once
+// While a file chooser runs, what GTK allocates on the main thread is not watched for leaks: the chooser leaks a few
+// strings whose allocation stacks, unwound without GLib's frame pointers, show nothing but GLib's allocator, as a
+// leak of ours through it would. The program's own code that runs meanwhile (handlers, timers, work handed over) is
+// watched again. Only the address sanitizer's leak checker is told; other builds do nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMI_LEAK_WATCH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMI_LEAK_WATCH 1
+#endif
+#endif
+
+#ifdef LUMI_LEAK_WATCH
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace plat::ui {
+
+// How many choosers are running on this thread.
+inline thread_local int LeakWatchPauses = 0;
+
+class LeakWatchPause {
+ public:
+  LeakWatchPause() {
+    ++LeakWatchPauses;
+#ifdef LUMI_LEAK_WATCH
+    __lsan_disable();
+#endif
+  }
+  ~LeakWatchPause() {
+#ifdef LUMI_LEAK_WATCH
+    __lsan_enable();
+#endif
+    --LeakWatchPauses;
+  }
+  LeakWatchPause(const LeakWatchPause&) = delete;
+  LeakWatchPause& operator=(const LeakWatchPause&) = delete;
+};
+
+// Around a call into the program's own code: watched whatever chooser runs.
+class LeakWatchResume {
+ public:
+  LeakWatchResume() : FPauses(LeakWatchPauses) {
+#ifdef LUMI_LEAK_WATCH
+    for (int i = 0; i < FPauses; ++i) __lsan_enable();
+#endif
+  }
+  ~LeakWatchResume() {
+#ifdef LUMI_LEAK_WATCH
+    for (int i = 0; i < FPauses; ++i) __lsan_disable();
+#endif
+  }
+  LeakWatchResume(const LeakWatchResume&) = delete;
+  LeakWatchResume& operator=(const LeakWatchResume&) = delete;
+
+ private:
+  [[maybe_unused]] int FPauses;
+};
+
+}  // namespace plat::ui

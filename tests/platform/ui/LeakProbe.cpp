@@ -1,0 +1,36 @@
+// Leaks a few strings through GLib's allocator and exits, with the leak checker set up as the programs that run
+// file choosers have it: "ours" leaks them from our own code, "chooser" while a chooser's pause holds.
+#include <glib.h>
+
+#include <cstring>
+
+#include "ui/LeakWatch_p.h"
+
+namespace {
+
+__attribute__((noinline)) void DropStrings() {
+  for (int i = 0; i < 4; ++i) {
+    char* s = g_strdup("a string of ours, dropped");
+    s[0] = 'A';
+  }
+}
+
+// Leaves no copy of the dropped pointers in the stack that the checker scans.
+__attribute__((noinline)) void ClearStack() {
+  volatile char scratch[4096];
+  std::memset(const_cast<char*>(scratch), 0, sizeof scratch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool chooser = argc > 1 && std::strcmp(argv[1], "chooser") == 0;
+  if (chooser) {
+    const plat::ui::LeakWatchPause pause;
+    DropStrings();
+  } else {
+    DropStrings();
+  }
+  ClearStack();
+  return 0;
+}

@@ -1,0 +1,81 @@
+#include "support/LargePng.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace testsupport {
+
+namespace {
+
+void PutBe32(std::vector<std::uint8_t>& D, std::uint32_t V) {
+  for (int S = 24; S >= 0; S -= 8) D.push_back(std::uint8_t(V >> S));
+}
+
+void Chunk(std::vector<std::uint8_t>& D, const char* Type, const std::vector<std::uint8_t>& Data) {
+  PutBe32(D, std::uint32_t(Data.size()));
+  const std::size_t Start = D.size();
+  D.insert(D.end(), Type, Type + 4);
+  D.insert(D.end(), Data.begin(), Data.end());
+  PutBe32(D, std::uint32_t(crc32(0, D.data() + Start, uInt(D.size() - Start))));
+}
+
+// A packed row of Count pixels at columns First, First + Step, ...: bit set where the pixel is B.
+std::vector<std::uint8_t> Row(int Width, int First, int Step, int Count, bool Lower) {
+  std::vector<std::uint8_t> R(1 + (std::size_t(Count) + 7) / 8, 0);
+  for (int I = 0; I < Count; ++I)
+    if ((First + I * Step >= Width / 2) != Lower) R[1 + std::size_t(I) / 8] |= std::uint8_t(0x80 >> (I % 8));
+  return R;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, std::uint32_t B, bool Interlaced) {
+  std::vector<std::uint8_t> D{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<std::uint8_t> Header;
+  PutBe32(Header, std::uint32_t(Width));
+  PutBe32(Header, std::uint32_t(Height));
+  Header.insert(Header.end(), {1, 3, 0, 0, std::uint8_t(Interlaced ? 1 : 0)});  // 1 bit, palette
+  Chunk(D, "IHDR", Header);
+  std::vector<std::uint8_t> Palette;
+  for (std::uint32_t C : {A, B}) Palette.insert(Palette.end(), {std::uint8_t(C >> 16), std::uint8_t(C >> 8), std::uint8_t(C)});
+  Chunk(D, "PLTE", Palette);
+
+  z_stream Z{};
+  if (deflateInit(&Z, 9) != Z_OK) throw std::runtime_error("deflateInit");
+  std::vector<std::uint8_t> Compressed;
+  std::vector<std::uint8_t> Out(1 << 16);
+  const auto Feed = [&](const std::vector<std::uint8_t>& In, int Flush) {
+    Z.next_in = const_cast<Bytef*>(In.data());
+    Z.avail_in = uInt(In.size());
+    int Result = Z_OK;
+    do {
+      Z.next_out = Out.data();
+      Z.avail_out = uInt(Out.size());
+      Result = deflate(&Z, Flush);
+      Compressed.insert(Compressed.end(), Out.data(), Out.data() + (Out.size() - Z.avail_out));
+    } while (Z.avail_out == 0 || (Flush == Z_FINISH && Result != Z_STREAM_END));
+  };
+  // Adam7: each pass's start and step across, then down; one pass of all pixels without interlacing.
+  static const int Passes[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                   {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+  static const int Whole[1][4] = {{0, 1, 0, 1}};
+  const auto& List = Interlaced ? Passes : Whole;
+  const int Count = Interlaced ? 7 : 1;
+  for (int P = 0; P < Count; ++P) {
+    const int Cols = Width > List[P][0] ? (Width - List[P][0] + List[P][1] - 1) / List[P][1] : 0;
+    const int Rows = Height > List[P][2] ? (Height - List[P][2] + List[P][3] - 1) / List[P][3] : 0;
+    if (Cols == 0 || Rows == 0) continue;
+    const std::vector<std::uint8_t> Upper = Row(Width, List[P][0], List[P][1], Cols, false);
+    const std::vector<std::uint8_t> Lower = Row(Width, List[P][0], List[P][1], Cols, true);
+    for (int R = 0; R < Rows; ++R) Feed(List[P][2] + R * List[P][3] < Height / 2 ? Upper : Lower, Z_NO_FLUSH);
+  }
+  Feed({}, Z_FINISH);
+  deflateEnd(&Z);
+  Chunk(D, "IDAT", Compressed);
+  Chunk(D, "IEND", {});
+  return D;
+}
+
+}  // namespace testsupport

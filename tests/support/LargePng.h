@@ -1,0 +1,13 @@
+#pragma once
+// Valid PNG files of pictures far larger than the bytes they take: what a hostile document or a huge scan hands the
+// decoders. Made row by row through zlib, so a test never holds the picture itself.
+#include <cstdint>
+#include <vector>
+
+namespace testsupport {
+
+// Width x Height pixels of two palette colours, one bit each: A in the top left and bottom right quarters, B in the
+// other two (colours 0xRRGGBB, opaque). Adam7-interlaced when asked.
+std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, std::uint32_t B, bool Interlaced);
+
+}  // namespace testsupport
