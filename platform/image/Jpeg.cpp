@@ -56,6 +56,7 @@ struct DecodeState {
   bool HeaderOnly;
   Size HeaderSize;
   std::vector<std::uint8_t> Cmyk;
+  PageFeeder Feeder;
 };
 
 // Adobe writes CMYK inverted; others plain.
@@ -136,6 +137,7 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     }
   }
   const bool Inverted = Info.saw_Adobe_marker;
+  S.Feeder.Start(*S.Out);
   // Rows past the end of the data would only be filler: stop at the first sign of it.
   while (Info.output_scanline < Info.output_height && !Errors.Truncated) {
     S.Out->Pixels.resize(std::size_t(Info.output_scanline + 1) * Info.output_width);
@@ -144,6 +146,7 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     if (jpeg_read_scanlines(&Info, &Target, 1) != 1) break;
     if (Cmyk)
       for (unsigned X = 0; X < Info.output_width; ++X) Row[X] = CmykToPixel(&S.Cmyk[std::size_t(X) * 4], Inverted);
+    S.Feeder.Reached(S.Out->Pixels.size() * sizeof(std::uint32_t));
   }
   const bool Truncated = Errors.Truncated || Info.output_scanline < Info.output_height;
   if (!Truncated) jpeg_finish_decompress(&Info);
@@ -196,14 +199,14 @@ bool Compress(const PictureView& Pic, int Quality, CompressState& S) {
 }  // namespace
 
 bool JpegSize(ByteSpan Bytes, Size& Out) {
-  DecodeState S{nullptr, nullptr, 0, true, {}, {}};
+  DecodeState S{nullptr, nullptr, 0, true, {}, {}, {}};
   if (!Run(Bytes, S)) return false;
   Out = S.HeaderSize;
   return true;
 }
 
 bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide) {
-  DecodeState S{&Out, Reason, MinLongSide, false, {}, {}};
+  DecodeState S{&Out, Reason, MinLongSide, false, {}, {}, {}};
   return Run(Bytes, S);
 }
 

@@ -42,6 +42,7 @@ struct DecodeState {
   std::vector<png_bytep> Rows;
   bool HeaderOnly;
   Size HeaderSize;
+  PageFeeder Feeder;
 };
 
 bool Run(ByteSpan Bytes, DecodeState& S) {
@@ -57,6 +58,8 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   png_set_read_fn(G.Png, &Reader, ReadFn);
   png_set_user_limits(G.Png, MaxSide, MaxSide);
   png_set_chunk_malloc_max(G.Png, 64u << 20);
+  // Every chunk's CRC already guards the image data; checking zlib's own sum as well costs a twentieth of a decode.
+  png_set_option(G.Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_read_info(G.Png, G.Info);
   png_uint_32 W = 0, H = 0;
   int Depth = 0, ColorType = 0, Interlace = 0;
@@ -71,6 +74,8 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   if (!DataCanHold(std::int64_t(W) * H, RawBytes / 1032.0, Bytes.size()))
     return Fail(S.Reason, "the PNG data is too short for the picture it claims");
 
+  // Without an alpha channel or a transparent colour every pixel comes out opaque: premultiplying changes nothing.
+  const bool Alpha = (ColorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(G.Png, G.Info, PNG_INFO_tRNS);
   png_set_expand(G.Png);
   png_set_scale_16(G.Png);
   png_set_gray_to_rgb(G.Png);
@@ -83,9 +88,15 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
 
   if (Interlace == PNG_INTERLACE_NONE) {
     if (!Reserve(*S.Out, W, H, S.Reason)) return false;
+    S.Feeder.Start(*S.Out);
     for (png_uint_32 Y = 0; Y < H; ++Y) {
       S.Out->Pixels.resize(std::size_t(Y + 1) * W);
-      png_read_row(G.Png, reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W), nullptr);
+      std::uint32_t* Row = S.Out->Pixels.data() + std::size_t(Y) * W;
+      png_read_row(G.Png, reinterpret_cast<png_bytep>(Row), nullptr);
+      // While the row is still in the cache.
+      if (Alpha)
+        for (std::uint32_t& P : std::span(Row, W)) P = PremultiplyPixel(P);
+      S.Feeder.Reached(S.Out->Pixels.size() * sizeof(std::uint32_t));
     }
   } else {
     // Interlaced passes visit every row many times: the whole picture is needed at once.
@@ -94,23 +105,24 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     for (png_uint_32 Y = 0; Y < H; ++Y)
       S.Rows[Y] = reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W);
     png_read_image(G.Png, S.Rows.data());
+    if (Alpha)
+      for (std::uint32_t& P : S.Out->Pixels) P = PremultiplyPixel(P);
   }
   png_read_end(G.Png, nullptr);
-  for (std::uint32_t& P : S.Out->Pixels) P = PremultiplyPixel(P);
   return true;
 }
 
 }  // namespace
 
 bool PngSize(ByteSpan Bytes, Size& Out) {
-  DecodeState S{nullptr, nullptr, {}, true, {}};
+  DecodeState S{nullptr, nullptr, {}, true, {}, {}};
   if (!Run(Bytes, S)) return false;
   Out = S.HeaderSize;
   return true;
 }
 
 bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
-  DecodeState S{&Out, Reason, {}, false, {}};
+  DecodeState S{&Out, Reason, {}, false, {}, {}};
   return Run(Bytes, S);
 }
 
