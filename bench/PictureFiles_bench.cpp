@@ -1,8 +1,8 @@
-// A 4000 x 3000 photo decoded and exported as PNG and JPEG (quality 90), beside ImageMagick and vips doing the same
-// in the same run; each peer is skipped with a line saying so where it is not installed. A peer's time for an export
-// is its whole command less the same command reading the input alone (vips reads its own format by mapping it, so
-// its command is the export alone), so both sides count only the export. A plasma-fractal picture of the same size,
-// made by ImageMagick on first use, is exported as PNG too: its noise is where deflate settings show.
+// Pictures decoded to memory and exported, beside vips (in this process, where the build linked it) and ImageMagick
+// (its command, less the same command without the work) in the same run: a 6000 x 4000 camera JPEG and a 4000 x 3000
+// PNG decoded whole, a 4000 x 3000 photo exported as PNG and JPEG (quality 90). A plasma-fractal picture of the same
+// size, made by ImageMagick on first use, is exported as PNG too: its noise is where deflate settings show. Each
+// peer is skipped with a line saying so where it is missing or cannot be measured.
 // At the end a table prints each ratio (below 1: we are faster) and the PNG sizes beside ImageMagick's (zlib level 6
 // with adaptive filters, the reference encoder's defaults).
 #include <benchmark/benchmark.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
+#include "VipsPeer.h"
 #include "foundation/Bitmap.h"
 #include "foundation/FilterQuartz.h"
 #include "image/Image.h"
@@ -25,6 +26,7 @@ namespace {
 
 using plat::image::Format;
 constexpr int Width = 4000, Height = 3000;
+constexpr int BigWidth = 6000, BigHeight = 4000;
 
 std::filesystem::path Dir() { return benchphoto::DataDir("pictures"); }
 
@@ -68,8 +70,6 @@ const plat::image::Picture& ThePlasma() {
       std::system(("convert -size " + std::to_string(Width) + "x" + std::to_string(Height) +
                    " -seed 7 plasma:fractal -depth 8 " + benchphoto::Quoted(Ppm))
                       .c_str());
-    if (benchphoto::HaveCommand("vips") && std::filesystem::exists(Ppm) && !std::filesystem::exists(Dir() / "plasma.v"))
-      std::system(("vips copy " + benchphoto::Quoted(Ppm) + " " + benchphoto::Quoted(Dir() / "plasma.v")).c_str());
     return ReadPpm(Ppm);
   }();
   return P;
@@ -83,6 +83,11 @@ void MakeInputs() {
   std::filesystem::create_directories(Dir());
   const auto Jpeg = Dir() / "photo.jpg";
   if (!std::filesystem::exists(Jpeg)) plat::image::EncodeFile(ThePhoto(), Format::Jpeg, 0.9, Jpeg.string());
+  const auto Big = Dir() / "big.jpg";
+  if (!std::filesystem::exists(Big))
+    plat::image::EncodeFile(benchphoto::Photo(BigWidth, BigHeight, 4), Format::Jpeg, 0.9, Big.string());
+  const auto Png = Dir() / "photo.png";
+  if (!std::filesystem::exists(Png)) plat::image::EncodeFile(ThePhoto(), Format::Png, std::nullopt, Png.string());
   const auto Ppm = Dir() / "photo.ppm";
   if (!std::filesystem::exists(Ppm)) {
     std::FILE* F = std::fopen(Ppm.c_str(), "wb");
@@ -99,8 +104,18 @@ void MakeInputs() {
     }
     std::fclose(F);
   }
-  if (benchphoto::HaveCommand("vips") && !std::filesystem::exists(Dir() / "photo.v"))
-    std::system(("vips copy '" + Ppm.string() + "' '" + (Dir() / "photo.v").string() + "'").c_str());
+}
+
+// A picture's colour as R, G, B bytes: what vips writes from.
+std::vector<std::uint8_t> Rgb(const plat::image::Picture& P) {
+  std::vector<std::uint8_t> Out;
+  Out.reserve(P.Pixels.size() * 3);
+  for (const std::uint32_t Pixel : P.Pixels) {
+    Out.push_back(std::uint8_t(Pixel >> 16));
+    Out.push_back(std::uint8_t(Pixel >> 8));
+    Out.push_back(std::uint8_t(Pixel));
+  }
+  return Out;
 }
 
 std::map<std::string, double> Seconds;  // best time of each benchmark, by name
@@ -126,33 +141,63 @@ void Peer(benchmark::State& State, const std::string& Tool, const std::string& K
 
 std::string Q(const std::filesystem::path& P) { return benchphoto::Quoted(P); }
 
-void BM_OursDecodeJpeg(benchmark::State& State) {
+void OursDecode(benchmark::State& State, const char* Key, const char* File, int W) {
   MakeInputs();
-  const std::string Path = (Dir() / "photo.jpg").string();
-  Seconds["decode/ours"] = Best(State, [&] {
+  const std::string Path = (Dir() / File).string();
+  Seconds[Key] = Best(State, [&] {
     plat::image::Picture P;
-    if (!plat::image::DecodeFile(Path, P)) std::abort();
+    if (!plat::image::DecodeFile(Path, P) || P.Width != W) std::abort();
     benchmark::DoNotOptimize(P.Pixels.data());
   });
 }
-// The same file into a bitmap through the engine's codec: the decoded pixels become the bitmap's own.
+void BM_OursDecodeJpeg(benchmark::State& State) { OursDecode(State, "decode jpeg/ours", "big.jpg", BigWidth); }
+void BM_OursDecodePng(benchmark::State& State) { OursDecode(State, "decode png/ours", "photo.png", Width); }
+// The camera JPEG into a bitmap through the engine's codec: the decoded pixels become the bitmap's own.
 void BM_OursLoadBitmap(benchmark::State& State) {
   MakeInputs();
   InstallQuartzFilter();
-  const std::string Path = (Dir() / "photo.jpg").string();
+  const std::string Path = (Dir() / "big.jpg").string();
   Seconds["load/ours"] = Best(State, [&] {
     TvxBitmap B;
     B.LoadFromFile(Path);
-    if (B.Width() != Width) std::abort();
+    if (B.Width() != BigWidth) std::abort();
     benchmark::DoNotOptimize(B.Bits());
   });
 }
 
-void BM_ImageMagickDecodeJpeg(benchmark::State& State) {
-  Peer(State, "convert", "decode/imagemagick", "convert " + Q(Dir() / "photo.jpg") + " null:");
+// vips' best time for Run (seconds, -1 on failure) under Key.
+void Vips(benchmark::State& State, const std::string& Key, const std::function<double()>& Run) {
+  if (!vipspeer::Available()) {
+    State.SkipWithError(vipspeer::Missing());
+    return;
+  }
+  MakeInputs();
+  double B = 1e30;
+  for (auto _ : State) {
+    const double T = Run();
+    if (T < 0) {
+      State.SkipWithError("vips failed");
+      return;
+    }
+    State.SetIterationTime(T);
+    B = std::min(B, T);
+  }
+  Seconds[Key] = B;
 }
 void BM_VipsDecodeJpeg(benchmark::State& State) {
-  Peer(State, "vips", "decode/vips", "vips avg " + Q(Dir() / "photo.jpg") + " >/dev/null");
+  Vips(State, "decode jpeg/vips", [] { return vipspeer::DecodeFile((Dir() / "big.jpg").string()); });
+}
+void BM_VipsDecodePng(benchmark::State& State) {
+  Vips(State, "decode png/vips", [] { return vipspeer::DecodeFile((Dir() / "photo.png").string()); });
+}
+// ImageMagick's start-up is the same command on a one-pixel picture.
+void BM_ImageMagickDecodeJpeg(benchmark::State& State) {
+  Peer(State, "convert", "decode jpeg/imagemagick", "convert " + Q(Dir() / "big.jpg") + " null:",
+       "convert -size 1x1 xc:white null:");
+}
+void BM_ImageMagickDecodePng(benchmark::State& State) {
+  Peer(State, "convert", "decode png/imagemagick", "convert " + Q(Dir() / "photo.png") + " null:",
+       "convert -size 1x1 xc:white null:");
 }
 
 void BM_OursExportPng(benchmark::State& State) {
@@ -168,7 +213,9 @@ void BM_ImageMagickExportPng(benchmark::State& State) {
        "convert " + Q(Dir() / "photo.ppm") + " null:");
 }
 void BM_VipsExportPng(benchmark::State& State) {
-  Peer(State, "vips", "png/vips", "vips pngsave " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips.png"));
+  static const std::vector<std::uint8_t> Pixels = Rgb(ThePhoto());
+  const std::string Path = (Dir() / "vips.png").string();
+  Vips(State, "png/vips", [&] { return vipspeer::SaveFile(Pixels.data(), Width, Height, 3, Path, 0); });
 }
 
 void BM_OursExportPngPlasma(benchmark::State& State) {
@@ -188,8 +235,13 @@ void BM_ImageMagickExportPngPlasma(benchmark::State& State) {
        "convert " + Q(Dir() / "plasma.ppm") + " null:");
 }
 void BM_VipsExportPngPlasma(benchmark::State& State) {
-  ThePlasma();
-  Peer(State, "vips", "png plasma/vips", "vips pngsave " + Q(Dir() / "plasma.v") + " " + Q(Dir() / "vips-plasma.png"));
+  if (ThePlasma().Pixels.empty()) {
+    State.SkipWithError("no plasma picture: ImageMagick is not installed");
+    return;
+  }
+  static const std::vector<std::uint8_t> Pixels = Rgb(ThePlasma());
+  const std::string Path = (Dir() / "vips-plasma.png").string();
+  Vips(State, "png plasma/vips", [&] { return vipspeer::SaveFile(Pixels.data(), Width, Height, 3, Path, 0); });
 }
 
 void BM_OursExportJpeg(benchmark::State& State) {
@@ -205,14 +257,19 @@ void BM_ImageMagickExportJpeg(benchmark::State& State) {
        "convert " + Q(Dir() / "photo.ppm") + " null:");
 }
 void BM_VipsExportJpeg(benchmark::State& State) {
-  Peer(State, "vips", "jpeg/vips", "vips jpegsave " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips.jpg") + " --Q 90");
+  static const std::vector<std::uint8_t> Pixels = Rgb(ThePhoto());
+  const std::string Path = (Dir() / "vips.jpg").string();
+  Vips(State, "jpeg/vips", [&] { return vipspeer::SaveFile(Pixels.data(), Width, Height, 3, Path, 90); });
 }
 
 #define LUMI_PICTURE_BENCH(Name) BENCHMARK(Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 LUMI_PICTURE_BENCH(BM_OursDecodeJpeg);
-LUMI_PICTURE_BENCH(BM_OursLoadBitmap);
-LUMI_PICTURE_BENCH(BM_ImageMagickDecodeJpeg);
 LUMI_PICTURE_BENCH(BM_VipsDecodeJpeg);
+LUMI_PICTURE_BENCH(BM_ImageMagickDecodeJpeg);
+LUMI_PICTURE_BENCH(BM_OursLoadBitmap);
+LUMI_PICTURE_BENCH(BM_OursDecodePng);
+LUMI_PICTURE_BENCH(BM_VipsDecodePng);
+LUMI_PICTURE_BENCH(BM_ImageMagickDecodePng);
 LUMI_PICTURE_BENCH(BM_OursExportPng);
 LUMI_PICTURE_BENCH(BM_ImageMagickExportPng);
 LUMI_PICTURE_BENCH(BM_VipsExportPng);
@@ -224,16 +281,16 @@ LUMI_PICTURE_BENCH(BM_ImageMagickExportJpeg);
 LUMI_PICTURE_BENCH(BM_VipsExportJpeg);
 
 void PrintRatios() {
-  if (Seconds.count("load/ours") && Seconds.count("decode/ours"))
-    std::printf("\nload into a bitmap / plain decode: %.2f\n", Seconds["load/ours"] / Seconds["decode/ours"]);
+  if (Seconds.count("load/ours") && Seconds.count("decode jpeg/ours"))
+    std::printf("\nload into a bitmap / plain decode: %.2f\n", Seconds["load/ours"] / Seconds["decode jpeg/ours"]);
   std::printf("\n%-12s %12s %12s %12s %16s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer");
-  for (const char* Work : {"decode", "png", "png plasma", "jpeg"}) {
+  for (const char* Work : {"decode jpeg", "decode png", "png", "png plasma", "jpeg"}) {
     const auto Ours = Seconds.find(std::string(Work) + "/ours");
     if (Ours == Seconds.end()) continue;
     for (const char* PeerName : {"imagemagick", "vips"}) {
       const auto P = Seconds.find(std::string(Work) + "/" + PeerName);
       if (P == Seconds.end()) {
-        std::printf("%-12s %12.1f %12s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not installed");
+        std::printf("%-12s %12.1f %12s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not measured");
         continue;
       }
       std::printf("%-12s %12.1f %12s %12.1f %16.2f\n", Work, Ours->second * 1e3, PeerName, P->second * 1e3,
