@@ -132,6 +132,8 @@ bool TdxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   const int32_t oldWidth = FWidth, oldHeight = FHeight;
   FWidth = AWidth;
   FHeight = AHeight;
+  // A bitmap canvas reads its frame back into the bitmap.
+  if (FBitmap) return true;
   if (!Buffered) {
     // A buffer kept from a buffered time would no longer fit the frame.
     ReleaseBuffer();

@@ -154,8 +154,8 @@ class TdxCanvas : public TPersistent {
   // the rest of the frame.
   virtual void Flush() {}
   virtual void FreeBuffer();
-  // Sizes below 1 become 1; an unchanged size does nothing. A buffered canvas gets a new buffer, and an unbuffered
-  // one drops any it kept. False, with the canvas left whole at its old size, when the size cannot be had.
+  // Sizes below 1 become 1; an unchanged size does nothing. A buffered window canvas gets a new buffer, and an
+  // unbuffered one drops any it kept. False, with the canvas left whole at its old size, when the size cannot be had.
   virtual bool ResizeBuffer(int32_t AWidth, int32_t AHeight);
   // Colour, depth and stencil; the colour's alpha is not used.
   virtual void ClearScene(uint32_t AColor) = 0;
