@@ -86,6 +86,15 @@ inline double PeerBest(benchmark::State& State, const std::string& Tool, const s
   return Work;
 }
 
+// Runs the benchmarks the command line asks for, then Print (the bench's table of ratios).
+inline int RunThenPrint(int argc, char** argv, void (*Print)()) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Print();
+  return 0;
+}
+
 // Quoted for the shell (appending, as `"'" + s` trips a false -Wrestrict in g++ 12 at -O3).
 inline std::string Quoted(const std::filesystem::path& P) {
   std::string S(1, '\'');

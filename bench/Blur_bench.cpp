@@ -213,10 +213,4 @@ void PrintRatios() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatios();
-  return 0;
-}
+int main(int argc, char** argv) { return benchphoto::RunThenPrint(argc, argv, PrintRatios); }
