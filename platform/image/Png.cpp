@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
+#include <new>
 
 #include "image/Image_p.h"
 
@@ -40,6 +41,7 @@ struct DecodeState {
   Picture* Out;
   std::string* Reason;
   std::vector<png_bytep> Rows;
+  std::vector<png_byte> Rgb;
   bool HeaderOnly;
   Size HeaderSize;
   PageFeeder Feeder;
@@ -76,15 +78,31 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
 
   // Without an alpha channel or a transparent colour every pixel comes out opaque: premultiplying changes nothing.
   const bool Alpha = (ColorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(G.Png, G.Info, PNG_INFO_tRNS);
-  png_set_expand(G.Png);
-  png_set_scale_16(G.Png);
-  png_set_gray_to_rgb(G.Png);
-  // Bytes B, G, R, A in memory: one little-endian 0xAARRGGBB word per pixel.
-  png_set_bgr(G.Png);
-  png_set_filler(G.Png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(G.Png);
+  // The common kinds, 8-bit RGB and RGBA in rows, come as they are stored and become pixels in one pass of ours
+  // over a row still in the cache: libpng's own reordering and filling are byte loops of a pass each.
+  const bool Rgb = Interlace == PNG_INTERLACE_NONE && Depth == 8 && ColorType == PNG_COLOR_TYPE_RGB && !Alpha;
+  const bool Rgba = Interlace == PNG_INTERLACE_NONE && Depth == 8 && ColorType == PNG_COLOR_TYPE_RGB_ALPHA;
+  if (!Rgb && !Rgba) {
+    png_set_expand(G.Png);
+    png_set_scale_16(G.Png);
+    png_set_gray_to_rgb(G.Png);
+    // Bytes B, G, R, A in memory: one little-endian 0xAARRGGBB word per pixel.
+    png_set_bgr(G.Png);
+    png_set_filler(G.Png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(G.Png);
+  }
   png_read_update_info(G.Png, G.Info);
-  if (png_get_rowbytes(G.Png, G.Info) != std::size_t(W) * 4) return Fail(S.Reason, "unexpected PNG layout");
+  if (png_get_rowbytes(G.Png, G.Info) != std::size_t(W) * (Rgb ? 3 : 4))
+    return Fail(S.Reason, "unexpected PNG layout");
+  if (Rgb) {
+    bool Sized = true;
+    try {
+      S.Rgb.resize(std::size_t(W) * 3);
+    } catch (const std::bad_alloc&) {
+      Sized = false;
+    }
+    if (!Sized) return Fail(S.Reason, "out of memory");
+  }
 
   if (Interlace == PNG_INTERLACE_NONE) {
     if (!Reserve(*S.Out, W, H, S.Reason)) return false;
@@ -92,10 +110,24 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     for (png_uint_32 Y = 0; Y < H; ++Y) {
       S.Out->Pixels.resize(std::size_t(Y + 1) * W);
       std::uint32_t* Row = S.Out->Pixels.data() + std::size_t(Y) * W;
-      png_read_row(G.Png, reinterpret_cast<png_bytep>(Row), nullptr);
-      // While the row is still in the cache.
-      if (Alpha)
-        for (std::uint32_t& P : std::span(Row, W)) P = PremultiplyPixel(P);
+      if (Rgb) {
+        png_read_row(G.Png, S.Rgb.data(), nullptr);
+        const png_byte* C = S.Rgb.data();
+        for (png_uint_32 X = 0; X < W; ++X, C += 3)
+          Row[X] = 0xFF000000u | std::uint32_t(C[0]) << 16 | std::uint32_t(C[1]) << 8 | C[2];
+      } else if (Rgba) {
+        png_read_row(G.Png, reinterpret_cast<png_bytep>(Row), nullptr);
+        for (std::uint32_t& P : std::span(Row, W)) {
+          // Bytes R, G, B, A: the little-endian word 0xAABBGGRR.
+          const std::uint32_t Straight = (P & 0xFF00FF00u) | (P & 0xFFu) << 16 | (P >> 16 & 0xFFu);
+          P = PremultiplyPixel(Straight);
+        }
+      } else {
+        png_read_row(G.Png, reinterpret_cast<png_bytep>(Row), nullptr);
+        // While the row is still in the cache.
+        if (Alpha)
+          for (std::uint32_t& P : std::span(Row, W)) P = PremultiplyPixel(P);
+      }
       S.Feeder.Reached(S.Out->Pixels.size() * sizeof(std::uint32_t));
     }
   } else {
@@ -115,14 +147,14 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
 }  // namespace
 
 bool PngSize(ByteSpan Bytes, Size& Out) {
-  DecodeState S{nullptr, nullptr, {}, true, {}, {}};
+  DecodeState S{nullptr, nullptr, {}, {}, true, {}, {}};
   if (!Run(Bytes, S)) return false;
   Out = S.HeaderSize;
   return true;
 }
 
 bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {
-  DecodeState S{&Out, Reason, {}, false, {}, {}};
+  DecodeState S{&Out, Reason, {}, {}, false, {}, {}};
   return Run(Bytes, S);
 }
 
