@@ -68,6 +68,10 @@ const TEnumNames& EnumNames<TdxRenderState>();
 // within it.
 int32_t MaxTextureSize();
 void SetMaxTextureSize(int32_t Value);
+// A probe of the size, run by the first MaxTextureSize that follows (an answer below 1 keeps the size as it is):
+// starting the driver costs a window that shows before its first render a part of its start-up. SetMaxTextureSize
+// drops a probe not yet run.
+void SetMaxTextureSizeProbe(int32_t (*AProbe)());
 
 class TdxCanvas : public TPersistent {
   DECLARE_CLASS(TdxCanvas, TPersistent)
