@@ -58,6 +58,18 @@ inline double DecodeFile(const std::string& Path) {
   });
 }
 
+// The same turned upright by its EXIF orientation.
+inline double DecodeFileUpright(const std::string& Path) {
+  if (!Available()) return -1;
+  return detail::ToMemory([&]() -> VipsImage* {
+    VipsImage* In = vips_image_new_from_file(Path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    VipsImage* Out = nullptr;
+    const int Failed = In ? vips_autorot(In, &Out, nullptr) : -1;
+    if (In) g_object_unref(In);
+    return Failed ? nullptr : Out;
+  });
+}
+
 // The file shrunk to fit Fit x Fit (decoding reduced where the format allows), into memory.
 inline double Thumbnail(const std::string& Path, int Fit) {
   if (!Available()) return -1;
@@ -102,17 +114,19 @@ inline double CopyToMemory(const std::uint8_t* Pixels, int Width, int Height, in
   });
 }
 
-// The pixels written as a file of Path's type (".png": deflate level 6, adaptive filters; ".jpg": Quality).
+// The pixels written as a file of Path's type (".png": deflate level 6, adaptive filters; ".gif": its defaults;
+// ".jpg": Quality).
 inline double SaveFile(const std::uint8_t* Pixels, int Width, int Height, int Bands, const std::string& Path,
                        int Quality) {
   if (!Available()) return -1;
   const auto Start = std::chrono::steady_clock::now();
   VipsImage* In = Wrap(Pixels, Width, Height, Bands);
   if (!In) return -1;
-  const bool Png = Path.size() > 4 && Path.compare(Path.size() - 4, 4, ".png") == 0;
-  const int Failed = Png ? vips_pngsave(In, Path.c_str(), "compression", 6, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
-                                        nullptr)
-                         : vips_jpegsave(In, Path.c_str(), "Q", Quality, nullptr);
+  const auto Is = [&](const char* Suffix) { return Path.size() > 4 && Path.compare(Path.size() - 4, 4, Suffix) == 0; };
+  const int Failed =
+      Is(".png")   ? vips_pngsave(In, Path.c_str(), "compression", 6, "filter", VIPS_FOREIGN_PNG_FILTER_ALL, nullptr)
+      : Is(".gif") ? vips_gifsave(In, Path.c_str(), nullptr)
+                   : vips_jpegsave(In, Path.c_str(), "Q", Quality, nullptr);
   const double T = detail::Since(Start);
   g_object_unref(In);
   return Failed ? -1 : T;
@@ -122,6 +136,7 @@ inline double SaveFile(const std::uint8_t* Pixels, int Width, int Height, int Ba
 
 inline bool Available() { return false; }
 inline double DecodeFile(const std::string&) { return -1; }
+inline double DecodeFileUpright(const std::string&) { return -1; }
 inline double Thumbnail(const std::string&, int) { return -1; }
 inline void SetThreads(int) {}
 inline double GaussBlur(const std::uint8_t*, int, int, int, double) { return -1; }
