@@ -62,7 +62,8 @@ inline double DecodeFile(const std::string& Path) {
 inline double DecodeFileUpright(const std::string& Path) {
   if (!Available()) return -1;
   return detail::ToMemory([&]() -> VipsImage* {
-    VipsImage* In = vips_image_new_from_file(Path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    // A quarter turn reads the picture out of order: no sequential access here.
+    VipsImage* In = vips_image_new_from_file(Path.c_str(), nullptr);
     VipsImage* Out = nullptr;
     const int Failed = In ? vips_autorot(In, &Out, nullptr) : -1;
     if (In) g_object_unref(In);
