@@ -25,6 +25,7 @@ class TvxNewSelection;
 class TPreviewLoader;
 struct TPictureQueue;
 class TdxCanvas;
+class TdxBitmap;
 class TvxVisualObject;
 
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
@@ -173,6 +174,8 @@ class TfrmMain : public TForm {
 
  protected:
   ~TfrmMain() override;
+  // An export dialog going lets the render target go with it.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   // The layout's component of this name and class; nil when the layout holds none.
@@ -222,4 +225,7 @@ class TfrmMain : public TForm {
   // The crop window, made at start-up after this window.
   TWeak<TfrmCrop> FCropForm;
   std::shared_ptr<TPictureQueue> FPictureQueue;
+  // What RenderPicture renders through while an export dialog is open: its GL context and the textures in it serve
+  // every preview and every picture of a batch.
+  std::unique_ptr<TdxBitmap> FRenderTarget;
 };

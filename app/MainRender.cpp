@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ExportForm.h"
+#include "bitmaps/Bitmap.h"
 #include "MainForm.h"
 #include "PreviewObjects.h"
 #include "classlib/Properties.h"
@@ -67,7 +68,8 @@ void TfrmMain::RenderOpaque(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap)
   preview.UpdateEffects();
   preview.Repaint();
   layer.Repaint();
-  rendered.PaintToBitmap(ABitmap, AWidth, AHeight, StringToColor3D(color), true);
+  if (!FRenderTarget) FRenderTarget = std::make_unique<TdxBitmap>(1, 1);
+  rendered.PaintToBitmap(ABitmap, AWidth, AHeight, StringToColor3D(color), true, FRenderTarget.get());
 }
 
 void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {

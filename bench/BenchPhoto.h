@@ -50,8 +50,13 @@ inline double TimeCommand(const std::string& Command) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
-// A peer tool's best time for Command, less its Baseline command (reading the input alone) when one is given; -1
-// when the tool is not installed or fails (the benchmark then says so).
+// The least part of a measured time that may be left once a start-up is taken away: below it, what is left is
+// noise, not the work, and no ratio is printed.
+inline constexpr double LeastShareLeft = 0.05;
+
+// A peer tool's best time for Command, less its Baseline command's best (the same start-up and input, without the
+// work) when one is given; -1 when the tool is not installed, fails, or its work cannot be told from its start-up
+// (the benchmark then says so).
 inline double PeerBest(benchmark::State& State, const std::string& Tool, const std::string& Key,
                        const std::string& Command, const std::string& Baseline = {}) {
   if (!HaveCommand(Tool)) {
@@ -59,7 +64,7 @@ inline double PeerBest(benchmark::State& State, const std::string& Tool, const s
     std::printf("%s: %s is not installed, skipped\n", Key.c_str(), Tool.c_str());
     return -1;
   }
-  double B = 1e30;
+  double BestWhole = 1e30, BestBase = Baseline.empty() ? 0 : 1e30;
   for (auto _ : State) {
     const double Whole = TimeCommand(Command);
     const double Base = Baseline.empty() ? 0 : TimeCommand(Baseline);
@@ -67,11 +72,27 @@ inline double PeerBest(benchmark::State& State, const std::string& Tool, const s
       State.SkipWithError((Tool + " failed").c_str());
       return -1;
     }
-    const double T = std::max(1e-6, Whole - Base);
-    State.SetIterationTime(T);
-    B = std::min(B, T);
+    BestWhole = std::min(BestWhole, Whole);
+    BestBase = std::min(BestBase, Base);
+    State.SetIterationTime(std::max(0.0, Whole - Base));
   }
-  return B;
+  const double Work = BestWhole - BestBase;
+  if (Work < LeastShareLeft * BestWhole) {
+    State.SkipWithError((Tool + "'s work is lost in its start-up: no ratio").c_str());
+    std::printf("%s: %.1f ms whole, %.1f ms start-up alone: the work cannot be measured, no ratio\n", Key.c_str(),
+                BestWhole * 1e3, BestBase * 1e3);
+    return -1;
+  }
+  return Work;
+}
+
+// Runs the benchmarks the command line asks for, then Print (the bench's table of ratios).
+inline int RunThenPrint(int argc, char** argv, void (*Print)()) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Print();
+  return 0;
 }
 
 // Quoted for the shell (appending, as `"'" + s` trips a false -Wrestrict in g++ 12 at -O3).

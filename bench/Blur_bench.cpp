@@ -1,10 +1,11 @@
 // The stack blur of a 4000 x 3000 photo with alpha at radius 10 and 50, beside ImageMagick's -blur and vips'
-// gaussblur of the same picture in the same run; each peer is skipped with a line saying so where it is not
-// installed. The peers get the Gaussian of the same spread: one pass of the triangle of radius r has variance
-// r (r + 2) / 6, so sigma = sqrt(r (r + 2) / 6) (4.47 for 10, 20.8 for 50), narrower than r / 2 and so no
-// handicap to them. A peer's time is its whole command less the same command without the blur (ImageMagick reading
-// the input into nothing, vips copying it to its own format), so every side counts the blur alone.
-// At the end a table prints ns per pixel and each ratio (below 1: we are faster). Also a glow-sized blur alone.
+// gaussblur of the same picture in the same run; each peer is skipped with a line saying so where it is missing or
+// cannot be measured. The peers get the Gaussian of the same spread: one pass of the triangle of radius r has
+// variance r (r + 2) / 6, so sigma = sqrt(r (r + 2) / 6) (4.47 for 10, 20.8 for 50), narrower than r / 2 and so no
+// handicap to them. vips runs in this process, its blur into memory less its copy of the same pixels into memory;
+// ImageMagick's time is its whole command less the same command reading the input into nothing. So every side
+// counts the blur alone. At the end a table prints ns per pixel and each ratio (below 1: we are faster), and the
+// glow-sized blurs on one thread and on two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
+#include "VipsPeer.h"
 #include "foundation/Bitmap.h"
 #include "visual/Blur.h"
 
@@ -68,8 +70,20 @@ void MakeInputs() {
     }
     std::fclose(F);
   }
-  if (benchphoto::HaveCommand("vips") && !std::filesystem::exists(Dir() / "photo.v"))
-    std::system(("vips copy '" + Pam.string() + "' '" + (Dir() / "photo.v").string() + "'").c_str());
+}
+
+// The picture as unpremultiplied R, G, B, A bytes, as vips takes it.
+const std::vector<uint8_t>& TheRgba() {
+  static const std::vector<uint8_t> Out = [] {
+    std::vector<uint8_t> Bytes(ThePixels().size() * 4);
+    for (size_t I = 0; I < ThePixels().size(); ++I) {
+      const uint32_t P = ThePixels()[I], A = P >> 24;
+      for (int C = 0; C < 3; ++C) Bytes[I * 4 + size_t(C)] = uint8_t(((P >> (16 - 8 * C)) & 255) * 255 / A);
+      Bytes[I * 4 + 3] = uint8_t(A);
+    }
+    return Bytes;
+  }();
+  return Out;
 }
 
 std::map<std::string, double> Seconds;  // best time of each benchmark, by name
@@ -108,11 +122,28 @@ void BM_ImageMagickBlur(benchmark::State& State) {
 }
 void BM_VipsGaussBlur(benchmark::State& State) {
   const int R = int(State.range(0));
-  char S[32];
-  std::snprintf(S, sizeof S, "%.2f", Sigma(R));
-  Peer(State, "vips", "vips/" + std::to_string(R),
-       "vips gaussblur " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips-out.v") + " " + S,
-       "vips copy " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips-out.v"));
+  if (!vipspeer::Available()) {
+    State.SkipWithError(vipspeer::Missing());
+    return;
+  }
+  const uint8_t* In = TheRgba().data();
+  double BestWhole = 1e30, BestCopy = 1e30;
+  for (auto _ : State) {
+    const double Whole = vipspeer::GaussBlur(In, Width, Height, 4, Sigma(R));
+    const double Copy = vipspeer::CopyToMemory(In, Width, Height, 4);
+    if (Whole < 0 || Copy < 0) {
+      State.SkipWithError("vips failed");
+      return;
+    }
+    State.SetIterationTime(std::max(0.0, Whole - Copy));
+    BestWhole = std::min(BestWhole, Whole);
+    BestCopy = std::min(BestCopy, Copy);
+  }
+  if (BestWhole - BestCopy < benchphoto::LeastShareLeft * BestWhole) {
+    State.SkipWithError("vips' blur cannot be told from its copy: no ratio");
+    return;
+  }
+  Seconds["vips/" + std::to_string(R)] = BestWhole - BestCopy;
 }
 
 // A glow's blur: a square cut from the photo at radius 55; range(0) is the side, range(1) the threads.
@@ -123,13 +154,17 @@ void BM_OursGlowBlur(benchmark::State& State) {
   TvxBitmap Source(Side, Side), B(Side, Side);
   for (int Y = 0; Y < Side; ++Y)
     std::memcpy(Source.Bits() + size_t(Y) * Side, ThePixels().data() + size_t(Y) * Width, size_t(Side) * 4);
+  double Best = 1e30;
   for (auto _ : State) {
-    State.PauseTiming();
     std::memcpy(B.Bits(), Source.Bits(), size_t(Side) * Side * 4);
-    State.ResumeTiming();
+    const auto Start = std::chrono::steady_clock::now();
     StackBlur(B, 55, Threads);
+    const double T = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     benchmark::DoNotOptimize(B.Bits());
+    State.SetIterationTime(T);
+    Best = std::min(Best, T);
   }
+  Seconds["glow/" + std::to_string(Side) + "/" + std::to_string(Threads)] = Best;
   State.counters["s_per_px"] = benchmark::Counter(
       double(Side) * Side, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -138,6 +173,7 @@ BENCHMARK(BM_OursGlowBlur)
     ->Args({336, 2})
     ->Args({900, 1})
     ->Args({900, 2})
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 #define LUMI_BLUR_BENCH(Name) \
@@ -156,7 +192,7 @@ void PrintRatios() {
       const auto P = Seconds.find(std::string(PeerName) + "/" + std::to_string(R));
       if (P == Seconds.end()) {
         std::printf("%-7d %6.2f %10.1f %10.2f %12s %10s %10s %16s\n", R, Sigma(R), Ours->second * 1e3,
-                    Ours->second * 1e9 / PixelCount, PeerName, "-", "-", "not installed");
+                    Ours->second * 1e9 / PixelCount, PeerName, "-", "-", "not measured");
         continue;
       }
       std::printf("%-7d %6.2f %10.1f %10.2f %12s %10.1f %10.2f %16.2f\n", R, Sigma(R), Ours->second * 1e3,
@@ -164,14 +200,17 @@ void PrintRatios() {
                   Ours->second / P->second);
     }
   }
+  // More threads must never be slower than one: the ratio two threads / one stays at most about 1.
+  std::printf("\n%-10s %14s %14s %18s\n", "glow blur", "1 thread us", "2 threads us", "ratio 2 / 1 thread");
+  for (int Side : {336, 900}) {
+    const auto One = Seconds.find("glow/" + std::to_string(Side) + "/1");
+    const auto Two = Seconds.find("glow/" + std::to_string(Side) + "/2");
+    if (One == Seconds.end() || Two == Seconds.end()) continue;
+    std::printf("%4d x %-4d %14.1f %14.1f %18.2f\n", Side, Side, One->second * 1e6, Two->second * 1e6,
+                Two->second / One->second);
+  }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatios();
-  return 0;
-}
+int main(int argc, char** argv) { return benchphoto::RunThenPrint(argc, argv, PrintRatios); }

@@ -1,11 +1,10 @@
-// A 4000 x 3000 photo decoded and exported as PNG and JPEG (quality 90), beside ImageMagick and vips doing the same
-// in the same run; each peer is skipped with a line saying so where it is not installed. A peer's time for an export
-// is its whole command less the same command reading the input alone (vips reads its own format by mapping it, so
-// its command is the export alone), so both sides count only the export. A plasma-fractal picture of the same size,
-// made by ImageMagick on first use, is exported as PNG too: its noise is where deflate settings show. The photo's
-// JPEG is also decoded as a phone stores a portrait, tagged to be turned a quarter clockwise: read upright by us, by
-// ImageMagick's auto-orient and by vips' autorot (which writes its own raw format, a plain copy of the pixels).
-// GIF, the slowest type to write, is saved from a 2048 x 2048 and from the 4000 x 3000 photo, beside ImageMagick and
+// Pictures decoded to memory and exported, beside vips (in this process, where the build linked it) and ImageMagick
+// (its command, less the same command without the work) in the same run: a 6000 x 4000 camera JPEG and a 4000 x 3000
+// PNG decoded whole, a 4000 x 3000 photo exported as PNG and JPEG (quality 90). Each peer is skipped with a line
+// saying so where it is missing or cannot be measured. A plasma-fractal picture of the same size, made by
+// ImageMagick on first use, is exported as PNG too: its noise is where deflate settings show. The camera JPEG is
+// also decoded as a phone stores a portrait, tagged to be turned a quarter clockwise: read upright by us, by
+// ImageMagick's auto-orient and by vips' autorot. GIF, the slowest type to write, is saved from a 2048 x 2048 and from the 4000 x 3000 photo, beside ImageMagick and
 // vips saving the same pictures and beside the palette library reducing the same pixels at its default speed,
 // dithered fully as ours are (its own default is no dithering): quantise and remap only, in process, the step a GIF
 // save spends nearly all its time in.
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "BenchPhoto.h"
+#include "VipsPeer.h"
 #include "foundation/Bitmap.h"
 #include "foundation/FilterQuartz.h"
 #include "image/Image.h"
@@ -35,6 +35,7 @@ namespace {
 
 using plat::image::Format;
 constexpr int Width = 4000, Height = 3000;
+constexpr int BigWidth = 6000, BigHeight = 4000;
 constexpr int GifSide = 2048;
 
 std::filesystem::path Dir() { return benchphoto::DataDir("pictures"); }
@@ -84,14 +85,12 @@ const plat::image::Picture& ThePlasma() {
       std::system(("convert -size " + std::to_string(Width) + "x" + std::to_string(Height) +
                    " -seed 7 plasma:fractal -depth 8 " + benchphoto::Quoted(Ppm))
                       .c_str());
-    if (benchphoto::HaveCommand("vips") && std::filesystem::exists(Ppm) && !std::filesystem::exists(Dir() / "plasma.v"))
-      std::system(("vips copy " + benchphoto::Quoted(Ppm) + " " + benchphoto::Quoted(Dir() / "plasma.v")).c_str());
     return ReadPpm(Ppm);
   }();
   return P;
 }
 
-// An opaque picture as an 8-bit binary PPM (Name.ppm) and, where vips is installed, in vips' own format (Name.v).
+// An opaque picture as an 8-bit binary PPM (Name.ppm), as ImageMagick reads it.
 void WriteRaw(const plat::image::Picture& Picture, const std::string& Name) {
   const auto Ppm = Dir() / (Name + ".ppm");
   if (!std::filesystem::exists(Ppm)) {
@@ -109,12 +108,21 @@ void WriteRaw(const plat::image::Picture& Picture, const std::string& Name) {
     }
     std::fclose(F);
   }
-  const auto Vips = Dir() / (Name + ".v");
-  if (benchphoto::HaveCommand("vips") && !std::filesystem::exists(Vips))
-    std::system(("vips copy " + benchphoto::Quoted(Ppm) + " " + benchphoto::Quoted(Vips)).c_str());
 }
 
-// The inputs each side reads: a camera JPEG, and the raw pictures as PPM (ImageMagick) and as vips' own format.
+// A picture's colour as R, G, B bytes: what vips writes from.
+std::vector<std::uint8_t> Rgb(const plat::image::Picture& P) {
+  std::vector<std::uint8_t> Out;
+  Out.reserve(P.Pixels.size() * 3);
+  for (const std::uint32_t Pixel : P.Pixels) {
+    Out.push_back(std::uint8_t(Pixel >> 16));
+    Out.push_back(std::uint8_t(Pixel >> 8));
+    Out.push_back(std::uint8_t(Pixel));
+  }
+  return Out;
+}
+
+// The inputs each side reads: camera JPEGs, a PNG, and the raw pictures as PPM.
 void MakeInputs() {
   static bool Made = false;
   if (Made) return;
@@ -122,6 +130,11 @@ void MakeInputs() {
   std::filesystem::create_directories(Dir());
   const auto Jpeg = Dir() / "photo.jpg";
   if (!std::filesystem::exists(Jpeg)) plat::image::EncodeFile(ThePhoto(), Format::Jpeg, 0.9, Jpeg.string());
+  const auto Big = Dir() / "big.jpg";
+  if (!std::filesystem::exists(Big))
+    plat::image::EncodeFile(benchphoto::Photo(BigWidth, BigHeight, 4), Format::Jpeg, 0.9, Big.string());
+  const auto Png = Dir() / "photo.png";
+  if (!std::filesystem::exists(Png)) plat::image::EncodeFile(ThePhoto(), Format::Png, std::nullopt, Png.string());
   WriteRaw(ThePhoto(), "photo");
   WriteRaw(TheSquarePhoto(), "square");
 }
@@ -149,41 +162,71 @@ void Peer(benchmark::State& State, const std::string& Tool, const std::string& K
 
 std::string Q(const std::filesystem::path& P) { return benchphoto::Quoted(P); }
 
-void BM_OursDecodeJpeg(benchmark::State& State) {
+void OursDecode(benchmark::State& State, const char* Key, const char* File, int W) {
   MakeInputs();
-  const std::string Path = (Dir() / "photo.jpg").string();
-  Seconds["decode/ours"] = Best(State, [&] {
+  const std::string Path = (Dir() / File).string();
+  Seconds[Key] = Best(State, [&] {
     plat::image::Picture P;
-    if (!plat::image::DecodeFile(Path, P)) std::abort();
+    if (!plat::image::DecodeFile(Path, P) || P.Width != W) std::abort();
     benchmark::DoNotOptimize(P.Pixels.data());
   });
 }
-// The same file into a bitmap through the engine's codec: the decoded pixels become the bitmap's own.
+void BM_OursDecodeJpeg(benchmark::State& State) { OursDecode(State, "decode jpeg/ours", "big.jpg", BigWidth); }
+void BM_OursDecodePng(benchmark::State& State) { OursDecode(State, "decode png/ours", "photo.png", Width); }
+// The camera JPEG into a bitmap through the engine's codec: the decoded pixels become the bitmap's own.
 void BM_OursLoadBitmap(benchmark::State& State) {
   MakeInputs();
   InstallQuartzFilter();
-  const std::string Path = (Dir() / "photo.jpg").string();
+  const std::string Path = (Dir() / "big.jpg").string();
   Seconds["load/ours"] = Best(State, [&] {
     TvxBitmap B;
     B.LoadFromFile(Path);
-    if (B.Width() != Width) std::abort();
+    if (B.Width() != BigWidth) std::abort();
     benchmark::DoNotOptimize(B.Bits());
   });
 }
 
-void BM_ImageMagickDecodeJpeg(benchmark::State& State) {
-  Peer(State, "convert", "decode/imagemagick", "convert " + Q(Dir() / "photo.jpg") + " null:");
+// vips' best time for Run (seconds, -1 on failure) under Key.
+void Vips(benchmark::State& State, const std::string& Key, const std::function<double()>& Run) {
+  if (!vipspeer::Available()) {
+    State.SkipWithError(vipspeer::Missing());
+    return;
+  }
+  MakeInputs();
+  double B = 1e30;
+  for (auto _ : State) {
+    const double T = Run();
+    if (T < 0) {
+      State.SkipWithError("vips failed");
+      return;
+    }
+    State.SetIterationTime(T);
+    B = std::min(B, T);
+  }
+  Seconds[Key] = B;
 }
 void BM_VipsDecodeJpeg(benchmark::State& State) {
-  Peer(State, "vips", "decode/vips", "vips avg " + Q(Dir() / "photo.jpg") + " >/dev/null");
+  Vips(State, "decode jpeg/vips", [] { return vipspeer::DecodeFile((Dir() / "big.jpg").string()); });
+}
+void BM_VipsDecodePng(benchmark::State& State) {
+  Vips(State, "decode png/vips", [] { return vipspeer::DecodeFile((Dir() / "photo.png").string()); });
+}
+// ImageMagick's start-up is the same command on a one-pixel picture.
+void BM_ImageMagickDecodeJpeg(benchmark::State& State) {
+  Peer(State, "convert", "decode jpeg/imagemagick", "convert " + Q(Dir() / "big.jpg") + " null:",
+       "convert -size 1x1 xc:white null:");
+}
+void BM_ImageMagickDecodePng(benchmark::State& State) {
+  Peer(State, "convert", "decode png/imagemagick", "convert " + Q(Dir() / "photo.png") + " null:",
+       "convert -size 1x1 xc:white null:");
 }
 
-// The photo's JPEG as a phone stores a portrait: the same data, with the tag that turns it.
+// The camera JPEG as a phone stores a portrait: the same data, with the tag that turns it.
 void MakeTurned() {
   MakeInputs();
   const auto Turned = Dir() / "turned.jpg";
   if (std::filesystem::exists(Turned)) return;
-  std::ifstream In(Dir() / "photo.jpg", std::ios::binary);
+  std::ifstream In(Dir() / "big.jpg", std::ios::binary);
   const std::vector<std::uint8_t> Jpeg{std::istreambuf_iterator<char>(In), {}};
   const std::vector<std::uint8_t> Tagged = testsupport::WithExifOrientation(Jpeg, 6, false);
   std::ofstream(Turned, std::ios::binary).write(reinterpret_cast<const char*>(Tagged.data()),
@@ -195,18 +238,18 @@ void BM_OursDecodeTurnedJpeg(benchmark::State& State) {
   const std::string Path = (Dir() / "turned.jpg").string();
   Seconds["decode turned/ours"] = Best(State, [&] {
     plat::image::Picture P;
-    if (!plat::image::DecodeFile(Path, P) || P.Width != Height) std::abort();
+    if (!plat::image::DecodeFile(Path, P) || P.Width != BigHeight) std::abort();
     benchmark::DoNotOptimize(P.Pixels.data());
   });
 }
 void BM_ImageMagickDecodeTurnedJpeg(benchmark::State& State) {
   MakeTurned();
-  Peer(State, "convert", "decode turned/imagemagick", "convert " + Q(Dir() / "turned.jpg") + " -auto-orient null:");
+  Peer(State, "convert", "decode turned/imagemagick", "convert " + Q(Dir() / "turned.jpg") + " -auto-orient null:",
+       "convert -size 1x1 xc:white null:");
 }
 void BM_VipsDecodeTurnedJpeg(benchmark::State& State) {
   MakeTurned();
-  Peer(State, "vips", "decode turned/vips",
-       "vips autorot " + Q(Dir() / "turned.jpg") + " " + Q(Dir() / "turned.v") + " >/dev/null");
+  Vips(State, "decode turned/vips", [] { return vipspeer::DecodeFileUpright((Dir() / "turned.jpg").string()); });
 }
 
 void BM_OursExportPng(benchmark::State& State) {
@@ -222,7 +265,9 @@ void BM_ImageMagickExportPng(benchmark::State& State) {
        "convert " + Q(Dir() / "photo.ppm") + " null:");
 }
 void BM_VipsExportPng(benchmark::State& State) {
-  Peer(State, "vips", "png/vips", "vips pngsave " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips.png"));
+  static const std::vector<std::uint8_t> Pixels = Rgb(ThePhoto());
+  const std::string Path = (Dir() / "vips.png").string();
+  Vips(State, "png/vips", [&] { return vipspeer::SaveFile(Pixels.data(), Width, Height, 3, Path, 0); });
 }
 
 void BM_OursExportPngPlasma(benchmark::State& State) {
@@ -242,8 +287,13 @@ void BM_ImageMagickExportPngPlasma(benchmark::State& State) {
        "convert " + Q(Dir() / "plasma.ppm") + " null:");
 }
 void BM_VipsExportPngPlasma(benchmark::State& State) {
-  ThePlasma();
-  Peer(State, "vips", "png plasma/vips", "vips pngsave " + Q(Dir() / "plasma.v") + " " + Q(Dir() / "vips-plasma.png"));
+  if (ThePlasma().Pixels.empty()) {
+    State.SkipWithError("no plasma picture: ImageMagick is not installed");
+    return;
+  }
+  static const std::vector<std::uint8_t> Pixels = Rgb(ThePlasma());
+  const std::string Path = (Dir() / "vips-plasma.png").string();
+  Vips(State, "png plasma/vips", [&] { return vipspeer::SaveFile(Pixels.data(), Width, Height, 3, Path, 0); });
 }
 
 void BM_OursExportJpeg(benchmark::State& State) {
@@ -259,7 +309,9 @@ void BM_ImageMagickExportJpeg(benchmark::State& State) {
        "convert " + Q(Dir() / "photo.ppm") + " null:");
 }
 void BM_VipsExportJpeg(benchmark::State& State) {
-  Peer(State, "vips", "jpeg/vips", "vips jpegsave " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips.jpg") + " --Q 90");
+  static const std::vector<std::uint8_t> Pixels = Rgb(ThePhoto());
+  const std::string Path = (Dir() / "vips.jpg").string();
+  Vips(State, "jpeg/vips", [&] { return vipspeer::SaveFile(Pixels.data(), Width, Height, 3, Path, 90); });
 }
 
 // GIF: Name is "photo" (4000 x 3000) or "square" (2048 x 2048).
@@ -280,8 +332,11 @@ void ImageMagickExportGif(benchmark::State& State, const std::string& Name) {
        "convert " + Q(Dir() / (Name + ".ppm")) + " null:");
 }
 void VipsExportGif(benchmark::State& State, const std::string& Name) {
-  Peer(State, "vips", "gif " + Name + "/vips",
-       "vips gifsave " + Q(Dir() / (Name + ".v")) + " " + Q(Dir() / ("vips-" + Name + ".gif")));
+  const plat::image::Picture& Source = GifSource(Name);
+  const std::vector<std::uint8_t> Pixels = Rgb(Source);
+  const std::string Path = (Dir() / ("vips-" + Name + ".gif")).string();
+  Vips(State, "gif " + Name + "/vips",
+       [&] { return vipspeer::SaveFile(Pixels.data(), Source.Width, Source.Height, 3, Path, 0); });
 }
 // The palette library at its default speed, dithering as ours does, reducing the same pixels: quantise and remap
 // alone.
@@ -319,9 +374,12 @@ void BM_LibraryDefaultSpeedGifReducePhoto(benchmark::State& State) { LibraryDefa
 
 #define LUMI_PICTURE_BENCH(Name) BENCHMARK(Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 LUMI_PICTURE_BENCH(BM_OursDecodeJpeg);
-LUMI_PICTURE_BENCH(BM_OursLoadBitmap);
-LUMI_PICTURE_BENCH(BM_ImageMagickDecodeJpeg);
 LUMI_PICTURE_BENCH(BM_VipsDecodeJpeg);
+LUMI_PICTURE_BENCH(BM_ImageMagickDecodeJpeg);
+LUMI_PICTURE_BENCH(BM_OursLoadBitmap);
+LUMI_PICTURE_BENCH(BM_OursDecodePng);
+LUMI_PICTURE_BENCH(BM_VipsDecodePng);
+LUMI_PICTURE_BENCH(BM_ImageMagickDecodePng);
 LUMI_PICTURE_BENCH(BM_OursDecodeTurnedJpeg);
 LUMI_PICTURE_BENCH(BM_ImageMagickDecodeTurnedJpeg);
 LUMI_PICTURE_BENCH(BM_VipsDecodeTurnedJpeg);
@@ -344,13 +402,14 @@ LUMI_PICTURE_BENCH(BM_VipsExportGifPhoto);
 LUMI_PICTURE_BENCH(BM_LibraryDefaultSpeedGifReducePhoto);
 
 void PrintRatios() {
-  if (Seconds.count("load/ours") && Seconds.count("decode/ours"))
-    std::printf("\nload into a bitmap / plain decode: %.2f\n", Seconds["load/ours"] / Seconds["decode/ours"]);
-  if (Seconds.count("decode turned/ours") && Seconds.count("decode/ours"))
+  if (Seconds.count("load/ours") && Seconds.count("decode jpeg/ours"))
+    std::printf("\nload into a bitmap / plain decode: %.2f\n", Seconds["load/ours"] / Seconds["decode jpeg/ours"]);
+  if (Seconds.count("decode turned/ours") && Seconds.count("decode jpeg/ours"))
     std::printf("turned photo / plain photo, decoded upright: %.2f\n",
-                Seconds["decode turned/ours"] / Seconds["decode/ours"]);
+                Seconds["decode turned/ours"] / Seconds["decode jpeg/ours"]);
   std::printf("\n%-14s %12s %21s %12s %16s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer");
-  for (const char* Work : {"decode", "decode turned", "png", "png plasma", "jpeg", "gif square", "gif photo"}) {
+  for (const char* Work :
+       {"decode jpeg", "decode png", "decode turned", "png", "png plasma", "jpeg", "gif square", "gif photo"}) {
     const auto Ours = Seconds.find(std::string(Work) + "/ours");
     if (Ours == Seconds.end()) continue;
     for (const char* PeerName : {"imagemagick", "vips", "library default speed"}) {
@@ -384,10 +443,4 @@ void PrintRatios() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatios();
-  return 0;
-}
+int main(int argc, char** argv) { return benchphoto::RunThenPrint(argc, argv, PrintRatios); }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "classlib/Cpus.h"
 #include "image/Image_p.h"
 
 namespace plat::image {
@@ -247,6 +249,67 @@ bool Reserve(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string*
   Pic.Width = int(Width);
   Pic.Height = int(Height);
   return true;
+}
+
+namespace {
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+std::uintptr_t RoundUp(std::uintptr_t N, std::size_t To) { return (N + To - 1) / To * To; }
+
+}  // namespace
+
+void PageFeeder::Start(Picture& Pic) {
+  const std::size_t Bytes = Pic.Pixels.capacity() * sizeof(std::uint32_t);
+  if (FThread.joinable() || Bytes < FeedBytes) return;
+  auto* Data = reinterpret_cast<std::uint8_t*>(Pic.Pixels.data());
+  // Only whole huge pages inside the block can be huge; the kernel ignores the advice where it has none.
+  const std::uintptr_t First = RoundUp(std::uintptr_t(Data), HugePage);
+  const std::uintptr_t End = (std::uintptr_t(Data) + Bytes) / HugePage * HugePage;
+  if (End > First) madvise(reinterpret_cast<void*>(First), End - First, MADV_HUGEPAGE);
+  if (UsableCpuCount() < 2) return;
+  FData = Data;
+  FBytes = Bytes;
+  FNotifyAt = 0;
+  FWritten.store(0, std::memory_order_relaxed);
+  try {
+    FThread = std::thread([this] { Feed(); });
+  } catch (...) {
+    // Without the thread the decoder faults its pages itself.
+  }
+}
+
+void PageFeeder::Feed() {
+  constexpr std::size_t Page = 4096;
+  const std::uintptr_t Base = std::uintptr_t(FData);
+  const std::uintptr_t End = RoundUp(Base + FBytes, Page);
+  // Page-aligned steps, each a huge page where the block has them.
+  std::uintptr_t Done = Base / Page * Page;
+  while (Done < End) {
+    const std::size_t Written = FWritten.load(std::memory_order_relaxed);
+    if (Written == SIZE_MAX) return;
+    const std::uintptr_t Target = std::min(End, RoundUp(Base + Written + Lead, Page));
+    if (Done >= Target) {
+      FWritten.wait(Written, std::memory_order_relaxed);
+      continue;
+    }
+    const std::uintptr_t Next = std::min(Target, RoundUp(Done + 1, HugePage));
+    // The kernel writes nothing the decoder sees: it maps cleared pages in, as the decoder's first write would.
+    // Where it cannot (a kernel without the call), the decoder faults the rest itself.
+    if (madvise(reinterpret_cast<void*>(Done), Next - Done, MADV_POPULATE_WRITE) != 0) return;
+    Done = Next;
+  }
+}
+
+PageFeeder::~PageFeeder() {
+  if (!FThread.joinable()) return;
+  FWritten.store(SIZE_MAX, std::memory_order_relaxed);
+  FWritten.notify_one();
+  FThread.join();
 }
 
 void UnpremultiplyToRgba(const PictureView& Pic, std::uint8_t* Rgba) {

@@ -1,8 +1,10 @@
 #pragma once
 // Shared by the codec sources only.
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/Image.h"
@@ -19,6 +21,35 @@ bool Allocate(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string
 // Checks the size and reserves the pixel memory without touching it, Pixels left empty: a decoder that gets rows in
 // order grows Pixels row by row, so a file cut short costs only the rows it held.
 bool Reserve(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string* Reason);
+
+// Fresh memory is faulted in a page at a time by whoever first writes it, which for a camera picture costs its
+// decoder about as much as the decoding. A reserved block of at least FeedBytes gets huge pages, and a thread of
+// its own faults them in a little ahead of the rows the decoder has written (Reached), beside the decoding; never
+// more than a few megabytes ahead, so a file cut short takes little more memory than the rows it held.
+class PageFeeder {
+ public:
+  static constexpr std::size_t FeedBytes = std::size_t(8) << 20;
+  // Feeds Pic's reserved pixel block when it is large enough and another CPU may run the feeding; else nothing.
+  void Start(Picture& Pic);
+  // The decoder has written the first Bytes bytes.
+  void Reached(std::size_t Bytes) {
+    if (!FThread.joinable() || Bytes < FNotifyAt) return;
+    FNotifyAt = Bytes + Step;
+    FWritten.store(Bytes, std::memory_order_relaxed);
+    FWritten.notify_one();
+  }
+  ~PageFeeder();
+
+ private:
+  static constexpr std::size_t Step = std::size_t(2) << 20;
+  static constexpr std::size_t Lead = std::size_t(16) << 20;
+  void Feed();
+  std::uint8_t* FData = nullptr;
+  std::size_t FBytes = 0;
+  std::size_t FNotifyAt = 0;
+  std::atomic<std::size_t> FWritten{0};
+  std::thread FThread;
+};
 
 // Pictures up to this many pixels are cheap whatever their data.
 inline constexpr std::int64_t CheapPixels = std::int64_t(1) << 20;

@@ -63,6 +63,7 @@ struct DecodeState {
   Size ShrinkTo{};
   std::vector<std::uint32_t> Row;
   RowShrinker Shrinker;
+  PageFeeder Feeder;
 };
 
 // Rows decoded at a time before they are placed turned: each placed column then fills whole cache lines.
@@ -178,6 +179,9 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     return Fail(S.Reason, "out of memory");
   }
   const bool Inverted = Info.saw_Adobe_marker;
+  // A turned picture's block is cleared whole before its columns are placed, and a reduced one is small: nothing is
+  // left to fault in beside the decoder.
+  if (!Turned && !Reduce) S.Feeder.Start(*S.Out);
   // Rows past the end of the data would only be filler: stop at the first sign of it.
   while (Info.output_scanline < H && !Errors.Truncated) {
     const std::size_t Y = Info.output_scanline;
@@ -197,6 +201,7 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     if (Turned && ((Y + 1) % TurnBand == 0 || Y + 1 == H))
       PlaceTurned(S.Band.data(), Y / TurnBand * TurnBand, Y % TurnBand + 1, W, H, S.Turn, S.Out->Pixels.data());
     if (Reduce) S.Shrinker.AddRow(Row);
+    else if (!Turned) S.Feeder.Reached(S.Out->Pixels.size() * sizeof(std::uint32_t));
   }
   const bool Truncated = Errors.Truncated || Info.output_scanline < Info.output_height;
   if (!Truncated) jpeg_finish_decompress(&Info);

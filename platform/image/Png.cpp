@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
+#include <new>
 
 #include "image/Image_p.h"
 
@@ -40,6 +41,7 @@ struct DecodeState {
   Picture* Out = nullptr;
   std::string* Reason = nullptr;
   std::vector<png_bytep> Rows;
+  std::vector<png_byte> Rgb;
   bool HeaderOnly = false;
   Size HeaderSize;
   // A reduced decode: the longest side at most Fit (0 decodes whole), made as the rows come.
@@ -47,6 +49,7 @@ struct DecodeState {
   std::vector<std::uint32_t> Row;
   RowShrinker Shrinker;
   Picture Grid;
+  PageFeeder Feeder;
 };
 
 // An interlaced picture's first passes hold every 8th, 4th or 2nd pixel of every 8th, 4th or 2nd row: the coarsest
@@ -90,6 +93,8 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   png_set_read_fn(G.Png, &Reader, ReadFn);
   png_set_user_limits(G.Png, MaxSide, MaxSide);
   png_set_chunk_malloc_max(G.Png, 64u << 20);
+  // Every chunk's CRC already guards the image data; checking zlib's own sum as well costs a twentieth of a decode.
+  png_set_option(G.Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_read_info(G.Png, G.Info);
   png_uint_32 W = 0, H = 0;
   int Depth = 0, ColorType = 0, Interlace = 0;
@@ -104,20 +109,39 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   if (!DataCanHold(std::int64_t(W) * H, RawBytes / 1032.0, Bytes.size()))
     return Fail(S.Reason, "the PNG data is too short for the picture it claims");
 
-  png_set_expand(G.Png);
-  png_set_scale_16(G.Png);
-  png_set_gray_to_rgb(G.Png);
-  // Bytes B, G, R, A in memory: one little-endian 0xAARRGGBB word per pixel.
-  png_set_bgr(G.Png);
-  png_set_filler(G.Png, 0xFF, PNG_FILLER_AFTER);
   const Size Target = S.Fit > 0 ? ThumbnailSize({int(W), int(H)}, S.Fit) : Size{int(W), int(H)};
   const bool Reduce = Target != Size{int(W), int(H)};
   int Step = 1;
   const int Passes = Reduce && Interlace != PNG_INTERLACE_NONE ? PassesFor({int(W), int(H)}, Target, Step) : 0;
-  // Without libpng's deinterlacing the passes come one after the other, each as a small picture of its own.
-  if (Passes == 0) png_set_interlace_handling(G.Png);
+  // Without an alpha channel or a transparent colour every pixel comes out opaque: premultiplying changes nothing.
+  const bool Alpha = (ColorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(G.Png, G.Info, PNG_INFO_tRNS);
+  // The common kinds, 8-bit RGB and RGBA in rows, come as they are stored and become pixels in one pass of ours
+  // over a row still in the cache: libpng's own reordering and filling are byte loops of a pass each.
+  const bool Plain = !Reduce && Interlace == PNG_INTERLACE_NONE && Depth == 8;
+  const bool Rgb = Plain && ColorType == PNG_COLOR_TYPE_RGB && !Alpha;
+  const bool Rgba = Plain && ColorType == PNG_COLOR_TYPE_RGB_ALPHA;
+  if (!Rgb && !Rgba) {
+    png_set_expand(G.Png);
+    png_set_scale_16(G.Png);
+    png_set_gray_to_rgb(G.Png);
+    // Bytes B, G, R, A in memory: one little-endian 0xAARRGGBB word per pixel.
+    png_set_bgr(G.Png);
+    png_set_filler(G.Png, 0xFF, PNG_FILLER_AFTER);
+    // Without libpng's deinterlacing the passes come one after the other, each as a small picture of its own.
+    if (Passes == 0) png_set_interlace_handling(G.Png);
+  }
   png_read_update_info(G.Png, G.Info);
-  if (png_get_rowbytes(G.Png, G.Info) != std::size_t(W) * 4) return Fail(S.Reason, "unexpected PNG layout");
+  if (png_get_rowbytes(G.Png, G.Info) != std::size_t(W) * (Rgb ? 3 : 4))
+    return Fail(S.Reason, "unexpected PNG layout");
+  if (Rgb) {
+    bool Sized = true;
+    try {
+      S.Rgb.resize(std::size_t(W) * 3);
+    } catch (const std::bad_alloc&) {
+      Sized = false;
+    }
+    if (!Sized) return Fail(S.Reason, "out of memory");
+  }
 
   if (Reduce && (Interlace == PNG_INTERLACE_NONE || Passes > 0)) {
     // Only a row, the sums and the result (or the coarse grid of the first passes) are held.
@@ -145,9 +169,29 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
 
   if (Interlace == PNG_INTERLACE_NONE) {
     if (!Reserve(*S.Out, W, H, S.Reason)) return false;
+    S.Feeder.Start(*S.Out);
     for (png_uint_32 Y = 0; Y < H; ++Y) {
       S.Out->Pixels.resize(std::size_t(Y + 1) * W);
-      png_read_row(G.Png, reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W), nullptr);
+      std::uint32_t* Row = S.Out->Pixels.data() + std::size_t(Y) * W;
+      if (Rgb) {
+        png_read_row(G.Png, S.Rgb.data(), nullptr);
+        const png_byte* C = S.Rgb.data();
+        for (png_uint_32 X = 0; X < W; ++X, C += 3)
+          Row[X] = 0xFF000000u | std::uint32_t(C[0]) << 16 | std::uint32_t(C[1]) << 8 | C[2];
+      } else if (Rgba) {
+        png_read_row(G.Png, reinterpret_cast<png_bytep>(Row), nullptr);
+        for (std::uint32_t& P : std::span(Row, W)) {
+          // Bytes R, G, B, A: the little-endian word 0xAABBGGRR.
+          const std::uint32_t Straight = (P & 0xFF00FF00u) | (P & 0xFFu) << 16 | (P >> 16 & 0xFFu);
+          P = PremultiplyPixel(Straight);
+        }
+      } else {
+        png_read_row(G.Png, reinterpret_cast<png_bytep>(Row), nullptr);
+        // While the row is still in the cache.
+        if (Alpha)
+          for (std::uint32_t& P : std::span(Row, W)) P = PremultiplyPixel(P);
+      }
+      S.Feeder.Reached(S.Out->Pixels.size() * sizeof(std::uint32_t));
     }
   } else {
     // Interlaced passes visit every row many times: the whole picture is needed at once.
@@ -156,9 +200,10 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     for (png_uint_32 Y = 0; Y < H; ++Y)
       S.Rows[Y] = reinterpret_cast<png_bytep>(S.Out->Pixels.data() + std::size_t(Y) * W);
     png_read_image(G.Png, S.Rows.data());
+    if (Alpha)
+      for (std::uint32_t& P : S.Out->Pixels) P = PremultiplyPixel(P);
   }
   png_read_end(G.Png, nullptr);
-  for (std::uint32_t& P : S.Out->Pixels) P = PremultiplyPixel(P);
   return true;
 }
 

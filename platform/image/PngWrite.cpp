@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "classlib/Cpus.h"
 #include "image/Image_p.h"
 
 namespace plat::image::detail {
@@ -217,7 +218,7 @@ bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::stri
         Bands[I].Ok = false;
       }
   };
-  const unsigned Workers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), unsigned(Bands.size()));
+  const unsigned Workers = std::min<unsigned>(unsigned(UsableCpuCount()), unsigned(Bands.size()));
   std::vector<std::thread> Threads;
   try {
     for (unsigned I = 1; I < Workers; ++I) Threads.emplace_back(Work);

@@ -51,15 +51,15 @@ void TdxBitmap::DropTextures() {
   FCanvasList.clear();
 }
 
-void TdxBitmap::Recreate() {
+void TdxBitmap::Recreate(bool AClear) {
   DropTextures();
-  FCanvas.reset();
   FBits.reset();
   // Both sides or neither: a row length without a pixel block would let row copies run off it.
   const bool fits = FWidth >= 1 && FHeight >= 1 && FWidth <= MaxBitmapSide && FHeight <= MaxBitmapSide &&
                     static_cast<int64_t>(FWidth) * FHeight <= MaxBitmapPixels;
   if (fits) {
-    FBits.reset(new (std::nothrow) uint32_t[PixelCount(FWidth, FHeight)]());
+    const size_t pixels = PixelCount(FWidth, FHeight);
+    FBits.reset(AClear ? new (std::nothrow) uint32_t[pixels]() : new (std::nothrow) uint32_t[pixels]);
   }
   if (!FBits) FWidth = FHeight = 0;
   FTextureDirty = true;
@@ -69,7 +69,24 @@ void TdxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth == FWidth && AHeight == FHeight) return;
   FWidth = AWidth;
   FHeight = AHeight;
+  FCanvas.reset();
   Recreate();
+}
+
+void TdxBitmap::SetRenderSize(int32_t AWidth, int32_t AHeight) {
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  Recreate(false);
+  // A canvas that cannot take the size goes; the next GetCanvas makes one that fits.
+  if (FCanvas && (!FBits || !FCanvas->ResizeBuffer(FWidth, FHeight) || FCanvas->Width() != FWidth ||
+                  FCanvas->Height() != FHeight))
+    FCanvas.reset();
+}
+
+void TdxBitmap::Fill(uint32_t AValue) {
+  if (FBits) std::fill_n(FBits.get(), PixelCount(FWidth, FHeight), AValue);
+  FTextureDirty = true;
 }
 
 bool TdxBitmap::MapBits(uint32_t*& ABits, bool AWrite) {

@@ -57,6 +57,12 @@ class TdxBitmap : public TPersistent {
   // The same size keeps pixels and textures; another one drops every texture and the own canvas and clears the
   // pixels to 0, firing nothing.
   void SetSize(int32_t AWidth, int32_t AHeight);
+  // For a render that writes every pixel (a read-back): the own canvas stays, taking the new size with its
+  // context and the textures in it, and the pixels of a new size are left undefined rather than cleared. Textures
+  // of this bitmap in other canvases go as with SetSize.
+  void SetRenderSize(int32_t AWidth, int32_t AHeight);
+  // Every pixel AValue, texture dirty.
+  void Fill(uint32_t AValue);
   // Nil and false without pixels. Writers outside this class bracket their writes with MapBits(.., true) and
   // UnmapBits, which marks the texture dirty and fires OnChange.
   bool MapBits(uint32_t*& ABits, bool AWrite);
@@ -93,7 +99,8 @@ class TdxBitmap : public TPersistent {
   void AssignTo(TPersistent* Dest) const override;
 
  private:
-  void Recreate();
+  // New pixels for the size, cleared unless AClear is off.
+  void Recreate(bool AClear = true);
   void DropTextures();
   void Changed();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <numbers>
+#include <utility>
 
 #include "bitmaps/Bitmap.h"
 #include "draw/Frame.h"
@@ -31,6 +32,7 @@ namespace {
 
 const TdxCanvasClass* CanvasClass = nullptr;
 int32_t TextureLimit = 2048;
+int32_t (*TextureProbe)() = nullptr;
 
 // The first and one-past-last state of the exclusive group each state belongs to.
 struct TGroup {
@@ -62,8 +64,16 @@ TdxMatrix Scaling(float X, float Y, float Z) {
 void SetDefault3DCanvasClass(const TdxCanvasClass* AClass) { CanvasClass = AClass; }
 const TdxCanvasClass* Default3DCanvasClass() { return CanvasClass; }
 
-int32_t MaxTextureSize() { return TextureLimit; }
-void SetMaxTextureSize(int32_t Value) { TextureLimit = Value; }
+int32_t MaxTextureSize() {
+  if (auto* probe = std::exchange(TextureProbe, nullptr))
+    if (const int32_t probed = probe(); probed > 0) TextureLimit = probed;
+  return TextureLimit;
+}
+void SetMaxTextureSize(int32_t Value) {
+  TextureProbe = nullptr;
+  TextureLimit = Value;
+}
+void SetMaxTextureSizeProbe(int32_t (*AProbe)()) { TextureProbe = AProbe; }
 
 TdxCanvas::TdxCanvas(void* AHandle, int32_t AWidth, int32_t AHeight, bool ABuffered, TdxQuality AQuality)
     : Buffered(ABuffered),
@@ -132,6 +142,8 @@ bool TdxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   const int32_t oldWidth = FWidth, oldHeight = FHeight;
   FWidth = AWidth;
   FHeight = AHeight;
+  // A bitmap canvas reads its frame back into the bitmap.
+  if (FBitmap) return true;
   if (!Buffered) {
     // A buffer kept from a buffered time would no longer fit the frame.
     ReleaseBuffer();

@@ -68,6 +68,10 @@ const TEnumNames& EnumNames<TdxRenderState>();
 // within it.
 int32_t MaxTextureSize();
 void SetMaxTextureSize(int32_t Value);
+// A probe of the size, run by the first MaxTextureSize that follows (an answer below 1 keeps the size as it is):
+// starting the driver costs a window that shows before its first render a part of its start-up. SetMaxTextureSize
+// drops a probe not yet run.
+void SetMaxTextureSizeProbe(int32_t (*AProbe)());
 
 class TdxCanvas : public TPersistent {
   DECLARE_CLASS(TdxCanvas, TPersistent)
@@ -154,8 +158,8 @@ class TdxCanvas : public TPersistent {
   // the rest of the frame.
   virtual void Flush() {}
   virtual void FreeBuffer();
-  // Sizes below 1 become 1; an unchanged size does nothing. A buffered canvas gets a new buffer, and an unbuffered
-  // one drops any it kept. False, with the canvas left whole at its old size, when the size cannot be had.
+  // Sizes below 1 become 1; an unchanged size does nothing. A buffered window canvas gets a new buffer, and an
+  // unbuffered one drops any it kept. False, with the canvas left whole at its old size, when the size cannot be had.
   virtual bool ResizeBuffer(int32_t AWidth, int32_t AHeight);
   // Colour, depth and stencil; the colour's alpha is not used.
   virtual void ClearScene(uint32_t AColor) = 0;

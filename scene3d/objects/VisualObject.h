@@ -215,7 +215,10 @@ class TdxVisualObject : public TdxObject {
   void RenderToBitmap(TdxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor);
   // The same into a vector bitmap, rows top to bottom. AAutoFit fits the visible pixels into exactly
   // AWidth x AHeight, centred on AClearColor; nothing visible (or a single pixel) leaves ABitmap untouched.
-  void PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor, bool AAutoFit);
+  // ATarget, when given, is rendered through and kept by the caller: its canvas, GL context and the textures
+  // uploaded into it serve the next render too, so a batch pays for them once. Without it each render makes its own.
+  void PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor, bool AAutoFit,
+                     TdxBitmap* ATarget = nullptr);
   // RenderToBitmap of a part of the screen (in the pixels ScreenBounds gives) in place of the object's extent.
   void RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight,
                             uint32_t AClearColor);

@@ -156,9 +156,13 @@ void TdxVisualObject::RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& AR
   }
   const float k = 1 / ratio;
   const float width = r.Right - r.Left, height = r.Bottom - r.Top;
-  ABitmap.SetSize(SaturatingRound<int32_t>(width * k), SaturatingRound<int32_t>(height * k));
+  // The read-back writes every pixel: clearing them first would touch a big picture twice.
+  ABitmap.SetRenderSize(SaturatingRound<int32_t>(width * k), SaturatingRound<int32_t>(height * k));
   TdxCanvas* canvas = ABitmap.GetCanvas();
-  if (!canvas) return;
+  if (!canvas) {
+    ABitmap.Fill(0);
+    return;
+  }
 
   IdxHost* scene = Scene();
   TdxCanvas* sceneCanvas = scene ? scene->GetCanvas() : nullptr;
@@ -200,7 +204,9 @@ void TdxVisualObject::RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& AR
     }
   }
 
-  if (canvas->BeginScene()) {
+  const bool drawn = canvas->BeginScene();
+  if (!drawn) ABitmap.Fill(0);
+  if (drawn) {
     for (TdxRenderState s :
          {dxRsGouraud, dxRsCameraProjection, dxRsDepthWriteOn, dxRsLightingOn, dxRsTexLinear, dxRsCullBack})
       canvas->SetRenderState(s);
@@ -217,9 +223,14 @@ void TdxVisualObject::RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& AR
 }
 
 void TdxVisualObject::PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor,
-                                    bool AAutoFit) {
+                                    bool AAutoFit, TdxBitmap* ATarget) {
+  std::unique_ptr<TdxBitmap> own;
+  if (!ATarget) {
+    own = std::make_unique<TdxBitmap>(1, 1);
+    ATarget = own.get();
+  }
+  TdxBitmap& picture = *ATarget;
   const auto paint = [&](TvxBitmap& Out, const TvxRect& Region, int32_t W, int32_t H, uint32_t Clear) {
-    TdxBitmap picture(1, 1);
     RenderRegionToBitmap(picture, Region, W, H, Clear);
     Out.Assign(&picture);
   };
@@ -234,7 +245,7 @@ void TdxVisualObject::PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t 
   float scaleX = 1, scaleY = 1;
   {
     // What shows, found on the 3D bitmap itself: it is never drawn, so its rows need no copy the other way up.
-    TdxBitmap probe(1, 1);
+    TdxBitmap& probe = picture;
     RenderRegionToBitmap(probe, bounds, AWidth, AHeight, 0);
     if (probe.Width() < 1 || probe.Height() < 1 || !probe.Scanline(0)) return;
     box = ContentBox(probe);

@@ -224,8 +224,7 @@ void TdxCanvasOpenGL::UsePremultiplied(bool Value) {
 
 bool TdxCanvasOpenGL::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   const int32_t width = std::max(AWidth, 1), height = std::max(AHeight, 1);
-  // A bitmap canvas keeps its framebuffer: its bitmap makes a new canvas when its size changes.
-  if (!FContext || Bitmap() || (width == Width() && height == Height())) {
+  if (!FContext || (width == Width() && height == Height())) {
     if (!TdxCanvas::ResizeBuffer(width, height)) return false;
     if (FContext) {
       plat::gl::CurrentContext guard(*FContext);
@@ -313,8 +312,11 @@ void TdxCanvasOpenGL::EndScene() {
     if (target->Width() == Width() && target->Height() == Height() && FitsFramebuffer()) {
       glFlush();
       FContext->ReadPixels(bits);
-      target->SetTextureDirty(true);
+    } else {
+      // A render target's pixels may be undefined until read back: without a frame they are transparent.
+      std::fill_n(bits, size_t(target->Width()) * size_t(target->Height()), 0u);
     }
+    target->SetTextureDirty(true);
     target->UnmapBits();
   } else if (Buffered && BufferBits() && FitsFramebuffer()) {
     glFlush();

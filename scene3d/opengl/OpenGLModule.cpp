@@ -19,5 +19,5 @@ void InitOpenGLModule() {
   RegisterClass(TdxFilterOpenGL::StaticClassInfo());
   SetDefault3DFilterClass(&TdxFilterOpenGL::StaticClassInfo());
   SetDefault3DCanvasClass(&CanvasClass);
-  ProbeMaxTextureSize();
+  SetMaxTextureSizeProbe([] { return int32_t(plat::gl::ProbeMaxTextureSize()); });
 }

@@ -12,5 +12,6 @@ TdxGLColor ColorToGLColor(uint32_t AColor);
 // Sets MaxTextureSize from a temporary context; without one it stays as it is (2048 from the start).
 void ProbeMaxTextureSize();
 
-// Installs the GL canvas and the 3D codec as the process's classes, then probes the texture size.
+// Installs the GL canvas and the 3D codec as the process's classes, and has the texture size probed when first
+// asked for: the program's window shows before anything needs it.
 void InitOpenGLModule();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Cpus.h"
 #include "ui/HandOver.h"
 #include "model/Registry.h"
 #include "model/Routines.h"
@@ -69,7 +70,7 @@ struct TLoaderPool {
   std::deque<TvxImageThread*> Queue;
   int Loaders = 0;  // threads that have not yet decided to end
   int Idle = 0;     // of those, the ones waiting for a load
-  int Size = std::clamp(int(std::thread::hardware_concurrency()), 1, MostLoaders);
+  int Size = std::clamp(UsableCpuCount(), 1, MostLoaders);
   // Counts the cancellations, each of which sends the waiting loaders away.
   unsigned Dismissals = 0;
 };

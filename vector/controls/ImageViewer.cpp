@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Cpus.h"
 #include "foundation/Canvas.h"
 #include "model/Registry.h"
 
@@ -86,7 +87,7 @@ void Resample(const TvxBitmap& ASource, int AWidth, int AHeight, TvxBitmap& AInt
   };
   // Small pictures are not worth a thread.
   const int64_t work = int64_t(w) * h;
-  const int bands = work < (int64_t(1) << 20) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const int bands = work < (int64_t(1) << 20) ? 1 : std::clamp(UsableCpuCount(), 1, 8);
   const int step = (AHeight + bands - 1) / bands;
   std::vector<std::vector<float>> accs(size_t(bands), std::vector<float>(size_t(w) * 4));
   std::vector<std::thread> helpers;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "classlib/Cpus.h"
 #include "foundation/Bitmap.h"
 
 namespace {
@@ -23,6 +27,9 @@ constexpr int32_t ColumnLines = 16;
 
 // Up to this radius every sum stays below 2^30, so 32-bit sums and a multiply-shift quotient do.
 constexpr int32_t SmallRadius = 2047;
+
+// Pixels a thread's share of a blur must have to pay for waking it.
+constexpr int64_t PixelsPerThread = int64_t(1) << 15;
 
 // n div D for every n up to 255 D, exact: with 2^S > 255 D² the rounding error of M = 2^S / D, rounded up, stays
 // below 1 / D. S is at least 32 and M below 2^32, so the quotient is the high half of one 32 x 32-bit product.
@@ -230,35 +237,96 @@ void BlurColumns(const TJob& J, const TDivide& Divide, int32_t X, std::vector<ui
   }
 }
 
-// Runs Task(first, buffer) over groups of Size lines on Workers threads; the caller's thread works too.
+// Threads kept for the passes of every blur: starting threads for each pass cost more than a glow's whole blur.
+// One blur at a time uses them; a blur on another thread meanwhile runs on its own.
+class TCrew {
+ public:
+  // Runs Work on the calling thread and on up to Helpers kept threads at once, returning when every one that
+  // joined has finished. Work must end when nothing is left, so that a helper waking late finds nothing to do
+  // and the caller never waits for one that has not started.
+  void Run(unsigned Helpers, const std::function<void()>& Work) {
+    std::unique_lock<std::mutex> alone(FBusy, std::defer_lock);
+    if (Helpers == 0 || !alone.try_lock()) {
+      Work();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      while (FThreads.size() < Helpers) try {
+          FThreads.emplace_back([this] { Serve(); });
+        } catch (...) {
+          // A thread that does not start leaves its share to the others.
+          break;
+        }
+      FJob = &Work;
+      ++FGeneration;
+      FWanted = std::min<size_t>(Helpers, FThreads.size());
+      for (unsigned I = 0; I < FWanted; ++I) FWake.notify_one();
+    }
+    Work();
+    std::unique_lock<std::mutex> lock(FLock);
+    FJob = nullptr;
+    FWanted = 0;
+    FDone.wait(lock, [this] { return FInside == 0; });
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock<std::mutex> lock(FLock);
+    uint64_t joined = 0;
+    for (;;) {
+      FWake.wait(lock, [&] { return FJob && FWanted > 0 && FGeneration != joined; });
+      joined = FGeneration;
+      --FWanted;
+      ++FInside;
+      const std::function<void()>& job = *FJob;
+      lock.unlock();
+      job();
+      lock.lock();
+      if (--FInside == 0) FDone.notify_all();
+    }
+  }
+
+  std::mutex FBusy;
+  std::mutex FLock;
+  std::condition_variable FWake, FDone;
+  std::vector<std::thread> FThreads;
+  const std::function<void()>* FJob = nullptr;
+  uint64_t FGeneration = 0;
+  size_t FWanted = 0;
+  unsigned FInside = 0;
+};
+
+// Never freed: its threads wait for work until the process ends.
+TCrew& Crew() {
+  static auto* crew = new TCrew;
+  return *crew;
+}
+
+// Runs Task(first, buffer) over groups of Size lines on Workers threads, each with a buffer of its own; the caller's
+// thread works too.
 template <class TTask>
-void RunGroups(int32_t Count, int32_t Size, unsigned Workers, std::vector<std::vector<uint32_t>>& Buffers,
-               const TTask& Task) {
+void RunGroups(int32_t Count, int32_t Size, std::vector<std::vector<uint32_t>>& Buffers, const TTask& Task) {
   const int32_t Groups = (Count + Size - 1) / Size;
   // Blocks of groups keep the shared counter out of the inner loop.
-  const int32_t Block = std::max<int32_t>(1, Groups / int32_t(Workers * 8));
+  const int32_t Block = std::max<int32_t>(1, Groups / int32_t(Buffers.size() * 8));
   std::atomic<int32_t> Next{0};
-  auto Work = [&](std::vector<uint32_t>& Buffer) {
+  std::atomic<size_t> Joined{0};
+  const std::function<void()> Work = [&] {
+    std::vector<uint32_t>& Buffer = Buffers[Joined++];
     for (int32_t G; (G = Next.fetch_add(Block)) < Groups;)
       for (int32_t I = G; I < std::min(Groups, G + Block); ++I) Task(I * Size, Buffer);
   };
-  std::vector<std::thread> Threads;
-  try {
-    for (unsigned I = 1; I < Workers; ++I) Threads.emplace_back(Work, std::ref(Buffers[I]));
-  } catch (...) {
-    // A thread that does not start leaves its share to the others.
-  }
-  Work(Buffers[0]);
-  for (auto& T : Threads) T.join();
+  Crew().Run(unsigned(Buffers.size() - 1), Work);
 }
 
 template <class TSum, class TDivide>
 void BlurBitmap(const TJob& J, const TDivide& Divide, unsigned Workers) {
   std::vector<std::vector<uint32_t>> Buffers(Workers);
   for (auto& B : Buffers) B.resize(std::max(size_t(J.W) * Lines, size_t(J.H) * ColumnLines));
-  RunGroups(J.H, Lines, Workers, Buffers,
+  RunGroups(J.H, Lines, Buffers,
             [&](int32_t Y, std::vector<uint32_t>& Buffer) { BlurRows<TSum>(J, Divide, Y, Buffer); });
-  RunGroups(J.W, ColumnLines, Workers, Buffers,
+  RunGroups(J.W, ColumnLines, Buffers,
             [&](int32_t X, std::vector<uint32_t>& Buffer) { BlurColumns<TSum>(J, Divide, X, Buffer); });
 }
 
@@ -269,11 +337,9 @@ void StackBlur(TvxBitmap& ABitmap, int32_t ARadius) { StackBlur(ABitmap, ARadius
 void StackBlur(TvxBitmap& ABitmap, int32_t ARadius, unsigned AThreads) {
   if (ARadius < 1 || !ABitmap.Bits() || ABitmap.Width() < 1 || ABitmap.Height() < 1) return;
   const TJob J{ABitmap.Bits(), ABitmap.Width(), ABitmap.Height(), std::min(ARadius, MaxStackBlurRadius)};
-  // Threads pay off from about a quarter of a million pixels on.
-  unsigned Workers = AThreads;
-  if (!Workers)
-    Workers =
-        unsigned(std::clamp<int64_t>((int64_t(J.W) * J.H) >> 18, 1, std::max(1u, std::thread::hardware_concurrency())));
+  // A thread pays off once its share outweighs waking it; no more threads than CPUs to run them.
+  const int64_t BySize = std::max<int64_t>(1, int64_t(J.W) * J.H / PixelsPerThread);
+  unsigned Workers = unsigned(std::min<int64_t>(AThreads ? AThreads : UsableCpuCount(), BySize));
   Workers = std::min(Workers, unsigned((std::max(J.W, J.H) + Lines - 1) / Lines));
   const uint64_t D = uint64_t(J.R + 1) * uint64_t(J.R + 1);
   if (J.R <= SmallRadius)

@@ -811,6 +811,32 @@ TEST(Encode, RefusesWhatItCannotWriteOrPicturesWithoutPixels) {
   EXPECT_TRUE(plat::image::Encode(MakePattern(6, 4), Format::Jpeg, 7.0, Out));
 }
 
+// Pictures big enough to have their pages faulted in by a thread beside the decoder: the pixels are the encoder's,
+// whole or cut short, while other threads do the same.
+TEST(Concurrency, BigPicturesDecodeBesideTheThreadFaultingTheirPages) {
+  Picture Source = MakePattern(2600, 1300);
+  for (std::uint32_t& P : Source.Pixels) P |= 0xFF000000u;
+  const Bytes Png = Encoded(Format::Png, Source), Jpeg = Encoded(Format::Jpeg, Source);
+  Picture JpegReference;
+  ASSERT_TRUE(plat::image::Decode(Jpeg, JpegReference));
+  std::atomic<int> Mismatches{0};
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 3; ++T)
+    Threads.emplace_back([&] {
+      for (int Round = 0; Round < 2; ++Round) {
+        Picture P;
+        if (!plat::image::Decode(Png, P) || P.Pixels != Source.Pixels) ++Mismatches;
+        if (!plat::image::Decode(Jpeg, P) || P.Pixels != JpegReference.Pixels) ++Mismatches;
+        for (const Bytes* Whole : {&Png, &Jpeg}) {
+          const Bytes Cut(Whole->begin(), Whole->begin() + std::ptrdiff_t(Whole->size() / 2));
+          if (plat::image::Decode(Cut, P)) ++Mismatches;
+        }
+      }
+    });
+  for (auto& T : Threads) T.join();
+  EXPECT_EQ(Mismatches.load(), 0);
+}
+
 // Loader threads decode, thumbnail and encode at once; each result must match the single-threaded one.
 TEST(Concurrency, SeveralThreadsDecodeAtOnce) {
   const Picture Source = MakePattern(200, 150);

@@ -376,6 +376,34 @@ TEST_F(Render3D, PaintToBitmapWithFittingCentresTheVisibleContentOnTheClearColou
   SetDefaultCanvasClass(nullptr);
 }
 
+// A batch renders through one target: its canvas (and so the renderer's context and textures) serves every render
+// at every size, and each picture is what a render of its own gives.
+TEST_F(Render3D, PaintToBitmapThroughAKeptTargetRendersWithOneCanvas) {
+  TRecordingCanvas3D::TScope scope;
+  InstallQuartzCanvas();
+  TRecordingCanvas3D::NewPicture = {TvxRect{0.25f, 0.25f, 0.75f, 0.5f}, 0xFFFF0000};
+  TdxDummy* box = ScreenBox("box", 0, 0, 200, 100);
+  TdxBitmap target(1, 1);
+  TRecordingCanvas3D* kept = nullptr;
+  for (const auto& [w, h] : {std::pair{400, 300}, std::pair{120, 90}, std::pair{640, 480}}) {
+    TvxBitmap through(1, 1), alone(1, 1);
+    box->PaintToBitmap(through, w, h, 0xFF00FF00, true, &target);
+    box->PaintToBitmap(alone, w, h, 0xFF00FF00, true);
+    auto* canvas = dynamic_cast<TRecordingCanvas3D*>(target.GetCanvas());
+    ASSERT_NE(canvas, nullptr);
+    if (!kept) kept = canvas;
+    EXPECT_EQ(canvas, kept) << w;
+    ASSERT_EQ(through.Width(), w);
+    ASSERT_EQ(through.Height(), h);
+    ASSERT_EQ(alone.Width(), w);
+    for (int y = 0; y < h; ++y)
+      ASSERT_TRUE(std::equal(through.GetScanline(y), through.GetScanline(y) + w, alone.GetScanline(y))) << w << " row " << y;
+  }
+  // Two renders a picture (what shows, then the part that shows), all on the one canvas.
+  EXPECT_EQ(kept->CallsStartingWith("BeginScene").size(), 6u);
+  SetDefaultCanvasClass(nullptr);
+}
+
 TEST_F(Render3D, PaintToBitmapWithFittingLeavesTheTargetAloneWhenAtMostOnePixelShows) {
   TRecordingCanvas3D::TScope scope;
   InstallQuartzCanvas();

@@ -35,7 +35,12 @@ struct TFrame {
   // One frame: the scene's default states, cleared to ClearColour, then Draw; the picture top row first.
   std::vector<uint32_t> Render(const std::function<void(TdxCanvasOpenGL&)>& Draw, uint32_t ClearColour = 0,
                                const std::vector<TdxLight*>& Lights = {}) {
-    TdxCanvasOpenGL& C = *Canvas;
+    return RenderOn(*Canvas, Target, Draw, ClearColour, Lights);
+  }
+
+  static std::vector<uint32_t> RenderOn(TdxCanvasOpenGL& C, TdxBitmap& Target,
+                                        const std::function<void(TdxCanvasOpenGL&)>& Draw, uint32_t ClearColour = 0,
+                                        const std::vector<TdxLight*>& Lights = {}) {
     C.ResetScene();
     C.Lighting = true;
     for (TdxLight* L : Lights) C.AddLight(*L);
@@ -191,6 +196,39 @@ TEST(CanvasOpenGL, Texture_IsUploadedAgainOnlyAfterAWrite) {
   SetPixels(Texture, {0xFF0000FFu});
   EXPECT_EQ(F.Render(Draw), std::vector<uint32_t>{0xFF0000FFu});
   F.Canvas.reset();
+}
+
+// A render target resized for the next render keeps its canvas, with the context and the textures uploaded into
+// it, and draws at the new size from the first frame.
+TEST(CanvasOpenGL, RenderSize_KeepsTheOwnCanvasAndItsTextures) {
+  InstallOpenGLModules();
+  TdxBitmap Target(8, 4);
+  TdxBitmap Texture(1, 1);
+  SetPixels(Texture, {0xFFFF0000u});
+  auto* C = dynamic_cast<TdxCanvasOpenGL*>(Target.GetCanvas());
+  ASSERT_TRUE(C && C->HasContext());
+  const auto M = Unlit(0xFFFFFFFFu);
+  M->SetBitmapMode(dxTexReplace);
+  const auto Left = [&](float Width) {
+    return [&, Width](TdxCanvasOpenGL& Canvas) {
+      Canvas.Material().SetTexture(&Texture);
+      ScreenRect(Canvas, *M, 0, 0, Width, float(Target.Height()));
+    };
+  };
+  EXPECT_EQ(TFrame::RenderOn(*C, Target, Left(8)), std::vector<uint32_t>(32, 0xFFFF0000u));
+  const uint32_t Handle = C->GetBitmapHandle(&Texture);
+  ASSERT_NE(Handle, 0u);
+
+  Target.SetRenderSize(30, 20);
+  ASSERT_EQ(Target.GetCanvas(), C);
+  EXPECT_EQ(C->GetBitmapHandle(&Texture), Handle);
+  ASSERT_EQ(C->Width(), 30);
+  ASSERT_EQ(C->Height(), 20);
+  const auto Pixels = TFrame::RenderOn(*C, Target, Left(15), 0xFF0000FFu);
+  ASSERT_EQ(Pixels.size(), 600u);
+  for (int Y = 0; Y < 20; ++Y)
+    for (int X = 0; X < 30; ++X)
+      ASSERT_EQ(Pixels[size_t(Y) * 30 + size_t(X)], X < 15 ? 0xFFFF0000u : 0x000000FFu) << X << ", " << Y;
 }
 
 TEST(CanvasOpenGL, HalfOpaqueWhite_ComposesColourAndAlphaAsSourceOver) {

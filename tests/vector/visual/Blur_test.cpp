@@ -2,9 +2,14 @@
 // table), on random pixels, radii and sizes; the known small result; edges, channels, threads and huge radii.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/Stream.h"
@@ -191,6 +196,58 @@ TEST(StackBlur, AnyThreadCountGivesTheSamePixels) {
     EXPECT_EQ(Pixels(One), Pixels(Auto)) << R;
     EXPECT_NE(Pixels(One), Pixels(Source));
   }
+}
+
+// The ids of the process's threads, this one included.
+std::set<std::string> ThreadIds() {
+  std::set<std::string> Ids;
+  for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/task"))
+    Ids.insert(Entry.path().filename().string());
+  return Ids;
+}
+
+TEST(StackBlur, KeepsItsThreadsFromOneBlurToTheNext) {
+  TvxBitmap Source(1200, 900);
+  FillRandom(Source, 17);
+  TvxBitmap B(1200, 900);
+  std::memcpy(B.Bits(), Source.Bits(), 1200 * 900 * 4);
+  StackBlur(B, 20, 4);
+  // Three helpers wait beside this thread between blurs, and every later blur runs on those same threads.
+  const std::set<std::string> Kept = ThreadIds();
+  EXPECT_GE(Kept.size(), 4u);
+  for (int I = 0; I < 5; ++I) {
+    std::memcpy(B.Bits(), Source.Bits(), 1200 * 900 * 4);
+    StackBlur(B, 20 + I, 4);
+    EXPECT_EQ(ThreadIds(), Kept) << I;
+  }
+  std::vector<uint32_t> Expected = Pixels(Source);
+  ReferenceBlur(Expected.data(), 1200, 900, 24);
+  EXPECT_EQ(Pixels(B), Expected);
+}
+
+TEST(StackBlur, BlursOnSeveralThreadsAtOnceGiveEachItsOwnPixels) {
+  // Only one blur has the kept threads at a time; the others run alone, and none may see another's work.
+  constexpr int W = 700, H = 500;
+  TvxBitmap Source(W, H);
+  FillRandom(Source, 23);
+  std::vector<std::vector<uint32_t>> Expected;
+  for (int R : {3, 9, 27, 60}) {
+    Expected.push_back(Pixels(Source));
+    ReferenceBlur(Expected.back().data(), W, H, R);
+  }
+  std::vector<std::vector<uint32_t>> Got(Expected.size());
+  std::vector<std::thread> Threads;
+  for (size_t T = 0; T < Expected.size(); ++T)
+    Threads.emplace_back([&, T] {
+      TvxBitmap B(W, H);
+      for (int Round = 0; Round < 3; ++Round) {
+        std::memcpy(B.Bits(), Source.Bits(), W * H * 4);
+        StackBlur(B, int32_t(std::array{3, 9, 27, 60}[T]), 3);
+      }
+      Got[T] = Pixels(B);
+    });
+  for (auto& T : Threads) T.join();
+  for (size_t T = 0; T < Expected.size(); ++T) EXPECT_EQ(Got[T], Expected[T]) << T;
 }
 
 TEST(StackBlur, HugeRadiiOnASmallBitmapFinishAtOnce) {
