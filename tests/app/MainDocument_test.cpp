@@ -180,7 +180,7 @@ TEST_F(MainDocument, ABadValue_StopsTheLoadThere_WithTheValuesBeforeItApplied) {
 
 TEST_F(MainDocument, FilesThatCannotBeWrittenOrRead_RaiseAndChangeNothing) {
   EXPECT_THROW(Form->SaveDocument((Dir / "no-folder" / "look.lmtp").string()), EStreamError);
-  EXPECT_THROW(Form->SaveDocument("/dev/full"), EWriteError);
+  EXPECT_THROW(Form->SaveDocument("/dev/full"), EStreamError);
   EXPECT_THROW(Form->LoadDocument((Dir / "missing.lmtp").string()), EStreamError);
   EXPECT_EQ(Written(*Form), StartDocument);
 }

@@ -1,9 +1,16 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "ClassLibFixtures.h"
+#include "support/FileSizeLimit.h"
+#include "support/PipeWriter.h"
 #include "support/TempDir.h"
 
 TEST(StringList, ChangeEventFires_OncePerChangeOrOncePerUpdate) {
@@ -68,8 +75,61 @@ TEST(StringList, FilesRoundTrip_ReadAnyLineBreak_AndFailuresRaise) {
   EXPECT_EQ(l.Count(), 4);
   EXPECT_THROW(l.SaveToFile((dir / "no-folder" / "list.txt").string()), EStreamError);
   EXPECT_THROW(l.SaveToFile(dir.Path().string()), EStreamError);
-  // A device that takes no bytes fails only when the buffer is flushed at the close: still a failure.
-  EXPECT_THROW(l.SaveToFile("/dev/full"), EWriteError);
+  // A device is never written over: a save is a file renamed in its place, which would take the device away.
+  EXPECT_THROW(l.SaveToFile("/dev/full"), EStreamError);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// A save that runs out of room says so and leaves the file it would have replaced as it was, with nothing beside.
+TEST(StringList, SaveOnAFullDisk_RaisesAndKeepsTheOldFileByteForByte) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "list.txt").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "kept=1\r\n";
+  }
+  TStringList l;
+  for (int i = 0; i < 1000; ++i) l.Add("line" + std::to_string(i) + "=" + std::string(20, 'v'));
+  try {
+    testsupport::FileSizeLimit full(4096);
+    l.SaveToFile(path);
+    ADD_FAILURE() << "saved";
+  } catch (const EWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept=1\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// What is no plain file is refused at once (a pipe with no writer would hold the load for ever), as is a file past
+// the bound the caller gives; the message names the file and says why.
+TEST(StringList, LoadRefusesPipesDevicesAndFilesPastTheBound) {
+  testsupport::TempDir dir;
+  const std::string pipe = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string big = (dir / "big.txt").string();
+  std::ofstream(big, std::ios::binary) << std::string(5000, 'a');
+  struct {
+    std::string Path;
+    size_t Bound;
+    const char* Why;
+  } const cases[] = {{pipe, SIZE_MAX, "not a plain file"}, {big, 4096, "larger than 4 KB"}};
+  for (const auto& c : cases) {
+    TStringList l;
+    l.Add("before");
+    try {
+      const testsupport::LatePipeWriter writer(pipe, std::chrono::seconds(3));
+      l.LoadFromFile(c.Path, c.Bound);
+      ADD_FAILURE() << c.Path << " loaded";
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to open file \"" + c.Path + "\": " + c.Why);
+    }
+    EXPECT_EQ(l.Items(), std::vector<std::string>{"before"});
+  }
+  TStringList l;
+  l.LoadFromFile(big, 5000);
+  EXPECT_EQ(l.Count(), 1);
 }
 
 TEST(StrToBool, NumbersAndTrueFalseInAnyCase_AnythingElseRaises) {
