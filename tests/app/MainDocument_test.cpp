@@ -39,8 +39,8 @@ using testsupport::Xdotool;
 const char* const StartDocument =
     "background=True\ntransparent=True\nbackcolor=#FF000000\n3d=True\n3drotate=0\n3dcurve=0\n3dscalex=100\n"
     "corners=True\ncornerradius=30\ncornertype=0\ncornertl=-1\ncornertr=0\ncornerbl=0\ncornerbr=-1\nshadow=True\n"
-    "shadowblur=5\nshadowcolor=#FF151515\n3dshadow=True\n3dshadowrotate=0\n3dshadowopacity=50\n3dshadowblur=8\n"
-    "3dshadowcolor=#FF202020\nstroke=True\nstrokewidth=10\nstrokecolor=#FF828282\nreflect=True\nreflectlen=50\n"
+    "shadowblur=5\nshadowcolor=#FF202020\n3dshadow=True\n3dshadowrotate=0\n3dshadowopacity=50\n3dshadowblur=8\n"
+    "3dshadowcolor=#FF202020\nstroke=True\nstrokewidth=10\nstrokecolor=#FF333333\nreflect=True\nreflectlen=50\n"
     "reflectop=50\nreflectoff=0\ncameraz=0\ncamerax=0\ncamerapos=(0,-10,0)\n";
 
 // Every value changed from the start, each within its control's range and in the form the document writes it.
@@ -95,11 +95,26 @@ TEST_F(MainDocument, AFreshWindow_WritesExactlyTheStartLines_AndReadingThemChang
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), StartDocument);
 
-  // Equal values fire nothing: the layer keeps its stored curve (Curving 0 would make it 0.1) and the glow
-  // FormCreate coloured keeps its colour though the button shows another.
+  // Equal values fire nothing: the layer keeps its stored curve (Curving 0 would make it 0.1).
   Form->LoadDocument(path);
   EXPECT_FLOAT_EQ(Object3D("PreviewLayer").Scale().Y(), 1);
   EXPECT_EQ(Written(*Form), StartDocument);
+}
+
+// A document saved before the colours were touched, loaded after they were changed, brings back the card that was
+// on screen when it was saved: the swatches show the card's own colours from the start.
+TEST_F(MainDocument, ADocumentSavedAtStart_BringsBackTheCardThatWasShown) {
+  auto& card = *Form->Component<TvxRectangle>("Preview");
+  const std::string stroke = card.Stroke().GetColor(), glow = Form->GlowEffect()->GlowColor();
+  const std::string path = (Dir / "start.lmtp").string();
+  Form->SaveDocument(path);
+  for (const char* swatch : {"strokeColor", "glowColorBtn"})
+    SetPropValue(*Form->Component<TComponent>(swatch), "Color", std::string("#FF10A040"));
+  ASSERT_NE(card.Stroke().GetColor(), stroke);
+  ASSERT_NE(Form->GlowEffect()->GlowColor(), glow);
+  Form->LoadDocument(path);
+  EXPECT_EQ(card.Stroke().GetColor(), stroke);
+  EXPECT_EQ(Form->GlowEffect()->GlowColor(), glow);
 }
 
 TEST_F(MainDocument, AChangedLook_ComesBackInAFreshWindow_EveryControlAndTheCamera) {
