@@ -65,10 +65,15 @@ size_t FileNameStart(const std::string& Name) {
 
 bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").AsBoolean(); }
 
-// An entry of any kind (a dangling link too) takes the name.
-bool NameTaken(const std::string& Name) {
-  std::error_code error;
-  return fs::symlink_status(Name, error).type() != fs::file_type::not_found;
+// An entry of any kind (a dangling link too) takes the name. A name that cannot be looked up (too long, a folder
+// that loops or may not be searched) is not taken but sets Error: nothing could be written there either.
+bool NameTaken(const std::string& Name, std::error_code& Error) {
+  const fs::file_status status = fs::symlink_status(Name, Error);
+  if (status.type() == fs::file_type::not_found) {
+    Error.clear();
+    return false;
+  }
+  return !Error;
 }
 
 bool LocalModificationTime(const std::string& Path, std::tm& Time) {
@@ -126,12 +131,12 @@ std::string FormatDateTime(const std::string& Pattern, const std::tm& Time) {
   return out;
 }
 
-std::string UniqueFileName(const std::string& Name) {
+std::string UniqueFileName(const std::string& Name, std::error_code& Error) {
   const std::string stem = RemoveExtension(Name);
   const std::string extension = Name.substr(stem.size());
   std::string candidate = Name;
-  for (int k = 1; NameTaken(candidate); ++k) candidate = stem + "-" + std::to_string(k) + extension;
-  return candidate;
+  for (int k = 1; NameTaken(candidate, Error); ++k) candidate = stem + "-" + std::to_string(k) + extension;
+  return Error ? std::string() : candidate;
 }
 
 std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format) {
@@ -321,7 +326,9 @@ void TfrmExport::btnSaveClick(TPersistent*) {
   const std::string chosen = dialog->FileName();
   const std::string written = SingleSaveFileName(chosen, formatText);
   // The chooser confirmed the name typed; the file really written is asked for here when it differs.
-  if (written != chosen && NameTaken(written) &&
+  // A name that cannot be looked up is not asked about: the write fails and says so.
+  std::error_code lookup;
+  if (written != chosen && NameTaken(written, lookup) &&
       MessageDlg("A file named \u201C" + written.substr(FileNameStart(written)) +
                      "\u201D already exists. Do you want to replace it?",
                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
@@ -410,6 +417,10 @@ void TfrmExport::btnStartClick(TPersistent*) {
   const TWeak<TvxImageListBox> liveList(list);
   const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
   TvxBitmap picture(1, 1);
+  // The batch's failures: the count, and the first name for the user to look at.
+  const auto failed = [&](const std::string& Name) {
+    if (FBatchFailures++ == 0) firstFailed = Name;
+  };
   // Events keep coming between the pictures; a close asked for meanwhile (Esc, the window's close button) ends
   // the batch there and closes the dialog once the batch is over.
   const auto goOn = [&] { return self && liveList && ModalResult() == mrNone && !Application().Terminated(); };
@@ -428,7 +439,13 @@ void TfrmExport::btnStartClick(TPersistent*) {
       std::tm time{};
       if (LocalModificationTime(path, time)) base = SanitizeFileName(FormatDateTime(pattern, time));
     }
-    const std::string name = UniqueFileName(dest + prefix + base + suffix + extension);
+    const std::string wanted = dest + prefix + base + suffix + extension;
+    std::error_code lookup;
+    const std::string name = UniqueFileName(wanted, lookup);
+    if (lookup) {
+      failed(wanted);
+      continue;
+    }
     status.SetText(u"Processing " + Wide(name.substr(FileNameStart(name))) + u" image");
     Application().ProcessMessages();
     if (!goOn()) break;
@@ -438,9 +455,7 @@ void TfrmExport::btnStartClick(TPersistent*) {
     main.WaitForPictures(PictureWaitMs);
     if (!goOn()) break;
     main.RenderPicture(width, height, picture, transparent);
-    if (!codec || !codec->SaveToFile(name, picture, "")) {
-      if (FBatchFailures++ == 0) firstFailed = name;
-    }
+    if (!codec || !codec->SaveToFile(name, picture, "")) failed(name);
   }
   if (!self) return;
   FBatchRunning = false;

@@ -567,19 +567,36 @@ TEST_F(ExportDialog, Batch_At1024_KeepsMarginsAndAlphaAsAsked) {
   }
 }
 
+// Pictures that cannot be written, or whose names cannot even be looked up, end there: the batch goes on to the
+// next and says at its end how many failed and which first.
 TEST_F(ExportDialog, Batch_SaysHowManyPicturesItCouldNotWrite) {
   AddPictures({"a.png", "b.png"});
-  TfrmExport* d = Make();
   // A folder cannot be made below a plain file.
   std::ofstream(Dir.Path() / "plain") << "x";
-  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16((Dir.Path() / "plain" / "out").string()));
-  d->btnStartClick(d);
-  EXPECT_EQ(d->BatchFailures(), 2);
-  auto& status = Get<TvxLabel>(*d, "labelStatus");
-  EXPECT_TRUE(status.Visible());
-  EXPECT_EQ(Utf16ToUtf8(status.Text()),
-            "2 images could not be written, the first: " + (Dir.Path() / "plain" / "out" / "a.png").string());
-  d->Free();
+  fs::create_symlink("loop", Dir.Path() / "loop");
+  struct {
+    const char* What;
+    fs::path Folder;
+    std::string Prefix;
+  } const cases[] = {
+      {"a folder below a plain file", Dir.Path() / "plain" / "out", ""},
+      {"a folder that is a loop of links", Dir.Path() / "loop", ""},
+      {"names longer than the file system takes", Dir.Path() / "long", std::string(300, 'x')},
+  };
+  for (const auto& c : cases) {
+    TfrmExport* d = Make();
+    Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(c.Folder.string()));
+    Get<TvxCompoundTextBox>(*d, "textPrefix").SetData(TVariant(Utf8ToUtf16(c.Prefix)));
+    d->btnStartClick(d);
+    EXPECT_FALSE(d->BatchRunning()) << c.What;
+    EXPECT_EQ(d->BatchFailures(), 2) << c.What;
+    auto& status = Get<TvxLabel>(*d, "labelStatus");
+    EXPECT_TRUE(status.Visible()) << c.What;
+    EXPECT_EQ(Utf16ToUtf8(status.Text()),
+              "2 images could not be written, the first: " + (c.Folder / (c.Prefix + "a.png")).string())
+        << c.What;
+    d->Free();
+  }
 }
 
 // Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand, and the dialog
