@@ -416,7 +416,6 @@ void TfrmExport::btnStartClick(TPersistent*) {
   const TWeak<TfrmExport> self(this);
   const TWeak<TvxImageListBox> liveList(list);
   const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
-  TvxBitmap picture(1, 1);
   // The batch's failures: the count, and the first name for the user to look at.
   const auto failed = [&](const std::string& Name) {
     if (FBatchFailures++ == 0) firstFailed = Name;
@@ -454,7 +453,9 @@ void TfrmExport::btnStartClick(TPersistent*) {
     // The card takes the picture once it is decoded, off the main thread: rendering before would export the last.
     main.WaitForPictures(PictureWaitMs);
     if (!goOn()) break;
-    main.RenderPicture(width, height, picture, transparent);
+    // Each picture is rendered anew: one with nothing visible must not carry the previous picture's pixels.
+    TvxBitmap picture(1, 1);
+    main.RenderPictureAnew(width, height, picture, transparent);
     if (!codec || !codec->SaveToFile(name, picture, "")) failed(name);
   }
   if (!self) return;

@@ -599,6 +599,44 @@ TEST_F(ExportDialog, Batch_SaysHowManyPicturesItCouldNotWrite) {
   }
 }
 
+// A picture of which nothing shows (one that cannot be decoded leaves the card empty) is written as the bare
+// background, never as the picture rendered before it.
+TEST_F(ExportDialog, Batch_APictureWithNothingVisible_NeverTakesThePreviousPicturesPixels) {
+  AddPictures({"a.png"});
+  std::ofstream(Sources / "broken.png", std::ios::binary) << "no picture at all";
+  auto& list = Get<TvxImageListBox>(*Main, "ImageList");
+  list.AddFile((Sources / "broken.png").string());
+  ASSERT_EQ(list.Count(), 2);
+  TfrmExport* d = Make();
+  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16((Dir.Path() / "out").string()));
+  struct {
+    int Format;
+    bool Transparent;
+    const char* Extension;
+  } const cases[] = {{1, false, ".jpg"}, {0, true, ".png"}, {0, false, ".png"}};
+  for (const auto& c : cases) {
+    Get<TvxPopupBox>(*d, "listFormat").SetItemIndex(c.Format);
+    Check(*d, "checkTransparent", c.Transparent);
+    fs::remove_all(Dir.Path() / "out");
+    d->btnStartClick(d);
+    const TDecoded first = Decode((Dir.Path() / "out" / (std::string("a") + c.Extension)).string());
+    ASSERT_EQ(first.Width, 512) << c.Extension;
+    EXPECT_TRUE(IsRed(first.At(256, 256))) << c.Extension;
+    const TDecoded empty = Decode((Dir.Path() / "out" / (std::string("broken") + c.Extension)).string());
+    ASSERT_EQ(empty.Width, 512) << c.Extension;
+    ASSERT_EQ(empty.Height, 512) << c.Extension;
+    int red = 0;
+    for (uint32_t p : empty.Pixels) red += IsRed(p);
+    EXPECT_EQ(red, 0) << c.Extension;
+    // The background colour, black here, or nothing at all when transparent.
+    const uint32_t centre = empty.At(256, 256);
+    EXPECT_EQ(centre >> 24, c.Transparent ? 0u : 255u) << c.Extension << " " << std::hex << centre;
+    for (int shift : {16, 8, 0})
+      if (!c.Transparent) EXPECT_LT((centre >> shift) & 255, 16u) << c.Extension << " " << std::hex << centre;
+  }
+  d->Free();
+}
+
 // Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand, and the dialog
 // closes and is freed only once the batch is over.
 TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
