@@ -141,6 +141,49 @@ std::string Utf16ToUtf8(std::u16string_view S) {
   return r;
 }
 
+std::u16string FileNameToUtf16(std::string_view Name) {
+  std::u16string r;
+  r.reserve(Name.size());
+  size_t i = 0;
+  while (i < Name.size()) {
+    char32_t cp;
+    if (DecodeUtf8(Name, i, cp)) {
+      AppendUtf16(r, cp);
+    } else {
+      // Only bytes from 0x80 up fail to decode: ASCII never hides behind an escape.
+      r += char16_t(0xDC00 + static_cast<unsigned char>(Name[i]));
+      ++i;
+    }
+  }
+  return r;
+}
+
+std::vector<std::u16string> FileNamesToUtf16(const std::vector<std::string>& Names) {
+  std::vector<std::u16string> r;
+  r.reserve(Names.size());
+  for (const std::string& name : Names) r.push_back(FileNameToUtf16(name));
+  return r;
+}
+
+std::string Utf16ToFileName(std::u16string_view Name) {
+  std::string r;
+  r.reserve(Name.size());
+  for (size_t i = 0; i < Name.size(); ++i) {
+    char32_t u = Name[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < Name.size() && Name[i + 1] >= 0xDC00 && Name[i + 1] <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (Name[i + 1] - 0xDC00);
+      ++i;
+    } else if (u >= 0xDC80 && u <= 0xDCFF) {
+      r += char(u - 0xDC00);
+      continue;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      u = 0xFFFD;
+    }
+    AppendUtf8(r, u);
+  }
+  return r;
+}
+
 bool IsValidUtf8(std::string_view S) {
   size_t i = 0;
   char32_t cp;

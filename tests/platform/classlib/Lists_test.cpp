@@ -206,6 +206,33 @@ TEST(Unicode, Utf8AndUtf16_RoundTripIncludingSurrogates_AndBadBytesBecomeReplace
   EXPECT_FALSE(IsValidUtf8("\xFF"));
 }
 
+// File names are bytes: every name, UTF-8 or not, comes back from its UTF-16 form byte for byte, its bad bytes
+// shown as replacements, and no escape ever stands for an ASCII byte.
+TEST(Unicode, FileNames_RoundTripEveryByteThroughUtf16) {
+  const struct {
+    std::string Name;
+    std::u16string Wide;
+  } cases[] = {
+      {"/tmp/Caf\xC3\xA9 \xF0\x9F\x98\x80.png", u"/tmp/Café \U0001F600.png"},
+      {"/tmp/n\xFF.png", u"/tmp/n\xDCFF.png"},
+      {"/tmp/latin1-\xE9t\xE9.jpg", u"/tmp/latin1-\xDCE9t\xDCE9.jpg"},
+      // Sequences that look like UTF-8 but are not (cut short, overlong, an encoded surrogate) stay bytes.
+      {"a\xC3", u"a\xDCC3"},
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},
+      {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileNameToUtf16(c.Name), c.Wide);
+    EXPECT_EQ(Utf16ToFileName(FileNameToUtf16(c.Name)), c.Name);
+  }
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += char(b);
+  EXPECT_EQ(Utf16ToFileName(FileNameToUtf16(all)), all);
+  // Shown, the escapes are replacements; a lone surrogate of any other kind is no byte.
+  EXPECT_EQ(Utf16ToUtf8(FileNameToUtf16("n\xFF")), "n\xEF\xBF\xBD");
+  EXPECT_EQ(Utf16ToFileName(u"\xDC2F\xD800x"), "\xEF\xBF\xBD\xEF\xBF\xBDx");
+}
+
 TEST(TickCount, IsMonotonicMilliseconds) {
   uint64_t a = TickCount();
   uint64_t b = TickCount();
