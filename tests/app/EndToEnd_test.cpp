@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -122,7 +123,7 @@ class TMapper : public ShownMainWindow {
     ExportControls(m);
     for (const char* b : {"btnAddImage", "btnCrop", "btnExport", "btnSave", "btnLoad", "btnAbout"})
       Control(m, b, "ToolLayer");
-    for (const char* b : {"btnAddText", "btnResetCamera"}) Control(m, b, "StatusLayer");
+    for (const char* b : {"btnAddText", "btnAddImageComment", "btnResetCamera"}) Control(m, b, "StatusLayer");
     Control(m, "backColor", "SetupLayer");
     // The About panel's "Close" button, where it stands once the panel has flown in.
     Form->btnAboutClick(nullptr);
@@ -192,6 +193,10 @@ int Changed(const Screenshot& A, const Screenshot& B, const TvxRect& R) {
     }
   return n;
 }
+
+// A shell's words that keep the leak checker from listing the suppressions it used when the command after them
+// ends: that list is the checker's bookkeeping, not something the program says.
+const std::string QuietLeakChecker = "LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\"";
 
 // Asks a window to close as its title bar's close button does: the window manager's WM_DELETE_WINDOW message.
 void CloseAsTheTitleBarDoes(uint64_t Window) {
@@ -387,6 +392,27 @@ class EndToEnd : public ::testing::Test {
     const auto ids = Windows(".");
     return {ids.begin(), ids.end()};
   }
+  // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit".
+  void ExitByTheMenu() {
+    Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
+    Xdotool({"click", "1"});
+    RunLoopFor(500);
+    Xdotool({"key", "Up"});
+    Xdotool({"key", "Return"});
+  }
+  static std::string Contents(const std::filesystem::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
+  // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
+  static bool LeakCheckCutShort(int ExitStatus, const std::string& Said) {
+    if (ExitStatus == 0 || Said.find("LeakSanitizer has encountered a fatal error") == std::string::npos ||
+        Said.find("detected memory leaks") != std::string::npos)
+      return false;
+    std::printf("the leak check at the program's exit did not run to its end:\n%s\n", Said.c_str());
+    return true;
+  }
 
   testsupport::TempDir Dir;
   uint64_t Main = 0;
@@ -455,9 +481,10 @@ TEST_F(EndToEnd, ANewUsersSession) {
   const TvxRect middle = map.Middle;
 
   // What the program writes to its standard error (GTK's complaints, the sanitizers' reports) is kept beside the
-  // screenshots.
+  // screenshots; it must stay empty. The leak checker's list of the suppressions it used is its own bookkeeping,
+  // not the program's: it is not printed.
   const std::string errors = (testsupport::OutputDir("app-e2e") / "program-stderr.txt").string();
-  testsupport::Background program({"sh", "-c", "exec \"$0\" 2>\"$1\"", LUMITROPE_PATH, errors});
+  testsupport::Background program({"sh", "-c", QuietLeakChecker + " exec \"$0\" 2>\"$1\"", LUMITROPE_PATH, errors});
   ASSERT_TRUE(program.Started());
   // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
   ASSERT_TRUE(RunLoopUntil(
@@ -840,23 +867,100 @@ TEST_F(EndToEnd, ANewUsersSession) {
   Click(map["aboutBtnOk"]);
   SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "35-about-closed");
 
-  // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit".
-  Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
-  Xdotool({"click", "1"});
-  RunLoopFor(500);
-  Xdotool({"key", "Up"});
-  Xdotool({"key", "Return"});
+  ExitByTheMenu();
   ASSERT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 30000));
-  std::stringstream stderrText;
-  stderrText << std::ifstream(errors).rdbuf();
-  const std::string said = stderrText.str();
-  // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
-  // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
-  if (program.ExitStatus() != 0 && said.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
-      said.find("detected memory leaks") == std::string::npos) {
-    std::printf("the leak check at the program's exit did not run to its end:\n%s\n", said.c_str());
+  const std::string said = Contents(errors);
+  if (LeakCheckCutShort(program.ExitStatus(), said)) return;
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(program.ExitStatus(), 0) << said;
+}
+
+// The whole program as a user starts it, saving its project over an older one on a disk that is full: it says so,
+// and the old document is still there byte for byte with nothing half written beside it. The disk is a small file
+// system mounted for the program alone (a user and mount namespace lets any user make one). On the way the program
+// saves and loads a document elsewhere, the path typed straight into the choosers; its standard error stays clean.
+TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysSo) {
+  const std::filesystem::path full = Dir / "full";
+  std::filesystem::create_directories(full);
+  {
+    std::string said;
+    if (RunProgram({"unshare", "-r", "-m", "sh", "-c", "mount -t tmpfs -o size=16k tmpfs \"$0\" 2>&1", full.string()},
+                   &said) != 0)
+      GTEST_SKIP() << "no small file system can be mounted here (user and mount namespaces refused): " << said;
+  }
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  // The old document: one page of the disk. A filler takes every other page.
+  const std::string old = "background=True\ntransparent=False\nbackcolor=#FF102030\n";
+  std::ofstream(Dir / "old.lmtp", std::ios::binary) << old;
+  const std::string look = (full / "look.lmtp").string(), errors = (Dir / "stderr.txt").string();
+  // Once the program has ended, what the disk holds is copied out of the namespace for the test to read.
+  const std::string script =
+      "set -e; mount -t tmpfs -o size=16k tmpfs \"$1/full\"; cp \"$1/old.lmtp\" \"$1/full/look.lmtp\"; "
+      "dd if=/dev/zero of=\"$1/full/filler\" bs=1k 2>/dev/null || true; "
+      "set +e; " + QuietLeakChecker + " \"$0\" 2>\"$1/stderr.txt\"; status=$?; "
+      "cp \"$1/full/look.lmtp\" \"$1/after.lmtp\"; ls -A \"$1/full\" >\"$1/listing.txt\"; exit $status";
+  testsupport::Background program({"unshare", "-r", "-m", "sh", "-c", script, LUMITROPE_PATH, Dir.Path().string()});
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        for (uint64_t id : Windows("^Lumitrope$"))
+          if (testsupport::GrabWindow(id).Width == SceneW) Main = id;
+        return Main != 0;
+      },
+      60000))
+      << "no window titled Lumitrope";
+  FindSceneOrigin();
+  const auto start = Settled("full-01-start");
+
+  // Saved elsewhere and loaded back, each name typed straight into the chooser as a hand types it.
+  const std::string elsewhere = (Dir / "elsewhere.lmtp").string();
+  // The chooser the program opens next, answered: its id, 0 when none showed.
+  const auto typeInto = [&](const std::set<uint64_t>& Known, const std::string& Path) -> uint64_t {
+    const uint64_t chooser = NewWindow(Known);
+    if (chooser == 0) return 0;
+    RunLoopFor(500);  // the chooser fills its views first
+    Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "20", Path});
+    RunLoopFor(300);  // the entry's completion settles
+    Xdotool({"key", "Return"});
+    return chooser;
+  };
+  const auto gone = [&](uint64_t Window) { return RunLoopUntil([&] { return !VisibleId(Window); }, 15000); };
+  for (const char* button : {"btnSave", "btnLoad"}) {
+    const auto known = Shown();
+    Click(map[button]);
+    const uint64_t chooser = typeInto(known, elsewhere);
+    ASSERT_NE(chooser, 0u) << "no chooser for " << button;
+    ASSERT_TRUE(gone(chooser)) << "the chooser stayed for " << button;
+    ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(elsewhere); }, 20000)) << "no document";
+  }
+  // A picture comment makes the new document larger than the old one and all the room the disk had.
+  Click(map["btnAddImageComment"]);
+  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, start, map.Middle), 500); }, "full-02-comment");
+  {
+    auto known = Shown();
+    Click(map["btnSave"]);
+    const uint64_t chooser = typeInto(known, look);
+    ASSERT_NE(chooser, 0u) << "no chooser";
+    // Asked over the chooser whether to replace the old document: yes, the default.
+    known.insert(chooser);
+    EXPECT_TRUE(AnswerMessageBox(known, "full-03-replace")) << "no question before replacing the old document";
+    ASSERT_TRUE(gone(chooser)) << "the chooser stayed";
+    EXPECT_TRUE(AnswerMessageBox(known, "full-04-disk-full")) << "no word of the failed save";
+  }
+
+  ExitByTheMenu();
+  ASSERT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 30000));
+  EXPECT_EQ(Contents(Dir / "after.lmtp"), old);
+  EXPECT_EQ(Contents(Dir / "listing.txt"), "filler\nlook.lmtp\n");
+  const std::string said = Contents(errors);
+  if (LeakCheckCutShort(program.ExitStatus(), said)) {
+    EXPECT_EQ(said.find("Gtk-"), std::string::npos) << said;
     return;
   }
+  EXPECT_EQ(said, "");
   EXPECT_EQ(program.ExitStatus(), 0) << said;
 }
 
