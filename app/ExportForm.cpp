@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <thread>
 
 #include "MainForm.h"
+#include "canvas/Canvas.h"
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
 #include "controls/AniIndicator.h"
@@ -28,6 +32,7 @@
 #include "scene/Dialogs.h"
 #include "scene/Scene.h"
 #include "scene/Timer.h"
+#include "ui/EventLoop.h"
 #include "ui/Window.h"
 #include "visual/Layout.h"
 
@@ -47,6 +52,8 @@ constexpr float CaptionGap = 6;
 constexpr int PictureWaitMs = 60000;
 // The options panel slides in and out over this many seconds.
 constexpr float OptionsSlide = 0.6f;
+// A save that takes longer than this shows the busy indicator.
+constexpr auto BusyDelay = std::chrono::milliseconds(150);
 
 std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
@@ -74,6 +81,26 @@ bool NameTaken(const std::string& Name, std::error_code& Error) {
     return false;
   }
   return !Error;
+}
+
+// Why no file can be written into Folder (made first when missing), in the system's words; empty when it takes
+// files. An entry made and removed there tells what its permissions and its disk allow.
+std::string FolderProblem(const std::string& Folder) {
+  fs::path folder = Folder.empty() ? fs::path(".") : fs::path(Folder);
+  if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return error.message();
+  if (!fs::is_directory(folder, error)) return std::make_error_code(std::errc::not_a_directory).message();
+  const fs::path probe = UniqueFileName((folder / ".lumitrope-write-test").string(), error);
+  if (error) return error.message();
+  if (!fs::create_directory(probe, error))
+    return (error ? error : std::make_error_code(std::errc::file_exists)).message();
+  fs::remove(probe, error);
+  // Some disks take a folder entry and no data.
+  const fs::space_info space = fs::space(folder, error);
+  if (!error && space.available == 0) return std::make_error_code(std::errc::no_space_on_device).message();
+  return {};
 }
 
 bool LocalModificationTime(const std::string& Path, std::tm& Time) {
@@ -140,9 +167,19 @@ std::string UniqueFileName(const std::string& Name, std::error_code& Error) {
 }
 
 std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format) {
-  std::string extension = Format;
-  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return RemoveExtension(Chosen) + "." + extension;
+  const std::string format = LowerCase(Format);
+  const std::string stem = RemoveExtension(Chosen);
+  const std::string typed = stem.size() < Chosen.size() ? LowerCase(Chosen.substr(stem.size() + 1)) : std::string();
+  // The names the codec writes in each format besides the format's own.
+  struct TOtherName {
+    const char* Format;
+    const char* Extension;
+  };
+  static constexpr TOtherName OtherNames[] = {{"jpeg", "jpg"}, {"tiff", "tif"}};
+  if (typed == format) return Chosen;
+  for (const TOtherName& o : OtherNames)
+    if (format == o.Format && typed == o.Extension) return Chosen;
+  return stem + "." + format;
 }
 
 std::string BatchExtension(const std::string& Format) {
@@ -204,6 +241,11 @@ void TfrmExport::FormCreate(TPersistent*) {
     if (Label) Label->SetWidth(std::max(CaptionWidth, std::ceil(GetLineWidth(Label->Font(), Label->Text())) + CaptionGap));
   };
   for (const char* box : {"numberWidth", "numberHeight"}) fit(Need<TvxCompoundNumberBox>(box).Label());
+  // The sizes reach as far as the renderer can draw in one piece, which is never below the stored limit.
+  for (const char* box : {"numberWidth", "numberHeight"}) {
+    auto& size = Need<TvxCompoundNumberBox>(box);
+    size.SetMax(std::max(size.Max(), float(MaxTextureSize())));
+  }
   fit(format.TextLabel());
   if (TvxLabel* label = format.TextLabel())
     Need<TvxVisualObject>("checkTransparent").Position().SetX(format.Position().X() + label->Width());
@@ -238,6 +280,8 @@ void TfrmExport::ScheduleUpdate() {
 }
 
 void TfrmExport::UpdateTimerTimer(TPersistent*) {
+  // The picture being written is the viewer's: the render waits for the next tick.
+  if (FSaving) return;
   Need<TTimer>("UpdateTimer").SetEnabled(false);
   UpdatePreview();
   auto& busy = Need<TvxAniIndicator>("UpdateAni");
@@ -255,10 +299,13 @@ void TfrmExport::KeepProportion(bool FromWidth) {
   if (FAdjusting) return;
   FAdjusting = true;
   try {
-    if (FromWidth)
-      height.SetValue(float(std::round(width.Value() * ratio)));
-    else
-      width.SetValue(float(std::round(height.Value() / ratio)));
+    auto& from = FromWidth ? width : height;
+    auto& to = FromWidth ? height : width;
+    const double scale = FromWidth ? ratio : 1 / ratio;
+    const float wanted = float(std::round(from.Value() * scale));
+    to.SetValue(wanted);
+    // The other side was cut to its range: the side set follows it, so both show the size rendered.
+    if (to.Value() != wanted) from.SetValue(float(std::round(to.Value() / scale)));
   } catch (...) {
     FAdjusting = false;
     throw;
@@ -306,10 +353,13 @@ void TfrmExport::btnOriginalClick(TPersistent*) {
 }
 
 void TfrmExport::btnSaveClick(TPersistent*) {
+  if (FSaving) return;
   auto& format = Need<TvxCompoundPopupBox>("popupExt");
   const std::string formatText =
       format.ItemIndex() >= 0 && format.ItemIndex() < format.Items().Count() ? Utf8(format.Items().Strings(format.ItemIndex()))
                                                                               : std::string("PNG");
+  // A size or transparency changed a moment ago is what the user saves, not the preview still shown.
+  if (Need<TTimer>("UpdateTimer").Enabled()) UpdateTimerTimer(this);
   auto* dialog = new TSaveDialog(this);
   const TWeak<TSaveDialog> alive(dialog);
   struct TFreeDialog {
@@ -321,7 +371,8 @@ void TfrmExport::btnSaveClick(TPersistent*) {
   const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
   dialog->SetFilter("Images|" + (codec ? codec->GetFileTypes() : std::string("*")));
   dialog->SetOptions(TOpenOptions{ofOverwritePrompt});
-  dialog->SetDefaultExt("." + formatText);
+  // In lower case, as the file the name becomes: a name given no extension is written as the chooser showed it.
+  dialog->SetDefaultExt("." + LowerCase(formatText));
   if (!dialog->Execute() || !alive) return;
   const std::string chosen = dialog->FileName();
   const std::string written = SingleSaveFileName(chosen, formatText);
@@ -333,8 +384,52 @@ void TfrmExport::btnSaveClick(TPersistent*) {
                      "\u201D already exists. Do you want to replace it?",
                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
-  if (!codec || !codec->SaveToFile(written, Viewer().Bitmap(), ""))
+  if (!codec || !SaveAnswering(*codec, written, Viewer().Bitmap()))
     MessageDlg("The picture could not be written to " + written + ".", mtError, TMsgDlgButtons{mbOK});
+}
+
+bool TfrmExport::SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture) {
+  if (FSaving) return false;
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
+  const bool busyShown = busy.Visible();
+  FSaving = true;
+  std::atomic<bool> done = false;
+  bool written = false;
+  std::exception_ptr error;
+  const auto save = [&] {
+    try {
+      written = Codec.SaveToFile(Name, Picture, "");
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+  };
+  std::thread worker;
+  try {
+    worker = std::thread(save);
+  } catch (const std::system_error&) {
+    save();  // no thread to be had: written here rather than never
+  }
+  const TWeak<TfrmExport> self(this);
+  const auto start = std::chrono::steady_clock::now();
+  while (!done) {
+    if (self && !busy.Visible() && std::chrono::steady_clock::now() - start > BusyDelay) {
+      busy.SetVisible(true);
+      busy.SetEnabled(true);
+    }
+    if (!plat::ui::IterateMainLoop(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (worker.joinable()) worker.join();
+  if (self) {
+    FSaving = false;
+    // A render asked for meanwhile keeps the indicator until it is done.
+    if (!busyShown && !Need<TTimer>("UpdateTimer").Enabled()) {
+      busy.SetEnabled(false);
+      busy.SetVisible(false);
+    }
+  }
+  if (error) std::rethrow_exception(error);
+  return written;
 }
 
 void TfrmExport::SetOptionsShown(bool Value) {
@@ -342,6 +437,7 @@ void TfrmExport::SetOptionsShown(bool Value) {
 }
 
 void TfrmExport::btnBatchClick(TPersistent*) {
+  if (FSaving) return;
   auto& options = Need<TvxVisualObject>("layoutOptions");
   auto& root = Need<TvxVisualObject>("Root1");
   const float toolBarHeight = Need<TvxVisualObject>("ToolBar1").Height();
@@ -375,7 +471,7 @@ void TfrmExport::btnSelectDestClick(TPersistent*) {
 }
 
 void TfrmExport::btnStartClick(TPersistent*) {
-  if (FBatchRunning) return;
+  if (FBatchRunning || FSaving) return;
   const bool toFolder = CheckedOf(Need<TComponent>("checkDestFolder"));
   std::string dest = Utf8(Need<TvxTextBox>("textDestFolder").Text());
   const std::string prefix = Utf8(Need<TvxCompoundTextBox>("textPrefix").GetData().AsWideString());
@@ -410,24 +506,52 @@ void TfrmExport::btnStartClick(TPersistent*) {
   FBatchFailures = 0;
   std::string firstFailed;
   if (!dest.empty() && dest.back() != '/') dest += '/';
-  std::error_code error;
-  if (toFolder) fs::create_directories(dest, error);
+  // A folder that takes no file fails every picture bound for it: those are not rendered, and the first such folder
+  // is named with the system's reason.
+  std::set<std::string> refused;
+  std::string refusedFolder, refusal, writable;
+  const auto refuses = [&](const std::string& Folder) {
+    if (refused.count(Folder)) return true;
+    if (Folder == writable) return false;
+    const std::string why = FolderProblem(Folder);
+    if (why.empty()) {
+      writable = Folder;
+      return false;
+    }
+    refused.insert(Folder);
+    if (refusedFolder.empty()) {
+      refusedFolder = Folder.empty() ? "." : Folder;
+      refusal = why;
+    }
+    return true;
+  };
 
   const TWeak<TfrmExport> self(this);
   const TWeak<TvxImageListBox> liveList(list);
   const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
-  // The batch's failures: the count, and the first name for the user to look at.
-  const auto failed = [&](const std::string& Name) {
+  // A picture that cannot be written: counted, and the first named for the user to look at. The folder may have
+  // failed meanwhile (removed, made read-only, filled up); into one folder, no later picture escapes that. True
+  // when the batch ends there.
+  const auto failed = [&](const std::string& Name, int Index) {
     if (FBatchFailures++ == 0) firstFailed = Name;
+    writable.clear();
+    if (self && liveList && refuses(dest) && toFolder) {
+      FBatchFailures += liveList->Count() - Index - 1;
+      return true;
+    }
+    return false;
   };
   // Events keep coming between the pictures; a close asked for meanwhile (Esc, the window's close button) ends
   // the batch there and closes the dialog once the batch is over.
   const auto goOn = [&] { return self && liveList && ModalResult() == mrNone && !Application().Terminated(); };
   for (int i = 0; liveList && i < liveList->Count() && goOn(); ++i) {
     const std::string path = liveList->ItemByIndex(i)->TagString();
-    if (!toFolder) {
-      dest = path.substr(0, FileNameStart(path));
-      if (!dest.empty()) fs::create_directories(dest, error);
+    if (!toFolder) dest = path.substr(0, FileNameStart(path));
+    // Into one folder, no later picture escapes a refusal.
+    if (refuses(dest)) {
+      FBatchFailures += toFolder ? liveList->Count() - i : 1;
+      if (toFolder) break;
+      continue;
     }
     std::string base;
     if (byName) {
@@ -442,7 +566,7 @@ void TfrmExport::btnStartClick(TPersistent*) {
     std::error_code lookup;
     const std::string name = UniqueFileName(wanted, lookup);
     if (lookup) {
-      failed(wanted);
+      if (failed(wanted, i)) break;
       continue;
     }
     status.SetText(u"Processing " + Wide(name.substr(FileNameStart(name))) + u" image");
@@ -456,11 +580,21 @@ void TfrmExport::btnStartClick(TPersistent*) {
     // Each picture is rendered anew: one with nothing visible must not carry the previous picture's pixels.
     TvxBitmap picture(1, 1);
     main.RenderPictureAnew(width, height, picture, transparent);
-    if (!codec || !codec->SaveToFile(name, picture, "")) failed(name);
+    if ((!codec || !SaveAnswering(*codec, name, picture)) && failed(name, i)) break;
   }
   if (!self) return;
   FBatchRunning = false;
-  if (FBatchFailures > 0) {
+  std::string refusedText;
+  if (!refusedFolder.empty()) {
+    std::string folder = refusedFolder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    refusedText = "The pictures cannot be saved in the folder \u201C" + folder + "\u201D: " + refusal + ".";
+    // The status line holds the whole text where it fits, the reason always.
+    const std::u16string whole = Wide(refusedText);
+    status.SetText(GetLineWidth(status.Font(), whole) <= status.Width()
+                       ? whole
+                       : Wide("The folder cannot be written: " + refusal + "."));
+  } else if (FBatchFailures > 0) {
     status.SetText(Wide(std::to_string(FBatchFailures) + (FBatchFailures == 1 ? " image" : " images") +
                         " could not be written, the first: " + firstFailed));
   } else {
@@ -469,5 +603,9 @@ void TfrmExport::btnStartClick(TPersistent*) {
   busy.SetEnabled(false);
   busy.SetVisible(false);
   root.SetEnabled(true);
+  if (!refusedText.empty()) {
+    MessageDlg(refusedText, mtError, TMsgDlgButtons{mbOK});
+    if (!self) return;
+  }
   btnCancelClick(this);
 }

@@ -11,6 +11,7 @@
 
 class TfrmMain;
 class TvxBitmap;
+class TvxFilter;
 class TvxImageViewer;
 
 // The name without what follows the last "." of its file-name part (a dot in a folder name is no extension);
@@ -24,7 +25,8 @@ std::string FormatDateTime(const std::string& Pattern, const std::tm& Time);
 // Name, or the first of Name without its extension + "-1", "-2", ... + the extension that names no file yet; ""
 // with Error set when a name cannot be looked up (too long, a folder that loops or may not be searched).
 std::string UniqueFileName(const std::string& Name, std::error_code& Error);
-// The single save's file: the chosen name with its extension replaced by the format's name in lower case.
+// The single save's file: the chosen name as typed when its extension names the format in any case ("jpg" and "jpeg"
+// for JPEG), else with its extension replaced by the format's name in lower case.
 std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format);
 // The batch's extension of a format: ".jpg" for "JPEG", else "." and the name in lower case.
 std::string BatchExtension(const std::string& Format);
@@ -78,9 +80,14 @@ class TfrmExport : public TForm {
   // Sets the other size box from one box by the shown bitmap's proportions; nothing while it has no area.
   void KeepProportion(bool FromWidth);
   void SetOptionsShown(bool Value);
+  // Writes Picture on a worker while the loop runs, so the window repaints and answers; the busy indicator shows
+  // once it takes long. True when the file was written. Meanwhile no other save starts and no render replaces the
+  // viewer's picture.
+  bool SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture);
 
   TWeak<TfrmMain> FMain;
   bool FAdjusting = false;
   bool FBatchRunning = false;
+  bool FSaving = false;
   int FBatchFailures = 0;
 };

@@ -3,9 +3,14 @@
 // is its whole command less the same command reading the input alone (vips reads its own format by mapping it, so
 // its command is the export alone), so both sides count only the export. A plasma-fractal picture of the same size,
 // made by ImageMagick on first use, is exported as PNG too: its noise is where deflate settings show.
+// GIF, the slowest type to write, is saved from a 2048 x 2048 and from the 4000 x 3000 photo, beside ImageMagick and
+// vips saving the same pictures and beside the palette library reducing the same pixels at its default speed,
+// dithered fully as ours are (its own default is no dithering): quantise and remap only, in process, the step a GIF
+// save spends nearly all its time in.
 // At the end a table prints each ratio (below 1: we are faster) and the PNG sizes beside ImageMagick's (zlib level 6
 // with adaptive filters, the reference encoder's defaults).
 #include <benchmark/benchmark.h>
+#include <libimagequant.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,11 +30,17 @@ namespace {
 
 using plat::image::Format;
 constexpr int Width = 4000, Height = 3000;
+constexpr int GifSide = 2048;
 
 std::filesystem::path Dir() { return benchphoto::DataDir("pictures"); }
 
 const plat::image::Picture& ThePhoto() {
   static const plat::image::Picture P = benchphoto::Photo(Width, Height, 3);
+  return P;
+}
+
+const plat::image::Picture& TheSquarePhoto() {
+  static const plat::image::Picture P = benchphoto::Photo(GifSide, GifSide, 5);
   return P;
 }
 
@@ -75,22 +86,16 @@ const plat::image::Picture& ThePlasma() {
   return P;
 }
 
-// The inputs each side reads: a camera JPEG, and the raw picture as PPM (ImageMagick) and as vips' own format.
-void MakeInputs() {
-  static bool Made = false;
-  if (Made) return;
-  Made = true;
-  std::filesystem::create_directories(Dir());
-  const auto Jpeg = Dir() / "photo.jpg";
-  if (!std::filesystem::exists(Jpeg)) plat::image::EncodeFile(ThePhoto(), Format::Jpeg, 0.9, Jpeg.string());
-  const auto Ppm = Dir() / "photo.ppm";
+// An opaque picture as an 8-bit binary PPM (Name.ppm) and, where vips is installed, in vips' own format (Name.v).
+void WriteRaw(const plat::image::Picture& Picture, const std::string& Name) {
+  const auto Ppm = Dir() / (Name + ".ppm");
   if (!std::filesystem::exists(Ppm)) {
     std::FILE* F = std::fopen(Ppm.c_str(), "wb");
-    std::fprintf(F, "P6\n%d %d\n255\n", Width, Height);
-    std::vector<unsigned char> Row(std::size_t(Width) * 3);
-    for (int Y = 0; Y < Height; ++Y) {
-      for (int X = 0; X < Width; ++X) {
-        const std::uint32_t P = ThePhoto().At(X, Y);
+    std::fprintf(F, "P6\n%d %d\n255\n", Picture.Width, Picture.Height);
+    std::vector<unsigned char> Row(std::size_t(Picture.Width) * 3);
+    for (int Y = 0; Y < Picture.Height; ++Y) {
+      for (int X = 0; X < Picture.Width; ++X) {
+        const std::uint32_t P = Picture.At(X, Y);
         Row[std::size_t(X) * 3] = (P >> 16) & 255;
         Row[std::size_t(X) * 3 + 1] = (P >> 8) & 255;
         Row[std::size_t(X) * 3 + 2] = P & 255;
@@ -99,8 +104,21 @@ void MakeInputs() {
     }
     std::fclose(F);
   }
-  if (benchphoto::HaveCommand("vips") && !std::filesystem::exists(Dir() / "photo.v"))
-    std::system(("vips copy '" + Ppm.string() + "' '" + (Dir() / "photo.v").string() + "'").c_str());
+  const auto Vips = Dir() / (Name + ".v");
+  if (benchphoto::HaveCommand("vips") && !std::filesystem::exists(Vips))
+    std::system(("vips copy " + benchphoto::Quoted(Ppm) + " " + benchphoto::Quoted(Vips)).c_str());
+}
+
+// The inputs each side reads: a camera JPEG, and the raw pictures as PPM (ImageMagick) and as vips' own format.
+void MakeInputs() {
+  static bool Made = false;
+  if (Made) return;
+  Made = true;
+  std::filesystem::create_directories(Dir());
+  const auto Jpeg = Dir() / "photo.jpg";
+  if (!std::filesystem::exists(Jpeg)) plat::image::EncodeFile(ThePhoto(), Format::Jpeg, 0.9, Jpeg.string());
+  WriteRaw(ThePhoto(), "photo");
+  WriteRaw(TheSquarePhoto(), "square");
 }
 
 std::map<std::string, double> Seconds;  // best time of each benchmark, by name
@@ -208,6 +226,61 @@ void BM_VipsExportJpeg(benchmark::State& State) {
   Peer(State, "vips", "jpeg/vips", "vips jpegsave " + Q(Dir() / "photo.v") + " " + Q(Dir() / "vips.jpg") + " --Q 90");
 }
 
+// GIF: Name is "photo" (4000 x 3000) or "square" (2048 x 2048).
+const plat::image::Picture& GifSource(const std::string& Name) {
+  return Name == "photo" ? ThePhoto() : TheSquarePhoto();
+}
+
+void OursExportGif(benchmark::State& State, const std::string& Name) {
+  MakeInputs();
+  const std::string Path = (Dir() / ("ours-" + Name + ".gif")).string();
+  Seconds["gif " + Name + "/ours"] = Best(State, [&] {
+    if (!plat::image::EncodeFile(GifSource(Name), Format::Gif, std::nullopt, Path)) std::abort();
+  });
+}
+void ImageMagickExportGif(benchmark::State& State, const std::string& Name) {
+  Peer(State, "convert", "gif " + Name + "/imagemagick",
+       "convert " + Q(Dir() / (Name + ".ppm")) + " " + Q(Dir() / ("im-" + Name + ".gif")),
+       "convert " + Q(Dir() / (Name + ".ppm")) + " null:");
+}
+void VipsExportGif(benchmark::State& State, const std::string& Name) {
+  Peer(State, "vips", "gif " + Name + "/vips",
+       "vips gifsave " + Q(Dir() / (Name + ".v")) + " " + Q(Dir() / ("vips-" + Name + ".gif")));
+}
+// The palette library at its default speed, dithering as ours does, reducing the same pixels: quantise and remap
+// alone.
+void LibraryDefaultSpeedReduce(benchmark::State& State, const std::string& Name) {
+  const plat::image::Picture& Source = GifSource(Name);
+  std::vector<std::uint8_t> Rgba(Source.Pixels.size() * 4), Indices(Source.Pixels.size());
+  for (std::size_t I = 0; I < Source.Pixels.size(); ++I) {
+    const std::uint32_t P = Source.Pixels[I];
+    Rgba[I * 4] = std::uint8_t(P >> 16);
+    Rgba[I * 4 + 1] = std::uint8_t(P >> 8);
+    Rgba[I * 4 + 2] = std::uint8_t(P);
+    Rgba[I * 4 + 3] = std::uint8_t(P >> 24);
+  }
+  Seconds["gif " + Name + "/library default speed"] = Best(State, [&] {
+    liq_attr* Attr = liq_attr_create();
+    liq_image* Image = liq_image_create_rgba(Attr, Rgba.data(), Source.Width, Source.Height, 0);
+    liq_result* Result = nullptr;
+    if (!Image || liq_image_quantize(Image, Attr, &Result) != LIQ_OK ||
+        liq_set_dithering_level(Result, 1.0f) != LIQ_OK ||
+        liq_write_remapped_image(Result, Image, Indices.data(), Indices.size()) != LIQ_OK)
+      std::abort();
+    liq_result_destroy(Result);
+    liq_image_destroy(Image);
+    liq_attr_destroy(Attr);
+  });
+}
+void BM_OursExportGifSquare(benchmark::State& State) { OursExportGif(State, "square"); }
+void BM_ImageMagickExportGifSquare(benchmark::State& State) { ImageMagickExportGif(State, "square"); }
+void BM_VipsExportGifSquare(benchmark::State& State) { VipsExportGif(State, "square"); }
+void BM_LibraryDefaultSpeedGifReduceSquare(benchmark::State& State) { LibraryDefaultSpeedReduce(State, "square"); }
+void BM_OursExportGifPhoto(benchmark::State& State) { OursExportGif(State, "photo"); }
+void BM_ImageMagickExportGifPhoto(benchmark::State& State) { ImageMagickExportGif(State, "photo"); }
+void BM_VipsExportGifPhoto(benchmark::State& State) { VipsExportGif(State, "photo"); }
+void BM_LibraryDefaultSpeedGifReducePhoto(benchmark::State& State) { LibraryDefaultSpeedReduce(State, "photo"); }
+
 #define LUMI_PICTURE_BENCH(Name) BENCHMARK(Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 LUMI_PICTURE_BENCH(BM_OursDecodeJpeg);
 LUMI_PICTURE_BENCH(BM_OursLoadBitmap);
@@ -222,21 +295,30 @@ LUMI_PICTURE_BENCH(BM_VipsExportPngPlasma);
 LUMI_PICTURE_BENCH(BM_OursExportJpeg);
 LUMI_PICTURE_BENCH(BM_ImageMagickExportJpeg);
 LUMI_PICTURE_BENCH(BM_VipsExportJpeg);
+LUMI_PICTURE_BENCH(BM_OursExportGifSquare);
+LUMI_PICTURE_BENCH(BM_ImageMagickExportGifSquare);
+LUMI_PICTURE_BENCH(BM_VipsExportGifSquare);
+LUMI_PICTURE_BENCH(BM_LibraryDefaultSpeedGifReduceSquare);
+LUMI_PICTURE_BENCH(BM_OursExportGifPhoto);
+LUMI_PICTURE_BENCH(BM_ImageMagickExportGifPhoto);
+LUMI_PICTURE_BENCH(BM_VipsExportGifPhoto);
+LUMI_PICTURE_BENCH(BM_LibraryDefaultSpeedGifReducePhoto);
 
 void PrintRatios() {
   if (Seconds.count("load/ours") && Seconds.count("decode/ours"))
     std::printf("\nload into a bitmap / plain decode: %.2f\n", Seconds["load/ours"] / Seconds["decode/ours"]);
-  std::printf("\n%-12s %12s %12s %12s %16s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer");
-  for (const char* Work : {"decode", "png", "png plasma", "jpeg"}) {
+  std::printf("\n%-12s %12s %21s %12s %16s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer");
+  for (const char* Work : {"decode", "png", "png plasma", "jpeg", "gif square", "gif photo"}) {
     const auto Ours = Seconds.find(std::string(Work) + "/ours");
     if (Ours == Seconds.end()) continue;
-    for (const char* PeerName : {"imagemagick", "vips"}) {
+    for (const char* PeerName : {"imagemagick", "vips", "library default speed"}) {
+      if (std::string(PeerName) == "library default speed" && !std::string(Work).starts_with("gif")) continue;
       const auto P = Seconds.find(std::string(Work) + "/" + PeerName);
       if (P == Seconds.end()) {
-        std::printf("%-12s %12.1f %12s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not installed");
+        std::printf("%-12s %12.1f %21s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not measured");
         continue;
       }
-      std::printf("%-12s %12.1f %12s %12.1f %16.2f\n", Work, Ours->second * 1e3, PeerName, P->second * 1e3,
+      std::printf("%-12s %12.1f %21s %12.1f %16.2f\n", Work, Ours->second * 1e3, PeerName, P->second * 1e3,
                   Ours->second / P->second);
     }
   }

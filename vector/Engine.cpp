@@ -2,34 +2,51 @@
 
 #include <cfenv>
 
+#include "controls/AngleButton.h"
 #include "controls/AniIndicator.h"
+#include "controls/BitmapButton.h"
 #include "controls/Buttons.h"
 #include "controls/CloseButton.h"
 #include "controls/ColorButton.h"
+#include "controls/Colors.h"
+#include "controls/ComboBox.h"
 #include "controls/Compound.h"
 #include "controls/Control.h"
+#include "controls/DesignFrame.h"
+#include "controls/DropTarget.h"
 #include "controls/Expander.h"
 #include "controls/GroupBox.h"
 #include "controls/HudWindow.h"
+#include "controls/IPhoneButton.h"
 #include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
+#include "controls/Inspector.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Memo.h"
+#include "controls/MessagePopup.h"
 #include "controls/Panels.h"
+#include "controls/PathButton.h"
 #include "controls/PathCheckBox.h"
+#include "controls/PlotGrid.h"
 #include "controls/Popup.h"
 #include "controls/PopupBox.h"
+#include "controls/ProgressBar.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
+#include "controls/RoundButton.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
 #include "controls/SizeGrip.h"
+#include "controls/SpinBox.h"
+#include "controls/Splitter.h"
+#include "controls/TabControl.h"
 #include "controls/TextBox.h"
 #include "controls/ToolBars.h"
 #include "controls/Track.h"
 #include "controls/TrackBar.h"
+#include "controls/TreeView.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Bounds.h"
 #include "foundation/Brush.h"
@@ -88,7 +105,7 @@ void InitializeVectorEngine() {
                    &TSelectDirectoryDialog::StaticClassInfo(), &TFontDialog::StaticClassInfo(),
                    &TColorDialog::StaticClassInfo()});
   RegisterObjectClasses("Layout", {&TvxFrame::StaticClassInfo()});
-  RegisterObjectClasses("Popup", {&TvxPopup::StaticClassInfo()});
+  RegisterObjectClasses("Popup", {&TvxPopup::StaticClassInfo(), &TvxMessagePopup::StaticClassInfo()});
   RegisterObjectClasses(
       "Animations", {&TvxColorAnimation::StaticClassInfo(), &TvxGradientAnimation::StaticClassInfo(),
                      &TvxFloatAnimation::StaticClassInfo(), &TvxRectAnimation::StaticClassInfo(),
@@ -105,52 +122,79 @@ void InitializeVectorEngine() {
                  &TvxBlurRoundRect::StaticClassInfo(), &TvxEllipse::StaticClassInfo(), &TvxCircle::StaticClassInfo(),
                  &TvxArc::StaticClassInfo(), &TvxPie::StaticClassInfo(), &TvxText::StaticClassInfo(),
                  &TvxPath::StaticClassInfo(), &TvxImage::StaticClassInfo(), &TvxPaintBox::StaticClassInfo()});
-  RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo()});
-  // By name only: parts that live inside other controls' styles.
-  RegisterClasses({&TvxThumb::StaticClassInfo(), &TvxExpanderButton::StaticClassInfo()});
+  RegisterObjectClasses("Design", {&TvxSelection::StaticClassInfo(), &TvxSelectionPoint::StaticClassInfo(),
+                                   &TvxDesignFrame::StaticClassInfo()});
+  // By name only: parts that live inside other controls.
+  RegisterClasses({&TvxSelectionItem::StaticClassInfo(), &TvxThumb::StaticClassInfo(),
+                   &TvxExpanderButton::StaticClassInfo()});
   RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo(), &TvxSizeGrip::StaticClassInfo(),
                                     &TvxCloseButton::StaticClassInfo()});
   RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxPathCheckBox::StaticClassInfo(),
                                   &TvxRadioButton::StaticClassInfo(), &TvxGroupBox::StaticClassInfo(),
                                   &TvxPopupBox::StaticClassInfo()});
-  RegisterObjectClasses("Controls", {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(),
-                                     &TvxValueLabel::StaticClassInfo(), &TvxImageControl::StaticClassInfo(),
-                                     &TvxTrack::StaticClassInfo(), &TvxScrollBar::StaticClassInfo(),
-                                     &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
-                                     &TvxExpander::StaticClassInfo(), &TvxTrackBar::StaticClassInfo()});
+  RegisterObjectClasses(
+      "Controls",
+      {&TvxPanel::StaticClassInfo(), &TvxLabel::StaticClassInfo(), &TvxValueLabel::StaticClassInfo(),
+       &TvxImageControl::StaticClassInfo(), &TvxProgressBar::StaticClassInfo(), &TvxTrack::StaticClassInfo(),
+       &TvxScrollBar::StaticClassInfo(), &TvxSmallScrollBar::StaticClassInfo(), &TvxAniIndicator::StaticClassInfo(),
+       &TvxExpander::StaticClassInfo(), &TvxTrackBar::StaticClassInfo(), &TvxSplitter::StaticClassInfo()});
   RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
-                                            &TvxToolButton::StaticClassInfo()});
-  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo(),
-                                    &TvxColorButton::StaticClassInfo()});
+                                            &TvxToolButton::StaticClassInfo(), &TvxToolPathButton::StaticClassInfo()});
+  RegisterObjectClasses(
+      "Buttons", {&TvxButton::StaticClassInfo(), &TvxRoundButton::StaticClassInfo(),
+                  &TvxCircleButton::StaticClassInfo(), &TvxBitmapButton::StaticClassInfo(),
+                  &TvxPathButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo(),
+                  &TvxCornerButton::StaticClassInfo(), &TvxColorButton::StaticClassInfo(),
+                  &TvxAngleButton::StaticClassInfo(), &TvxBitmapStateButton::StaticClassInfo(),
+                  &TvxPopupButton::StaticClassInfo()});
   RegisterObjectClasses(
       "HUD", {&TvxHudPanel::StaticClassInfo(), &TvxHudWindow::StaticClassInfo(), &TvxHudButton::StaticClassInfo(),
-              &TvxHudSpeedButton::StaticClassInfo(), &TvxHudTrack::StaticClassInfo(),
+              &TvxHudSpeedButton::StaticClassInfo(), &TvxHudAngleButton::StaticClassInfo(),
+              &TvxHudTrack::StaticClassInfo(),
               &TvxHudTrackBar::StaticClassInfo(), &TvxHudScrollBar::StaticClassInfo(),
               &TvxHudPopupBox::StaticClassInfo(), &TvxHudLabel::StaticClassInfo(), &TvxHudCheckBox::StaticClassInfo(),
               &TvxHudRadioButton::StaticClassInfo(), &TvxHudGroupBox::StaticClassInfo(),
               &TvxHudCloseButton::StaticClassInfo(), &TvxHudStatusBar::StaticClassInfo(),
-              &TvxHudSizeGrip::StaticClassInfo()});
-  RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo()});
+              &TvxHudSizeGrip::StaticClassInfo(), &TvxHudRoundButton::StaticClassInfo(),
+              &TvxHudCornerButton::StaticClassInfo(), &TvxHudCircleButton::StaticClassInfo()});
+  RegisterObjectClasses("Layout", {&TvxLayout::StaticClassInfo(), &TvxScaledLayout::StaticClassInfo(),
+                                   &TvxGridLayout::StaticClassInfo(), &TvxSplitLayout::StaticClassInfo()});
   RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
                                      &TvxFramedScrollBox::StaticClassInfo(),
                                      &TvxFramedVertScrollBox::StaticClassInfo()});
-  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
+  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxComboBox::StaticClassInfo(),
+                                  &TvxStringListBox::StaticClassInfo(), &TvxStringComboBox::StaticClassInfo(),
+                                  &TvxHorzListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
-  RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxNumberBox::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo(),
+                                &TvxHudComboBox::StaticClassInfo(), &TvxHudStringListBox::StaticClassInfo(),
+                                &TvxHudStringComboBox::StaticClassInfo()});
+  RegisterObjectClasses("Trees", {&TvxTreeView::StaticClassInfo()});
+  RegisterObjectClasses("Items", {&TvxTreeViewItem::StaticClassInfo()});
+  RegisterObjectClasses("Text Edits", {&TvxTextBox::StaticClassInfo(), &TvxRoundTextBox::StaticClassInfo(),
+                                       &TvxNumberBox::StaticClassInfo(), &TvxSpinBox::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudTextBox::StaticClassInfo(), &TvxHudNumberBox::StaticClassInfo(),
+                                &TvxHudRoundTextBox::StaticClassInfo(), &TvxHudSpinBox::StaticClassInfo()});
   RegisterObjectClasses("Text Edits", {&TvxMemo::StaticClassInfo()});
   RegisterObjectClasses("HUD", {&TvxHudMemo::StaticClassInfo()});
-  RegisterObjectClasses("Ext. Controls", {&TvxImageListBox::StaticClassInfo(),
-                                         &TvxHorzImageListBox::StaticClassInfo(),
+  RegisterObjectClasses("Colors", {&TvxColorQuad::StaticClassInfo(), &TvxColorPicker::StaticClassInfo(),
+                                   &TvxGradientEdit::StaticClassInfo(), &TvxColorBox::StaticClassInfo()});
+  RegisterObjectClasses("Controls", {&TvxTabControl::StaticClassInfo()});
+  RegisterObjectClasses("HUD", {&TvxHudTabControl::StaticClassInfo()});
+  RegisterObjectClasses("Items", {&TvxTabItem::StaticClassInfo(), &TvxHudTabItem::StaticClassInfo()});
+  RegisterObjectClasses("Ext. Controls", {&TvxIPhoneButton::StaticClassInfo(), &TvxImageListBox::StaticClassInfo(),
+                                         &TvxHorzImageListBox::StaticClassInfo(), &TvxDropTarget::StaticClassInfo(),
                                          &TvxImageViewer::StaticClassInfo()});
+  RegisterObjectClasses("Math", {&TvxPlotGrid::StaticClassInfo()});
   RegisterObjectClasses("HUD",
                         {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
   RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("Compound", {&TvxCompoundTrackBar::StaticClassInfo(), &TvxCompoundTextBox::StaticClassInfo(),
+  RegisterObjectClasses("Compound", {&TvxCompoundTrackBar::StaticClassInfo(), &TvxCompoundAngleBar::StaticClassInfo(),
+                                     &TvxCompoundTextBox::StaticClassInfo(),
                                      &TvxCompoundMemo::StaticClassInfo(), &TvxCompoundNumberBox::StaticClassInfo(),
                                      &TvxCompoundPopupBox::StaticClassInfo(), &TvxCompoundColorButton::StaticClassInfo(),
                                      &TvxCompoundImage::StaticClassInfo()});
+  RegisterObjectClasses("Design", {&TvxInspector::StaticClassInfo()});
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }

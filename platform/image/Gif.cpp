@@ -2,6 +2,8 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 #include "image/Image_p.h"
@@ -142,6 +144,67 @@ int WriteFn(GifFileType* Gif, const GifByteType* Data, int Count) {
   return Count;
 }
 
+// At most 256 colours need no reduction: their own palette keeps every pixel exact. False as soon as a 257th colour
+// shows, which in a photo is within its first rows.
+bool OwnPalette(const std::vector<std::uint8_t>& Rgba, std::vector<liq_color>& Palette,
+                std::vector<std::uint8_t>& Indices) {
+  constexpr std::size_t Slots = 1024;  // open addressing, never more than a quarter full
+  std::array<std::uint32_t, Slots> Keys{};
+  std::array<std::int16_t, Slots> Index;
+  Index.fill(-1);
+  Palette.clear();
+  std::uint32_t Last = 0;
+  std::uint8_t LastIndex = 0;
+  bool HaveLast = false;
+  for (std::size_t I = 0, N = Indices.size(); I < N; ++I) {
+    std::uint32_t Key;
+    std::memcpy(&Key, &Rgba[I * 4], 4);
+    if (HaveLast && Key == Last) {
+      Indices[I] = LastIndex;
+      continue;
+    }
+    std::size_t Slot = (Key * 2654435761u) >> 22;
+    while (Index[Slot] >= 0 && Keys[Slot] != Key) Slot = (Slot + 1) % Slots;
+    if (Index[Slot] < 0) {
+      if (Palette.size() == 256) return false;
+      Keys[Slot] = Key;
+      Index[Slot] = std::int16_t(Palette.size());
+      const std::uint8_t* C = &Rgba[I * 4];
+      Palette.push_back(liq_color{C[0], C[1], C[2], C[3]});
+    }
+    Last = Key;
+    LastIndex = std::uint8_t(Index[Slot]);
+    HaveLast = true;
+    Indices[I] = LastIndex;
+  }
+  return !Palette.empty();
+}
+
+// More colours are reduced to 256 with dithering. The speed is the slowest that skips the library's refining passes,
+// which took most of a second over a few million pixels to lower the error by some 5%. From this speed on the library
+// drops each channel's lowest bit before counting colours, which is why few colours never reach it.
+constexpr int ReductionSpeed = 8;
+
+bool ReducedPalette(std::vector<std::uint8_t>& Rgba, int Width, int Height, std::vector<liq_color>& Palette,
+                    std::vector<std::uint8_t>& Indices, std::string* Reason) {
+  std::unique_ptr<liq_attr, LiqDeleter> Attr(liq_attr_create());
+  if (!Attr) return Fail(Reason, "out of memory");
+  liq_set_speed(Attr.get(), ReductionSpeed);
+  std::unique_ptr<liq_image, LiqDeleter> Image(liq_image_create_rgba(Attr.get(), Rgba.data(), Width, Height, 0));
+  if (!Image) return Fail(Reason, "the picture cannot be reduced to a palette");
+  liq_result* RawResult = nullptr;
+  if (liq_image_quantize(Image.get(), Attr.get(), &RawResult) != LIQ_OK || !RawResult)
+    return Fail(Reason, "the picture cannot be reduced to a palette");
+  std::unique_ptr<liq_result, LiqDeleter> Result(RawResult);
+  liq_set_dithering_level(Result.get(), 1.0f);
+  if (liq_write_remapped_image(Result.get(), Image.get(), Indices.data(), Indices.size()) != LIQ_OK)
+    return Fail(Reason, "the picture cannot be reduced to a palette");
+  const liq_palette* Reduced = liq_get_palette(Result.get());
+  if (!Reduced || Reduced->count == 0 || Reduced->count > 256) return Fail(Reason, "no palette");
+  Palette.assign(Reduced->entries, Reduced->entries + Reduced->count);
+  return true;
+}
+
 }  // namespace
 
 // GIF keeps one transparent entry: alpha below half becomes it, the rest is opaque.
@@ -157,30 +220,19 @@ bool GifEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::stri
       Rgba[I + 3] = 255;
     }
   }
-  std::unique_ptr<liq_attr, LiqDeleter> Attr(liq_attr_create());
-  if (!Attr) return Fail(Reason, "out of memory");
-  std::unique_ptr<liq_image, LiqDeleter> Image(
-      liq_image_create_rgba(Attr.get(), Rgba.data(), Pic.Width, Pic.Height, 0));
-  if (!Image) return Fail(Reason, "the picture cannot be reduced to a palette");
-  liq_result* RawResult = nullptr;
-  if (liq_image_quantize(Image.get(), Attr.get(), &RawResult) != LIQ_OK || !RawResult)
-    return Fail(Reason, "the picture cannot be reduced to a palette");
-  std::unique_ptr<liq_result, LiqDeleter> Result(RawResult);
-  liq_set_dithering_level(Result.get(), 1.0f);
+  std::vector<liq_color> Palette;
   std::vector<std::uint8_t> Indices(Pic.Count());
-  if (liq_write_remapped_image(Result.get(), Image.get(), Indices.data(), Indices.size()) != LIQ_OK)
-    return Fail(Reason, "the picture cannot be reduced to a palette");
-  const liq_palette* Palette = liq_get_palette(Result.get());
-  if (!Palette || Palette->count == 0 || Palette->count > 256) return Fail(Reason, "no palette");
+  if (!OwnPalette(Rgba, Palette, Indices) && !ReducedPalette(Rgba, Pic.Width, Pic.Height, Palette, Indices, Reason))
+    return false;
 
   int TransparentIndex = -1;
-  const int Bits = std::max(1, GifBitSize(int(Palette->count)));
+  const int Bits = std::max(1, GifBitSize(int(Palette.size())));
   ColorMapObject* Map = GifMakeMapObject(1 << Bits, nullptr);
   if (!Map) return Fail(Reason, "out of memory");
   std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> MapGuard(Map, GifFreeMapObject);
   for (int I = 0; I < Map->ColorCount; ++I) Map->Colors[I] = GifColorType{0, 0, 0};
-  for (unsigned I = 0; I < Palette->count; ++I) {
-    const liq_color& C = Palette->entries[I];
+  for (std::size_t I = 0; I < Palette.size(); ++I) {
+    const liq_color& C = Palette[I];
     Map->Colors[I] = GifColorType{C.r, C.g, C.b};
     if (HasTransparent && C.a == 0 && TransparentIndex < 0) TransparentIndex = int(I);
   }

@@ -194,8 +194,8 @@ int Changed(const Screenshot& A, const Screenshot& B, const TvxRect& R) {
   return n;
 }
 
-// A shell's words that keep the leak checker from listing the suppressions it used when the command after them
-// ends: that list is the checker's bookkeeping, not something the program says.
+// A shell assignment that keeps the leak checker from listing the suppressions it used when the program ends: that
+// list is the checker's bookkeeping, not something the program says.
 const std::string QuietLeakChecker = "LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\"";
 
 // Asks a window to close as its title bar's close button does: the window manager's WM_DELETE_WINDOW message.
@@ -383,6 +383,13 @@ class EndToEnd : public ::testing::Test {
     Xdotool({"click", "1"});
     testsupport::PauseBeyondDoubleClick();
   }
+  // Text typed over what a box of a window's own pixels holds, and Return.
+  void TypeInto(uint64_t Window, const TvxPoint& P, const std::string& Text) {
+    ClickIn(Window, P);
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "40", Text});
+    Xdotool({"key", "Return"});
+  }
   bool VisibleId(uint64_t Id) {
     for (uint64_t id : Windows("."))
       if (id == Id) return true;
@@ -392,31 +399,64 @@ class EndToEnd : public ::testing::Test {
     const auto ids = Windows(".");
     return {ids.begin(), ids.end()};
   }
-  // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit".
-  void ExitByTheMenu() {
+
+  // Starts the program, what it writes to its standard error (GTK's complaints, the sanitizers' reports) kept as
+  // Errors beside the screenshots, and finds its main window. A shell runs Script with the program as $0, the
+  // errors' file as $1 and More after them; Prefix goes before the shell (a namespace of the program's own).
+  void Start(const std::string& Errors, const std::vector<std::string>& Prefix = {},
+             const std::string& Script = "exec \"$0\" 2>\"$1\"", const std::vector<std::string>& More = {}) {
+    ErrorsPath = (testsupport::OutputDir("app-e2e") / Errors).string();
+    std::vector<std::string> command = Prefix;
+    for (const std::string& arg : {std::string("sh"), std::string("-c"), "export " + QuietLeakChecker + "; " + Script,
+                                   std::string(LUMITROPE_PATH), ErrorsPath})
+      command.push_back(arg);
+    command.insert(command.end(), More.begin(), More.end());
+    Program = std::make_unique<testsupport::Background>(command);
+    ASSERT_TRUE(Program->Started());
+    // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          for (uint64_t id : Windows("^Lumitrope$"))
+            if (testsupport::GrabWindow(id).Width == SceneW) Main = id;
+          return Main != 0;
+        },
+        60000))
+        << "no window titled Lumitrope";
+    FindSceneOrigin();
+  }
+  // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit". The
+  // program ends by itself with status 0, having written nothing to its standard error.
+  void Exit() {
     Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
     Xdotool({"click", "1"});
     RunLoopFor(500);
     Xdotool({"key", "Up"});
     Xdotool({"key", "Return"});
+    ASSERT_TRUE(RunLoopUntil([&] { return !Program->Running(); }, 30000));
+    std::stringstream stderrText;
+    stderrText << std::ifstream(ErrorsPath).rdbuf();
+    const std::string said = stderrText.str();
+    // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
+    // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
+    if (Program->ExitStatus() != 0 && said.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
+        said.find("detected memory leaks") == std::string::npos) {
+      std::printf("the leak check at the program's exit did not run to its end:\n%s\n", said.c_str());
+      EXPECT_EQ(said.find("Gtk-"), std::string::npos) << said;
+      return;
+    }
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(Program->ExitStatus(), 0) << said;
   }
   static std::string Contents(const std::filesystem::path& Path) {
     std::ifstream in(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
-  // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
-  static bool LeakCheckCutShort(int ExitStatus, const std::string& Said) {
-    if (ExitStatus == 0 || Said.find("LeakSanitizer has encountered a fatal error") == std::string::npos ||
-        Said.find("detected memory leaks") != std::string::npos)
-      return false;
-    std::printf("the leak check at the program's exit did not run to its end:\n%s\n", Said.c_str());
-    return true;
-  }
 
   testsupport::TempDir Dir;
   uint64_t Main = 0;
   TvxPoint Origin{};
+  std::unique_ptr<testsupport::Background> Program;
+  std::string ErrorsPath;
 };
 
 // A picture file as ImageMagick decodes it: 0xAARRGGBB, not premultiplied; no pixels when it does not decode.
@@ -480,22 +520,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
   ASSERT_FALSE(HasFatalFailure());
   const TvxRect middle = map.Middle;
 
-  // What the program writes to its standard error (GTK's complaints, the sanitizers' reports) is kept beside the
-  // screenshots; it must stay empty. The leak checker's list of the suppressions it used is its own bookkeeping,
-  // not the program's: it is not printed.
-  const std::string errors = (testsupport::OutputDir("app-e2e") / "program-stderr.txt").string();
-  testsupport::Background program({"sh", "-c", QuietLeakChecker + " exec \"$0\" 2>\"$1\"", LUMITROPE_PATH, errors});
-  ASSERT_TRUE(program.Started());
-  // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
-  ASSERT_TRUE(RunLoopUntil(
-      [&] {
-        for (uint64_t id : Windows("^Lumitrope$"))
-          if (testsupport::GrabWindow(id).Width == SceneW) Main = id;
-        return Main != 0;
-      },
-      60000))
-      << "no window titled Lumitrope";
-  FindSceneOrigin();
+  ASSERT_NO_FATAL_FAILURE(Start("program-stderr.txt"));
 
   // Start: the checkerboard between the panels, the grey card with its drop hint.
   const auto start = SceneWhen(
@@ -633,7 +658,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
     ASSERT_NE(crop, 0u) << "no crop window";
     CloseAsTheTitleBarDoes(crop);
     EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Cropping$").empty(); }, 20000));
-    EXPECT_TRUE(program.Running());
+    EXPECT_TRUE(Program->Running());
   }
 
   // Export: "Render..." opens "Export Image"; its "Save..." writes the picture, which another decoder reads.
@@ -664,10 +689,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
     withDialog.insert(exporter);
     // Width 1024 typed into its box: the height follows the card's proportions (square), and the preview is
     // rendered again a moment later, larger than the viewer at its 1:1 zoom.
-    ClickIn(exporter, map.Export.at("numberWidth"));
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "40", "1024"});
-    Xdotool({"key", "Return"});
+    TypeInto(exporter, map.Export.at("numberWidth"), "1024");
     const TvxRect preview = MakeRect(0, 70, float(shot.Width), float(shot.Height) - 40);
     const Screenshot larger = GrabWindowUntilPasses(
         exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, shot, preview), 20000); }, 30000);
@@ -710,10 +732,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
       }
     }
     // Back to 512 wide for the batch, the preview rendered again.
-    ClickIn(exporter, map.Export.at("numberWidth"));
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "40", "512"});
-    Xdotool({"key", "Return"});
+    TypeInto(exporter, map.Export.at("numberWidth"), "512");
     GrabWindowUntilPasses(
         exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, larger, preview), 20000); }, 30000);
 
@@ -867,12 +886,125 @@ TEST_F(EndToEnd, ANewUsersSession) {
   Click(map["aboutBtnOk"]);
   SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "35-about-closed");
 
-  ExitByTheMenu();
-  ASSERT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 30000));
-  const std::string said = Contents(errors);
-  if (LeakCheckCutShort(program.ExitStatus(), said)) return;
-  EXPECT_EQ(said, "");
-  EXPECT_EQ(program.ExitStatus(), 0) << said;
+  Exit();
+}
+
+// A photographer's large exports in one start of the program: a photo chosen through "Add...", exported as a PNG of
+// 4000 x 4000 (past the 2048 the size boxes once stopped at) that another decoder reads at that size, and then as a
+// GIF, whose palette takes a moment: meanwhile the chooser is gone, the dialog repainted where it was, and the busy
+// indicator turns in its middle.
+TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSave) {
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  // Red with grain: thousands of colours, as a photo has, which a GIF must reduce to a palette.
+  const std::string photo = (Dir / "grain.png").string();
+  {
+    plat::image::Picture p;
+    p.Width = 1600;
+    p.Height = 1200;
+    uint32_t noise = 11;
+    for (int i = 0; i < p.Width * p.Height; ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      p.Pixels.push_back(0xFF000000u | (224 + (noise >> 27)) << 16 | ((noise >> 19) & 31) << 8 | ((noise >> 11) & 31));
+    }
+    plat::image::EncodeFile(p, plat::image::Format::Png, std::nullopt, photo);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("export-program-stderr.txt"));
+  {
+    const auto known = Shown();
+    Click(map["btnAddImage"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(photo, known));
+  }
+  SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, map.Middle), 40000); }, "export-01-photo");
+
+  Click(map["btnExport"]);
+  const uint64_t exporter = WaitForWindow("^Export Image$");
+  ASSERT_NE(exporter, 0u) << "no export dialog";
+  Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
+  auto withDialog = Shown();
+  withDialog.insert(exporter);
+  const Screenshot first = GrabWindowUntilPasses(exporter, [](const Screenshot& S) { ASSERT_GT(S.Width, 600); });
+  const TvxRect preview = MakeRect(0, 70, float(first.Width), float(first.Height) - 40);
+  // 4000 typed: the square card's height follows, and the preview is rendered again at that size.
+  TypeInto(exporter, map.Export.at("numberWidth"), "4000");
+  const Screenshot large = GrabWindowUntilPasses(
+      exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, first, preview), 20000); }, 60000);
+  Keep("export-02-4000", large);
+  ClickIn(exporter, map.Export.at("btnSave"));
+  ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "large.png").string(), withDialog));
+  {
+    const TDecoded png = WaitForPicture((Dir / "large.png").string());
+    EXPECT_EQ(png.Format, "PNG");
+    ASSERT_EQ(png.Width, 4000);
+    ASSERT_EQ(png.Height, 4000);
+    // The card with its glow across the whole width, transparent above it.
+    const auto shows = [&](int X) {
+      for (int y = 0; y < png.Height; ++y)
+        if (png.At(X, y) >> 24) return true;
+      return false;
+    };
+    EXPECT_TRUE(shows(0));
+    EXPECT_TRUE(shows(3999));
+    EXPECT_EQ(png.At(2000, 100) >> 24, 0u);
+    EXPECT_GT(png.Count(Red), 6500000);
+  }
+
+  // GIF from the format list (PNG, JPEG, GIF), then "Save...".
+  ClickIn(exporter, map.Export.at("popupExt"));
+  RunLoopFor(500);  // the list opens below the box
+  Xdotool({"key", "Down"});
+  Xdotool({"key", "Down"});
+  Xdotool({"key", "Return"});
+  GrabWindowUntilPasses(
+      exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, large, map.Format), 20) << "the format stays PNG"; },
+      20000);
+  // GIF takes no transparency: the preview is rendered again, opaque on the solid background's black, and then
+  // the dialog stands still.
+  Screenshot before;
+  RunLoopUntil(
+      [&] {
+        Screenshot now = testsupport::GrabWindow(exporter);
+        const bool still = !now.Pixels.empty() && now.Pixels == before.Pixels &&
+                           Near(now.Pixels[size_t(preview.Top + 20) * size_t(now.Width) + 20], 0xFF000000, 8);
+        before = std::move(now);
+        RunLoopFor(300);
+        return still;
+      },
+      60000);
+  Keep("export-03-gif-chosen", before);
+  const std::string gif = (Dir / "large.gif").string();
+  ClickIn(exporter, map.Export.at("btnSave"));
+  ASSERT_NO_FATAL_FAILURE(AnswerChooser(gif, withDialog));
+  // The chooser has gone before the file is written; meanwhile the dialog is whole again, the busy indicator
+  // turning in its middle.
+  EXPECT_FALSE(std::filesystem::exists(gif)) << "the chooser stayed until the picture was written";
+  const TvxRect middle = MakeRect(float(before.Width) / 2 - 40, float(before.Height) / 2 - 40,
+                                  float(before.Width) / 2 + 40, float(before.Height) / 2 + 40);
+  const TvxRect whole = MakeRect(0, 0, float(before.Width), float(before.Height));
+  const Screenshot saving = GrabWindowUntilPasses(
+      exporter,
+      [&](const Screenshot& S) {
+        ASSERT_FALSE(std::filesystem::exists(gif)) << "written before the window showed it was busy";
+        const int busy = Changed(S, before, middle);
+        EXPECT_GT(busy, 100) << "no busy indicator";
+        EXPECT_LT(Changed(S, before, whole) - busy, 2000) << "the dialog is not repainted where the chooser was";
+      },
+      20000);
+  Keep("export-04-saving-gif", saving);
+  {
+    const TDecoded decoded = WaitForPicture(gif);
+    EXPECT_EQ(decoded.Format, "GIF");
+    EXPECT_EQ(decoded.Width, 4000);
+    EXPECT_EQ(decoded.Height, 4000);
+    EXPECT_GT(decoded.Count(Red), 6500000);
+  }
+  // Done, the indicator is gone.
+  GrabWindowUntilPasses(
+      exporter, [&](const Screenshot& S) { EXPECT_LT(Changed(S, before, middle), 20) << "the indicator stays"; },
+      20000);
+  CloseAsTheTitleBarDoes(exporter);
+  EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
+  Exit();
 }
 
 // The whole program as a user starts it, saving its project over an older one on a disk that is full: it says so,
@@ -893,24 +1025,14 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
   // The old document: one page of the disk. A filler takes every other page.
   const std::string old = "background=True\ntransparent=False\nbackcolor=#FF102030\n";
   std::ofstream(Dir / "old.lmtp", std::ios::binary) << old;
-  const std::string look = (full / "look.lmtp").string(), errors = (Dir / "stderr.txt").string();
+  const std::string look = (full / "look.lmtp").string();
   // Once the program has ended, what the disk holds is copied out of the namespace for the test to read.
   const std::string script =
-      "set -e; mount -t tmpfs -o size=16k tmpfs \"$1/full\"; cp \"$1/old.lmtp\" \"$1/full/look.lmtp\"; "
-      "dd if=/dev/zero of=\"$1/full/filler\" bs=1k 2>/dev/null || true; "
-      "set +e; " + QuietLeakChecker + " \"$0\" 2>\"$1/stderr.txt\"; status=$?; "
-      "cp \"$1/full/look.lmtp\" \"$1/after.lmtp\"; ls -A \"$1/full\" >\"$1/listing.txt\"; exit $status";
-  testsupport::Background program({"unshare", "-r", "-m", "sh", "-c", script, LUMITROPE_PATH, Dir.Path().string()});
-  ASSERT_TRUE(program.Started());
-  ASSERT_TRUE(RunLoopUntil(
-      [&] {
-        for (uint64_t id : Windows("^Lumitrope$"))
-          if (testsupport::GrabWindow(id).Width == SceneW) Main = id;
-        return Main != 0;
-      },
-      60000))
-      << "no window titled Lumitrope";
-  FindSceneOrigin();
+      "set -e; mount -t tmpfs -o size=16k tmpfs \"$2/full\"; cp \"$2/old.lmtp\" \"$2/full/look.lmtp\"; "
+      "dd if=/dev/zero of=\"$2/full/filler\" bs=1k 2>/dev/null || true; "
+      "set +e; \"$0\" 2>\"$1\"; status=$?; "
+      "cp \"$2/full/look.lmtp\" \"$2/after.lmtp\"; ls -A \"$2/full\" >\"$2/listing.txt\"; exit $status";
+  ASSERT_NO_FATAL_FAILURE(Start("full-disk-program-stderr.txt", {"unshare", "-r", "-m"}, script, {Dir.Path().string()}));
   const auto start = Settled("full-01-start");
 
   // Saved elsewhere and loaded back, each name typed straight into the chooser as a hand types it.
@@ -951,17 +1073,9 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
     EXPECT_TRUE(AnswerMessageBox(known, "full-04-disk-full")) << "no word of the failed save";
   }
 
-  ExitByTheMenu();
-  ASSERT_TRUE(RunLoopUntil([&] { return !program.Running(); }, 30000));
+  Exit();
   EXPECT_EQ(Contents(Dir / "after.lmtp"), old);
   EXPECT_EQ(Contents(Dir / "listing.txt"), "filler\nlook.lmtp\n");
-  const std::string said = Contents(errors);
-  if (LeakCheckCutShort(program.ExitStatus(), said)) {
-    EXPECT_EQ(said.find("Gtk-"), std::string::npos) << said;
-    return;
-  }
-  EXPECT_EQ(said, "");
-  EXPECT_EQ(program.ExitStatus(), 0) << said;
 }
 
 }  // namespace

@@ -17,8 +17,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "MainForm.h"
 #include "RenderFixture.h"
+#include "canvas/Canvas.h"
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
 #include "controls/AniIndicator.h"
@@ -297,6 +300,72 @@ TEST_F(ExportDialog, SizeBoxes_KeepTheLastRendersProportionWhileLocked) {
   d->Free();
 }
 
+// The sizes go as far as the renderer draws in one piece (here beyond 4000, never below 2048); a size typed beyond
+// it shows as the size used, and a locked size whose other side would pass it follows that side back.
+TEST_F(ExportDialog, SizeBoxes_ReachTheRenderersLimitAndShowTheSizeUsed) {
+  AddPictures({"one.png"});
+  TfrmExport* d = Make();
+  // Renders are asked for explicitly here: one at the limit would take gigabytes.
+  auto& timer = Get<TTimer>(*d, "UpdateTimer");
+  TNotifyEvent held;
+  held = [&](TPersistent*) { timer.SetEnabled(false); };
+  timer.SetOnTimer(held);
+  auto& width = Get<TvxCompoundNumberBox>(*d, "numberWidth");
+  auto& height = Get<TvxCompoundNumberBox>(*d, "numberHeight");
+  ASSERT_GT(MaxTextureSize(), 4000) << "the renderer here draws 4000 pixels wide";
+  const float limit = float(MaxTextureSize());
+  EXPECT_FLOAT_EQ(width.Max(), limit);
+  EXPECT_FLOAT_EQ(height.Max(), limit);
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
+  auto& scene = Get<TvxScene>(*d, "vxScene1");
+  const auto type = [&](TvxCompoundNumberBox& Box, const std::string& Text) {
+    const TvxRect r = Box.NumberBox()->GetAbsoluteRect();
+    const TvxPoint at = scene.LocalToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    Xdotool({"windowfocus", "--sync", std::to_string(d->Window().NativeId())});
+    Xdotool({"mousemove", std::to_string(int(at.X)), std::to_string(int(at.Y))});
+    Xdotool({"click", "1"});
+    RunLoopFor(100);
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "30", Text});
+    Xdotool({"key", "Return"});
+    RunLoopFor(100);
+    testsupport::PauseBeyondDoubleClick();
+  };
+  const auto shown = [](TvxCompoundNumberBox& Box) { return Utf16ToUtf8(Box.NumberBox()->Text()); };
+
+  // 4000 typed with the lock on, over the square first render: rendered at 4000 x 4000, the 4:3 card filling the
+  // width between transparent bands.
+  type(width, "4000");
+  EXPECT_EQ(shown(width), "4000");
+  EXPECT_EQ(shown(height), "4000");
+  d->UpdatePreview();
+  const TvxBitmap& big = d->Viewer().Bitmap();
+  ASSERT_EQ(big.Width(), 4000);
+  ASSERT_EQ(big.Height(), 4000);
+  const auto pixel = [&](int X, int Y) { return big.GetScanline(Y)[X]; };
+  for (int x : {40, 2000, 3960}) EXPECT_TRUE(IsRed(pixel(x, 2000))) << x << " " << std::hex << pixel(x, 2000);
+  for (int y : {100, 3900}) EXPECT_EQ(pixel(2000, y) >> 24, 0u) << y;
+
+  // Beyond the limit: the box shows the limit it was cut to, and so does the locked other side.
+  type(width, "99999");
+  EXPECT_EQ(shown(width), std::to_string(int(limit)));
+  EXPECT_FLOAT_EQ(width.Value(), limit);
+  EXPECT_FLOAT_EQ(height.Value(), limit);
+
+  // Locked to a 4:3 render, a height whose width would pass the limit is taken back to the width's limit.
+  Check(*d, "checkProp", false);
+  width.SetValue(400);
+  height.SetValue(300);
+  d->UpdatePreview();
+  Check(*d, "checkProp", true);
+  type(height, std::to_string(int(limit)));
+  EXPECT_FLOAT_EQ(width.Value(), limit);
+  EXPECT_FLOAT_EQ(height.Value(), std::round(limit * 0.75f));
+  EXPECT_EQ(shown(height), std::to_string(int(std::round(limit * 0.75f))));
+  d->Free();
+}
+
 TEST_F(ExportDialog, ChangesWithinHalfASecond_RenderOnceAfterTheFirst) {
   TfrmExport* d = Make();
   Check(*d, "checkProp", false);
@@ -379,17 +448,17 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
   d->UpdatePreview();
   d->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0; }));
-  const std::string typed = (Dir.Path() / "photo.final").string();
   const fs::path written = Dir.Path() / "photo.jpeg";
-  const auto save = [&](std::vector<std::vector<std::string>> Confirm) {
-    Answer chooser("GtkFileChooserDialog", {{"key", "ctrl+a"}, {"type", "--delay", "30", typed}, {"key", "Return"}});
+  const auto save = [&](const std::string& Typed, std::vector<std::vector<std::string>> Confirm) {
+    Answer chooser("GtkFileChooserDialog",
+                   {{"key", "ctrl+a"}, {"type", "--delay", "30", (Dir.Path() / Typed).string()}, {"key", "Return"}});
     std::unique_ptr<Answer> question;
     if (!Confirm.empty()) question = std::make_unique<Answer>("GtkMessageDialog", Confirm);
     d->btnSaveClick(d);
     EXPECT_TRUE(chooser.Done);
     return question ? question->Text : std::string();
   };
-  save({});
+  save("photo.final", {});
   TDecoded jpeg = Decode(written.string());
   EXPECT_EQ(jpeg.Format, "JPEG");
   EXPECT_EQ(jpeg.Width, 512);
@@ -399,11 +468,89 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
 
   // The chooser confirmed "photo.final", which is free; the file written is asked for.
   std::ofstream(written, std::ios::trunc) << "keep me";
-  const std::string question = save({{"key", "Escape"}});
+  const std::string question = save("photo.final", {{"key", "Escape"}});
   EXPECT_NE(question.find("\u201Cphoto.jpeg\u201D already exists"), std::string::npos) << question;
   EXPECT_EQ(fs::file_size(written), 7u);
-  save({{"key", "Return"}});
+  save("photo.final", {{"key", "Return"}});
   EXPECT_EQ(Decode(written.string()).Format, "JPEG");
+
+  // A typed extension of the chosen format stays as typed; a name without one gets the format's, in lower case.
+  for (const auto& [typed, expected] :
+       {std::pair{"shot.JPG", "shot.JPG"}, {"snap.jpg", "snap.jpg"}, {"card", "card.jpeg"}}) {
+    save(typed, {});
+    EXPECT_EQ(Decode((Dir.Path() / expected).string()).Format, "JPEG") << typed;
+  }
+  EXPECT_EQ(FilesIn(Dir.Path()), (std::set<std::string>{"src", "photo.jpeg", "shot.JPG", "snap.jpg", "card.jpeg"}));
+  d->Free();
+}
+
+// A GIF of 2048 x 2048 takes a moment to write: meanwhile the chooser is gone, the window answers and shows its
+// busy indicator, a re-render asked for waits until the picture is written, and "Save All..." does nothing.
+TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile) {
+  {
+    // A photo's many colours, which the GIF must reduce to a palette.
+    InstallQuartzFilter();
+    TvxBitmap photo(1200, 900);
+    uint32_t noise = 7;
+    for (int32_t y = 0; y < photo.Height(); ++y)
+      for (int32_t x = 0; x < photo.Width(); ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        photo.GetScanline(y)[x] =
+            0xFF000000u | uint32_t(x * 255 / 1200) << 16 | uint32_t(y * 255 / 900) << 8 | (noise >> 24);
+      }
+    photo.SaveToFile((Sources / "photo.png").string());
+    Get<TvxImageListBox>(*Main, "ImageList").AddFile((Sources / "photo.png").string());
+    ASSERT_TRUE(Main->WaitForPictures(20000));
+  }
+  TfrmExport* d = Make();
+  Get<TvxCompoundPopupBox>(*d, "popupExt").SetItemIndex(2);  // GIF
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(2048);
+  d->UpdatePreview();
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0; }));
+  const fs::path written = Dir.Path() / "big.gif";
+  auto& busy = Get<TvxAniIndicator>(*d, "UpdateAni");
+  struct TSeen {
+    TfrmExport* Dialog;
+    TvxAniIndicator* Busy;
+    fs::path File;
+    bool ChooserShown = false, ChooserGone = false, BusyShown = false;
+  } seen{d, &busy, written};
+  // Looks while the file is not written yet, from the loop the save runs.
+  const guint watch = g_timeout_add(20, [](gpointer Data) {
+    auto* s = static_cast<TSeen*>(Data);
+    if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
+    bool chooser = false;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      chooser |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
+    g_list_free(all);
+    s->ChooserShown |= chooser;
+    if (s->ChooserShown && !chooser) s->ChooserGone = true;
+    if (s->ChooserGone && s->Busy->Visible() && s->Busy->Enabled()) {
+      s->BusyShown = true;
+      // A change asked for meanwhile renders once the picture is written, not over it; another save waits.
+      Get<TvxCompoundNumberBox>(*s->Dialog, "numberWidth").SetValue(300);
+      s->Dialog->btnBatchClick(s->Dialog);
+    }
+    return gboolean(G_SOURCE_CONTINUE);
+  }, &seen);
+  {
+    Answer chooser("GtkFileChooserDialog",
+                   {{"key", "ctrl+a"}, {"type", "--delay", "30", written.string()}, {"key", "Return"}});
+    d->btnSaveClick(d);
+    EXPECT_TRUE(chooser.Done);
+  }
+  g_source_remove(watch);
+  EXPECT_TRUE(seen.ChooserGone) << "the chooser stayed on screen while the picture was written";
+  EXPECT_TRUE(seen.BusyShown) << "no busy indicator while the picture was written";
+  const TDecoded gif = Decode(written.string());
+  EXPECT_EQ(gif.Format, "GIF");
+  EXPECT_EQ(gif.Width, 2048);
+  EXPECT_EQ(gif.Height, 2048);
+  // The change made during the save is rendered after it, and the indicator goes with that render.
+  EXPECT_TRUE(RunLoopUntil([&] { return d->Viewer().Bitmap().Width() == 300 && !busy.Visible(); }, 20000));
+  EXPECT_FALSE(Get<TvxVisualObject>(*d, "layoutOptions").Visible());
   d->Free();
 }
 
@@ -567,36 +714,82 @@ TEST_F(ExportDialog, Batch_At1024_KeepsMarginsAndAlphaAsAsked) {
   }
 }
 
-// Pictures that cannot be written, or whose names cannot even be looked up, end there: the batch goes on to the
-// next and says at its end how many failed and which first.
-TEST_F(ExportDialog, Batch_SaysHowManyPicturesItCouldNotWrite) {
-  AddPictures({"a.png", "b.png"});
-  // A folder cannot be made below a plain file.
+// A folder that takes no file stops the batch at once, before it renders a picture bound there: a message box names
+// the folder with the system's reason, and the status line gives the reason too. So does a folder that fails on the
+// way, the pictures after it never rendered.
+TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
+  AddPictures({"a.png", "b.png", "c.png"});
+  auto& list = Get<TvxImageListBox>(*Main, "ImageList");
   std::ofstream(Dir.Path() / "plain") << "x";
   fs::create_symlink("loop", Dir.Path() / "loop");
+  const fs::path locked = Dir.Path() / "locked", failing = Dir.Path() / "failing";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
   struct {
-    const char* What;
+    const char* Name;
     fs::path Folder;
-    std::string Prefix;
+    const char* Reason;
+    int Rendered;  // pictures selected for rendering before the batch stopped
   } const cases[] = {
-      {"a folder below a plain file", Dir.Path() / "plain" / "out", ""},
-      {"a folder that is a loop of links", Dir.Path() / "loop", ""},
-      {"names longer than the file system takes", Dir.Path() / "long", std::string(300, 'x')},
+      {"below a plain file", Dir.Path() / "plain" / "out", "Not a directory", 0},
+      {"a plain file", Dir.Path() / "plain", "Not a directory", 0},
+      {"not writable", locked, "Permission denied", 0},
+      {"a loop of links", Dir.Path() / "loop", "Too many levels of symbolic links", 0},
+      {"made a plain file at the second picture", failing, "Not a directory", 2},
   };
   for (const auto& c : cases) {
+    if (std::string(c.Reason) == "Permission denied" && geteuid() == 0) {
+      std::printf("%s: skipped, every folder takes files for the superuser\n", c.Name);
+      continue;
+    }
     TfrmExport* d = Make();
+    list.SetItemIndex(-1);  // so that the batch's every selection shows
+    int rendered = 0;
+    list.OnChange = [&](TPersistent*) {
+      if (!d->BatchRunning()) return;
+      ++rendered;
+      if (c.Folder == failing && list.ItemIndex() == 1) {
+        fs::remove_all(failing);
+        std::ofstream(failing) << "x";
+      }
+    };
     Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(c.Folder.string()));
-    Get<TvxCompoundTextBox>(*d, "textPrefix").SetData(TVariant(Utf8ToUtf16(c.Prefix)));
+    Answer box("GtkMessageDialog", {{"key", "Return"}});
     d->btnStartClick(d);
-    EXPECT_FALSE(d->BatchRunning()) << c.What;
-    EXPECT_EQ(d->BatchFailures(), 2) << c.What;
+    list.OnChange = nullptr;
+    EXPECT_TRUE(box.Done) << c.Name;
+    EXPECT_EQ(box.Text,
+              "The pictures cannot be saved in the folder \u201C" + c.Folder.string() + "\u201D: " + c.Reason + ".")
+        << c.Name;
+    EXPECT_EQ(rendered, c.Rendered) << c.Name;
+    EXPECT_EQ(d->BatchFailures(), 3 - std::max(0, c.Rendered - 1)) << c.Name;
     auto& status = Get<TvxLabel>(*d, "labelStatus");
-    EXPECT_TRUE(status.Visible()) << c.What;
-    EXPECT_EQ(Utf16ToUtf8(status.Text()),
-              "2 images could not be written, the first: " + (c.Folder / (c.Prefix + "a.png")).string())
-        << c.What;
+    EXPECT_TRUE(status.Visible()) << c.Name;
+    EXPECT_NE(Utf16ToUtf8(status.Text()).find(std::string(c.Reason) + "."), std::string::npos)
+        << c.Name << ": " << Utf16ToUtf8(status.Text());
+    EXPECT_TRUE(Get<TvxVisualObject>(*d, "Root1").Enabled()) << c.Name;
     d->Free();
   }
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+// Names too long to look up end their own pictures only: the folder takes files, so the batch goes on to the next
+// picture and says at its end how many failed and which first.
+TEST_F(ExportDialog, Batch_NamesThatCannotBeLookedUp_FailTheirPicturesAndTheBatchGoesOn) {
+  AddPictures({"a.png", "b.png"});
+  const fs::path folder = Dir.Path() / "long";
+  const std::string prefix(300, 'x');
+  TfrmExport* d = Make();
+  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(folder.string()));
+  Get<TvxCompoundTextBox>(*d, "textPrefix").SetData(TVariant(Utf8ToUtf16(prefix)));
+  d->btnStartClick(d);
+  EXPECT_FALSE(d->BatchRunning());
+  EXPECT_EQ(d->BatchFailures(), 2);
+  auto& status = Get<TvxLabel>(*d, "labelStatus");
+  EXPECT_TRUE(status.Visible());
+  EXPECT_EQ(Utf16ToUtf8(status.Text()), "2 images could not be written, the first: " + (folder / (prefix + "a.png")).string());
+  EXPECT_TRUE(FilesIn(folder).empty());
+  d->Free();
 }
 
 // A picture of which nothing shows (one that cannot be decoded leaves the card empty) is written as the bare

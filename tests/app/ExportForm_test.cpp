@@ -39,8 +39,20 @@ TEST(ExportNames, SaveNames_TakeTheFormatsExtension) {
       {"/tmp/photo.final", "JPEG", "/tmp/photo.jpeg"},
       {"/tmp/photo", "PNG", "/tmp/photo.png"},
       {"/tmp/my.pics/card", "JP2", "/tmp/my.pics/card.jp2"},
-      {"/tmp/a.GIF", "GIF", "/tmp/a.gif"},
       {"/tmp/b.bmp", "BMP", "/tmp/b.bmp"},
+      // An extension that names the chosen format stays as typed, in any case.
+      {"/tmp/photo.jpg", "JPEG", "/tmp/photo.jpg"},
+      {"/tmp/photo.JPG", "JPEG", "/tmp/photo.JPG"},
+      {"/tmp/photo.Jpeg", "JPEG", "/tmp/photo.Jpeg"},
+      {"/tmp/a.GIF", "GIF", "/tmp/a.GIF"},
+      {"/tmp/scan.tif", "TIFF", "/tmp/scan.tif"},
+      // One that names another format, or a near miss, is replaced.
+      {"/tmp/photo.jpg", "PNG", "/tmp/photo.png"},
+      {"/tmp/photo.png", "JPEG", "/tmp/photo.jpeg"},
+      {"/tmp/photo.jpe", "JPEG", "/tmp/photo.jpeg"},
+      {"/tmp/photo.j2k", "JP2", "/tmp/photo.jp2"},
+      {"/tmp/photo.tif", "JPEG", "/tmp/photo.jpeg"},
+      {"/tmp/photo.jpg.", "JPEG", "/tmp/photo.jpg.jpeg"},
   };
   for (const auto& c : single) EXPECT_EQ(SingleSaveFileName(c.Chosen, c.Format), c.Expected) << c.Chosen;
   // The batch writes ".jpg" for JPEG.

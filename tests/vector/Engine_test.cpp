@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <chrono>
 #include <cmath>
@@ -9,12 +10,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "controls/BitmapButton.h"
+#include "controls/Colors.h"
 #include "controls/ImageListBox.h"
+#include "controls/PathButton.h"
+#include "controls/PopupBox.h"
 #include "model/Registry.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -46,82 +56,195 @@ TEST_F(Engine, StreamsMakeRegisteredClassesByNameAndNothingForAnUnknownName) {
   EXPECT_EQ(ReadText("object TvxNoSuchShape\nend\n"), nullptr);
 }
 
+// The engine's category rows, in the order it registers them, each with its classes in order.
+struct TCategoryRow {
+  const char* Category;
+  std::vector<const char*> Classes;
+};
+const std::vector<TCategoryRow>& CategoryRows() {
+  static const std::vector<TCategoryRow> Rows = {
+      {"Resources", {"TvxBrushObject", "TvxPathObject", "TvxBitmapObject"}},
+      {"Layout", {"TvxFrame"}},
+      {"Popup", {"TvxPopup", "TvxMessagePopup"}},
+      {"Animations",
+       {"TvxColorAnimation", "TvxGradientAnimation", "TvxFloatAnimation", "TvxRectAnimation", "TvxBitmapAnimation",
+        "TvxColorKeyAnimation", "TvxFloatKeyAnimation", "TvxPathAnimation", "TvxPathSwitcher"}},
+      {"Effects",
+       {"TvxShadowEffect", "TvxBlurEffect", "TvxGlowEffect", "TvxInnerGlowEffect", "TvxBevelEffect",
+        "TvxReflectionEffect"}},
+      {"Shapes",
+       {"TvxLine", "TvxRectangle", "TvxSidesRectangle", "TvxBlurRectangle", "TvxRoundRect", "TvxBlurRoundRect",
+        "TvxEllipse", "TvxCircle", "TvxArc", "TvxPie", "TvxText", "TvxPath", "TvxImage", "TvxPaintBox"}},
+      {"Design", {"TvxSelection", "TvxSelectionPoint", "TvxDesignFrame"}},
+      {"Windows", {"TvxBackground", "TvxSizeGrip", "TvxCloseButton"}},
+      {"Boxes", {"TvxCheckBox", "TvxPathCheckBox", "TvxRadioButton", "TvxGroupBox", "TvxPopupBox"}},
+      {"Controls",
+       {"TvxPanel", "TvxLabel", "TvxValueLabel", "TvxImageControl", "TvxProgressBar", "TvxTrack", "TvxScrollBar",
+        "TvxSmallScrollBar", "TvxAniIndicator", "TvxExpander", "TvxTrackBar", "TvxSplitter"}},
+      {"Tool and Status", {"TvxStatusBar", "TvxToolBar", "TvxToolButton", "TvxToolPathButton"}},
+      {"Buttons",
+       {"TvxButton", "TvxRoundButton", "TvxCircleButton", "TvxBitmapButton", "TvxPathButton", "TvxSpeedButton",
+        "TvxCornerButton", "TvxColorButton", "TvxAngleButton", "TvxBitmapStateButton", "TvxPopupButton"}},
+      {"HUD",
+       {"TvxHudPanel", "TvxHudWindow", "TvxHudButton", "TvxHudSpeedButton", "TvxHudAngleButton", "TvxHudTrack",
+        "TvxHudTrackBar", "TvxHudScrollBar", "TvxHudPopupBox", "TvxHudLabel", "TvxHudCheckBox", "TvxHudRadioButton",
+        "TvxHudGroupBox", "TvxHudCloseButton", "TvxHudStatusBar", "TvxHudSizeGrip", "TvxHudRoundButton",
+        "TvxHudCornerButton", "TvxHudCircleButton"}},
+      {"Layout", {"TvxLayout", "TvxScaledLayout", "TvxGridLayout", "TvxSplitLayout"}},
+      {"Controls", {"TvxScrollBox", "TvxVertScrollBox", "TvxFramedScrollBox", "TvxFramedVertScrollBox"}},
+      {"Lists", {"TvxListBox", "TvxComboBox", "TvxStringListBox", "TvxStringComboBox", "TvxHorzListBox"}},
+      {"Items", {"TvxListBoxItem"}},
+      {"HUD", {"TvxHudListBox", "TvxHudHorzListBox", "TvxHudComboBox", "TvxHudStringListBox", "TvxHudStringComboBox"}},
+      {"Trees", {"TvxTreeView"}},
+      {"Items", {"TvxTreeViewItem"}},
+      {"Text Edits", {"TvxTextBox", "TvxRoundTextBox", "TvxNumberBox", "TvxSpinBox"}},
+      {"HUD", {"TvxHudTextBox", "TvxHudNumberBox", "TvxHudRoundTextBox", "TvxHudSpinBox"}},
+      {"Text Edits", {"TvxMemo"}},
+      {"HUD", {"TvxHudMemo"}},
+      {"Colors", {"TvxColorQuad", "TvxColorPicker", "TvxGradientEdit", "TvxColorBox"}},
+      {"Controls", {"TvxTabControl"}},
+      {"HUD", {"TvxHudTabControl"}},
+      {"Items", {"TvxTabItem", "TvxHudTabItem"}},
+      {"Ext. Controls",
+       {"TvxIPhoneButton", "TvxImageListBox", "TvxHorzImageListBox", "TvxDropTarget", "TvxImageViewer"}},
+      {"Math", {"TvxPlotGrid"}},
+      {"HUD", {"TvxHudImageListBox", "TvxHudHorzImageListBox"}},
+      {"Items", {"TvxImageListBoxItem"}},
+      {"Compound",
+       {"TvxCompoundTrackBar", "TvxCompoundAngleBar", "TvxCompoundTextBox", "TvxCompoundMemo",
+        "TvxCompoundNumberBox", "TvxCompoundPopupBox", "TvxCompoundColorButton", "TvxCompoundImage"}},
+      {"Design", {"TvxInspector"}},
+  };
+  return Rows;
+}
+
+// Each class goes in at the front of the list, which is then sorted by category without regard to case: within a
+// category the class registered later, by a later row too, comes first.
 TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrationsFirst) {
-  const struct {
-    const char* Category;
-    const char* Class;
-  } Rows[] = {
-      {"Resources", "TvxBrushObject"},     {"Resources", "TvxBitmapObject"}, {"Layout", "TvxFrame"},
-      {"Layout", "TvxLayout"},             {"Animations", "TvxPathSwitcher"}, {"Effects", "TvxReflectionEffect"},
-      {"Shapes", "TvxLine"},               {"Shapes", "TvxText"},            {"Shapes", "TvxImage"},
-      {"Shapes", "TvxPaintBox"},           {"Design", "TvxSelection"},       {"Design", "TvxSelectionPoint"},
-      {"Windows", "TvxBackground"},       {"Boxes", "TvxCheckBox"},         {"Boxes", "TvxRadioButton"},
-      {"Buttons", "TvxButton"},           {"Lists", "TvxListBox"},          {"Items", "TvxListBoxItem"},
-      {"Ext. Controls", "TvxImageListBox"}, {"Items", "TvxImageListBoxItem"},
-      {"Windows", "TvxSizeGrip"},         {"Controls", "TvxPanel"},         {"Controls", "TvxLabel"},
-      {"Controls", "TvxValueLabel"},      {"Tool and Status", "TvxStatusBar"}, {"Tool and Status", "TvxToolBar"},
-      {"Tool and Status", "TvxToolButton"}, {"Buttons", "TvxSpeedButton"},  {"HUD", "TvxHudPanel"},
-      {"HUD", "TvxHudButton"},            {"HUD", "TvxHudSpeedButton"},     {"HUD", "TvxHudLabel"},
-      {"HUD", "TvxHudCheckBox"},          {"HUD", "TvxHudRadioButton"},     {"HUD", "TvxHudStatusBar"},
-      {"HUD", "TvxHudSizeGrip"},
-      {"Controls", "TvxTrack"},           {"Controls", "TvxScrollBar"},     {"Controls", "TvxSmallScrollBar"},
-      {"Controls", "TvxTrackBar"},        {"HUD", "TvxHudTrack"},           {"HUD", "TvxHudTrackBar"},
-      {"HUD", "TvxHudScrollBar"},
-      {"Ext. Controls", "TvxHorzImageListBox"}, {"HUD", "TvxHudImageListBox"}, {"HUD", "TvxHudHorzImageListBox"},
-      {"Controls", "TvxScrollBox"},       {"Controls", "TvxVertScrollBox"}, {"Controls", "TvxFramedScrollBox"},
-      {"Controls", "TvxFramedVertScrollBox"}, {"Lists", "TvxHorzListBox"}, {"HUD", "TvxHudListBox"},
-      {"HUD", "TvxHudHorzListBox"},
-      {"Popup", "TvxPopup"},              {"Boxes", "TvxPathCheckBox"},     {"Boxes", "TvxGroupBox"},
-      {"Boxes", "TvxPopupBox"},           {"Controls", "TvxExpander"},      {"Buttons", "TvxColorButton"},
-      {"HUD", "TvxHudPopupBox"},          {"HUD", "TvxHudGroupBox"},        {"Compound", "TvxCompoundTrackBar"},
-      {"Compound", "TvxCompoundPopupBox"}, {"Compound", "TvxCompoundColorButton"},
-      {"Windows", "TvxCloseButton"},      {"Controls", "TvxImageControl"},  {"Controls", "TvxAniIndicator"},
-      {"HUD", "TvxHudWindow"},            {"HUD", "TvxHudCloseButton"},     {"Ext. Controls", "TvxImageViewer"},
-      {"Compound", "TvxCompoundImage"},
-  };
-  const auto& List = ObjectClassList();
-  auto IndexOf = [&](const char* Class) {
-    for (size_t i = 0; i < List.size(); ++i)
-      if (List[i].second->Name() == Class) return i;
-    return List.size();
-  };
-  for (const auto& R : Rows) {
-    SCOPED_TRACE(R.Class);
-    EXPECT_NE(FindClass(R.Class), nullptr);
-    const size_t At = IndexOf(R.Class);
-    ASSERT_LT(At, List.size());
-    EXPECT_EQ(List[At].first, R.Category);
-  }
-  for (size_t i = 1; i < List.size(); ++i) EXPECT_LE(CompareText(List[i - 1].first, List[i].first), 0) << i;
-  // Within a category the class registered later, by a later row too, comes first.
-  const std::pair<const char*, const char*> LaterFirst[] = {{"TvxPathSwitcher", "TvxColorAnimation"},
-                                                            {"TvxLayout", "TvxFrame"},
-                                                            {"TvxImageListBoxItem", "TvxListBoxItem"},
-                                                            {"TvxHorzListBox", "TvxListBox"},
-                                                            {"TvxFramedVertScrollBox", "TvxScrollBox"},
-                                                            {"TvxHudHorzListBox", "TvxHudListBox"},
-                                                            {"TvxScrollBox", "TvxScrollBar"},
-                                                            {"TvxRadioButton", "TvxCheckBox"},
-                                                            {"TvxSizeGrip", "TvxBackground"},
-                                                            {"TvxValueLabel", "TvxPanel"},
-                                                            {"TvxToolButton", "TvxStatusBar"},
-                                                            {"TvxSpeedButton", "TvxButton"},
-                                                            {"TvxHudSizeGrip", "TvxHudPanel"},
-                                                            {"TvxTrackBar", "TvxTrack"},
-                                                            {"TvxHudScrollBar", "TvxHudTrack"},
-                                                            {"TvxHorzImageListBox", "TvxImageListBox"},
-                                                            {"TvxHudHorzImageListBox", "TvxHudImageListBox"},
-                                                            {"TvxPopupBox", "TvxCheckBox"},
-                                                            {"TvxTrackBar", "TvxExpander"},
-                                                            {"TvxCompoundColorButton", "TvxCompoundTrackBar"}};
-  for (const auto& [Later, Earlier] : LaterFirst) EXPECT_LT(IndexOf(Later), IndexOf(Earlier)) << Later;
+  std::vector<std::pair<std::string, std::string>> Expected;
+  for (const TCategoryRow& Row : CategoryRows())
+    for (const char* Class : Row.Classes) {
+      Expected.insert(Expected.begin(), {Row.Category, Class});
+      std::stable_sort(Expected.begin(), Expected.end(),
+                       [](const auto& A, const auto& B) { return CompareText(A.first, B.first) < 0; });
+    }
+  std::vector<std::pair<std::string, std::string>> Listed;
+  for (const auto& [Category, Info] : ObjectClassList()) Listed.emplace_back(Category, Info->Name());
+  // The first place they part says which class is out of its place.
+  const size_t Common = std::min(Listed.size(), Expected.size());
+  for (size_t i = 0; i < Common; ++i)
+    if (Listed[i] != Expected[i]) {
+      ADD_FAILURE() << "at " << i << ": listed " << Listed[i].first << " " << Listed[i].second << ", the table has "
+                    << Expected[i].first << " " << Expected[i].second;
+      break;
+    }
+  EXPECT_EQ(Listed.size(), Expected.size());
+  // Streams make each of them by its name.
+  for (const auto& [Category, Class] : Expected) EXPECT_NE(FindClass(Class), nullptr) << Category << " " << Class;
   for (const char* ByNameOnly :
        {"TvxBitmap", "TvxGradientPoint", "TvxVisual", "TvxObject", "TvxControl", "TvxContent", "TvxCustomScene",
-        "TvxThumb", "TvxExpanderButton", "TvxWideStrings", "TvxWideStringList"})
+        "TvxThumb", "TvxExpanderButton", "TvxSelectionItem", "TvxWideStrings", "TvxWideStringList"})
     EXPECT_NE(FindClass(ByNameOnly), nullptr) << ByNameOnly;
-  // A thumb lives only inside tracks and an expander button inside expanders: they are no category's.
-  EXPECT_EQ(IndexOf("TvxThumb"), List.size());
-  EXPECT_EQ(IndexOf("TvxExpanderButton"), List.size());
+  // A thumb lives only inside tracks, an expander button inside expanders and a selection item inside design
+  // frames: they are no category's.
+  for (const auto& [Category, Class] : Listed)
+    for (const char* Part : {"TvxThumb", "TvxExpanderButton", "TvxSelectionItem"}) EXPECT_NE(Class, Part) << Category;
+}
+
+// Each class a window layout names is made, read with its properties and written again unchanged: what is read
+// back equals what was written, the parts a control makes of its own never among it.
+TEST_F(Engine, ReadyMadeControls_WrittenAndReadBack_GiveTheSameStream) {
+  auto picture = [](uint32_t AColor) {
+    auto b = std::make_unique<TvxBitmap>(3, 2);
+    b->Clear(AColor);
+    return b;
+  };
+  auto path = [] {
+    auto p = std::make_unique<TvxPathData>();
+    p->SetData("M 0 0 L 8 0 L 4 6 Z");
+    return p;
+  };
+  const struct {
+    const char* Class;
+    const char* Properties;
+    std::function<void(TvxObject*)> Setup;
+  } cases[] = {
+      {"TvxMessagePopup", "  Text = 'Keep the changes?'\n  MessageType = mtConfirmation\n  Buttons = [mbYes, mbNo]\n", {}},
+      {"TvxDesignFrame", "  Width = 300\n  object TvxRectangle\n    Width = 40\n  end\n", {}},
+      {"TvxSelectionItem", "  GripSize = 5\n", {}},
+      {"TvxToolPathButton", "  StaysPressed = True\n  IsPressed = True\n",
+       [&](TvxObject* O) { dynamic_cast<TvxToolPathButton*>(O)->SetPath(*path()); }},
+      {"TvxRoundButton", "  Text = 'Go'\n", {}},
+      {"TvxCircleButton", "  Text = 'OK'\n", {}},
+      {"TvxBitmapButton", "  Text = 'Open'\n  BitmapLayout = vgGlyphLeft\n",
+       [&](TvxObject* O) { dynamic_cast<TvxBitmapButton*>(O)->SetBitmap(*picture(0xFF00FF00)); }},
+      {"TvxPathButton", "  Text = 'Link'\n", [&](TvxObject* O) { dynamic_cast<TvxPathButton*>(O)->SetPath(*path()); }},
+      {"TvxCornerButton", "  xRadius = 3\n  Corners = [vgCornerTopRight]\n  CornerType = vgCornerBevel\n", {}},
+      {"TvxAngleButton", "  Frequency = 15\n  Value = 135\n", {}},
+      {"TvxBitmapStateButton", "  Text = 'State'\n",
+       [&](TvxObject* O) {
+         auto* b = dynamic_cast<TvxBitmapStateButton*>(O);
+         b->SetBitmap(*picture(0xFF00FF00));
+         b->SetBitmapHot(*picture(0xFFFF0000));
+         b->SetBitmapDown(*picture(0xFF0000FF));
+       }},
+      {"TvxPopupButton", "  ItemIndex = 1\n",
+       [](TvxObject* O) {
+         auto* b = dynamic_cast<TvxPopupButton*>(O);
+         b->Items().SetText(u"Small\nLarge");
+         b->SetItemIndex(1);
+       }},
+      {"TvxHudAngleButton", "  Value = 270\n", {}},
+      {"TvxHudRoundButton", "  Text = 'Go'\n", {}},
+      {"TvxHudCornerButton", "  yRadius = 2\n", {}},
+      {"TvxHudCircleButton", "  Text = 'OK'\n", {}},
+      {"TvxColorQuad", "  Hue = 0.25\n  Sat = 0.5\n  Lum = 0.75\n  Alpha = 0.5\n", {}},
+      {"TvxColorPicker", "  Hue = 0.5\n", {}},
+      {"TvxGradientEdit", "  Width = 150\n",
+       [](TvxObject* O) {
+         TvxGradient& g = dynamic_cast<TvxGradientEdit*>(O)->Gradient();
+         auto* p = static_cast<TvxGradientPoint*>(g.Points().Insert(1));
+         p->SetColor("#FFFF8000");
+         p->SetOffset(0.25f);
+         g.Change();
+       }},
+      {"TvxColorBox", "  Color = '#80102030'\n", {}},
+      {"TvxIPhoneButton", "  IsChecked = True\n", {}},
+      {"TvxDropTarget", "  Width = 120\n", {}},
+      {"TvxPlotGrid", "  Frequency = 12\n  Marks = 48\n  LineFill.Color = '#FF102030'\n", {}},
+      {"TvxCompoundAngleBar", "  Text = 'Turn:'\n  Frequency = 45\n  Value = 90\n  DecimalDigits = 1\n  Suffix = 'deg'\n", {}},
+      {"TvxInspector", "  Width = 150\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Class);
+    const std::string text = std::string("object ") + c.Class + "\n" + c.Properties + "end\n";
+    TvxObject* read = ReadText(text.c_str());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ClassName(), c.Class);
+    if (c.Setup) c.Setup(read);
+    TMemoryStream first;
+    read->SaveToStream(first);
+    first.SetPosition(0);
+    TvxObject* again = CreateObjectFromTextStream(nullptr, first);
+    ASSERT_NE(again, nullptr);
+    TMemoryStream second;
+    again->SaveToStream(second);
+    EXPECT_EQ(second.AsString(), first.AsString());
+    // Each property given came back with its value, which is not the one a new object has.
+    auto* fresh = dynamic_cast<TvxObject*>(FindClass(c.Class)->Create(nullptr));
+    std::string line;
+    for (std::istringstream lines(c.Properties); std::getline(lines, line);) {
+      if (line.rfind("  ", 0) != 0 || line[2] == ' ' || line.find(" = ") == std::string::npos) continue;
+      const std::string name = line.substr(2, line.find(" = ") - 2);
+      SCOPED_TRACE(name);
+      EXPECT_EQ(GetPropValue(*again, name).AsString(), GetPropValue(*read, name).AsString());
+      EXPECT_NE(GetPropValue(*again, name).AsString(), GetPropValue(*fresh, name).AsString());
+    }
+    EXPECT_EQ(again->GetChildrenCount(), read->GetChildrenCount());
+    fresh->Free();
+    read->Free();
+    again->Free();
+  }
 }
 
 // The engine's folders depend one way: values and the object tree, then visual objects, then controls and the
@@ -179,8 +302,9 @@ TEST(EngineLayout, NoSourceIncludesAFileOutsideTheCheckout) {
         const std::string Where = Entry.path().lexically_relative(Root).string() + ":" + std::to_string(LineNo);
         EXPECT_FALSE(Included.is_absolute()) << Where << ": " << Line;
         // A relative name may climb, but not past the top of the tree.
-        if (Named.find("..") != std::string::npos)
+        if (Named.find("..") != std::string::npos) {
           EXPECT_TRUE(Inside(Entry.path().parent_path() / Included)) << Where << ": " << Line;
+        }
       }
     }
   }

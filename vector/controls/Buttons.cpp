@@ -123,13 +123,7 @@ void TvxCheckBox::SetIsChecked(bool Value) {
 }
 
 void TvxCheckBox::SetData(const TVariant& Value) {
-  bool checked = false;
-  try {
-    checked = Value.AsBoolean();
-  } catch (const EConvertError&) {
-    return;
-  }
-  SetIsChecked(checked);
+  if (bool checked = false; DataToBoolean(Value, checked)) SetIsChecked(checked);
 }
 
 void TvxCheckBox::ApplyStyle() {

@@ -101,6 +101,68 @@ void TvxCompoundTrackBar::TrackBarChange(TPersistent*) {
   if (self) UpdateBoundControls();
 }
 
+// Compound angle bar
+
+const TClassInfo& TvxCompoundAngleBar::StaticClassInfo() {
+  return ClassInfoOf<TvxCompoundAngleBar>("TvxCompoundAngleBar");
+}
+
+void TvxCompoundAngleBar::DescribeClass(TClassBuilder<TvxCompoundAngleBar>& c) {
+  using T = TvxCompoundAngleBar;
+  c.Property("Frequency", &T::Frequency, &T::SetFrequency).Default(0.0f);
+  c.Property("Value", &T::Value, &T::SetValue).Default(0.0f);
+  c.Property("DecimalDigits", &T::DecimalDigits, &T::SetDecimalDigits).Default(0);
+  c.Property("Suffix", &T::Suffix, &T::SetSuffix);
+  c.Event("OnChange", &T::OnChange);
+}
+
+TvxCompoundAngleBar::TvxCompoundAngleBar(TComponent* AOwner) : TvxCompoundControl(AOwner) {
+  auto* button = MakePart<TvxAngleButton>(vaLeft, Height());
+  button->OnChange.Bind(this, &TvxCompoundAngleBar::ButtonChange);
+  FAngleButton.Reset(button);
+  auto* value = MakePart<TvxValueLabel>(vaClient, ValueLabelWidth);
+  value->SetPadding(TvxBounds(MakeRect(Gap, 0, 0, 0)));
+  value->SetDecimalDigits(0);
+  value->SetTextAlign(vgTextAlignNear);
+  FValueLabel.Reset(value);
+  value->SetBindingSource(button);
+}
+
+float TvxCompoundAngleBar::Value() const { return FAngleButton ? FAngleButton->Value() : 0; }
+void TvxCompoundAngleBar::SetValue(float Value) {
+  if (TvxAngleButton* b = FAngleButton.Get()) b->SetValue(Value);
+}
+float TvxCompoundAngleBar::Frequency() const { return FAngleButton ? FAngleButton->Frequency() : 0; }
+void TvxCompoundAngleBar::SetFrequency(float Value) {
+  if (TvxAngleButton* b = FAngleButton.Get()) b->SetFrequency(Value);
+}
+int TvxCompoundAngleBar::DecimalDigits() const { return FValueLabel ? FValueLabel->DecimalDigits() : 0; }
+void TvxCompoundAngleBar::SetDecimalDigits(int Value) {
+  if (TvxValueLabel* v = FValueLabel.Get()) v->SetDecimalDigits(Value);
+}
+std::u16string TvxCompoundAngleBar::Suffix() const { return FValueLabel ? FValueLabel->Suffix() : std::u16string(); }
+void TvxCompoundAngleBar::SetSuffix(const std::u16string& Value) {
+  if (TvxValueLabel* v = FValueLabel.Get()) v->SetSuffix(Value);
+}
+
+TVariant TvxCompoundAngleBar::GetData() { return TVariant(Value()); }
+
+void TvxCompoundAngleBar::SetData(const TVariant& Value) {
+  if (TvxAngleButton* b = FAngleButton.Get()) b->SetData(Value);
+}
+
+void TvxCompoundAngleBar::Realign() {
+  if (DisableAlign()) return;
+  if (TvxAngleButton* b = FAngleButton.Get(); b && b->Width() != Height()) b->SetWidth(Height());
+  inherited::Realign();
+}
+
+void TvxCompoundAngleBar::ButtonChange(TPersistent*) {
+  const TWeak<TvxCompoundAngleBar> self(this);
+  OnChange(this);
+  if (self) UpdateBoundControls();
+}
+
 // Compound colour button
 
 const TClassInfo& TvxCompoundColorButton::StaticClassInfo() {

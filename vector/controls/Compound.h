@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/AngleButton.h"
 #include "controls/ColorButton.h"
 #include "controls/Labels.h"
 #include "controls/PopupBox.h"
@@ -77,6 +78,44 @@ class TvxCompoundTrackBar : public TvxCompoundControl {
   void TrackBarChange(TPersistent* Sender);
 
   TWeak<TvxTrackBar> FTrackBar;
+  TWeak<TvxValueLabel> FValueLabel;
+};
+
+// A title, an angle button as high as the compound and a value label beside it that shows the angle with
+// DecimalDigits decimals and Suffix.
+class TvxCompoundAngleBar : public TvxCompoundControl {
+  DECLARE_CLASS(TvxCompoundAngleBar, TvxCompoundControl)
+  static void DescribeClass(TClassBuilder<TvxCompoundAngleBar>& c);
+
+ public:
+  explicit TvxCompoundAngleBar(TComponent* AOwner);
+
+  float Value() const;
+  void SetValue(float Value);
+  float Frequency() const;
+  void SetFrequency(float Value);
+  int DecimalDigits() const;
+  void SetDecimalDigits(int Value);
+  std::u16string Suffix() const;
+  void SetSuffix(const std::u16string& Value);
+  // Each real change of the angle, from the user or from code.
+  TNotifyEvent OnChange;
+
+  TvxAngleButton* AngleButton() const { return FAngleButton.Get(); }
+  TvxValueLabel* ValueLabel() const { return FValueLabel.Get(); }
+
+  TVariant GetData() override;
+  void SetData(const TVariant& Value) override;
+  // The knob stays square as the compound's height changes.
+  void Realign() override;
+
+ protected:
+  ~TvxCompoundAngleBar() override = default;
+
+ private:
+  void ButtonChange(TPersistent* Sender);
+
+  TWeak<TvxAngleButton> FAngleButton;
   TWeak<TvxValueLabel> FValueLabel;
 };
 

@@ -1,6 +1,7 @@
 #include "controls/Control.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "classlib/StreamTree.h"
@@ -355,11 +356,38 @@ void TvxContent::Realign() {
   if (self) FRealigning = false;
 }
 
+TvxRect PartRectIn(TvxVisualObject* APart, TvxVisualObject* AControl) {
+  const TvxRect r = APart->GetLocalRect();
+  const std::array<TvxPoint, 4> corners = {AControl->AbsoluteToLocal(APart->LocalToAbsolute({r.Left, r.Top})),
+                                           AControl->AbsoluteToLocal(APart->LocalToAbsolute({r.Right, r.Top})),
+                                           AControl->AbsoluteToLocal(APart->LocalToAbsolute({r.Right, r.Bottom})),
+                                           AControl->AbsoluteToLocal(APart->LocalToAbsolute({r.Left, r.Bottom}))};
+  return BoundsOfPoints(corners);
+}
+
 void CallLoadedRecursive(TvxObject* AObject) {
   if (!AObject) return;
   TWeak<TvxObject> alive(AObject);
   AObject->Loaded();
   if (alive) AObject->ForEachChild([](TvxObject* c) { CallLoadedRecursive(c); });
+}
+
+bool DataToNumber(const TVariant& AData, double& AValue) {
+  try {
+    AValue = AData.AsFloat();
+  } catch (const EConvertError&) {
+    return false;
+  }
+  return true;
+}
+
+bool DataToBoolean(const TVariant& AData, bool& AValue) {
+  try {
+    AValue = AData.AsBoolean();
+  } catch (const EConvertError&) {
+    return false;
+  }
+  return true;
 }
 
 void RegisterControlClasses() {

@@ -137,6 +137,15 @@ void PublishBindingSource(TClassBuilder<C>& c) {
   c.Property("BindingSource", &C::BindingSource, &C::SetBindingSource);
 }
 
+// Data a binding hands a control, as a number or a truth value; false when it is none, which leaves the control as
+// it is.
+bool DataToNumber(const TVariant& AData, double& AValue);
+bool DataToBoolean(const TVariant& AData, bool& AValue);
+
+// The local rectangle of APart (an object inside AControl's tree, a style part most often) in AControl's own
+// coordinates: the bounds of its four mapped corners.
+TvxRect PartRectIn(TvxVisualObject* APart, TvxVisualObject* AControl);
+
 // Runs Loaded on AObject, then on each child in list order, recursively.
 void CallLoadedRecursive(TvxObject* AObject);
 

@@ -54,13 +54,7 @@ void TvxValueLabel::SetValue(float Value) {
 }
 
 void TvxValueLabel::SetData(const TVariant& Value) {
-  double v = 0;
-  try {
-    v = Value.AsFloat();
-  } catch (const EConvertError&) {
-    return;
-  }
-  SetValue(float(v));
+  if (double v = 0; DataToNumber(Value, v)) SetValue(float(v));
 }
 
 void TvxValueLabel::SetDecimalDigits(int Value) {

@@ -5,9 +5,12 @@
 #include <utility>
 
 #include "model/Registry.h"
+#include "visual/Text.h"
 
 namespace {
 
+// The height of the items a string list makes, as its style entry draws them.
+constexpr float StringItemHeight = 20;
 constexpr uint16_t PageUpKey = 33, PageDownKey = 34, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38,
                    RightKey = 39, DownKey = 40;
 
@@ -60,6 +63,13 @@ void TvxListBoxItem::MouseDown(TMouseButton Button, TShiftState Shift, float X, 
   if (Button == mbLeft)
     if (TvxListBox* list = ListBox()) list->SetItemIndex(list->IndexOf(this));
   if (self) inherited::MouseDown(Button, Shift, X, Y);
+}
+
+void TvxListBoxItem::Click() {
+  const TWeak<TvxListBoxItem> self(this);
+  inherited::Click();
+  if (!self) return;
+  if (TvxListBox* list = ListBox()) list->ItemClick(this);
 }
 
 void TvxListBoxItem::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
@@ -146,9 +156,13 @@ void TvxListBox::Loaded() {
   inherited::Loaded();
   if (!self || FLoadedItemIndex < 0) return;
   // A layout's selection is its start state, not a change.
-  TvxListBoxItem* item = ItemByIndex(std::exchange(FLoadedItemIndex, -1));
-  if (!item || item == FSelected) return;
-  if (TvxListBoxItem* old = std::exchange(FSelected, item)) old->SetIsSelected(false);
+  SelectSilently(ItemByIndex(std::exchange(FLoadedItemIndex, -1)));
+}
+
+void TvxListBox::SelectSilently(TvxListBoxItem* AItem) {
+  if (!AItem || AItem == FSelected) return;
+  const TWeak<TvxListBox> self(this);
+  if (TvxListBoxItem* old = std::exchange(FSelected, AItem)) old->SetIsSelected(false);
   if (self && FSelected) FSelected->SetIsSelected(true);
 }
 
@@ -345,6 +359,75 @@ void TvxListBox::ContentRemoving(TvxObject* AObject) {
   inherited::ContentRemoving(AObject);
 }
 
+// String list item
+
+const TClassInfo& TvxStringListBoxItem::StaticClassInfo() {
+  return ClassInfoOf<TvxStringListBoxItem>("TvxStringListBoxItem");
+}
+
+void TvxStringListBoxItem::SetText(const std::u16string& Value) {
+  FText = Value;
+  if (auto* t = StyleObject() ? dynamic_cast<TvxText*>(StyleObject()->FindResource("text")) : nullptr)
+    t->SetText(Value);
+}
+
+void TvxStringListBoxItem::ApplyStyle() {
+  const TWeak<TvxStringListBoxItem> self(this);
+  inherited::ApplyStyle();
+  if (self) SetText(FText);
+}
+
+// String list box
+
+const TClassInfo& TvxStringListBox::StaticClassInfo() { return ClassInfoOf<TvxStringListBox>("TvxStringListBox"); }
+
+void TvxStringListBox::DescribeClass(TClassBuilder<TvxStringListBox>& c) {
+  c.Property("Items", &TvxStringListBox::Items, &TvxStringListBox::SetItems);
+}
+
+TvxStringListBox::TvxStringListBox(TComponent* AOwner)
+    : TvxListBox(AOwner), FItems(std::make_unique<TvxWideStringList>()) {
+  // The list's look by name, so a host's style container that has one lends it as it does to a list box.
+  InitResource("listboxstyle");
+  FItems->OnChange.Bind(this, &TvxStringListBox::ItemsChanged);
+}
+
+TvxStringListBox::~TvxStringListBox() = default;
+
+void TvxStringListBox::ItemsChanged(TPersistent*) {
+  const TWeak<TvxStringListBox> self(this);
+  const int kept = ItemIndex();
+  Clear();
+  if (!self) return;
+  const bool wasLocked = DisableAlign();
+  LockRealign();
+  for (int i = 0; i < FItems->Count(); ++i) {
+    auto* item = new TvxStringListBoxItem(this);
+    item->SetStored(false);
+    item->SetLookName(ItemStyleName());
+    item->SetText(FItems->Strings(i));
+    item->SetHeight(StringItemHeight);
+    item->SetParent(this);
+  }
+  if (!wasLocked) UnlockRealign();
+  Realign();
+  // A selection gone with its item is a change; one that still names an item is not.
+  if (kept >= 0 && kept < Count()) {
+    if (TvxListBoxItem* item = ItemByIndex(kept)) {
+      SelectSilently(item);
+      return;
+    }
+  }
+  if (kept >= 0) OnChange(this);
+}
+
+const TClassInfo& TvxHudStringListBox::StaticClassInfo() {
+  return ClassInfoOf<TvxHudStringListBox>("TvxHudStringListBox");
+}
+
+// No look of its own: the HUD list's.
+TvxHudStringListBox::TvxHudStringListBox(TComponent* AOwner) : TvxStringListBox(AOwner) { InitResource("hudlistboxstyle"); }
+
 const TClassInfo& TvxHorzListBox::StaticClassInfo() { return ClassInfoOf<TvxHorzListBox>("TvxHorzListBox"); }
 
 TvxHorzListBox::TvxHorzListBox(TComponent* AOwner) : TvxListBox(AOwner) { SetListStyle(vgListHorizontal); }
@@ -358,6 +441,28 @@ const TClassInfo& TvxHudHorzListBox::StaticClassInfo() {
 }
 
 TvxHudHorzListBox::TvxHudHorzListBox(TComponent* AOwner) : TvxHudListBox(AOwner) { SetListStyle(vgListHorizontal); }
+
+int ChoiceForKey(uint16_t Key, int AIndex, int ACount, int APage) {
+  if (ACount == 0) return -2;
+  switch (Key) {
+    case UpKey:
+    case LeftKey:
+      return std::max(AIndex - 1, 0);
+    case DownKey:
+    case RightKey:
+      return std::min(AIndex + 1, ACount - 1);
+    case HomeKey:
+      return 0;
+    case EndKey:
+      return ACount - 1;
+    case PageUpKey:
+      return APage > 0 ? std::max(AIndex - APage, 0) : -2;
+    case PageDownKey:
+      return APage > 0 ? std::min(AIndex + APage, ACount - 1) : -2;
+    default:
+      return -2;
+  }
+}
 
 void RegisterListBoxClasses() {
   RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});

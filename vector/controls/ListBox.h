@@ -1,10 +1,13 @@
 #pragma once
 // The list box: items one after another, each ItemHeight high (ItemWidth wide in a horizontal list), one of them
 // selected. Items are the TvxListBoxItem children of its scroll content, in child order; only those in view paint.
+// The string list box makes its items from a list of texts.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controls/ScrollBox.h"
+#include "foundation/WideStrings.h"
 
 enum TvxListStyle { vgListVertical, vgListHorizontal };
 template <>
@@ -27,6 +30,8 @@ class TvxListBoxItem : public TvxControl {
   // list that tracks the mouse.
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
+  // After its own click handler, the list hears of the click.
+  void Click() override;
   // Shows or hides the style's "selection" part as the list's HideSelectionUnfocused asks.
   void UpdateSelectionShown();
 
@@ -75,6 +80,8 @@ class TvxListBox : public TvxScrollBox {
 
   // Frees every item.
   virtual void Clear();
+  // An item of the list was clicked; nothing here.
+  virtual void ItemClick(TvxListBoxItem*) {}
   // Up/Down (Left/Right when horizontal), Home, End, and PageUp/PageDown by a viewport move the selection and
   // scroll it into view; in a grid Left/Right move by one item and Up/Down by a row.
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
@@ -93,6 +100,8 @@ class TvxListBox : public TvxScrollBox {
   float WheelStep(bool AVertical) const override { return LineStep(AVertical); }
   // A selected item that leaves takes the selection with it, without a change event: the list is not whole now.
   void ContentRemoving(TvxObject* AObject) override;
+  // Selects AItem (nil changes nothing) without a change event: a start state, or the same index kept.
+  void SelectSilently(TvxListBoxItem* AItem);
 
  private:
   // Hands each item to Place with the rectangle the list gives it for a viewport of ASize, in the list's order.
@@ -138,6 +147,67 @@ class TvxHudHorzListBox : public TvxHudListBox {
  protected:
   ~TvxHudHorzListBox() override = default;
 };
+
+// An item that shows a text in its style's "text" part: the items of string lists and of pop-up lists.
+class TvxStringListBoxItem : public TvxListBoxItem {
+  DECLARE_CLASS(TvxStringListBoxItem, TvxListBoxItem)
+
+ public:
+  explicit TvxStringListBoxItem(TComponent* AOwner) : TvxListBoxItem(AOwner) {}
+
+  const std::u16string& Text() const { return FText; }
+  void SetText(const std::u16string& Value);
+  // Names the item's look without copying it yet: its first paint finds it in its host's style container too,
+  // wherever the item was made.
+  void SetLookName(const std::string& AName) { InitResource(AName); }
+
+ protected:
+  ~TvxStringListBoxItem() override = default;
+  void ApplyStyle() override;
+
+ private:
+  std::u16string FText;
+};
+
+// A list box whose items are its Items, one text each, made again whenever the texts change; the selection stays
+// on its index while that still names an item. The items themselves are never written: Items is.
+class TvxStringListBox : public TvxListBox {
+  DECLARE_CLASS(TvxStringListBox, TvxListBox)
+  static void DescribeClass(TClassBuilder<TvxStringListBox>& c);
+
+ public:
+  explicit TvxStringListBox(TComponent* AOwner);
+
+  // Setting copies the texts.
+  TvxWideStrings& Items() const { return *FItems; }
+  void SetItems(const TvxWideStrings& Value) { FItems->Assign(&Value); }
+
+ protected:
+  ~TvxStringListBox() override;
+  // The style of the items it makes.
+  virtual std::string ItemStyleName() const { return "listboxitemstyle"; }
+
+ private:
+  void ItemsChanged(TPersistent* Sender);
+
+  std::unique_ptr<TvxWideStrings> FItems;
+};
+
+class TvxHudStringListBox : public TvxStringListBox {
+  DECLARE_CLASS(TvxHudStringListBox, TvxStringListBox)
+
+ public:
+  explicit TvxHudStringListBox(TComponent* AOwner);
+
+ protected:
+  ~TvxHudStringListBox() override = default;
+  std::string ItemStyleName() const override { return "hudlistboxitemstyle"; }
+};
+
+// Where a closed chooser's choice (AIndex of ACount, -1 for none) moves for a key: Up and Left back by one, Down
+// and Right on by one, Home and End to the ends, PageUp and PageDown by APage when it is above 0. -2 for any other
+// key, and when there is nothing to choose.
+int ChoiceForKey(uint16_t Key, int AIndex, int ACount, int APage = 0);
 
 // Registers the list boxes and their item by name and category.
 void RegisterListBoxClasses();

@@ -6,7 +6,6 @@
 #include "classlib/StrUtils.h"
 #include "controls/Labels.h"
 #include "model/Registry.h"
-#include "ui/Desktop.h"
 #include "visual/Text.h"
 
 namespace {
@@ -23,35 +22,18 @@ void TvxMemo::DescribeClass(TClassBuilder<TvxMemo>& c) {
   c.Event("OnChange", &TvxMemo::OnChange);
 }
 
-TvxMemo::TvxMemo(TComponent* AOwner)
-    : TvxScrollBox(AOwner),
-      FLines(std::make_unique<TvxWideStringList>()),
-      FEditor(*FLines, true),
-      FFont(std::make_unique<TvxFont>()) {
-  SetCanFocused(true);
-  SetAutoCapture(true);
-  FLines->OnChange.Bind(this, &TvxMemo::LinesChanged);
-  FFont->OnChanged.Bind(this, &TvxMemo::FontChanged);
-  FEditor.SetFont(*FFont);
-  // Scrolled with the content; never written with the memo.
-  auto* view = new TvxTextView(this);
-  view->SetEditor(&FEditor);
-  view->SetParent(this);
-  FView.Reset(view);
+TvxMemo::TvxMemo(TComponent* AOwner) : TvxScrollBox(AOwner), FEditing(*this, *this, true) {
+  // The view scrolls with the content.
   SizeView();
 }
 
 TvxMemo::~TvxMemo() = default;
 
 void TvxMemo::SetText(const std::u16string& Value) {
-  FLines->ReplaceLines(0, FLines->Count(), SplitLines(Value, true));
+  FEditing.Lines().ReplaceLines(0, FEditing.Lines().Count(), SplitLines(Value, true));
 }
 
-void TvxMemo::LinesChanged(TPersistent*) {
-  // The editor's own edits are told by Edited.
-  if (FEditor.Editing()) return;
-  FEditor.LinesReplaced();
-  FEditor.SetCaret(FEditor.TextEnd(), false);
+void TvxMemo::LinesReplaced() {
   const TWeak<TvxMemo> self(this);
   SizeView();
   if (!self) return;
@@ -65,18 +47,18 @@ void TvxMemo::Changed() {
   if (self) UpdateBoundControls();
 }
 
-void TvxMemo::FontChanged(TPersistent*) {
-  FEditor.SetFont(*FFont);
+void TvxMemo::FontChanged() {
   const TWeak<TvxMemo> self(this);
   SizeView();
   if (self) Follow();
 }
 
 void TvxMemo::SizeView() {
-  TvxTextView* view = FView.Get();
+  TvxTextView* view = FEditing.View();
   if (!view || IsDestroying()) return;
+  TvxTextEditor& editor = FEditing.Editor();
   // A pixel more than the widest line, for the caret standing after it.
-  const float w = FEditor.MaxLineWidth() + 1, h = float(FEditor.LineCount()) * FEditor.LineHeight();
+  const float w = editor.MaxLineWidth() + 1, h = float(editor.LineCount()) * editor.LineHeight();
   if (view->Width() == w && view->Height() == h) return;
   view->SetBounds(0, 0, w, h);
   // A view placed by hand does not realign the box on its own: the range and the bars follow it here.
@@ -84,11 +66,12 @@ void TvxMemo::SizeView() {
 }
 
 void TvxMemo::Follow() {
-  TvxTextView* view = FView.Get();
+  TvxTextView* view = FEditing.View();
   if (!view || IsDestroying()) return;
-  const TvxPoint p = FEditor.PointOf(FEditor.Caret());
+  TvxTextEditor& editor = FEditing.Editor();
+  const TvxPoint p = editor.PointOf(editor.Caret());
   const TWeak<TvxMemo> self(this);
-  ScrollRectInView({p.X, p.Y, p.X + 1, p.Y + FEditor.LineHeight()});
+  ScrollRectInView({p.X, p.Y, p.X + 1, p.Y + editor.LineHeight()});
   if (!self) return;
   view->UpdateCaret(IsFocused());
   view->Repaint();
@@ -101,125 +84,56 @@ void TvxMemo::Edited(bool AChanged) {
   if (self && AChanged) Changed();
 }
 
-float TvxMemo::LineStep(bool AVertical) const { return AVertical ? FEditor.LineHeight() : 16; }
+float TvxMemo::LineStep(bool AVertical) const { return AVertical ? FEditing.Editor().LineHeight() : 16; }
+
+int TvxMemo::PageLines() {
+  return std::max(1, int(std::floor(RectHeight(ViewportRect()) / FEditing.Editor().LineHeight())) - 1);
+}
 
 void TvxMemo::ApplyStyle() {
   const TWeak<TvxMemo> self(this);
   inherited::ApplyStyle();
   if (!self) return;
   // The style's text part, shown or not, gives the colour of the text.
-  if (auto* part = dynamic_cast<TvxText*>(FindResource("text")); part && FView) {
-    const TvxBrush& fill = part->Fill();
-    FView->SetTextColor(fill.Style() == vgBrushSolid ? fill.ColorValue() : fill.GetColorValue());
-  }
+  if (auto* part = dynamic_cast<TvxText*>(FindResource("text"))) FEditing.TakeTextColor(*part);
   Follow();
 }
 
 void TvxMemo::SetSelection(TvxTextPos AFrom, TvxTextPos ATo) {
-  FEditor.SetCaret(AFrom, false);
-  FEditor.SetCaret(ATo, true);
+  FEditing.Editor().SetCaret(AFrom, false);
+  FEditing.Editor().SetCaret(ATo, true);
   Follow();
-}
-
-void TvxMemo::SelectAll() {
-  FEditor.SelectAll();
-  Follow();
-}
-
-void TvxMemo::CopyToClipboard() {
-  if (FEditor.HasSelection()) plat::ui::SetClipboardText(Utf16ToUtf8(FEditor.SelectedText()));
-}
-
-void TvxMemo::CutToClipboard() {
-  if (!FEditor.HasSelection()) return;
-  CopyToClipboard();
-  Edited(FEditor.DeleteSelection());
-}
-
-void TvxMemo::PasteFromClipboard() {
-  std::string text;
-  const TWeak<TvxMemo> self(this);
-  const bool got = plat::ui::ClipboardText(text);
-  // Anything may have happened while the other program answered.
-  if (!self || !got || text.empty()) return;
-  Edited(FEditor.Insert(Utf8ToUtf16(text)));
-}
-
-bool TvxMemo::Undo() {
-  const bool changed = FEditor.Undo();
-  Edited(changed);
-  return changed;
 }
 
 TvxPoint TvxMemo::ToText(float X, float Y) {
   const TvxRect viewport = ViewportRect();
   const TvxPoint at = ViewportPosition();
-  const TvxPoint origin = FView ? FView->Origin() : TvxPoint{0, 0};
+  const TvxTextView* view = FEditing.View();
+  const TvxPoint origin = view ? view->Origin() : TvxPoint{0, 0};
   return {X - viewport.Left + at.X - origin.X, Y - viewport.Top + at.Y - origin.Y};
-}
-
-void TvxMemo::PlaceCaret(float X, float Y, bool AExtend) {
-  const TvxPoint p = ToText(X, Y);
-  FEditor.ForgetColumn();
-  FEditor.SetCaret(FEditor.PosAt(p.X, p.Y), AExtend);
-  Follow();
 }
 
 void TvxMemo::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
   const TWeak<TvxMemo> self(this);
   inherited::MouseDown(Button, Shift, X, Y);
-  if (!self || Button != mbLeft) return;
-  if (Shift.Contains(ssDouble)) {
-    FSelecting = false;
-    const TvxPoint p = ToText(X, Y);
-    FEditor.SelectWordAt(FEditor.PosAt(p.X, p.Y));
-    Follow();
-    return;
-  }
-  FSelecting = true;
-  PlaceCaret(X, Y, Shift.Contains(ssShift));
+  if (self) FEditing.MouseDown(Button, Shift, X, Y);
 }
 
 void TvxMemo::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
   const TWeak<TvxMemo> self(this);
   inherited::MouseMove(Shift, X, Y, Dx, Dy);
-  if (self && FSelecting) PlaceCaret(X, Y, true);
+  if (self) FEditing.MouseMove(X, Y);
 }
 
 void TvxMemo::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
-  if (Button == mbLeft) FSelecting = false;
+  FEditing.MouseUp(Button);
   inherited::MouseUp(Button, Shift, X, Y);
 }
 
 void TvxMemo::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   const TWeak<TvxMemo> self(this);
   inherited::KeyDown(Key, KeyChar, Shift);
-  if (!self || (Key == 0 && KeyChar == 0)) return;
-  // A page keeps a line of the last one in view.
-  const int page = std::max(1, int(std::floor(RectHeight(ViewportRect()) / FEditor.LineHeight())) - 1);
-  std::u16string typed;
-  switch (FEditor.HandleKey(Key, KeyChar, Shift, page, typed)) {
-    case TvxTextEditor::krNone:
-      return;
-    case TvxTextEditor::krMoved:
-      Follow();
-      return;
-    case TvxTextEditor::krChanged:
-      Edited(true);
-      return;
-    case TvxTextEditor::krCopy:
-      CopyToClipboard();
-      return;
-    case TvxTextEditor::krCut:
-      CutToClipboard();
-      return;
-    case TvxTextEditor::krPaste:
-      PasteFromClipboard();
-      return;
-    case TvxTextEditor::krTyped:
-      Edited(FEditor.Insert(typed, TvxTextEditor::ekTyping));
-      return;
-  }
+  if (self) FEditing.KeyDown(Key, KeyChar, Shift);
 }
 
 void TvxMemo::EnterFocus() {
@@ -231,9 +145,7 @@ void TvxMemo::EnterFocus() {
 void TvxMemo::KillFocus() {
   const TWeak<TvxMemo> self(this);
   inherited::KillFocus();
-  if (!self) return;
-  FSelecting = false;
-  Follow();
+  if (self) FEditing.KillFocus();
 }
 
 const TClassInfo& TvxHudMemo::StaticClassInfo() { return ClassInfoOf<TvxHudMemo>("TvxHudMemo"); }

@@ -13,34 +13,34 @@
 
 class TvxLabel;
 
-class TvxMemo : public TvxScrollBox {
+class TvxMemo : public TvxScrollBox, protected IvxTextEditingHost {
   DECLARE_CLASS(TvxMemo, TvxScrollBox)
   static void DescribeClass(TClassBuilder<TvxMemo>& c);
 
  public:
   explicit TvxMemo(TComponent* AOwner);
 
-  TvxWideStrings& Lines() const { return *FLines; }
-  void SetLines(const TvxWideStrings& Value) { FLines->Assign(&Value); }
-  TvxFont& Font() const { return *FFont; }
-  void SetFont(const TvxFont& Value) { FFont->Assign(&Value); }
+  TvxWideStrings& Lines() const { return FEditing.Lines(); }
+  void SetLines(const TvxWideStrings& Value) { FEditing.Lines().Assign(&Value); }
+  TvxFont& Font() const { return FEditing.Font(); }
+  void SetFont(const TvxFont& Value) { FEditing.Font().Assign(&Value); }
   // The lines joined with LF; setting splits at LF, CR LF and CR (a closing break leaves an empty last line).
-  std::u16string Text() const { return FEditor.Text(); }
+  std::u16string Text() const { return FEditing.Editor().Text(); }
   void SetText(const std::u16string& Value);
   // Every real change of the lines, typed or made from outside.
   TNotifyEvent OnChange;
 
-  TvxTextPos CaretPosition() const { return FEditor.Caret(); }
-  TvxTextPos SelStart() const { return FEditor.SelStart(); }
-  TvxTextPos SelEnd() const { return FEditor.SelEnd(); }
+  TvxTextPos CaretPosition() const { return FEditing.Editor().Caret(); }
+  TvxTextPos SelStart() const { return FEditing.Editor().SelStart(); }
+  TvxTextPos SelEnd() const { return FEditing.Editor().SelEnd(); }
   // The selection from AFrom to the caret at ATo; both move to where a caret may stand.
   void SetSelection(TvxTextPos AFrom, TvxTextPos ATo);
-  std::u16string SelText() const { return FEditor.SelectedText(); }
-  void SelectAll();
-  void CopyToClipboard();
-  void CutToClipboard();
-  void PasteFromClipboard();
-  bool Undo();
+  std::u16string SelText() const { return FEditing.Editor().SelectedText(); }
+  void SelectAll() { FEditing.SelectAll(); }
+  void CopyToClipboard() { FEditing.CopyToClipboard(); }
+  void CutToClipboard() { FEditing.CutToClipboard(); }
+  void PasteFromClipboard() { FEditing.PasteFromClipboard(); }
+  bool Undo() { return FEditing.Undo(); }
 
   TVariant GetData() override { return TVariant(Text()); }
   void SetData(const TVariant& Value) override { SetText(Value.AsWideString()); }
@@ -56,23 +56,20 @@ class TvxMemo : public TvxScrollBox {
   ~TvxMemo() override;
   void ApplyStyle() override;
   float LineStep(bool AVertical) const override;
+  TvxPoint ToText(float X, float Y) override;
+  void Follow() override;
+  void Edited(bool AChanged) override;
+  void LinesReplaced() override;
+  void FontChanged() override;
+  // A page keeps a line of the last one in view.
+  int PageLines() override;
 
  private:
-  void LinesChanged(TPersistent* Sender);
-  void FontChanged(TPersistent* Sender);
   // The view as large as the text, so the box scrolls over all of it.
   void SizeView();
-  void Follow();
-  void Edited(bool AChanged);
   void Changed();
-  void PlaceCaret(float X, float Y, bool AExtend);
-  TvxPoint ToText(float X, float Y);
 
-  std::unique_ptr<TvxWideStringList> FLines;
-  TvxTextEditor FEditor;
-  std::unique_ptr<TvxFont> FFont;
-  TWeak<TvxTextView> FView;
-  bool FSelecting = false;
+  TvxTextEditing FEditing;
 };
 
 class TvxHudMemo : public TvxMemo {

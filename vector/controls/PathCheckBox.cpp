@@ -1,6 +1,6 @@
 #include "controls/PathCheckBox.h"
 
-#include "visual/Path.h"
+#include "controls/PathButton.h"
 
 const TClassInfo& TvxPathCheckBox::StaticClassInfo() { return ClassInfoOf<TvxPathCheckBox>("TvxPathCheckBox"); }
 
@@ -17,11 +17,7 @@ TvxPathCheckBox::~TvxPathCheckBox() = default;
 
 void TvxPathCheckBox::PathChanged(TPersistent*) { UpdatePath(); }
 
-void TvxPathCheckBox::UpdatePath() {
-  auto* part = StyleObject() ? dynamic_cast<TvxPath*>(StyleObject()->FindResource("path")) : nullptr;
-  if (!part || (FPath->IsEmpty() && FPath->ResourceName().empty())) return;
-  part->SetData(*FPath);
-}
+void TvxPathCheckBox::UpdatePath() { ShowPathInStyle(*this, *FPath); }
 
 void TvxPathCheckBox::ApplyStyle() {
   const TWeak<TvxPathCheckBox> self(this);

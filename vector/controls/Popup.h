@@ -20,7 +20,7 @@ class TvxPopup : public TvxControl {
   bool IsOpen() const { return FIsOpen; }
   void SetIsOpen(bool Value);
   // Opening needs a display and a target in a host; without them the pop-up stays closed.
-  void Popup();
+  virtual void Popup();
   void ClosePopup();
   // Told after the pop-up closed, however it closed.
   TNotifyEvent OnClosePopup;

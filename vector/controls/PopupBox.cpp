@@ -4,12 +4,10 @@
 
 #include "controls/ListBox.h"
 #include "controls/Popup.h"
-#include "visual/Text.h"
 
 namespace {
 
-constexpr uint16_t ReturnKey = 13, SpaceKey = 32, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38,
-                   RightKey = 39, DownKey = 40, F4Key = 115;
+constexpr uint16_t ReturnKey = 13, SpaceKey = 32, DownKey = 40, F4Key = 115;
 // The pop-up lists this many entries at most and scrolls the rest.
 constexpr int ShownEntries = 12;
 constexpr float EntryHeight = 20;
@@ -17,38 +15,6 @@ constexpr float EntryHeight = 20;
 constexpr float ListFrame = 2;
 
 }  // namespace
-
-// An entry of the pop-up's list: its text goes into the style's "text" part.
-class TvxPopupBoxItem : public TvxListBoxItem {
-  DECLARE_CLASS(TvxPopupBoxItem, TvxListBoxItem)
-
- public:
-  explicit TvxPopupBoxItem(TComponent* AOwner) : TvxListBoxItem(AOwner) {}
-
-  const std::u16string& Text() const { return FText; }
-  void SetText(const std::u16string& Value) {
-    FText = Value;
-    if (TvxText* t = TextPart()) t->SetText(Value);
-  }
-
- protected:
-  ~TvxPopupBoxItem() override = default;
-  void ApplyStyle() override {
-    const TWeak<TvxPopupBoxItem> self(this);
-    inherited::ApplyStyle();
-    if (!self) return;
-    if (TvxText* t = TextPart()) t->SetText(FText);
-  }
-
- private:
-  TvxText* TextPart() const {
-    return StyleObject() ? dynamic_cast<TvxText*>(StyleObject()->FindResource("text")) : nullptr;
-  }
-
-  std::u16string FText;
-};
-
-const TClassInfo& TvxPopupBoxItem::StaticClassInfo() { return ClassInfoOf<TvxPopupBoxItem>("TvxPopupBoxItem"); }
 
 // Pop-up box
 
@@ -135,12 +101,8 @@ void TvxPopupBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
     DropDown();
     return;
   }
-  int to = -2;
-  if (Key == UpKey || Key == LeftKey) to = std::max(FItemIndex - 1, 0);
-  else if (Key == DownKey || Key == RightKey) to = std::min(FItemIndex + 1, count - 1);
-  else if (Key == HomeKey) to = 0;
-  else if (Key == EndKey) to = count - 1;
-  if (to == -2 || count == 0) {
+  const int to = ChoiceForKey(Key, FItemIndex, count);
+  if (to == -2) {
     inherited::KeyDown(Key, KeyChar, Shift);
     return;
   }
@@ -154,7 +116,7 @@ void TvxPopupBox::BuildList() {
   list->Clear();
   for (int i = 0; i < FItems->Count(); ++i) {
     const std::u16string& text = FItems->Strings(i);
-    auto* item = new TvxPopupBoxItem(list);
+    auto* item = new TvxStringListBoxItem(list);
     item->SetStored(false);
     item->SetResource(ItemStyleName());
     item->SetText(text);
@@ -210,5 +172,7 @@ void TvxPopupBox::ListKeyDown(uint16_t& Key, char16_t&, TShiftState) {
   Key = 0;
   CloseUp(true);
 }
+
+const TClassInfo& TvxPopupButton::StaticClassInfo() { return ClassInfoOf<TvxPopupButton>("TvxPopupButton"); }
 
 const TClassInfo& TvxHudPopupBox::StaticClassInfo() { return ClassInfoOf<TvxHudPopupBox>("TvxHudPopupBox"); }

@@ -65,6 +65,18 @@ class TvxPopupBox : public TvxButton {
   TWeak<TvxListBox> FList;
 };
 
+// The same choice shown as a button with a drop arrow: it lists its Items in a pop-up under itself, shows the one
+// chosen and tells OnChange of it.
+class TvxPopupButton : public TvxPopupBox {
+  DECLARE_CLASS(TvxPopupButton, TvxPopupBox)
+
+ public:
+  explicit TvxPopupButton(TComponent* AOwner) : TvxPopupBox(AOwner) {}
+
+ protected:
+  ~TvxPopupButton() override = default;
+};
+
 class TvxHudPopupBox : public TvxPopupBox {
   DECLARE_CLASS(TvxHudPopupBox, TvxPopupBox)
 

@@ -7,7 +7,6 @@
 #include "controls/Labels.h"
 #include "foundation/NumberText.h"
 #include "model/Registry.h"
-#include "ui/Desktop.h"
 #include "visual/Text.h"
 
 namespace {
@@ -18,11 +17,6 @@ constexpr float WheelNotch = 120;
 // A press on a number box becomes a drag once the pointer has moved this far; then every so many pixels step.
 constexpr float DragStart = 3;
 constexpr float DragPixels = 4;
-
-// A solid part's colour, or else the first colour its brush shows.
-TvxColor TextColorOf(const TvxText& APart) {
-  return APart.Fill().Style() == vgBrushSolid ? APart.Fill().ColorValue() : APart.Fill().GetColorValue();
-}
 
 }  // namespace
 
@@ -42,41 +36,23 @@ void TvxTextBox::DescribeClass(TClassBuilder<TvxTextBox>& c) {
   c.Event("OnChange", &TvxTextBox::OnChange);
 }
 
-TvxTextBox::TvxTextBox(TComponent* AOwner)
-    : TvxControl(AOwner),
-      FLines(std::make_unique<TvxWideStringList>()),
-      FEditor(*FLines, false),
-      FFont(std::make_unique<TvxFont>()) {
-  SetCanFocused(true);
-  SetAutoCapture(true);
-  FLines->OnChange.Bind(this, &TvxTextBox::LinesChanged);
-  FFont->OnChanged.Bind(this, &TvxTextBox::FontChanged);
-  FEditor.SetFont(*FFont);
-  // Part of the box: never written with it, drawn over its style.
-  auto* view = new TvxTextView(this);
-  view->SetEditor(&FEditor);
-  view->SetParent(this);
-  FView.Reset(view);
-}
+TvxTextBox::TvxTextBox(TComponent* AOwner) : TvxControl(AOwner), FEditing(*this, *this, false) {}
 
 TvxTextBox::~TvxTextBox() = default;
 
-const std::u16string& TvxTextBox::Text() const { return FEditor.Line(0); }
+const std::u16string& TvxTextBox::Text() const { return FEditing.Editor().Line(0); }
 
 void TvxTextBox::SetText(const std::u16string& Value) {
-  const std::u16string text = FEditor.Normalised(Value);
+  const std::u16string text = Editor().Normalised(Value);
   if (text == Text()) return;
-  if (FLines->Count() == 0)
-    FLines->Add(text);
+  TvxWideStringList& lines = FEditing.Lines();
+  if (lines.Count() == 0)
+    lines.Add(text);
   else
-    FLines->SetStrings(0, text);
+    lines.SetStrings(0, text);
 }
 
-void TvxTextBox::LinesChanged(TPersistent*) {
-  // The editor's own edits are told by Edited.
-  if (FEditor.Editing()) return;
-  FEditor.LinesReplaced();
-  FEditor.SetCaret(FEditor.TextEnd(), false);
+void TvxTextBox::LinesReplaced() {
   const TWeak<TvxTextBox> self(this);
   Follow();
   if (self) TextChanged();
@@ -88,51 +64,16 @@ void TvxTextBox::TextChanged() {
   if (self) UpdateBoundControls();
 }
 
-void TvxTextBox::FontChanged(TPersistent*) {
-  FEditor.SetFont(*FFont);
-  Follow();
-}
-
 void TvxTextBox::SetSelection(int AStart, int ALength) {
-  FEditor.SetCaret({0, AStart}, false);
-  FEditor.SetCaret({0, AStart + std::max(0, ALength)}, true);
+  Editor().SetCaret({0, AStart}, false);
+  Editor().SetCaret({0, AStart + std::max(0, ALength)}, true);
   Follow();
-}
-
-void TvxTextBox::SelectAll() {
-  FEditor.SelectAll();
-  Follow();
-}
-
-void TvxTextBox::CopyToClipboard() {
-  if (FEditor.HasSelection()) plat::ui::SetClipboardText(Utf16ToUtf8(FEditor.SelectedText()));
-}
-
-void TvxTextBox::CutToClipboard() {
-  if (!FEditor.HasSelection()) return;
-  CopyToClipboard();
-  Edited(FEditor.DeleteSelection());
-}
-
-void TvxTextBox::PasteFromClipboard() {
-  std::string text;
-  const TWeak<TvxTextBox> self(this);
-  const bool got = plat::ui::ClipboardText(text);
-  // Anything may have happened while the other program answered.
-  if (!self || !got) return;
-  const std::u16string pasted = Filtered(FEditor.Normalised(Utf8ToUtf16(text)));
-  if (!pasted.empty()) Edited(FEditor.Insert(pasted));
-}
-
-bool TvxTextBox::Undo() {
-  const bool changed = FEditor.Undo();
-  Edited(changed);
-  return changed;
 }
 
 void TvxTextBox::Edited(bool AChanged) {
+  const TWeak<TvxTextBox> self(this);
   Follow();
-  if (AChanged) TextChanged();
+  if (self && AChanged) TextChanged();
 }
 
 void TvxTextBox::ApplyStyle() {
@@ -145,7 +86,7 @@ void TvxTextBox::ApplyStyle() {
   if (part) {
     part->SetText(u"");
     FAlign = part->HorzTextAlign();
-    if (TvxTextView* view = FView.Get()) view->SetTextColor(TextColorOf(*part));
+    FEditing.TakeTextColor(*part);
   }
   PlaceView();
 }
@@ -162,7 +103,7 @@ void TvxTextBox::Realign() {
 }
 
 void TvxTextBox::PlaceView() {
-  TvxTextView* view = FView.Get();
+  TvxTextView* view = View();
   if (!view || IsDestroying()) return;
   TvxRect r{2, 2, Width() - 2, Height() - 2};
   if (TvxText* part = FTextPart.Get()) {
@@ -175,96 +116,56 @@ void TvxTextBox::PlaceView() {
 }
 
 void TvxTextBox::Follow() {
-  TvxTextView* view = FView.Get();
+  TvxTextView* view = View();
   if (!view || IsDestroying()) return;
+  TvxTextEditor& editor = Editor();
   const float room = view->Width();
   // The caret takes a pixel after the last character.
-  const float width = FEditor.LineWidth(0) + 1;
+  const float width = editor.LineWidth(0) + 1;
   float x = 0;
   if (width <= room) {
     FScrollX = 0;
     if (FAlign == vgTextAlignCenter) x = std::trunc((room - width) / 2);
     if (FAlign == vgTextAlignFar) x = std::trunc(room - width);
   } else {
-    const float caret = FEditor.PointOf(FEditor.Caret()).X;
+    const float caret = editor.PointOf(editor.Caret()).X;
     if (caret + 1 - FScrollX > room) FScrollX = caret + 1 - room;
     if (caret < FScrollX) FScrollX = caret;
     FScrollX = std::clamp(FScrollX, 0.0f, width - room);
     x = -std::round(FScrollX);
   }
-  view->SetOrigin({x, std::trunc((view->Height() - FEditor.LineHeight()) / 2)});
+  view->SetOrigin({x, std::trunc((view->Height() - editor.LineHeight()) / 2)});
   view->UpdateCaret(IsFocused());
   view->Repaint();
 }
 
-TvxPoint TvxTextBox::ToText(float X, float Y) const {
-  TvxTextView* view = FView.Get();
+TvxPoint TvxTextBox::ToText(float X, float Y) {
+  TvxTextView* view = View();
   if (!view) return {X, Y};
   return {X - view->Position().X() - view->Origin().X, Y - view->Position().Y() - view->Origin().Y};
-}
-
-void TvxTextBox::PlaceCaret(float X, float Y, bool AExtend) {
-  const TvxPoint p = ToText(X, Y);
-  FEditor.ForgetColumn();
-  FEditor.SetCaret(FEditor.PosAt(p.X, p.Y), AExtend);
-  Follow();
 }
 
 void TvxTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
   const TWeak<TvxTextBox> self(this);
   inherited::MouseDown(Button, Shift, X, Y);
-  if (!self || Button != mbLeft) return;
-  if (Shift.Contains(ssDouble)) {
-    FSelecting = false;
-    const TvxPoint p = ToText(X, Y);
-    FEditor.SelectWordAt(FEditor.PosAt(p.X, p.Y));
-    Follow();
-    return;
-  }
-  FSelecting = true;
-  PlaceCaret(X, Y, Shift.Contains(ssShift));
+  if (self) FEditing.MouseDown(Button, Shift, X, Y);
 }
 
 void TvxTextBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
   const TWeak<TvxTextBox> self(this);
   inherited::MouseMove(Shift, X, Y, Dx, Dy);
-  if (self && FSelecting) PlaceCaret(X, Y, true);
+  if (self) FEditing.MouseMove(X, Y);
 }
 
 void TvxTextBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
-  if (Button == mbLeft) FSelecting = false;
+  FEditing.MouseUp(Button);
   inherited::MouseUp(Button, Shift, X, Y);
 }
 
 void TvxTextBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   const TWeak<TvxTextBox> self(this);
   inherited::KeyDown(Key, KeyChar, Shift);
-  if (!self || (Key == 0 && KeyChar == 0)) return;
-  std::u16string typed;
-  switch (FEditor.HandleKey(Key, KeyChar, Shift, 0, typed)) {
-    case TvxTextEditor::krNone:
-      return;
-    case TvxTextEditor::krMoved:
-      Follow();
-      return;
-    case TvxTextEditor::krChanged:
-      Edited(true);
-      return;
-    case TvxTextEditor::krCopy:
-      CopyToClipboard();
-      return;
-    case TvxTextEditor::krCut:
-      CutToClipboard();
-      return;
-    case TvxTextEditor::krPaste:
-      PasteFromClipboard();
-      return;
-    case TvxTextEditor::krTyped: {
-      const std::u16string text = Filtered(typed);
-      if (!text.empty()) Edited(FEditor.Insert(text, TvxTextEditor::ekTyping));
-      return;
-    }
-  }
+  if (self) FEditing.KeyDown(Key, KeyChar, Shift);
 }
 
 void TvxTextBox::EnterFocus() {
@@ -278,9 +179,7 @@ void TvxTextBox::EnterFocus() {
 void TvxTextBox::KillFocus() {
   const TWeak<TvxTextBox> self(this);
   inherited::KillFocus();
-  if (!self) return;
-  FSelecting = false;
-  Follow();
+  if (self) FEditing.KillFocus();
 }
 
 // Number box
@@ -500,6 +399,10 @@ void TvxNumberBox::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handl
 
 const TClassInfo& TvxHudTextBox::StaticClassInfo() { return ClassInfoOf<TvxHudTextBox>("TvxHudTextBox"); }
 const TClassInfo& TvxHudNumberBox::StaticClassInfo() { return ClassInfoOf<TvxHudNumberBox>("TvxHudNumberBox"); }
+const TClassInfo& TvxRoundTextBox::StaticClassInfo() { return ClassInfoOf<TvxRoundTextBox>("TvxRoundTextBox"); }
+const TClassInfo& TvxHudRoundTextBox::StaticClassInfo() {
+  return ClassInfoOf<TvxHudRoundTextBox>("TvxHudRoundTextBox");
+}
 
 // Compounds
 

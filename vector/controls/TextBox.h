@@ -19,7 +19,7 @@ enum TvxValueType { vgValueInteger, vgValueFloat };
 template <>
 const TEnumNames& EnumNames<TvxValueType>();
 
-class TvxTextBox : public TvxControl {
+class TvxTextBox : public TvxControl, protected IvxTextEditingHost {
   DECLARE_CLASS(TvxTextBox, TvxControl)
   static void DescribeClass(TClassBuilder<TvxTextBox>& c);
 
@@ -29,24 +29,24 @@ class TvxTextBox : public TvxControl {
   const std::u16string& Text() const;
   // Line breaks become spaces; the caret goes to the end and nothing stays selected.
   void SetText(const std::u16string& Value);
-  TvxFont& Font() const { return *FFont; }
-  void SetFont(const TvxFont& Value) { FFont->Assign(&Value); }
+  TvxFont& Font() const { return FEditing.Font(); }
+  void SetFont(const TvxFont& Value) { FEditing.Font().Assign(&Value); }
   // Every real change of the text, typed or set.
   TNotifyEvent OnChange;
 
   // The caret and the selection, in UTF-16 units from the start.
-  int CaretPosition() const { return FEditor.Caret().Col; }
-  int SelStart() const { return FEditor.SelStart().Col; }
-  int SelLength() const { return FEditor.SelEnd().Col - FEditor.SelStart().Col; }
+  int CaretPosition() const { return FEditing.Editor().Caret().Col; }
+  int SelStart() const { return FEditing.Editor().SelStart().Col; }
+  int SelLength() const { return FEditing.Editor().SelEnd().Col - FEditing.Editor().SelStart().Col; }
   // The selection runs from AStart to the caret at AStart + ALength; both move to where a caret may stand.
   void SetSelection(int AStart, int ALength);
-  std::u16string SelText() const { return FEditor.SelectedText(); }
-  void SelectAll();
-  void CopyToClipboard();
-  void CutToClipboard();
+  std::u16string SelText() const { return FEditing.Editor().SelectedText(); }
+  void SelectAll() { FEditing.SelectAll(); }
+  void CopyToClipboard() { FEditing.CopyToClipboard(); }
+  void CutToClipboard() { FEditing.CutToClipboard(); }
   // The clipboard's text replaces the selection; the event loop runs while another program hands it over.
-  void PasteFromClipboard();
-  bool Undo();
+  void PasteFromClipboard() { FEditing.PasteFromClipboard(); }
+  bool Undo() { return FEditing.Undo(); }
 
   TVariant GetData() override { return TVariant(Text()); }
   void SetData(const TVariant& Value) override { SetText(Value.AsWideString()); }
@@ -63,34 +63,28 @@ class TvxTextBox : public TvxControl {
   ~TvxTextBox() override;
   void ApplyStyle() override;
   void FreeStyle() override;
-  TvxTextEditor& Editor() { return FEditor; }
-  TvxTextView* View() const { return FView.Get(); }
+  TvxTextEditor& Editor() { return FEditing.Editor(); }
+  TvxTextView* View() const { return FEditing.View(); }
   // After every real change of the text; tells OnChange and the bound controls.
   virtual void TextChanged();
   virtual bool IsTextStored() const { return true; }
-  // What typed or pasted text becomes before it goes in.
-  virtual std::u16string Filtered(std::u16string_view AText) const { return std::u16string(AText); }
   // The caret to the point (own coordinates), the selection kept with AExtend.
-  void PlaceCaret(float X, float Y, bool AExtend);
+  void PlaceCaret(float X, float Y, bool AExtend) { FEditing.PlaceCaret(X, Y, AExtend); }
   // Shows the caret where the editor has it and scrolls the text to keep it in view; after every move and edit.
-  void Follow();
+  void Follow() override;
   // After an edit by the user: Follow, then the change is told when there was one.
-  void Edited(bool AChanged);
+  void Edited(bool AChanged) override;
+  TvxPoint ToText(float X, float Y) override;
+  void LinesReplaced() override;
+  void FontChanged() override { Follow(); }
 
  private:
-  void FontChanged(TPersistent* Sender);
-  void LinesChanged(TPersistent* Sender);
   void PlaceView();
-  TvxPoint ToText(float X, float Y) const;
 
-  std::unique_ptr<TvxWideStringList> FLines;
-  TvxTextEditor FEditor;
-  std::unique_ptr<TvxFont> FFont;
-  TWeak<TvxTextView> FView;
+  TvxTextEditing FEditing;
   TWeak<TvxText> FTextPart;
   TvxTextAlign FAlign = vgTextAlignNear;
   float FScrollX = 0;
-  bool FSelecting = false;
 };
 
 class TvxNumberBox : public TvxTextBox {
@@ -137,13 +131,14 @@ class TvxNumberBox : public TvxTextBox {
   void TextChanged() override;
   bool IsTextStored() const override { return false; }
   std::u16string Filtered(std::u16string_view AText) const override;
+  // The typed text committed, then the value moved by ADelta.
+  void Step(double ADelta);
 
  private:
   float Kept(double AValue) const;
   // Stores a value already kept and tells of it; AShow writes its text into the box.
   void ChangeValue(float AValue, bool AShow);
   void ShowValue();
-  void Step(double ADelta);
 
   float FValue = 0;
   float FMin = 0;
@@ -176,6 +171,27 @@ class TvxHudNumberBox : public TvxNumberBox {
 
  protected:
   ~TvxHudNumberBox() override = default;
+};
+
+// A text box with round ends.
+class TvxRoundTextBox : public TvxTextBox {
+  DECLARE_CLASS(TvxRoundTextBox, TvxTextBox)
+
+ public:
+  explicit TvxRoundTextBox(TComponent* AOwner) : TvxTextBox(AOwner) {}
+
+ protected:
+  ~TvxRoundTextBox() override = default;
+};
+
+class TvxHudRoundTextBox : public TvxRoundTextBox {
+  DECLARE_CLASS(TvxHudRoundTextBox, TvxRoundTextBox)
+
+ public:
+  explicit TvxHudRoundTextBox(TComponent* AOwner) : TvxRoundTextBox(AOwner) {}
+
+ protected:
+  ~TvxHudRoundTextBox() override = default;
 };
 
 // A caption on the left and a text box filling the rest; its data and OnChange are the box's.

@@ -4,9 +4,12 @@
 #include <array>
 #include <cmath>
 
+#include "classlib/StrUtils.h"
 #include "controls/ScrollBox.h"
 #include "foundation/Canvas.h"
 #include "foundation/NumberText.h"
+#include "ui/Desktop.h"
+#include "visual/Text.h"
 
 namespace {
 
@@ -578,6 +581,138 @@ void TvxTextView::Paint() {
                        std::u16string_view(text).substr(from, to - from), false, opacity, vgTextAlignNear,
                        vgTextAlignNear);
       from = to;
+    }
+  }
+}
+
+// Editing
+
+TvxTextEditing::TvxTextEditing(TvxVisualObject& AControl, IvxTextEditingHost& AHost, bool AMultiLine)
+    : FControl(AControl),
+      FHost(AHost),
+      FLines(std::make_unique<TvxWideStringList>()),
+      FEditor(*FLines, AMultiLine),
+      FFont(std::make_unique<TvxFont>()) {
+  AControl.SetCanFocused(true);
+  AControl.SetAutoCapture(true);
+  // Both live as long as this object: the handlers never outlive it.
+  FLines->OnChange = [this](TPersistent*) { LinesChanged(); };
+  FFont->OnChanged = [this](TPersistent*) {
+    FEditor.SetFont(*FFont);
+    FHost.FontChanged();
+  };
+  FEditor.SetFont(*FFont);
+  // Part of the control: never written with it, drawn over its style.
+  auto* view = new TvxTextView(&AControl);
+  view->SetEditor(&FEditor);
+  view->SetParent(&AControl);
+  FView.Reset(view);
+}
+
+void TvxTextEditing::TakeTextColor(const TvxText& APart) {
+  const TvxBrush& fill = APart.Fill();
+  // A solid part's colour, or else the first colour its brush shows.
+  if (TvxTextView* view = FView.Get())
+    view->SetTextColor(fill.Style() == vgBrushSolid ? fill.ColorValue() : fill.GetColorValue());
+}
+
+void TvxTextEditing::LinesChanged() {
+  // The editor's own edits are told by Edited.
+  if (FEditor.Editing()) return;
+  FEditor.LinesReplaced();
+  FEditor.SetCaret(FEditor.TextEnd(), false);
+  FHost.LinesReplaced();
+}
+
+void TvxTextEditing::SelectAll() {
+  FEditor.SelectAll();
+  FHost.Follow();
+}
+
+void TvxTextEditing::CopyToClipboard() {
+  if (FEditor.HasSelection()) plat::ui::SetClipboardText(Utf16ToUtf8(FEditor.SelectedText()));
+}
+
+void TvxTextEditing::CutToClipboard() {
+  if (!FEditor.HasSelection()) return;
+  CopyToClipboard();
+  FHost.Edited(FEditor.DeleteSelection());
+}
+
+void TvxTextEditing::PasteFromClipboard() {
+  std::string text;
+  const TWeak<TvxVisualObject> alive(&FControl);
+  const bool got = plat::ui::ClipboardText(text);
+  // Anything may have happened while the other program answered.
+  if (!alive || !got) return;
+  const std::u16string pasted = FHost.Filtered(FEditor.Normalised(Utf8ToUtf16(text)));
+  if (!pasted.empty()) FHost.Edited(FEditor.Insert(pasted));
+}
+
+bool TvxTextEditing::Undo() {
+  const bool changed = FEditor.Undo();
+  FHost.Edited(changed);
+  return changed;
+}
+
+void TvxTextEditing::PlaceCaret(float X, float Y, bool AExtend) {
+  const TvxPoint p = FHost.ToText(X, Y);
+  FEditor.ForgetColumn();
+  FEditor.SetCaret(FEditor.PosAt(p.X, p.Y), AExtend);
+  FHost.Follow();
+}
+
+void TvxTextEditing::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  if (Button != mbLeft) return;
+  if (Shift.Contains(ssDouble)) {
+    FSelecting = false;
+    const TvxPoint p = FHost.ToText(X, Y);
+    FEditor.SelectWordAt(FEditor.PosAt(p.X, p.Y));
+    FHost.Follow();
+    return;
+  }
+  FSelecting = true;
+  PlaceCaret(X, Y, Shift.Contains(ssShift));
+}
+
+void TvxTextEditing::MouseMove(float X, float Y) {
+  if (FSelecting) PlaceCaret(X, Y, true);
+}
+
+void TvxTextEditing::MouseUp(TMouseButton Button) {
+  if (Button == mbLeft) FSelecting = false;
+}
+
+void TvxTextEditing::KillFocus() {
+  FSelecting = false;
+  FHost.Follow();
+}
+
+void TvxTextEditing::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  if (Key == 0 && KeyChar == 0) return;
+  std::u16string typed;
+  switch (FEditor.HandleKey(Key, KeyChar, Shift, FHost.PageLines(), typed)) {
+    case TvxTextEditor::krNone:
+      return;
+    case TvxTextEditor::krMoved:
+      FHost.Follow();
+      return;
+    case TvxTextEditor::krChanged:
+      FHost.Edited(true);
+      return;
+    case TvxTextEditor::krCopy:
+      CopyToClipboard();
+      return;
+    case TvxTextEditor::krCut:
+      CutToClipboard();
+      return;
+    case TvxTextEditor::krPaste:
+      PasteFromClipboard();
+      return;
+    case TvxTextEditor::krTyped: {
+      const std::u16string text = FHost.Filtered(typed);
+      if (!text.empty()) FHost.Edited(FEditor.Insert(text, TvxTextEditor::ekTyping));
+      return;
     }
   }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What the text controls share: a caret and a selection over lines of UTF-16 text that move by whole characters (a
-// surrogate pair or a character with its combining marks is one) and by words, edits that undo, and the view that
-// draws the lines with their selection and carries the caret. The editor works on its control's lines; the
-// control tells it of changes made from outside and redraws after its edits.
+// surrogate pair or a character with its combining marks is one) and by words, edits that undo, the view that
+// draws the lines with their selection and carries the caret, and the editing that works them from the pointer,
+// the keys and the clipboard. The editor works on its control's lines; the control tells it of changes made from
+// outside and redraws after its edits.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "foundation/Font.h"
 #include "foundation/WideStrings.h"
 #include "visual/VisualObject.h"
+
+class TvxText;
 
 // A place between two UTF-16 units of a line.
 struct TvxTextPos {
@@ -175,4 +178,74 @@ class TvxTextView : public TvxVisualObject {
   TvxTextEditor* FEditor = nullptr;
   TvxPoint FOrigin{0, 0};
   TvxColor FTextColor = 0xFF000000;
+};
+
+// What a control that edits text does around the editing it shares with the other text controls.
+class IvxTextEditingHost {
+ public:
+  // A point of the control (its own coordinates) in the coordinates of the editor's lines.
+  virtual TvxPoint ToText(float X, float Y) = 0;
+  // Shows the caret where the editor has it and keeps it in view; after every move and edit.
+  virtual void Follow() = 0;
+  // After an edit by the user; AChanged when the text changed.
+  virtual void Edited(bool AChanged) = 0;
+  // After the lines were changed from outside; the caret stands at the end of the text by then.
+  virtual void LinesReplaced() = 0;
+  virtual void FontChanged() = 0;
+  // What typed or pasted text becomes before it goes in.
+  virtual std::u16string Filtered(std::u16string_view AText) const { return std::u16string(AText); }
+  // How many lines a page key moves; 0 where there are no pages.
+  virtual int PageLines() { return 0; }
+
+ protected:
+  ~IvxTextEditingHost() = default;
+};
+
+// The editing every text control shares: its lines, editor, font and view, the caret placed and the selection
+// made with the pointer, the keys, and the clipboard. Any call may free the control (a change handler can), and
+// with it this object: nothing is touched after the host was told of a change.
+class TvxTextEditing {
+ public:
+  // Makes the control focusable and capturing, and its view a child of it.
+  TvxTextEditing(TvxVisualObject& AControl, IvxTextEditingHost& AHost, bool AMultiLine);
+  TvxTextEditing(const TvxTextEditing&) = delete;
+  TvxTextEditing& operator=(const TvxTextEditing&) = delete;
+
+  TvxWideStringList& Lines() const { return *FLines; }
+  TvxTextEditor& Editor() { return FEditor; }
+  const TvxTextEditor& Editor() const { return FEditor; }
+  TvxFont& Font() const { return *FFont; }
+  TvxTextView* View() const { return FView.Get(); }
+  // The view takes the colour of a style's text part.
+  void TakeTextColor(const TvxText& APart);
+
+  void SelectAll();
+  void CopyToClipboard();
+  void CutToClipboard();
+  // The clipboard's text, filtered, replaces the selection; the event loop runs while another program hands it over.
+  void PasteFromClipboard();
+  bool Undo();
+  // The caret to the point (the control's coordinates), the selection kept with AExtend.
+  void PlaceCaret(float X, float Y, bool AExtend);
+
+  // After the control's own handling: a left press places the caret (Shift extends the selection) and starts a
+  // selection that held moves extend; a double press selects the word there.
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
+  void MouseMove(float X, float Y);
+  void MouseUp(TMouseButton Button);
+  // The editor's keys: moves, edits, clipboard shortcuts and typed text.
+  void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  // A selection under way ends with the focus.
+  void KillFocus();
+
+ private:
+  void LinesChanged();
+
+  TvxVisualObject& FControl;
+  IvxTextEditingHost& FHost;
+  std::unique_ptr<TvxWideStringList> FLines;
+  TvxTextEditor FEditor;
+  std::unique_ptr<TvxFont> FFont;
+  TWeak<TvxTextView> FView;
+  bool FSelecting = false;
 };

@@ -18,12 +18,6 @@ void RunTriggers(TvxVisualObject* AControl, const char* ATrigger) {
 
 }  // namespace
 
-template <>
-const TEnumNames& EnumNames<TvxOrientation>() {
-  static const TEnumNames names{"vgHorizontal", "vgVertical"};
-  return names;
-}
-
 // Range value
 
 float TvxRangeValue::Top() const { return std::max(FMin, FMax - FViewportSize); }

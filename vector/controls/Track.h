@@ -4,10 +4,6 @@
 // one per direction.
 #include "controls/Control.h"
 
-enum TvxOrientation { vgHorizontal, vgVertical };
-template <>
-const TEnumNames& EnumNames<TvxOrientation>();
-
 // Min, Max, ViewportSize and a value kept within Min .. Max - ViewportSize, never below Min. Each setter answers
 // whether Value changed; non-finite input changes nothing.
 class TvxRangeValue {

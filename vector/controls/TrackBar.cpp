@@ -64,14 +64,7 @@ void TvxTrackBar::Changed(bool AValueChanged) {
 TVariant TvxTrackBar::GetData() { return TVariant(Value()); }
 
 void TvxTrackBar::SetData(const TVariant& Value) {
-  // Data that is no number leaves the value as it is.
-  double v = 0;
-  try {
-    v = Value.AsFloat();
-  } catch (const EConvertError&) {
-    return;
-  }
-  SetValue(float(v));
+  if (double v = 0; DataToNumber(Value, v)) SetValue(float(v));
 }
 
 TvxVisualObject* TvxTrackBar::Part(const char* AName) {

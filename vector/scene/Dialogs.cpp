@@ -207,6 +207,18 @@ bool TColorDialog::Execute() {
   return true;
 }
 
+template <>
+const TEnumNames& EnumNames<TMsgDlgType>() {
+  static const TEnumNames names{"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
+  return names;
+}
+
+template <>
+const TEnumNames& EnumNames<TMsgDlgBtn>() {
+  static const TEnumNames names{"mbYes", "mbNo", "mbOK", "mbCancel"};
+  return names;
+}
+
 int MessageDlg(const std::string& Caption, const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
   int flags = MB_OK;
   if (Buttons.Contains(mbYes) && Buttons.Contains(mbNo))

@@ -192,6 +192,10 @@ class TColorDialog : public TCommonDialog {
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
 using TMsgDlgButtons = TSet<TMsgDlgBtn>;
+template <>
+const TEnumNames& EnumNames<TMsgDlgType>();
+template <>
+const TEnumNames& EnumNames<TMsgDlgBtn>();
 
 // A message box over the main form; answers mrOk, mrCancel, mrYes or mrNo (closing it: mrCancel, or mrNo when it
 // has no Cancel button).

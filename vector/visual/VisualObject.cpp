@@ -17,6 +17,12 @@ const TEnumNames& EnumNames<TvxAlign>() {
 }
 
 template <>
+const TEnumNames& EnumNames<TvxOrientation>() {
+  static const TEnumNames names{"vgHorizontal", "vgVertical"};
+  return names;
+}
+
+template <>
 const TEnumNames& EnumNames<TvxDragMode>() {
   static const TEnumNames names{"vgDragManual", "vgDragAutomatic"};
   return names;

@@ -54,6 +54,11 @@ enum TvxAlign {
 template <>
 const TEnumNames& EnumNames<TvxAlign>();
 
+// Which way a control or a layout runs: tracks, bars, grids.
+enum TvxOrientation { vgHorizontal, vgVertical };
+template <>
+const TEnumNames& EnumNames<TvxOrientation>();
+
 enum TvxDragMode { vgDragManual, vgDragAutomatic };
 template <>
 const TEnumNames& EnumNames<TvxDragMode>();

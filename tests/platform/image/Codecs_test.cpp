@@ -113,6 +113,42 @@ TEST(WrittenByUs, LossyJpeg2000IsSmallerAndClose) {
   EXPECT_LT(Sum / double(Back.Pixels.size()), 6.0);
 }
 
+// Up to 256 colours a GIF holds every pixel exactly; one more and the picture is reduced to a palette with dithering,
+// which keeps it close on average, its cut-out transparent and its opaque parts opaque.
+TEST(WrittenByUs, GifKeepsUpTo256ColoursExactAndReducesMoreClosely) {
+  struct {
+    int Colours;  // distinct opaque colours besides the transparent band
+    bool Exact;
+  } const Cases[] = {{255, true}, {256, false}, {4000, false}};
+  for (const auto& C : Cases) {
+    Picture Source;
+    Source.Width = 200;
+    Source.Height = 150;
+    for (int I = 0; I < 200 * 150; ++I) {
+      const int K = I % C.Colours;
+      Source.Pixels.push_back(Argb(255, K & 255, (K >> 8) * 60, 255 - (K & 255) / 2));
+    }
+    for (int X = 0; X < 200; ++X) Source.At(X, 75) = 0;  // the transparent 256th colour in the first case
+    Bytes Data;
+    std::string Reason;
+    ASSERT_TRUE(plat::image::Encode(Source, Format::Gif, std::nullopt, Data, &Reason)) << Reason;
+    Picture Back;
+    ASSERT_TRUE(plat::image::Decode(Data, Back, &Reason)) << Reason;
+    ASSERT_EQ(Back.Pixels.size(), Source.Pixels.size());
+    if (C.Exact) {
+      EXPECT_TRUE(SamePixels(Back, Source, 0)) << C.Colours;
+      continue;
+    }
+    double Sum = 0;
+    for (std::size_t I = 0; I < Back.Pixels.size(); ++I) Sum += ChannelDiff(Back.Pixels[I], Source.Pixels[I]);
+    EXPECT_LT(Sum / double(Back.Pixels.size()), 8.0) << C.Colours;
+    for (int X = 0; X < 200; ++X) {
+      EXPECT_EQ(Back.At(X, 75), 0u) << C.Colours << " at " << X;
+      EXPECT_EQ(Back.At(X, 20) >> 24, 255u) << C.Colours << " at " << X;
+    }
+  }
+}
+
 // Big pictures are deflated in bands on several threads into one stream: every row must come back exactly, in both
 // the opaque (RGB) and translucent (RGBA) layouts, also for readers other than ours.
 TEST(WrittenByUs, PngDeflatedInBandsReadsBackExactly) {

@@ -31,6 +31,21 @@ class TPaintedStyleTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A control of class T at (X, Y) of the given size, a root of Scene with its look applied.
+  template <class T>
+  T* AddRoot(float X, float Y, float AWidth, float AHeight) {
+    auto* c = new T(nullptr);
+    c->SetBounds(X, Y, AWidth, AHeight);
+    Scene->AddObject(c);
+    c->ApplyResource();
+    return c;
+  }
+  // Takes a root off Scene and frees it.
+  void FreeRoot(TvxVisualObject* ARoot) {
+    Scene->RemoveObject(ARoot);
+    ARoot->Free();
+  }
+
   TPaintScene* Scene = nullptr;
 };
 

@@ -165,6 +165,32 @@ TEST_F(CompoundTest, TrackBar_ReadFromALayout_KeepsItsRangeValueAndLook) {
   again->Free();
 }
 
+// Built as the track bar is: a square knob after the title, and the value label beside it following every turn.
+TEST_F(CompoundTest, AngleBar_TheKnobTurnsAndTheLabelFollows_EachRealChangeToldOnce) {
+  auto* c = Add<TvxCompoundAngleBar>(200, 30);
+  c->SetText(u"Turn:");
+  c->SetSuffix(u"\u00B0");
+  TvxAngleButton* knob = c->AngleButton();
+  ASSERT_NE(knob, nullptr);
+  EXPECT_EQ(knob->GetParentedRect(), MakeRect(55, 0, 85, 30));
+  EXPECT_GT(c->ValueLabel()->GetParentedRect().Left, 85);
+  EXPECT_EQ(c->ValueLabel()->GetParentedRect().Right, 200);
+  EXPECT_EQ(c->ValueLabel()->Text(), u"0\u00B0");
+  std::vector<float> told;
+  c->OnChange = [&](TPersistent*) { told.push_back(c->Value()); };
+  c->SetValue(30);
+  c->SetValue(30);
+  c->SetFrequency(45);
+  knob->MouseDown(mbLeft, {ssLeft}, 15, 2);
+  knob->MouseMove({ssLeft}, 2, 14, 0, 0);
+  knob->MouseUp(mbLeft, {}, 2, 14);
+  EXPECT_EQ(told, (std::vector<float>{30, 90, 180}));
+  EXPECT_EQ(c->ValueLabel()->Text(), u"180\u00B0");
+  c->SetHeight(40);
+  EXPECT_EQ(knob->GetParentedRect(), MakeRect(55, 0, 95, 40)) << "the knob stays square";
+  Remove(c);
+}
+
 TEST_F(CompoundTest, ColorButton_TellsEachRealChangeOfItsColourText) {
   auto* c = Add<TvxCompoundColorButton>();
   c->SetText(u"Color:");

@@ -12,14 +12,22 @@
 
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
+#include "controls/AngleButton.h"
+#include "controls/BitmapButton.h"
 #include "controls/Buttons.h"
 #include "controls/CloseButton.h"
 #include "controls/Control.h"
+#include "controls/DropTarget.h"
 #include "controls/ImageListBox.h"
+#include "controls/Inspector.h"
 #include "controls/Labels.h"
+#include "controls/MessagePopup.h"
 #include "controls/Panels.h"
+#include "controls/PathButton.h"
+#include "controls/PopupBox.h"
 #include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
+#include "controls/RoundButton.h"
 #include "controls/ScrollBar.h"
 #include "controls/SizeGrip.h"
 #include "controls/ToolBars.h"
@@ -353,6 +361,22 @@ TEST_F(DefaultStyleTest, ReadyControls_EachWearTheEntryNamedAfterItsClass) {
       {[]() -> TvxControl* { return new TvxHudRadioButton(nullptr); }, "hudradiobuttonstyle"},
       {[]() -> TvxControl* { return new TvxHudStatusBar(nullptr); }, "hudstatusbarstyle"},
       {[]() -> TvxControl* { return new TvxHudSizeGrip(nullptr); }, "hudSizeGripStyle"},
+      {[]() -> TvxControl* { return new TvxRoundButton(nullptr); }, "roundbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxCircleButton(nullptr); }, "circlebuttonstyle"},
+      {[]() -> TvxControl* { return new TvxBitmapButton(nullptr); }, "bitmapbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxPathButton(nullptr); }, "pathbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxCornerButton(nullptr); }, "cornerbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxAngleButton(nullptr); }, "anglebuttonstyle"},
+      {[]() -> TvxControl* { return new TvxBitmapStateButton(nullptr); }, "bitmapbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxPopupButton(nullptr); }, "popupbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxToolPathButton(nullptr); }, "toolpathbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxHudAngleButton(nullptr); }, "hudanglebuttonstyle"},
+      {[]() -> TvxControl* { return new TvxHudRoundButton(nullptr); }, "hudroundbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxHudCornerButton(nullptr); }, "hudcornerbuttonstyle"},
+      {[]() -> TvxControl* { return new TvxHudCircleButton(nullptr); }, "hudcirclebuttonstyle"},
+      {[]() -> TvxControl* { return new TvxDropTarget(nullptr); }, "droptargetstyle"},
+      {[]() -> TvxControl* { return new TvxMessagePopup(nullptr); }, "messagepopupstyle"},
+      {[]() -> TvxControl* { return new TvxInspector(nullptr); }, "framedscrollboxstyle"},
   };
   auto* scene = new testsupport::TTestScene(nullptr);
   for (const auto& c : cases) {
@@ -368,6 +392,54 @@ TEST_F(DefaultStyleTest, ReadyControls_EachWearTheEntryNamedAfterItsClass) {
     control->Free();
   }
   scene->Free();
+}
+
+// The main window's light container has entries for some of the controls: those wear its entry, the HUD forms
+// and the controls it has no entry for keep the built-in one.
+TEST_F(DefaultStyleTest, ReadyControls_InTheLightContainer_WearItsEntryWhereItHasOne) {
+  ASSERT_NE(Root, nullptr);
+  auto* container = new TvxResources(nullptr);
+  ASSERT_TRUE(container->ReadProgramResource("skinresource"));
+  TvxObject* light = container->Root();
+  ASSERT_NE(light, nullptr);
+  for (int i = 0; i < light->GetChildrenCount(); ++i) light->GetChild(i)->SetTag(1000 + i);
+  for (int i = 0; i < Root->GetChildrenCount(); ++i) Root->GetChild(i)->SetTag(i + 1);
+  const struct {
+    TvxControl* (*Make)();
+    const char* Entry;
+    bool Light;
+  } cases[] = {
+      {[]() -> TvxControl* { return new TvxRoundButton(nullptr); }, "roundbuttonstyle", true},
+      {[]() -> TvxControl* { return new TvxCircleButton(nullptr); }, "circlebuttonstyle", true},
+      {[]() -> TvxControl* { return new TvxBitmapButton(nullptr); }, "bitmapbuttonstyle", true},
+      {[]() -> TvxControl* { return new TvxBitmapStateButton(nullptr); }, "bitmapbuttonstyle", true},
+      {[]() -> TvxControl* { return new TvxPathButton(nullptr); }, "pathbuttonstyle", true},
+      {[]() -> TvxControl* { return new TvxCornerButton(nullptr); }, "cornerbuttonstyle", true},
+      {[]() -> TvxControl* { return new TvxAngleButton(nullptr); }, "anglebuttonstyle", true},
+      {[]() -> TvxControl* { return new TvxPopupButton(nullptr); }, "popupbuttonstyle", true},
+      {[]() -> TvxControl* { return new TvxToolPathButton(nullptr); }, "toolpathbuttonstyle", true},
+      {[]() -> TvxControl* { return new TvxDropTarget(nullptr); }, "droptargetstyle", true},
+      {[]() -> TvxControl* { return new TvxMessagePopup(nullptr); }, "messagepopupstyle", true},
+      {[]() -> TvxControl* { return new TvxInspector(nullptr); }, "framedscrollboxstyle", true},
+      {[]() -> TvxControl* { return new TvxHudAngleButton(nullptr); }, "hudanglebuttonstyle", false},
+      {[]() -> TvxControl* { return new TvxHudRoundButton(nullptr); }, "hudroundbuttonstyle", false},
+  };
+  auto* scene = new testsupport::TTestScene(nullptr);
+  scene->SetStyle(container);
+  for (const auto& c : cases) {
+    TvxControl* control = c.Make();
+    SCOPED_TRACE(control->ClassName());
+    scene->AddObject(control);
+    control->ApplyResource();
+    TvxObject* entry = ChildNamed(c.Light ? light : Root, c.Entry);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(control->StyleObject(), nullptr);
+    EXPECT_EQ(control->StyleObject()->Tag(), entry->Tag());
+    scene->RemoveObject(control);
+    control->Free();
+  }
+  scene->Free();
+  container->Free();
 }
 
 // Every entry in a sized control, once as it rests and once per state its triggers react to, with the entry's

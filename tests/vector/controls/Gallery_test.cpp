@@ -14,27 +14,41 @@
 #include "BuiltInStyle.h"
 #include "Engine.h"
 #include "classlib/StrUtils.h"
+#include "controls/AngleButton.h"
 #include "controls/AniIndicator.h"
+#include "controls/BitmapButton.h"
 #include "controls/Buttons.h"
 #include "controls/ColorButton.h"
+#include "controls/Colors.h"
+#include "controls/ComboBox.h"
 #include "controls/Compound.h"
+#include "controls/DesignFrame.h"
 #include "controls/Expander.h"
 #include "controls/HudWindow.h"
 #include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
+#include "controls/Inspector.h"
+#include "controls/IPhoneButton.h"
 #include "controls/Labels.h"
 #include "controls/ListBox.h"
 #include "controls/Memo.h"
+#include "controls/PathButton.h"
 #include "controls/PathCheckBox.h"
 #include "controls/PopupBox.h"
+#include "controls/ProgressBar.h"
 #include "controls/Resources.h"
+#include "controls/RoundButton.h"
 #include "controls/ScrollBar.h"
 #include "controls/ScrollBox.h"
+#include "controls/SpinBox.h"
+#include "controls/Splitter.h"
+#include "controls/TabControl.h"
 #include "controls/TextBox.h"
 #include "controls/TextControl.h"
 #include "controls/Track.h"
 #include "controls/TrackBar.h"
+#include "controls/TreeView.h"
 #include "model/Registry.h"
 #include "scene/Form.h"
 #include "scene/Scene.h"
@@ -42,17 +56,30 @@
 #include "ui/Window.h"
 #include "visual/Layout.h"
 #include "visual/Rectangle.h"
+#include "visual/Text.h"
 
 namespace {
 
 using testsupport::RunLoopUntil;
 
-constexpr int W = 1000, H = 928, CellW = 166, CellH = 84;
+// As many rows as the controls take; the window stays on the test display's 1600 x 1200 screen.
+constexpr int Columns = 9, CellW = 166, CellH = 84, W = Columns * CellW, MostRows = 14;
 
 bool Contains(const std::string& S, const char* Part) { return S.find(Part) != std::string::npos; }
 
 // The size a user would give each kind of control.
 TvxPoint SizeFor(const std::string& AClass) {
+  if (Contains(AClass, "AngleButton")) return MakePoint(30, 30);
+  if (Contains(AClass, "CircleButton")) return MakePoint(28, 28);
+  if (Contains(AClass, "BitmapButton")) return MakePoint(90, 60);
+  if (Contains(AClass, "BitmapStateButton")) return MakePoint(120, 40);
+  if (Contains(AClass, "IPhoneButton")) return MakePoint(50, 24);
+  if (Contains(AClass, "ToolPathButton")) return MakePoint(26, 26);
+  if (Contains(AClass, "ColorQuad")) return MakePoint(100, 70);
+  if (Contains(AClass, "ColorPicker")) return MakePoint(20, 70);
+  if (Contains(AClass, "ColorBox")) return MakePoint(60, 22);
+  if (Contains(AClass, "GradientEdit")) return MakePoint(150, 30);
+  if (Contains(AClass, "DropTarget")) return MakePoint(100, 60);
   if (Contains(AClass, "SizeGrip")) return MakePoint(16, 16);
   if (Contains(AClass, "CloseButton")) return MakePoint(18, 18);
   if (Contains(AClass, "AniIndicator")) return MakePoint(60, 60);
@@ -60,7 +87,11 @@ TvxPoint SizeFor(const std::string& AClass) {
   if (Contains(AClass, "Track")) return MakePoint(150, 22);
   if (Contains(AClass, "Label")) return MakePoint(150, 20);
   if (Contains(AClass, "Memo")) return MakePoint(150, 70);
-  if (Contains(AClass, "TextBox") || Contains(AClass, "NumberBox")) return MakePoint(150, 22);
+  if (Contains(AClass, "TextBox") || Contains(AClass, "NumberBox") || Contains(AClass, "SpinBox"))
+    return MakePoint(150, 22);
+  if (Contains(AClass, "ComboBox")) return MakePoint(150, 22);
+  if (Contains(AClass, "ProgressBar")) return MakePoint(150, 12);
+  if (Contains(AClass, "Splitter")) return MakePoint(6, 60);
   if (Contains(AClass, "PopupBox") || Contains(AClass, "Compound")) return MakePoint(150, 22);
   if (Contains(AClass, "PathCheckBox")) return MakePoint(26, 26);
   if (Contains(AClass, "Button") || Contains(AClass, "CheckBox") || Contains(AClass, "RadioButton"))
@@ -82,10 +113,100 @@ std::unique_ptr<TvxBitmap> Picture(int AWidth, int AHeight) {
   return p;
 }
 
+// The chain of the path buttons' icons: two links, as the export dialog's proportion lock shows.
+std::unique_ptr<TvxPathData> Chain() {
+  auto chain = std::make_unique<TvxPathData>();
+  chain->SetData("M 0 6 L 6 0 L 10 4 L 7 7 L 6 6 L 8 4 L 6 2 L 2 6 L 4 8 L 3 9 Z M 14 8 L 8 14 L 4 10 L 7 7 L 8 8 "
+                "L 6 10 L 8 12 L 12 8 L 10 6 L 11 5 Z");
+  return chain;
+}
+
+// Fills a cell of a layout with a coloured rectangle that names its place.
+TvxRectangle* Block(TvxVisualObject* AParent, uint32_t AColor) {
+  auto* r = new TvxRectangle(AParent);
+  r->Fill().SetColorValue(AColor);
+  r->SetParent(AParent);
+  return r;
+}
+
+// Gives each layout children to place: blocks in cells, scaled down, or two parts with a bar between.
+void DressLayout(TvxVisualObject* L) {
+  static const uint32_t Colors[] = {0xFFD04030, 0xFF30A050, 0xFF3060D0, 0xFFD0B030, 0xFF9050C0, 0xFF30B0B0};
+  if (auto* g = dynamic_cast<TvxGridLayout*>(L)) {
+    g->SetItemWidth(36);
+    g->SetItemHeight(34);
+    for (uint32_t c : Colors) Block(g, c)->Padding().SetRect({2, 2, 2, 2});
+  }
+  if (auto* s = dynamic_cast<TvxScaledLayout*>(L)) {
+    // Laid out at twice the cell's size and shown at the cell's.
+    s->SetOriginalWidth(300);
+    s->SetOriginalHeight(140);
+    for (int i = 0; i < 3; ++i) {
+      TvxRectangle* r = Block(s, Colors[i]);
+      r->SetAlign(vaLeft);
+      r->SetWidth(90);
+      r->Padding().SetRect({5, 5, 5, 5});
+    }
+  }
+  if (auto* s = dynamic_cast<TvxSplitLayout*>(L)) {
+    Block(s, Colors[0])->SetWidth(60);
+    Block(s, Colors[2]);
+  }
+}
+
 // Gives each control something to show: its name as caption, a value, a picture, items or content to scroll.
-void Dress(TvxControl* C, int AIndex) {
-  const std::string name = C->ClassName().substr(3);
+void Dress(TvxVisualObject* V, int AIndex) {
+  const std::string name = V->ClassName().substr(3);
+  auto* C = dynamic_cast<TvxControl*>(V);
+  if (!C) return;
   if (auto* t = dynamic_cast<TvxTextControl*>(C)) t->SetText(Utf8ToUtf16(name));
+  if (auto* b = dynamic_cast<TvxBitmapButton*>(C)) b->SetBitmap(*Picture(32, 32));
+  if (auto* b = dynamic_cast<TvxBitmapStateButton*>(C)) {
+    b->SetText(u"State");
+    b->SetBitmapLayout(vgGlyphLeft);
+  }
+  if (auto* b = dynamic_cast<TvxPathButton*>(C)) b->SetPath(*Chain());
+  // A circle holds a short caption.
+  if (auto* b = dynamic_cast<TvxCircleButton*>(C)) b->SetText(u"OK");
+  if (auto* b = dynamic_cast<TvxToolPathButton*>(C)) b->SetPath(*Chain());
+  if (auto* a = dynamic_cast<TvxAngleButton*>(C)) a->SetValue(45);
+  if (auto* a = dynamic_cast<TvxCompoundAngleBar*>(C)) {
+    a->SetText(u"Angle:");
+    a->SetSuffix(u"\u00B0");
+    a->SetValue(30);
+  }
+  if (auto* s = dynamic_cast<TvxIPhoneButton*>(C)) s->SetIsChecked(AIndex % 2 == 0);
+  if (auto* q = dynamic_cast<TvxColorQuad*>(C)) {
+    q->SetHue(0.6f);
+    q->SetSat(0.7f);
+    q->SetLum(0.4f);
+  }
+  if (auto* p = dynamic_cast<TvxColorPicker*>(C)) p->SetHue(0.3f);
+  if (auto* b = dynamic_cast<TvxColorBox*>(C)) b->SetColor("#A0E05030");
+  if (auto* g = dynamic_cast<TvxGradientEdit*>(C)) {
+    TvxGradient gradient;
+    gradient.Points().GetPoint(0)->SetColor("#FF2060C0");
+    auto* middle = static_cast<TvxGradientPoint*>(gradient.Points().Insert(1));
+    middle->SetColor("#80F0C020");
+    middle->SetOffset(0.4f);
+    gradient.Points().GetPoint(2)->SetColor("#FFD04030");
+    g->SetGradient(gradient);
+    g->SetCurrentPoint(1);
+  }
+  if (auto* f = dynamic_cast<TvxDesignFrame*>(C)) {
+    auto* r = new TvxRectangle(f);
+    r->SetBounds(30, 15, 60, 35);
+    r->Fill().SetColorValue(0xFF5080B0);
+    r->SetParent(f);
+    f->SetSelected(r);
+  }
+  if (auto* i = dynamic_cast<TvxInspector*>(C)) {
+    // A rectangle of its own, outside the tree.
+    auto* r = new TvxRectangle(i);
+    r->SetName("Card");
+    i->SetSelectedObject(r);
+    return;
+  }
   if (auto* i = dynamic_cast<TvxImageControl*>(C)) i->SetBitmap(*Picture(120, 80));
   if (auto* i = dynamic_cast<TvxCompoundImage*>(C)) {
     i->SetText(u"Image:");
@@ -106,6 +227,7 @@ void Dress(TvxControl* C, int AIndex) {
     if (AIndex % 2 == 0) t->SetSelection(2, 4);
   }
   if (auto* n = dynamic_cast<TvxNumberBox*>(C)) n->SetValue(42);
+  if (auto* p = dynamic_cast<TvxProgressBar*>(C)) p->SetValue(60);
   if (auto* t = dynamic_cast<TvxCompoundTextBox*>(C)) {
     t->SetText(u"Name:");
     t->TextBox()->SetText(u"picture 1");
@@ -135,11 +257,7 @@ void Dress(TvxControl* C, int AIndex) {
   if (auto* t = dynamic_cast<TvxTrackBar*>(C)) t->SetValue(40);
   if (auto* b = dynamic_cast<TvxColorButton*>(C)) b->SetColor("#FF3080E0");
   if (auto* p = dynamic_cast<TvxPathCheckBox*>(C)) {
-    // Two links of a chain, as the export dialog's proportion lock shows.
-    TvxPathData chain;
-    chain.SetData("M 0 6 L 6 0 L 10 4 L 7 7 L 6 6 L 8 4 L 6 2 L 2 6 L 4 8 L 3 9 Z M 14 8 L 8 14 L 4 10 L 7 7 L 8 8 "
-                  "L 6 10 L 8 12 L 12 8 L 10 6 L 11 5 Z");
-    p->SetPath(chain);
+    p->SetPath(*Chain());
     p->SetIsChecked(true);
   }
   if (auto* p = dynamic_cast<TvxPopupBox*>(C)) {
@@ -174,6 +292,70 @@ void Dress(TvxControl* C, int AIndex) {
     }
     return;
   }
+  if (auto* t = dynamic_cast<TvxTreeView*>(C)) {
+    // A folder open with one of its items selected, the one below it closed.
+    auto add = [&](TvxObject* AParent, const char16_t* AText) {
+      auto* item = new TvxTreeViewItem(t);
+      item->SetText(AText);
+      item->SetParent(AParent);
+      return item;
+    };
+    TvxTreeViewItem* pictures = add(t, u"Pictures");
+    TvxTreeViewItem* holiday = add(pictures, u"Holiday");
+    add(add(pictures, u"Family"), u"2023");
+    add(t, u"Documents");
+    pictures->SetIsExpanded(true);
+    t->SetSelected(holiday);
+    return;
+  }
+  if (auto* tabs = dynamic_cast<TvxTabControl*>(C)) {
+    // The second of three tabs shows its page.
+    const bool hud = dynamic_cast<TvxHudTabControl*>(C) != nullptr;
+    for (const char16_t* caption : {u"One", u"Two", u"Three"}) {
+      TvxTabItem* tab = hud ? new TvxHudTabItem(tabs) : new TvxTabItem(tabs);
+      tab->SetText(caption);
+      tab->SetParent(tabs);
+      auto* box = new TvxCheckBox(tab);
+      box->SetText(std::u16string(u"On page ") + caption);
+      box->SetBounds(4, 4, 120, 20);
+      box->SetParent(tab);
+    }
+    tabs->SetTabIndex(1);
+    return;
+  }
+  if (auto* s = dynamic_cast<TvxStringComboBox*>(C)) {
+    s->Items().SetText(Utf8ToUtf16(name + "\nSecond"));
+    s->SetItemIndex(0);
+    return;
+  }
+  if (auto* b = dynamic_cast<TvxComboBox*>(C)) {
+    // Items of its own making: a swatch and a name each, the second chosen.
+    static const std::pair<uint32_t, const char16_t*> Swatches[] = {
+        {0xFFD04030, u"Red"}, {0xFF30A050, u"Green"}, {0xFF3060D0, u"Blue"}};
+    for (const auto& [color, text] : Swatches) {
+      auto* item = new TvxListBoxItem(b);
+      item->SetHeight(20);
+      auto* swatch = new TvxRectangle(item);
+      swatch->SetBounds(6, 4, 12, 12);
+      swatch->Fill().SetColorValue(color);
+      swatch->SetParent(item);
+      auto* label = new TvxText(item);
+      label->SetBounds(24, 0, 80, 20);
+      // Grey reads on the dark looks and the light ones.
+      label->Fill().SetColorValue(0xFF909090);
+      label->SetHorzTextAlign(vgTextAlignNear);
+      label->SetText(text);
+      label->SetParent(item);
+      item->SetParent(b);
+    }
+    b->SetItemIndex(1);
+    return;
+  }
+  if (auto* s = dynamic_cast<TvxStringListBox*>(C)) {
+    s->Items().SetText(Utf8ToUtf16(name + "\nSecond\nThird"));
+    s->SetItemIndex(1);
+    return;
+  }
   if (auto* l = dynamic_cast<TvxListBox*>(C)) {
     l->SetItemHeight(16);
     l->SetItemWidth(30);
@@ -206,17 +388,25 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
   std::vector<std::string> classes;
   std::set<std::string> seen;
   for (const auto& [category, info] : ObjectClassList()) {
-    static const std::set<std::string> shown = {"Windows", "Boxes", "Controls",      "Tool and Status", "Buttons",
-                                                "HUD",     "Lists", "Ext. Controls", "Compound",
-                                                "Text Edits"};
+    // Pop-ups show nothing where they sit: they are shown open on their own.
+    static const std::set<std::string> shown = {"Windows",  "Boxes",      "Controls", "Tool and Status",
+                                                "Buttons",  "HUD",        "Lists",    "Ext. Controls",
+                                                "Compound", "Text Edits", "Trees",    "Layout",
+                                                "Colors",   "Math",       "Design"};
+    // A bare layout, a frame without a scene and the style root draw nothing of their own; the selection frame and
+    // its dot are the crop window's, not controls.
+    static const std::set<std::string> bare = {"TvxBackground", "TvxLayout", "TvxFrame", "TvxSelection",
+                                               "TvxSelectionPoint"};
     const std::string name = info->Name();
-    if (shown.count(category) && name != "TvxBackground" && seen.insert(name).second) classes.push_back(name);
+    if (shown.count(category) && !bare.count(name) && seen.insert(name).second) classes.push_back(name);
   }
   std::sort(classes.begin(), classes.end());
-  ASSERT_LE(classes.size(), size_t((W / CellW) * (H / CellH)));
+  const int rows = int(classes.size() + Columns - 1) / Columns;
+  ASSERT_LE(rows, MostRows) << "the gallery no longer fits the test screen";
+  const int H = rows * CellH;
 
   auto* form = new TCustomForm(nullptr, true);
-  form->SetBounds(60, 40, W, H);
+  form->SetBounds(40, 20, W, H);
   auto* scene = new TvxScene(form);
   scene->SetParentForm(form);
   if (container) scene->SetStyle(container);
@@ -224,28 +414,34 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
   scene->Fill().SetColorValue(Backdrop);
   auto* root = new TvxLayout(scene);
   scene->AddObject(root);
-  std::vector<TvxControl*> controls;
+  std::vector<TvxVisualObject*> controls;
   for (size_t i = 0; i < classes.size(); ++i) {
     SCOPED_TRACE(classes[i]);
     const TClassInfo* info = FindClass(classes[i]);
     ASSERT_NE(info, nullptr);
-    auto* c = dynamic_cast<TvxControl*>(info->Create(scene));
+    auto* c = dynamic_cast<TvxVisualObject*>(info->Create(scene));
     ASSERT_NE(c, nullptr);
     const TvxPoint size = SizeFor(classes[i]);
-    c->SetBounds(float(int(i) % (W / CellW) * CellW + 8), float(int(i) / (W / CellW) * CellH + 8), size.X, size.Y);
+    c->SetBounds(float(int(i) % Columns * CellW + 8), float(int(i) / Columns * CellH + 8), size.X, size.Y);
     c->SetParent(root);
-    Dress(c, int(i));
+    if (auto* control = dynamic_cast<TvxControl*>(c))
+      Dress(control, int(i));
+    else
+      DressLayout(c);
     controls.push_back(c);
   }
 
   form->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return scene->DrawCount() > 0 && form->Window().NativeId() != 0; }));
+  // For the eye only: the looks a state starts (a selection, an open arrow) have run their course, and switches
+  // turned on have slid to their end.
+  testsupport::RunLoopFor(400);
   // Thumbnails and first-paint styles arrive in their own time: the window is watched until every control shows.
   const testsupport::Screenshot last =
       testsupport::GrabWindowUntilPasses(form->Window().NativeId(), [&](const testsupport::Screenshot& shot) {
         ASSERT_EQ(shot.Width, W);
         ASSERT_EQ(shot.Height, H);
-        for (TvxControl* c : controls) {
+        for (TvxVisualObject* c : controls) {
           SCOPED_TRACE(c->ClassName());
           const TvxRect r = c->GetAbsoluteRect();
           int drawn = 0;
@@ -255,7 +451,9 @@ void ShowGallery(const char* AName, bool ALight, uint32_t Backdrop) {
           // and its title; everything else covers a good part of its rectangle.
           const std::string& name = c->ClassName();
           const int wanted = Contains(name, "SizeGrip")                                 ? 6
-                             : Contains(name, "Label") || Contains(name, "SpeedButton") ? 40
+                             : Contains(name, "Label") || Contains(name, "SpeedButton") ||
+                                       Contains(name, "ToolPathButton")
+                                   ? 40
                              : Contains(name, "AniIndicator")                           ? 200
                              : Contains(name, "GroupBox")                               ? 300
                                                                                         : int(RectWidth(r) * RectHeight(r) / 8);

@@ -15,7 +15,7 @@
 #include "support/PaintScene.h"
 #include "visual/PropertyAnimation.h"
 #include "visual/Rectangle.h"
-
+#include "visual/Text.h"
 
 namespace {
 
@@ -463,6 +463,93 @@ TEST_F(ScrollingListTest, HideSelectionUnfocused_HidesTheSelectedItemsMarkWhileT
   list->SetHideSelectionUnfocused(false);
   EXPECT_TRUE(selectionOf(2)->Visible());
   list->Free();
+}
+
+}  // namespace
+
+namespace {
+
+class StringListTest : public testsupport::TPaintedStyleTest {};
+
+TEST_F(StringListTest, ItsItemsAreItsTexts_MadeAgainWhenTheyChange_TheChoiceKeptWhileItsIndexNamesOne) {
+  auto* list = new TvxStringListBox(nullptr);
+  list->SetBounds(0, 0, 100, 100);
+  Scene->AddObject(list);
+  list->ApplyResource();
+  int changes = 0;
+  list->OnChange = [&](TPersistent*) { ++changes; };
+  list->Items().SetText(u"one\ntwo\nthree");
+  ASSERT_EQ(list->Count(), 3);
+  auto text = [&](int I) {
+    auto* item = dynamic_cast<TvxStringListBoxItem*>(list->ItemByIndex(I));
+    return item ? item->Text() : u"(no string item)";
+  };
+  EXPECT_EQ(text(2), u"three");
+  list->SetItemIndex(1);
+  changes = 0;
+  list->Items().SetText(u"uno\ndos\ntres\ncuatro");
+  EXPECT_EQ(list->Count(), 4);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(text(1), u"dos");
+  EXPECT_TRUE(list->Selected()->IsSelected());
+  EXPECT_EQ(changes, 0);
+  list->Items().SetText(u"solo");
+  EXPECT_EQ(list->ItemIndex(), -1);
+  EXPECT_EQ(changes, 1);
+  // Each item shows its text in its style's text part.
+  list->Items().SetText(u"alpha\nbeta");
+  list->ItemByIndex(0)->ApplyResource();
+  auto* part = dynamic_cast<TvxText*>(list->ItemByIndex(0)->StyleObject()->FindResource("text"));
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->Text(), u"alpha");
+
+  // Written with its texts, never with its items.
+  list->SetItemIndex(1);
+  TMemoryStream out;
+  list->SaveToStream(out);
+  const std::string written = out.AsString();
+  EXPECT_EQ(written.find("TvxStringListBoxItem"), std::string::npos) << written;
+  out.SetPosition(0);
+  auto* again = dynamic_cast<TvxStringListBox*>(CreateObjectFromTextStream(nullptr, out));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Count(), 2);
+  EXPECT_EQ(again->ItemIndex(), 1);
+  again->Free();
+}
+
+// The main window's light container lends its list looks, also to items made before the list had a host.
+TEST_F(StringListTest, ItemsMadeBeforeTheListHadAHost_TakeTheLooksOfTheHostsContainer) {
+  auto* light = new TvxResources(nullptr);
+  ASSERT_TRUE(light->ReadProgramResource("skinresource"));
+  Scene->SetStyle(light);
+  auto* list = new TvxStringListBox(nullptr);
+  list->Items().SetText(u"one\ntwo");
+  Scene->AddObject(list);
+  list->ApplyResource();
+  auto textColour = [](TvxObject* ATree) {
+    auto* t = ATree ? dynamic_cast<TvxText*>(ATree->FindResource("text")) : nullptr;
+    return t ? t->Fill().ColorValue() : 0u;
+  };
+  const uint32_t lightText = textColour(light->Root()->FindResource("listboxitemstyle"));
+  ASSERT_NE(lightText, textColour(DefaultStyle()->FindResource("listboxitemstyle")));
+  for (int i = 0; i < 2; ++i) {
+    list->ItemByIndex(i)->ApplyResource();
+    EXPECT_EQ(textColour(list->ItemByIndex(i)->StyleObject()), lightText) << i;
+  }
+  Scene->SetStyle(nullptr);
+  list->Free();
+  light->Free();
+}
+
+TEST_F(StringListTest, TheHudListMakesItsItemsInTheHudLook) {
+  auto* list = new TvxHudStringListBox(nullptr);
+  Scene->AddObject(list);
+  list->Items().SetText(u"a\nb");
+  list->ApplyResource();
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ(list->Resource(), "hudlistboxstyle");
+  EXPECT_EQ(list->ItemByIndex(1)->Resource(), "hudlistboxitemstyle");
+  EXPECT_NE(list->StyleObject(), nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "BuiltInStyle.h"
-#include "Engine.h"
+#include "WindowTest.h"
 #include "classlib/StrUtils.h"
 #include "controls/ColorButton.h"
 #include "controls/Compound.h"
@@ -38,22 +38,12 @@ using testsupport::Xdotool;
 
 constexpr int W = 420, H = 300;
 
-class ValueControlsWindow : public ::testing::Test {
+class ValueControlsWindow : public testsupport::TWindowTest {
  public:
-  static void SetUpTestSuite() { InitializeVectorEngine(); }
-  static void TearDownTestSuite() { FinalizeVectorEngine(); }
-
   void SetUp() override {
-    Form = new TCustomForm(nullptr, true);
-    Form->SetBounds(100, 80, W, H);
-    Scene = new TvxScene(Form);
-    Scene->SetParentForm(Form);
-    Scene->Fill().SetStyle(vgBrushSolid);
-    Scene->Fill().SetColorValue(0xFF2B2B2B);
-    Root = new TvxLayout(Scene);
-    Root->SetBounds(0, 0, W, H);
-    Scene->AddObject(Root);
-
+    TWindowTest::SetUp();
+    Width = W;
+    Height = H;
     Slider = Place<TvxCompoundTrackBar>(10, 10, 260, 22);
     Slider->SetText(u"Length:");
     Slider->SetDecimalDigits(0);
@@ -87,44 +77,7 @@ class ValueControlsWindow : public ::testing::Test {
       item->SetParent(Corners);
     }
     Corners->OnChange = [this](TPersistent*) { Told.push_back("corner " + std::to_string(Corners->ItemIndex())); };
-
-    Form->Show();
-    ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > 0 && Form->Window().NativeId() != 0; }));
-    RunLoopFor(100);
-    Xdotool({"windowfocus", "--sync", std::to_string(Form->Window().NativeId())});
-    RunLoopFor(50);
-  }
-  void TearDown() override {
-    Xdotool({"mouseup", "1"});
-    if (Form) Form->Free();
-  }
-
-  template <class T>
-  T* Place(float X, float Y, float AWidth, float AHeight) {
-    auto* c = new T(Scene);
-    c->SetBounds(X, Y, AWidth, AHeight);
-    c->SetParent(Root);
-    return c;
-  }
-  // The screen point of a point of AObject.
-  static TvxPoint OnScreen(TvxVisualObject* AObject, float X, float Y) {
-    return AObject->Scene()->LocalToScreen(AObject->LocalToAbsolute({X, Y}));
-  }
-  void MoveTo(TvxVisualObject* AObject, float X, float Y) {
-    const TvxPoint p = OnScreen(AObject, X, Y);
-    ASSERT_EQ(Xdotool({"mousemove", std::to_string(int(p.X)), std::to_string(int(p.Y))}), 0);
-    RunLoopFor(60);
-  }
-  void ClickAt(TvxVisualObject* AObject, float X, float Y) {
-    testsupport::PauseBeyondDoubleClick();
-    MoveTo(AObject, X, Y);
-    ASSERT_EQ(Xdotool({"click", "1"}), 0);
-    RunLoopFor(120);
-  }
-  void ClickMiddle(TvxVisualObject* AObject) { ClickAt(AObject, AObject->Width() / 2, AObject->Height() / 2); }
-  void Key(const char* AKey) {
-    ASSERT_EQ(Xdotool({"key", AKey}), 0);
-    RunLoopFor(80);
+    Show();
   }
   bool PopupShown() const {
     TvxPopup* p = Box->Popup();
@@ -136,10 +89,6 @@ class ValueControlsWindow : public ::testing::Test {
     return t;
   }
 
-  bool Opened = testsupport::OpenTestDisplayOrAbort();
-  TCustomForm* Form = nullptr;
-  TvxScene* Scene = nullptr;
-  TvxLayout* Root = nullptr;
   TvxCompoundTrackBar* Slider = nullptr;
   TvxPathCheckBox* Lock = nullptr;
   TvxPopupBox* Box = nullptr;
