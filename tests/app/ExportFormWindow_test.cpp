@@ -824,8 +824,11 @@ TEST_F(ExportDialog, Batch_APictureWithNothingVisible_NeverTakesThePreviousPictu
     // The background colour, black here, or nothing at all when transparent.
     const uint32_t centre = empty.At(256, 256);
     EXPECT_EQ(centre >> 24, c.Transparent ? 0u : 255u) << c.Extension << " " << std::hex << centre;
-    for (int shift : {16, 8, 0})
-      if (!c.Transparent) EXPECT_LT((centre >> shift) & 255, 16u) << c.Extension << " " << std::hex << centre;
+    if (!c.Transparent) {
+      for (int shift : {16, 8, 0}) {
+        EXPECT_LT((centre >> shift) & 255, 16u) << c.Extension << " " << std::hex << centre;
+      }
+    }
   }
   d->Free();
 }

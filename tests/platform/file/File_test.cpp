@@ -117,7 +117,7 @@ TEST(ReadPlainFile, RefusesPipesDevicesAndFolders_WithoutWaitingForAWriter) {
   EXPECT_EQ(reason, "not a plain file");
 
   fs::create_directories(dir / "folder");
-  for (const std::string path : {std::string("/dev/zero"), (dir / "folder").string()}) {
+  for (const std::string& path : {std::string("/dev/zero"), (dir / "folder").string()}) {
     EXPECT_FALSE(plat::file::ReadPlainFile(path, 1 << 20, text, &reason)) << path;
     EXPECT_EQ(reason, "not a plain file") << path;
   }
