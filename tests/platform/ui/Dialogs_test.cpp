@@ -19,23 +19,6 @@ namespace {
 
 using testsupport::Xdotool;
 
-// What GTK and GDK log while one lives.
-struct LogCatcher {
-  LogCatcher() {
-    for (const char* domain : {"Gtk", "Gdk", "GLib-GObject"})
-      Handlers.emplace_back(domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK), Catch, this));
-  }
-  ~LogCatcher() {
-    for (const auto& [domain, id] : Handlers) g_log_remove_handler(domain, id);
-  }
-  static void Catch(const gchar* Domain, GLogLevelFlags Level, const gchar* Message, gpointer Data) {
-    if (Level & (G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_INFO)) return;
-    static_cast<LogCatcher*>(Data)->Text += std::string(Domain ? Domain : "") + ": " + Message + "\n";
-  }
-  std::vector<std::pair<const char*, guint>> Handlers;
-  std::string Text;
-};
-
 // Types Path into the next chooser once it is on screen, the keys sent while the loop is held up, so GTK takes them
 // all in one go as it does from a quick typist on a busy machine; then Return.
 struct TypeIntoChooser {
@@ -64,12 +47,12 @@ struct TypeIntoChooser {
   guint Source = 0;
 };
 
+// GTK's warnings and criticals end the test run (the test display makes them fatal).
 TEST(FileChooser, APathTypedStraightIn_ArrivesWhole_AndGtkHasNothingToSay) {
   testsupport::OpenTestDisplayOrAbort();
   testsupport::TempDir dir;
   const std::string path = (dir / "look.lmtp").string();
   std::ofstream(path) << "background=True\n";
-  LogCatcher log;
   // A few rounds: each a fresh chooser and a fresh location entry.
   for (int round = 0; round < 3; ++round) {
     const TypeIntoChooser answer(path);
@@ -77,8 +60,8 @@ TEST(FileChooser, APathTypedStraightIn_ArrivesWhole_AndGtkHasNothingToSay) {
     EXPECT_TRUE(plat::ui::RunOpenDialog(nullptr, {}, files)) << "round " << round;
     EXPECT_EQ(files, std::vector<std::string>{path}) << "round " << round;
   }
+  // A key release still on its way meets the closed chooser's remains.
   testsupport::RunLoopFor(300);
-  EXPECT_EQ(log.Text, "");
 }
 
 }  // namespace
