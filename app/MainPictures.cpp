@@ -196,6 +196,10 @@ std::string PictureTypes() {
 // A size read from a header or a crop text: what is no size at all shows as nothing.
 float ShownSide(float Side) { return std::isfinite(Side) && Side > 0 ? Side : 0; }
 
+void SetSize(TvxVisualObject& AObject, float AWidth, float AHeight) {
+  AObject.SetBounds(AObject.Position().X(), AObject.Position().Y(), AWidth, AHeight);
+}
+
 }  // namespace
 
 void TfrmMain::Open1Click(TPersistent*) {
@@ -325,16 +329,21 @@ void TfrmMain::ImageListChange(TPersistent*) {
 void TfrmMain::ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWidth, float AHeight, bool ACentered) {
   auto& preview = Need<TvxRectangle>("Preview");
   TvxGlowRect& glow = NeedGlowRect();
+  // The card takes the size of the pixels it shows, which the header's size rounds or truncates to.
+  if (APicture) {
+    AWidth = float(APicture->Width());
+    AHeight = float(APicture->Height());
+  }
   preview.SetAlign(ACentered ? vaCenter : vaFit);
   glow.SetAlign(ACentered ? vaCenter : vaFit);
-  preview.SetWidth(AWidth);
-  preview.SetHeight(AHeight);
+  // Both sides at once: a fitted card given its new width beside the old height would be fitted at that mixed
+  // shape, and its new height would then change nothing.
+  SetSize(preview, AWidth, AHeight);
   // A picture that could not be read leaves the last one shown.
   if (APicture) FBitmap = std::move(APicture);
   if (!FBitmap) FBitmap = std::make_unique<TvxBitmap>(1, 1);
   Need<TvxVisualObject>("clickRect").SetVisible(false);
-  glow.SetWidth(std::max(0.0f, AWidth - 2));
-  glow.SetHeight(std::max(0.0f, AHeight - 2));
+  SetSize(glow, std::max(0.0f, AWidth - 2), std::max(0.0f, AHeight - 2));
   glow.Fill().SetStyle(vgBrushBitmap);
   glow.Fill().Bitmap().SetBitmap(*FBitmap);
   glow.Fill().Bitmap().SetWrapMode(vgWrapTileStretch);

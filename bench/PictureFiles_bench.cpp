@@ -2,7 +2,9 @@
 // in the same run; each peer is skipped with a line saying so where it is not installed. A peer's time for an export
 // is its whole command less the same command reading the input alone (vips reads its own format by mapping it, so
 // its command is the export alone), so both sides count only the export. A plasma-fractal picture of the same size,
-// made by ImageMagick on first use, is exported as PNG too: its noise is where deflate settings show.
+// made by ImageMagick on first use, is exported as PNG too: its noise is where deflate settings show. The photo's
+// JPEG is also decoded as a phone stores a portrait, tagged to be turned a quarter clockwise: read upright by us, by
+// ImageMagick's auto-orient and by vips' autorot (which writes its own raw format, a plain copy of the pixels).
 // GIF, the slowest type to write, is saved from a 2048 x 2048 and from the 4000 x 3000 photo, beside ImageMagick and
 // vips saving the same pictures and beside the palette library reducing the same pixels at its default speed,
 // dithered fully as ours are (its own default is no dithering): quantise and remap only, in process, the step a GIF
@@ -16,7 +18,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "foundation/Bitmap.h"
 #include "foundation/FilterQuartz.h"
 #include "image/Image.h"
+#include "support/ExifBlock.h"
 
 namespace {
 
@@ -173,6 +178,37 @@ void BM_VipsDecodeJpeg(benchmark::State& State) {
   Peer(State, "vips", "decode/vips", "vips avg " + Q(Dir() / "photo.jpg") + " >/dev/null");
 }
 
+// The photo's JPEG as a phone stores a portrait: the same data, with the tag that turns it.
+void MakeTurned() {
+  MakeInputs();
+  const auto Turned = Dir() / "turned.jpg";
+  if (std::filesystem::exists(Turned)) return;
+  std::ifstream In(Dir() / "photo.jpg", std::ios::binary);
+  const std::vector<std::uint8_t> Jpeg{std::istreambuf_iterator<char>(In), {}};
+  const std::vector<std::uint8_t> Tagged = testsupport::WithExifOrientation(Jpeg, 6, false);
+  std::ofstream(Turned, std::ios::binary).write(reinterpret_cast<const char*>(Tagged.data()),
+                                                std::streamsize(Tagged.size()));
+}
+
+void BM_OursDecodeTurnedJpeg(benchmark::State& State) {
+  MakeTurned();
+  const std::string Path = (Dir() / "turned.jpg").string();
+  Seconds["decode turned/ours"] = Best(State, [&] {
+    plat::image::Picture P;
+    if (!plat::image::DecodeFile(Path, P) || P.Width != Height) std::abort();
+    benchmark::DoNotOptimize(P.Pixels.data());
+  });
+}
+void BM_ImageMagickDecodeTurnedJpeg(benchmark::State& State) {
+  MakeTurned();
+  Peer(State, "convert", "decode turned/imagemagick", "convert " + Q(Dir() / "turned.jpg") + " -auto-orient null:");
+}
+void BM_VipsDecodeTurnedJpeg(benchmark::State& State) {
+  MakeTurned();
+  Peer(State, "vips", "decode turned/vips",
+       "vips autorot " + Q(Dir() / "turned.jpg") + " " + Q(Dir() / "turned.v") + " >/dev/null");
+}
+
 void BM_OursExportPng(benchmark::State& State) {
   MakeInputs();
   const std::string Path = (Dir() / "ours.png").string();
@@ -286,6 +322,9 @@ LUMI_PICTURE_BENCH(BM_OursDecodeJpeg);
 LUMI_PICTURE_BENCH(BM_OursLoadBitmap);
 LUMI_PICTURE_BENCH(BM_ImageMagickDecodeJpeg);
 LUMI_PICTURE_BENCH(BM_VipsDecodeJpeg);
+LUMI_PICTURE_BENCH(BM_OursDecodeTurnedJpeg);
+LUMI_PICTURE_BENCH(BM_ImageMagickDecodeTurnedJpeg);
+LUMI_PICTURE_BENCH(BM_VipsDecodeTurnedJpeg);
 LUMI_PICTURE_BENCH(BM_OursExportPng);
 LUMI_PICTURE_BENCH(BM_ImageMagickExportPng);
 LUMI_PICTURE_BENCH(BM_VipsExportPng);
@@ -307,18 +346,21 @@ LUMI_PICTURE_BENCH(BM_LibraryDefaultSpeedGifReducePhoto);
 void PrintRatios() {
   if (Seconds.count("load/ours") && Seconds.count("decode/ours"))
     std::printf("\nload into a bitmap / plain decode: %.2f\n", Seconds["load/ours"] / Seconds["decode/ours"]);
-  std::printf("\n%-12s %12s %21s %12s %16s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer");
-  for (const char* Work : {"decode", "png", "png plasma", "jpeg", "gif square", "gif photo"}) {
+  if (Seconds.count("decode turned/ours") && Seconds.count("decode/ours"))
+    std::printf("turned photo / plain photo, decoded upright: %.2f\n",
+                Seconds["decode turned/ours"] / Seconds["decode/ours"]);
+  std::printf("\n%-14s %12s %21s %12s %16s\n", "work", "ours ms", "peer", "peer ms", "ratio ours/peer");
+  for (const char* Work : {"decode", "decode turned", "png", "png plasma", "jpeg", "gif square", "gif photo"}) {
     const auto Ours = Seconds.find(std::string(Work) + "/ours");
     if (Ours == Seconds.end()) continue;
     for (const char* PeerName : {"imagemagick", "vips", "library default speed"}) {
       if (std::string(PeerName) == "library default speed" && !std::string(Work).starts_with("gif")) continue;
       const auto P = Seconds.find(std::string(Work) + "/" + PeerName);
       if (P == Seconds.end()) {
-        std::printf("%-12s %12.1f %21s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not measured");
+        std::printf("%-14s %12.1f %21s %12s %16s\n", Work, Ours->second * 1e3, PeerName, "-", "not measured");
         continue;
       }
-      std::printf("%-12s %12.1f %21s %12.1f %16.2f\n", Work, Ours->second * 1e3, PeerName, P->second * 1e3,
+      std::printf("%-14s %12.1f %21s %12.1f %16.2f\n", Work, Ours->second * 1e3, PeerName, P->second * 1e3,
                   Ours->second / P->second);
     }
   }

@@ -12,9 +12,6 @@
 
 namespace {
 
-// The wheel's notches reach the vector objects this many times larger: their scrolling counts in finer steps.
-constexpr int64_t WheelFactor = 40;
-
 float RoundHalfEven(float V) { return float(SaturatingRound<int32_t>(V)); }
 
 }  // namespace
@@ -151,8 +148,9 @@ void TdxCustomObjectLayer::MouseWheel(TShiftState Shift, int32_t WheelDelta, boo
   const TWeak<TdxCustomObjectLayer> self(this);
   inherited::MouseWheel(Shift, WheelDelta, Handled);
   if (!self) return;
-  const int64_t delta = std::clamp<int64_t>(WheelFactor * WheelDelta, INT32_MIN, INT32_MAX);
-  WheelToObjects(Shift, int32_t(delta), Handled);
+  // The scene counts a notch as 120, as the vector objects do in a window scene: scaled again here, one notch would
+  // scroll a list forty times as far.
+  WheelToObjects(Shift, WheelDelta, Handled);
 }
 
 void TdxCustomObjectLayer::MouseLeave() {

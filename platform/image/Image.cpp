@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "file/File.h"
 #include "image/Image_p.h"
@@ -61,10 +62,31 @@ bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out, std:
   return plat::file::ReadPlainFile(Path, SIZE_MAX, Out, Reason);
 }
 
+// The EXIF orientation of bytes of a known type; 1 for types that carry none.
+int OrientationOf(Format Type, ByteSpan Bytes) {
+  switch (Type) {
+    case Format::Jpeg: return JpegOrientation(Bytes);
+    case Format::Tiff: return TiffOrientation(Bytes);
+    default: return 1;
+  }
+}
+
+bool Transposes(int Orientation) { return Orientation >= 5 && Orientation <= 8; }
+
+// What DecodeAs left of the orientation it was given.
+int RemainingOrientation(Format Type, int Orientation) {
+  return Type == Format::Jpeg && Transposes(Orientation) ? 1 : Orientation;
+}
+
+// The upright size: a TIFF's header reader turns it itself (it also reads files whose directory lies beyond the
+// bytes at hand), a JPEG's is turned here.
 bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
   switch (Type) {
     case Format::Png: return PngSize(Bytes, Out);
-    case Format::Jpeg: return JpegSize(Bytes, Out);
+    case Format::Jpeg:
+      if (!JpegSize(Bytes, Out)) return false;
+      if (Transposes(JpegOrientation(Bytes))) std::swap(Out.Width, Out.Height);
+      return true;
     case Format::Gif: return GifSize(Bytes, Out);
     case Format::Tiff: return TiffSize(Bytes, Out);
     case Format::Jpeg2000: return Jp2Size(Bytes, Out);
@@ -77,12 +99,14 @@ bool SizeOf(Format Type, ByteSpan Bytes, Size& Out) {
   return false;
 }
 
-// MinLongSide > 0 allows a reduced decode whose longest side stays at least that long.
-bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide) {
+// MinLongSide > 0 allows a reduced decode whose longest side stays at least that long. A JPEG's transposing
+// Orientation (5 to 8) is applied by its decoder, which writes the rows where they show; the others are left to
+// the caller, which answers RemainingOrientation.
+bool DecodeAs(Format Type, ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide, int Orientation = 1) {
   try {
     switch (Type) {
       case Format::Png: return PngDecode(Bytes, Out, Reason);
-      case Format::Jpeg: return JpegDecode(Bytes, Out, Reason, MinLongSide);
+      case Format::Jpeg: return JpegDecode(Bytes, Out, Reason, MinLongSide, Transposes(Orientation) ? Orientation : 0);
       case Format::Gif: return GifDecode(Bytes, Out, Reason);
       case Format::Tiff: return TiffDecode(Bytes, Out, Reason);
       case Format::Jpeg2000: return Jp2Decode(Bytes, Out, Reason);
@@ -231,8 +255,11 @@ Format Sniff(ByteSpan Bytes, std::string_view FileName) {
 }
 
 bool Decode(ByteSpan Bytes, Picture& Out, std::string* Reason, std::string_view FileName) {
+  const Format Type = Sniff(Bytes, FileName);
+  const int Orientation = OrientationOf(Type, Bytes);
   Picture Result;
-  if (!DecodeAs(Sniff(Bytes, FileName), Bytes, Result, Reason, 0)) return false;
+  if (!DecodeAs(Type, Bytes, Result, Reason, 0, Orientation)) return false;
+  if (!Orient(Result, RemainingOrientation(Type, Orientation))) return Fail(Reason, "out of memory");
   Out = std::move(Result);
   return true;
 }
@@ -295,6 +322,8 @@ bool DecodeThumbnail(ByteSpan Bytes, int Fit, Picture& Out, std::string* Reason,
   int MinLongSide = 0;
   if (Reduced) {
     const Size Target = ThumbnailSize(JpegHeader, Fit);
+    // Not reduced at all, it is the picture, which its decoder turns as it goes.
+    if (Target == JpegHeader) return Decode(Bytes, Out, Reason, FileName);
     MinLongSide = std::max(Target.Width, Target.Height);
   }
   Picture Full;
@@ -303,16 +332,18 @@ bool DecodeThumbnail(ByteSpan Bytes, int Fit, Picture& Out, std::string* Reason,
   Size Target = ThumbnailSize(Source, Fit);
   Target.Width = std::min(Target.Width, Full.Width);
   Target.Height = std::min(Target.Height, Full.Height);
-  if (Target == Size{Full.Width, Full.Height}) {
-    Out = std::move(Full);
-    return true;
-  }
   Picture Small;
-  try {
-    if (!Shrink(Full, Target, Small)) return Fail(Reason, "cannot scale the picture");
-  } catch (const std::bad_alloc&) {
-    return Fail(Reason, "out of memory");
+  if (Target == Size{Full.Width, Full.Height}) {
+    Small = std::move(Full);
+  } else {
+    try {
+      if (!Shrink(Full, Target, Small)) return Fail(Reason, "cannot scale the picture");
+    } catch (const std::bad_alloc&) {
+      return Fail(Reason, "out of memory");
+    }
   }
+  // Turned once small: the same pixels as reducing the upright picture, for a fraction of the work.
+  if (!Orient(Small, OrientationOf(Type, Bytes))) return Fail(Reason, "out of memory");
   Out = std::move(Small);
   return true;
 }
@@ -370,12 +401,6 @@ bool EncodeFile(PictureView Pic, Format Type, std::optional<double> Quality, con
   return true;
 }
 
-int ReadOrientation(ByteSpan Bytes) {
-  switch (Sniff(Bytes)) {
-    case Format::Jpeg: return JpegOrientation(Bytes);
-    case Format::Tiff: return TiffOrientation(Bytes);
-    default: return 1;
-  }
-}
+int ReadOrientation(ByteSpan Bytes) { return OrientationOf(Sniff(Bytes), Bytes); }
 
 }  // namespace plat::image

@@ -68,11 +68,13 @@ bool SizeAllowed(std::int64_t Width, std::int64_t Height);
 
 // The first picture (GIF: the first frame on its logical screen; TIFF: the first page; PSD: the merged composite;
 // ICNS: the largest entry) as premultiplied pixels, replacing all of Out. On failure Out is untouched and Reason,
-// when given, says why. EXIF orientation is not applied (see ReadOrientation).
+// when given, says why. Every read here (whole, thumbnail, size) is upright: a JPEG's or TIFF's EXIF orientation is
+// applied to what is read, never to the file.
 bool Decode(ByteSpan Bytes, Picture& Out, std::string* Reason = nullptr, std::string_view FileName = {});
 bool DecodeFile(const std::string& Path, Picture& Out, std::string* Reason = nullptr);
 
-// The first picture's size from its header, without decoding pixels; (0, 0) when it cannot be read or is too large.
+// The first picture's upright size from its header, without decoding pixels; (0, 0) when it cannot be read or is
+// too large.
 Size DecodeSize(ByteSpan Bytes, std::string_view FileName = {});
 Size DecodeFileSize(const std::string& Path);
 
@@ -96,9 +98,9 @@ bool EncodeFile(PictureView Pic, Format Type, std::optional<double> Quality, con
                 std::string* Reason = nullptr);
 
 // EXIF orientation (1 to 8, 1 when absent or unreadable) of a JPEG, or of a TIFF's first page when it is one of the
-// transposing values 5 to 8 (the TIFF reader already applies the flips 2 to 4).
+// transposing values 5 to 8 (libtiff itself applies the flips 2 to 4).
 int ReadOrientation(ByteSpan Bytes);
-// The picture turned and flipped so that an Orientation-tagged picture shows upright.
+// The stored pixels of an Orientation-tagged picture turned and flipped upright.
 Picture ApplyOrientation(const Picture& Pic, int Orientation);
 
 // Turned clockwise by AngleDegrees about its centre into a picture of trunc(bounding box) size with transparent

@@ -60,6 +60,10 @@ inline bool Whole(const Picture& Pic) {
   return !Pic.Empty() && Pic.Pixels.size() == std::size_t(Pic.Width) * std::size_t(Pic.Height);
 }
 
+// Turns a decoded picture upright for its EXIF Orientation (the flips in place); false, Pic as it was, when out of
+// memory.
+bool Orient(Picture& Pic, int Orientation);
+
 // Fills straight-alpha bytes unpremultiplied: R, G, B, A per pixel.
 void UnpremultiplyToRgba(const PictureView& Pic, std::uint8_t* Rgba);
 bool IsOpaque(const PictureView& Pic);
@@ -72,7 +76,8 @@ bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::stri
 
 bool JpegSize(ByteSpan Bytes, Size& Out);
 // MinLongSide > 0 lets the decoder reduce by 1/2, 1/4 or 1/8 while the longest side stays at least that long.
-bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0);
+// Turn, a transposing EXIF orientation 5 to 8, has the picture read upright; other values leave it as stored.
+bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide = 0, int Turn = 0);
 bool JpegEncode(const PictureView& Pic, double Quality, std::vector<std::uint8_t>& Out, std::string* Reason);
 int JpegOrientation(ByteSpan Bytes);
 

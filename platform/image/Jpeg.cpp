@@ -56,7 +56,27 @@ struct DecodeState {
   bool HeaderOnly;
   Size HeaderSize;
   std::vector<std::uint8_t> Cmyk;
+  // A transposing EXIF orientation (5 to 8) the rows are placed by as they come; 0 for none.
+  int Turn = 0;
 };
+
+// Rows decoded at a time before they are placed turned: each placed column then fills whole cache lines.
+constexpr std::size_t TurnBand = 16;
+
+// Places Rows stored rows, the first of them FirstRow, of a W x H picture where the transposing orientation Turn
+// shows them in the upright H x W picture Out.
+void PlaceTurned(const std::uint32_t* Band, std::size_t FirstRow, std::size_t Rows, std::size_t W, std::size_t H,
+                 int Turn, std::uint32_t* Out) {
+  const bool LeftToRight = Turn == 5 || Turn == 8;  // stored rows become columns from the left
+  const bool TopDown = Turn == 5 || Turn == 6;      // stored columns become rows from the top
+  for (std::size_t X = 0; X < W; ++X) {
+    std::uint32_t* Row = Out + (TopDown ? X : W - 1 - X) * H;
+    for (std::size_t K = 0; K < Rows; ++K) {
+      const std::size_t R = FirstRow + K;
+      Row[LeftToRight ? R : H - 1 - R] = Band[K * W + X];
+    }
+  }
+}
 
 // Adobe writes CMYK inverted; others plain.
 inline std::uint32_t CmykToPixel(const std::uint8_t* P, bool Inverted) {
@@ -119,31 +139,42 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     if (Denom > 1) Info.do_fancy_upsampling = FALSE;
   }
   jpeg_start_decompress(&Info);
-  if (!Reserve(*S.Out, Info.output_width, Info.output_height, S.Reason)) {
+  const std::size_t W = Info.output_width, H = Info.output_height;
+  // A turned picture is written in place as it is decoded, so no second copy of it is ever made.
+  const bool Turned = S.Turn >= 5 && S.Turn <= 8;
+  if (Turned ? !Allocate(*S.Out, H, W, S.Reason) : !Reserve(*S.Out, W, H, S.Reason)) {
     jpeg_destroy_decompress(&Info);
     return false;
   }
-  if (Cmyk) {
-    bool Resized = true;
-    try {
-      S.Cmyk.resize(std::size_t(Info.output_width) * 4);
-    } catch (...) {
-      Resized = false;
-    }
-    if (!Resized) {
-      jpeg_destroy_decompress(&Info);
-      return Fail(S.Reason, "out of memory");
-    }
+  std::vector<std::uint32_t> Band;
+  bool Buffered = true;
+  try {
+    if (Cmyk) S.Cmyk.resize(W * 4);
+    if (Turned) Band.resize(W * TurnBand);
+  } catch (...) {
+    Buffered = false;
+  }
+  if (!Buffered) {
+    jpeg_destroy_decompress(&Info);
+    return Fail(S.Reason, "out of memory");
   }
   const bool Inverted = Info.saw_Adobe_marker;
   // Rows past the end of the data would only be filler: stop at the first sign of it.
-  while (Info.output_scanline < Info.output_height && !Errors.Truncated) {
-    S.Out->Pixels.resize(std::size_t(Info.output_scanline + 1) * Info.output_width);
-    std::uint32_t* Row = S.Out->Pixels.data() + std::size_t(Info.output_scanline) * Info.output_width;
+  while (Info.output_scanline < H && !Errors.Truncated) {
+    const std::size_t Y = Info.output_scanline;
+    std::uint32_t* Row;
+    if (Turned) {
+      Row = Band.data() + (Y % TurnBand) * W;
+    } else {
+      S.Out->Pixels.resize((Y + 1) * W);
+      Row = S.Out->Pixels.data() + Y * W;
+    }
     JSAMPROW Target = Cmyk ? S.Cmyk.data() : reinterpret_cast<JSAMPROW>(Row);
     if (jpeg_read_scanlines(&Info, &Target, 1) != 1) break;
     if (Cmyk)
-      for (unsigned X = 0; X < Info.output_width; ++X) Row[X] = CmykToPixel(&S.Cmyk[std::size_t(X) * 4], Inverted);
+      for (std::size_t X = 0; X < W; ++X) Row[X] = CmykToPixel(&S.Cmyk[X * 4], Inverted);
+    if (Turned && ((Y + 1) % TurnBand == 0 || Y + 1 == H))
+      PlaceTurned(Band.data(), Y / TurnBand * TurnBand, Y % TurnBand + 1, W, H, S.Turn, S.Out->Pixels.data());
   }
   const bool Truncated = Errors.Truncated || Info.output_scanline < Info.output_height;
   if (!Truncated) jpeg_finish_decompress(&Info);
@@ -196,14 +227,14 @@ bool Compress(const PictureView& Pic, int Quality, CompressState& S) {
 }  // namespace
 
 bool JpegSize(ByteSpan Bytes, Size& Out) {
-  DecodeState S{nullptr, nullptr, 0, true, {}, {}};
+  DecodeState S{nullptr, nullptr, 0, true, {}, {}, 0};
   if (!Run(Bytes, S)) return false;
   Out = S.HeaderSize;
   return true;
 }
 
-bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide) {
-  DecodeState S{&Out, Reason, MinLongSide, false, {}, {}};
+bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide, int Turn) {
+  DecodeState S{&Out, Reason, MinLongSide, false, {}, {}, Turn};
   return Run(Bytes, S);
 }
 

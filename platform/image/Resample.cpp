@@ -129,28 +129,81 @@ Size RotatedSize(Size Source, float AngleDegrees) {
   return {int(std::min(std::trunc(Bw), 1e9)), int(std::min(std::trunc(Bh), 1e9))};
 }
 
+namespace {
+
+// The flips 2 to 4 move pixels within the picture's own memory.
+void FlipInPlace(Picture& Pic, int Orientation) {
+  if (!Whole(Pic)) return;
+  const std::size_t W = std::size_t(Pic.Width), H = std::size_t(Pic.Height);
+  std::uint32_t* P = Pic.Pixels.data();
+  switch (Orientation) {
+    case 2:
+      for (std::size_t Y = 0; Y < H; ++Y) std::reverse(P + Y * W, P + Y * W + W);
+      break;
+    case 3: std::reverse(Pic.Pixels.begin(), Pic.Pixels.end()); break;
+    case 4:
+      for (std::size_t Y = 0; Y < H / 2; ++Y) std::swap_ranges(P + Y * W, P + Y * W + W, P + (H - 1 - Y) * W);
+      break;
+    default: break;
+  }
+}
+
+Picture Transposed(const Picture& Pic, int Orientation) {
+  const std::ptrdiff_t W = Pic.Width, H = Pic.Height;
+  // Output pixel (X, Y) is source pixel Start + X * StepX + Y * StepY.
+  std::ptrdiff_t Start = 0, StepX = W, StepY = 1;
+  switch (Orientation) {
+    case 6: Start = (H - 1) * W, StepX = -W, StepY = 1; break;
+    case 7: Start = (H - 1) * W + W - 1, StepX = -W, StepY = -1; break;
+    case 8: Start = W - 1, StepX = W, StepY = -1; break;
+    default: break;  // 5: the plain transpose
+  }
+  Picture Out;
+  Out.Width = Pic.Height;
+  Out.Height = Pic.Width;
+  Out.Pixels.resize(Pic.Pixels.size());
+  // In square tiles, so that the source's columns are read from cache rather than a row apart in memory.
+  constexpr std::ptrdiff_t Tile = 64;
+  const std::ptrdiff_t OutW = Out.Width, OutH = Out.Height;
+  const std::uint32_t* Src = Pic.Pixels.data();
+  std::uint32_t* Dst = Out.Pixels.data();
+  for (std::ptrdiff_t Y0 = 0; Y0 < OutH; Y0 += Tile)
+    for (std::ptrdiff_t X0 = 0; X0 < OutW; X0 += Tile) {
+      const std::ptrdiff_t Y1 = std::min(Y0 + Tile, OutH), X1 = std::min(X0 + Tile, OutW);
+      for (std::ptrdiff_t Y = Y0; Y < Y1; ++Y) {
+        const std::uint32_t* S = Src + Start + Y * StepY + X0 * StepX;
+        std::uint32_t* D = Dst + Y * OutW;
+        for (std::ptrdiff_t X = X0; X < X1; ++X, S += StepX) D[X] = *S;
+      }
+    }
+  return Out;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool Orient(Picture& Pic, int Orientation) {
+  if (Orientation < 2 || Orientation > 8 || !Whole(Pic)) return true;
+  if (Orientation <= 4) {
+    FlipInPlace(Pic, Orientation);
+    return true;
+  }
+  try {
+    Pic = Transposed(Pic, Orientation);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
 Picture ApplyOrientation(const Picture& Pic, int Orientation) {
   if (Orientation < 2 || Orientation > 8 || !Whole(Pic)) return Pic;
-  const int W = Pic.Width, H = Pic.Height;
-  const bool Swap = Orientation >= 5;
-  Picture Out;
-  Out.Width = Swap ? H : W;
-  Out.Height = Swap ? W : H;
-  Out.Pixels.resize(Pic.Pixels.size());
-  for (int Y = 0; Y < Out.Height; ++Y)
-    for (int X = 0; X < Out.Width; ++X) {
-      int Sx = X, Sy = Y;
-      switch (Orientation) {
-        case 2: Sx = W - 1 - X; break;
-        case 3: Sx = W - 1 - X, Sy = H - 1 - Y; break;
-        case 4: Sy = H - 1 - Y; break;
-        case 5: Sx = Y, Sy = X; break;
-        case 6: Sx = Y, Sy = H - 1 - X; break;
-        case 7: Sx = W - 1 - Y, Sy = H - 1 - X; break;
-        case 8: Sx = W - 1 - Y, Sy = X; break;
-      }
-      Out.At(X, Y) = Pic.At(Sx, Sy);
-    }
+  if (Orientation >= 5) return Transposed(Pic, Orientation);
+  Picture Out = Pic;
+  FlipInPlace(Out, Orientation);
   return Out;
 }
 

@@ -113,11 +113,19 @@ toff_t FileSeekProc(thandle_t H, toff_t Offset, int Whence) {
 
 toff_t FileSizeProc(thandle_t H) { return static_cast<FileSource*>(H)->Size; }
 
+// The orientation the decoder leaves to be applied after it: the transposing 5 to 8, else 1.
+int LeftToTurn(TIFF* Tif) {
+  std::uint16_t Orientation = ORIENTATION_TOPLEFT;
+  if (!TIFFGetFieldDefaulted(Tif, TIFFTAG_ORIENTATION, &Orientation)) return 1;
+  return Orientation >= 5 && Orientation <= 8 ? Orientation : 1;
+}
+
+// The upright size, as the picture is read.
 bool HeaderSize(TIFF* Tif, Size& Out) {
   std::uint32_t W = 0, H = 0;
   if (!TIFFGetField(Tif, TIFFTAG_IMAGEWIDTH, &W) || !TIFFGetField(Tif, TIFFTAG_IMAGELENGTH, &H)) return false;
   if (W > std::uint32_t(MaxSide) || H > std::uint32_t(MaxSide)) return false;
-  Out = {int(W), int(H)};
+  Out = LeftToTurn(Tif) >= 5 ? Size{int(H), int(W)} : Size{int(W), int(H)};
   return true;
 }
 
@@ -141,9 +149,7 @@ bool TiffSize(ByteSpan Bytes, Size& Out) {
 int TiffOrientation(ByteSpan Bytes) {
   MemoryFile File{Bytes.data(), nullptr, Bytes.size(), 0};
   TiffHandle Tif = Open(File, "rm");
-  std::uint16_t Orientation = ORIENTATION_TOPLEFT;
-  if (!Tif || !TIFFGetFieldDefaulted(Tif.get(), TIFFTAG_ORIENTATION, &Orientation)) return 1;
-  return Orientation >= 5 && Orientation <= 8 ? Orientation : 1;
+  return Tif ? LeftToTurn(Tif.get()) : 1;
 }
 
 bool TiffDecode(ByteSpan Bytes, Picture& Out, std::string* Reason) {

@@ -193,7 +193,7 @@ class Tdx3DScene : public TComponent, public IdxHost {
   // press (and any drag of an object it began) ends without a click or a drop.
   void CaptureLost();
   // A drag of files from another program, in control pixels: it enters, moves, leaves or drops. Within and drop
-  // answer false when the scene has no root to offer it to; the drop goes to the target of the last move.
+  // answer whether an object takes the files; the drop goes to the target of the last move.
   void DragFilesEnter();
   bool DragFilesWithin(const std::vector<std::u16string>& Files, float X, float Y);
   void DragFilesLeave();

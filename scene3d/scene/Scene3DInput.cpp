@@ -400,7 +400,8 @@ bool Tdx3DScene::DragFilesWithin(const std::vector<std::u16string>& Files, float
   const TdxDragObject d = FilesPayload(Files);
   const TdxPoint p = Point3D(X, Y, 0);
   SetDragTarget(DragTargetAt(p, d), d, p);
-  return true;
+  // The source shows, and tells its user, that nothing here takes the files.
+  return SceneDragTarget3D() != nullptr;
 }
 
 void Tdx3DScene::DragFilesLeave() {
@@ -414,7 +415,9 @@ bool Tdx3DScene::DragFilesDrop(const std::vector<std::u16string>& Files, float X
   // The target of the last move takes it; nothing is searched again.
   TdxVisualObject* target = SceneDragTarget3D();
   SetSceneDragTarget3D(nullptr);
-  if (target) target->DragDrop(FilesPayload(Files), target->AbsoluteToLocalPoint(Point3D(X, Y, 0)));
+  // Without a target the drop is refused: a source told it was taken would think the files added.
+  if (!target) return false;
+  target->DragDrop(FilesPayload(Files), target->AbsoluteToLocalPoint(Point3D(X, Y, 0)));
   return true;
 }
 

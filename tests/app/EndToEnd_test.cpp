@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -24,6 +25,7 @@
 #include "controls/TextBox.h"
 #include "controls/TrackBar.h"
 #include "scene/Scene.h"
+#include "support/ImageTestUtil.h"
 // Last: the X11 headers define macros that clash with names above.
 #include <gdk/gdkx.h>
 
@@ -174,6 +176,15 @@ TvxPoint Centroid(const std::vector<uint32_t>& P, uint32_t C, const TvxRect& R) 
       if (Near(At(P, x, y), C, 30)) sx += x, sy += y, ++n;
   return n ? TvxPoint{float(sx / n), float(sy / n)} : TvxPoint{-1, -1};
 }
+// The bounding box of the pixels of R near colour C; empty when there are none.
+TvxRect BoxOf(const std::vector<uint32_t>& P, uint32_t C, const TvxRect& R) {
+  TvxRect box{1e9f, 1e9f, -1e9f, -1e9f};
+  for (int y = int(R.Top); y < int(R.Bottom); ++y)
+    for (int x = int(R.Left); x < int(R.Right); ++x)
+      if (Near(At(P, x, y), C, 30)) box = {std::min(box.Left, float(x)), std::min(box.Top, float(y)),
+                                           std::max(box.Right, float(x + 1)), std::max(box.Bottom, float(y + 1))};
+  return box.Right > box.Left ? box : TvxRect{};
+}
 // Pixels of R that differ between two screenshots by more than 24 in some channel.
 int Changed(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B, const TvxRect& R) {
   int n = 0;
@@ -212,8 +223,105 @@ void CloseAsTheTitleBarDoes(uint64_t Window) {
   XFlush(d);
 }
 
+// A picture file as ImageMagick decodes it: 0xAARRGGBB, not premultiplied; no pixels when it does not decode.
+struct TDecoded {
+  int Width = 0, Height = 0;
+  std::string Format;
+  std::vector<uint32_t> Pixels;
+  uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
+  int Count(uint32_t C) const {
+    int n = 0;
+    for (uint32_t p : Pixels) n += (p >> 24) == 255 && Near(p, C, 60);
+    return n;
+  }
+};
+TDecoded Decode(const std::string& Path) {
+  TDecoded d;
+  std::string info, raw;
+  if (RunProgram({"identify", "-format", "%m %w %h", Path}, &info) != 0) return d;
+  std::istringstream(info) >> d.Format >> d.Width >> d.Height;
+  if (RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 30000) != 0) return d;
+  if (raw.size() != size_t(d.Width) * size_t(d.Height) * 4) return d;
+  for (size_t i = 0; i < raw.size(); i += 4) {
+    const auto b = [&](size_t k) { return uint32_t(uint8_t(raw[i + k])); };
+    d.Pixels.push_back(b(3) << 24 | b(0) << 16 | b(1) << 8 | b(2));
+  }
+  return d;
+}
+
 class EndToEnd : public ::testing::Test {
  public:
+  // Where a session keeps its screenshots, the files it wrote and what the program said, for a person to look at:
+  // a folder of its own, emptied first, so that only this session's are there.
+  void KeepIn(const std::string& Folder) {
+    Shots = Folder;
+    std::filesystem::remove_all(testsupport::OutputDir(Shots));
+  }
+  std::filesystem::path ShotDir() const { return testsupport::OutputDir(Shots); }
+  // Starts the real program, what it writes to its standard error (GTK's complaints, the sanitizers' reports) kept
+  // beside the screenshots, and finds its main window. A shell runs Script with the program as $0, the errors' file
+  // as $1 and More after them; Prefix goes before the shell (a namespace of the program's own).
+  void StartProgram(const std::vector<std::string>& Prefix = {}, const std::string& Script = "exec \"$0\" 2>\"$1\"",
+                    const std::vector<std::string>& More = {}) {
+    Errors = (ShotDir() / "program-stderr.txt").string();
+    std::vector<std::string> command = Prefix;
+    for (const std::string& arg : {std::string("sh"), std::string("-c"), "export " + QuietLeakChecker + "; " + Script,
+                                   std::string(LUMITROPE_PATH), Errors})
+      command.push_back(arg);
+    command.insert(command.end(), More.begin(), More.end());
+    Program = std::make_unique<testsupport::Background>(command);
+    ASSERT_TRUE(Program->Started());
+    // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          for (uint64_t id : Windows("^Lumitrope$"))
+            if (testsupport::GrabWindow(id).Width == SceneW) Main = id;
+          return Main != 0;
+        },
+        60000))
+        << "no window titled Lumitrope";
+    FindSceneOrigin();
+  }
+  // File > Exit, and the program ends well, having written nothing to its standard error: the menu grabs the
+  // keyboard once open; Up from the first item wraps to the last, "Exit".
+  void ExitProgram() {
+    Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
+    Xdotool({"click", "1"});
+    RunLoopFor(500);
+    Xdotool({"key", "Up"});
+    Xdotool({"key", "Return"});
+    ASSERT_TRUE(RunLoopUntil([&] { return !Program->Running(); }, 30000));
+    std::stringstream stderrText;
+    stderrText << std::ifstream(Errors).rdbuf();
+    const std::string said = stderrText.str();
+    // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
+    // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
+    if (Program->ExitStatus() != 0 && said.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
+        said.find("detected memory leaks") == std::string::npos) {
+      std::printf("the leak check at the program's exit did not run to its end:\n%s\n", said.c_str());
+      EXPECT_EQ(said.find("Gtk-"), std::string::npos) << said;
+      return;
+    }
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(Program->ExitStatus(), 0) << said;
+  }
+  static std::string Contents(const std::filesystem::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Drops the files from another program at P of the scene; answers what the source heard ("finished 1" when they
+  // were taken, "refused" when the place showed it takes none).
+  std::string DropFiles(const std::vector<std::string>& Files, const TvxPoint& P) {
+    std::string list;
+    for (const std::string& f : Files) list += FileUri(f) + "\r\n";
+    std::ofstream(Dir / "drop.list", std::ios::binary) << list;
+    const TvxPoint at = Screen(P);
+    std::string out;
+    RunProgram({LUMI_XDND_SOURCE, std::to_string(Main), ShownMainWindow::I(at.X), ShownMainWindow::I(at.Y),
+                (Dir / "drop.list").string(), "normal"},
+               &out, 30000);
+    return out.substr(0, out.find('\n'));
+  }
   // The program's visible windows titled Title (a regular expression), one id a line.
   std::vector<uint64_t> Windows(const std::string& Title) {
     std::string out;
@@ -300,20 +408,20 @@ class EndToEnd : public ::testing::Test {
     Keep(Name, now);
     return now;
   }
-  static void Keep(const std::string& Name, const std::vector<uint32_t>& Pixels) {
+  void Keep(const std::string& Name, const std::vector<uint32_t>& Pixels) const {
     static auto t0 = std::chrono::steady_clock::now();
     std::printf("%s.png at %.1f s\n", Name.c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (Pixels.empty()) return;
     plat::image::EncodeFile(plat::image::PictureView{SceneW, SceneH, Pixels.data()}, plat::image::Format::Png,
-                            std::nullopt, (testsupport::OutputDir("app-e2e") / (Name + ".png")).string());
+                            std::nullopt, (ShotDir() / (Name + ".png")).string());
   }
   // A screenshot of another of the program's windows, kept as Name.png.
-  static void Keep(const std::string& Name, const Screenshot& Shot) {
+  void Keep(const std::string& Name, const Screenshot& Shot) const {
     if (Shot.Pixels.empty()) return;
     plat::image::EncodeFile(plat::image::PictureView{Shot.Width, Shot.Height, Shot.Pixels.data()},
                             plat::image::Format::Png, std::nullopt,
-                            (testsupport::OutputDir("app-e2e") / (Name + ".png")).string());
+                            (ShotDir() / (Name + ".png")).string());
   }
   // Answers the desktop's chooser the program opens next by typing Path into its location, as a user does.
   void AnswerChooser(const std::string& Path, const std::set<uint64_t>& Known) {
@@ -344,7 +452,7 @@ class EndToEnd : public ::testing::Test {
       if (RunLoopUntil([&] { return !VisibleId(chooser); }, 15000)) return;
       RunProgram(
           {"import", "-window", "root",
-           (testsupport::OutputDir("app-e2e") / ("chooser-stayed-" + std::to_string(attempt) + ".png")).string()});
+           (ShotDir() / ("chooser-stayed-" + std::to_string(attempt) + ".png")).string()});
     }
     FAIL() << "the chooser stayed for " << Path;
   }
@@ -399,101 +507,60 @@ class EndToEnd : public ::testing::Test {
     const auto ids = Windows(".");
     return {ids.begin(), ids.end()};
   }
-
-  // Starts the program, what it writes to its standard error (GTK's complaints, the sanitizers' reports) kept as
-  // Errors beside the screenshots, and finds its main window. A shell runs Script with the program as $0, the
-  // errors' file as $1 and More after them; Prefix goes before the shell (a namespace of the program's own).
-  void Start(const std::string& Errors, const std::vector<std::string>& Prefix = {},
-             const std::string& Script = "exec \"$0\" 2>\"$1\"", const std::vector<std::string>& More = {}) {
-    ErrorsPath = (testsupport::OutputDir("app-e2e") / Errors).string();
-    std::vector<std::string> command = Prefix;
-    for (const std::string& arg : {std::string("sh"), std::string("-c"), "export " + QuietLeakChecker + "; " + Script,
-                                   std::string(LUMITROPE_PATH), ErrorsPath})
-      command.push_back(arg);
-    command.insert(command.end(), More.begin(), More.end());
-    Program = std::make_unique<testsupport::Background>(command);
-    ASSERT_TRUE(Program->Started());
-    // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
-    ASSERT_TRUE(RunLoopUntil(
-        [&] {
-          for (uint64_t id : Windows("^Lumitrope$"))
-            if (testsupport::GrabWindow(id).Width == SceneW) Main = id;
-          return Main != 0;
-        },
-        60000))
-        << "no window titled Lumitrope";
-    FindSceneOrigin();
+  // The export dialog once shown: its window (0 when it did not show), its first painted screenshot, and the
+  // windows shown with it, for answering the choosers it opens.
+  struct TExportDialog {
+    uint64_t Id = 0;
+    Screenshot Painted;
+    std::set<uint64_t> Windows;
+  };
+  // "Render..." at Button opens "Export Image": focused once painted, its screenshot kept as ShotName.png.
+  TExportDialog OpenExportDialog(const TvxPoint& Button, const std::string& ShotName) {
+    TExportDialog dialog;
+    dialog.Windows = Shown();
+    const Screenshot mainShot = testsupport::GrabWindow(Main);
+    Click(Button);
+    const uint64_t exporter = WaitForWindow("^Export Image$");
+    if (exporter == 0) return dialog;
+    // Once painted, the dialog shows its own tool bar and preview in place of the main window beneath it.
+    const TvxPoint at = WindowAt(exporter), mainAt = WindowAt(Main);
+    dialog.Painted = GrabWindowUntilPasses(exporter, [&](const Screenshot& S) {
+      ASSERT_GT(S.Width, 600);
+      int differ = 0, inside = 0;
+      for (int y = 0; y < S.Height; ++y)
+        for (int x = 0; x < S.Width; ++x) {
+          const int mx = int(at.X - mainAt.X) + x, my = int(at.Y - mainAt.Y) + y;
+          if (mx < 0 || my < 0 || mx >= mainShot.Width || my >= mainShot.Height) continue;
+          ++inside;
+          differ += !Near(S.Pixels[size_t(y) * size_t(S.Width) + size_t(x)],
+                          mainShot.Pixels[size_t(my) * size_t(mainShot.Width) + size_t(mx)], 24);
+        }
+      EXPECT_GT(differ, inside / 3) << "the export dialog is not painted";
+    });
+    Keep(ShotName, dialog.Painted);
+    Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
+    dialog.Id = exporter;
+    dialog.Windows.insert(exporter);
+    return dialog;
   }
-  // File > Exit: the menu grabs the keyboard once open; Up from the first item wraps to the last, "Exit". The
-  // program ends by itself with status 0, having written nothing to its standard error.
-  void Exit() {
-    Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
-    Xdotool({"click", "1"});
-    RunLoopFor(500);
-    Xdotool({"key", "Up"});
-    Xdotool({"key", "Return"});
-    ASSERT_TRUE(RunLoopUntil([&] { return !Program->Running(); }, 30000));
-    std::stringstream stderrText;
-    stderrText << std::ifstream(ErrorsPath).rdbuf();
-    const std::string said = stderrText.str();
-    // The leak checker at exit stops every thread by a tracer, which a busy machine now and then crashes (a thread
-    // of the GL driver or GLib ending meanwhile): then no leak was found, the check just did not run to its end.
-    if (Program->ExitStatus() != 0 && said.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
-        said.find("detected memory leaks") == std::string::npos) {
-      std::printf("the leak check at the program's exit did not run to its end:\n%s\n", said.c_str());
-      EXPECT_EQ(said.find("Gtk-"), std::string::npos) << said;
-      return;
-    }
-    EXPECT_EQ(said, "");
-    EXPECT_EQ(Program->ExitStatus(), 0) << said;
-  }
-  static std::string Contents(const std::filesystem::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  // The file once it is whole: written and read back by another decoder. A copy is kept beside the screenshots.
+  TDecoded WaitForPicture(const std::string& Path) {
+    TDecoded d;
+    RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); }, 30000);
+    std::error_code error;
+    std::filesystem::copy_file(
+        Path, ShotDir() / ("written-" + std::filesystem::path(Path).filename().string()),
+        std::filesystem::copy_options::overwrite_existing, error);
+    return d;
   }
 
   testsupport::TempDir Dir;
   uint64_t Main = 0;
   TvxPoint Origin{};
+  std::string Shots = "app-e2e";
   std::unique_ptr<testsupport::Background> Program;
-  std::string ErrorsPath;
+  std::string Errors;
 };
-
-// A picture file as ImageMagick decodes it: 0xAARRGGBB, not premultiplied; no pixels when it does not decode.
-struct TDecoded {
-  int Width = 0, Height = 0;
-  std::string Format;
-  std::vector<uint32_t> Pixels;
-  uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
-  int Count(uint32_t C) const {
-    int n = 0;
-    for (uint32_t p : Pixels) n += (p >> 24) == 255 && Near(p, C, 60);
-    return n;
-  }
-};
-TDecoded Decode(const std::string& Path) {
-  TDecoded d;
-  std::string info, raw;
-  if (RunProgram({"identify", "-format", "%m %w %h", Path}, &info) != 0) return d;
-  std::istringstream(info) >> d.Format >> d.Width >> d.Height;
-  if (RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 30000) != 0) return d;
-  if (raw.size() != size_t(d.Width) * size_t(d.Height) * 4) return d;
-  for (size_t i = 0; i < raw.size(); i += 4) {
-    const auto b = [&](size_t k) { return uint32_t(uint8_t(raw[i + k])); };
-    d.Pixels.push_back(b(3) << 24 | b(0) << 16 | b(1) << 8 | b(2));
-  }
-  return d;
-}
-// The file once it is whole: written and read back by another decoder. A copy is kept beside the screenshots.
-TDecoded WaitForPicture(const std::string& Path) {
-  TDecoded d;
-  RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); }, 30000);
-  std::error_code error;
-  std::filesystem::copy_file(
-      Path, testsupport::OutputDir("app-e2e") / ("written-" + std::filesystem::path(Path).filename().string()),
-      std::filesystem::copy_options::overwrite_existing, error);
-  return d;
-}
 
 std::set<std::string> FilesIn(const std::filesystem::path& Folder) {
   std::set<std::string> names;
@@ -514,13 +581,11 @@ std::map<std::string, std::string> DocumentValues(const std::string& Path) {
 }
 
 TEST_F(EndToEnd, ANewUsersSession) {
-  // Only this session's screenshots and files are kept for a person to look at.
-  std::filesystem::remove_all(testsupport::OutputDir("app-e2e"));
+  KeepIn("app-e2e");
   const TControlMap map = ReadControlMap();
   ASSERT_FALSE(HasFatalFailure());
   const TvxRect middle = map.Middle;
-
-  ASSERT_NO_FATAL_FAILURE(Start("program-stderr.txt"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
 
   // Start: the checkerboard between the panels, the grey card with its drop hint.
   const auto start = SceneWhen(
@@ -539,16 +604,8 @@ TEST_F(EndToEnd, ANewUsersSession) {
     std::vector<uint32_t> green(200 * 150, Green);
     plat::image::EncodeFile(plat::image::PictureView{200, 150, green.data()}, plat::image::Format::Jpeg, 0.95, small);
   }
-  {
-    std::ofstream(Dir / "drop.list", std::ios::binary) << FileUri(big) + "\r\n";
-    // On the middle of the grey card, where the user sees it.
-    const TvxPoint at = Screen(Centroid(start, 0xFF5C5C5C, middle));
-    std::string out;
-    RunProgram({LUMI_XDND_SOURCE, std::to_string(Main), ShownMainWindow::I(at.X), ShownMainWindow::I(at.Y),
-                (Dir / "drop.list").string(), "normal"},
-               &out, 30000);
-    EXPECT_EQ(out.substr(0, out.find('\n')), "finished 1") << "at " << at.X << ", " << at.Y;
-  }
+  // On the middle of the grey card, where the user sees it.
+  EXPECT_EQ(DropFiles({big}, Centroid(start, 0xFF5C5C5C, middle)), "finished 1");
   const auto withOne = SceneWhen(
       [&](const auto& P) {
         EXPECT_GT(CountNear(P, Red, middle), 40000);
@@ -663,30 +720,11 @@ TEST_F(EndToEnd, ANewUsersSession) {
 
   // Export: "Render..." opens "Export Image"; its "Save..." writes the picture, which another decoder reads.
   {
-    const auto known = Shown();
-    const Screenshot mainShot = testsupport::GrabWindow(Main);
-    Click(map["btnExport"]);
-    const uint64_t exporter = WaitForWindow("^Export Image$");
-    ASSERT_NE(exporter, 0u) << "no export dialog";
-    // Once painted, the dialog shows its own tool bar and preview in place of the main window beneath it.
-    const TvxPoint at = WindowAt(exporter), mainAt = WindowAt(Main);
-    const Screenshot shot = GrabWindowUntilPasses(exporter, [&](const Screenshot& S) {
-      ASSERT_GT(S.Width, 600);
-      int differ = 0, inside = 0;
-      for (int y = 0; y < S.Height; ++y)
-        for (int x = 0; x < S.Width; ++x) {
-          const int mx = int(at.X - mainAt.X) + x, my = int(at.Y - mainAt.Y) + y;
-          if (mx < 0 || my < 0 || mx >= mainShot.Width || my >= mainShot.Height) continue;
-          ++inside;
-          differ += !Near(S.Pixels[size_t(y) * size_t(S.Width) + size_t(x)],
-                          mainShot.Pixels[size_t(my) * size_t(mainShot.Width) + size_t(mx)], 24);
-        }
-      EXPECT_GT(differ, inside / 3) << "the export dialog is not painted";
-    });
-    Keep("20-export-dialog", shot);
-    Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
-    auto withDialog = known;
-    withDialog.insert(exporter);
+    const TExportDialog dialog = OpenExportDialog(map["btnExport"], "20-export-dialog");
+    ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+    const uint64_t exporter = dialog.Id;
+    const Screenshot& shot = dialog.Painted;
+    const std::set<uint64_t>& withDialog = dialog.Windows;
     // Width 1024 typed into its box: the height follows the card's proportions (square), and the preview is
     // rendered again a moment later, larger than the viewer at its 1:1 zoom.
     TypeInto(exporter, map.Export.at("numberWidth"), "1024");
@@ -886,7 +924,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
   Click(map["aboutBtnOk"]);
   SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, beforeAbout, middle), 500); }, "35-about-closed");
 
-  Exit();
+  ExitProgram();
 }
 
 // A photographer's large exports in one start of the program: a photo chosen through "Add...", exported as a PNG of
@@ -894,6 +932,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
 // GIF, whose palette takes a moment: meanwhile the chooser is gone, the dialog repainted where it was, and the busy
 // indicator turns in its middle.
 TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSave) {
+  KeepIn("app-e2e-exports");
   const TControlMap map = ReadControlMap();
   ASSERT_FALSE(HasFatalFailure());
   // Red with grain: thousands of colours, as a photo has, which a GIF must reduce to a palette.
@@ -909,7 +948,7 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
     }
     plat::image::EncodeFile(p, plat::image::Format::Png, std::nullopt, photo);
   }
-  ASSERT_NO_FATAL_FAILURE(Start("export-program-stderr.txt"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
   {
     const auto known = Shown();
     Click(map["btnAddImage"]);
@@ -917,13 +956,11 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
   }
   SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, map.Middle), 40000); }, "export-01-photo");
 
-  Click(map["btnExport"]);
-  const uint64_t exporter = WaitForWindow("^Export Image$");
-  ASSERT_NE(exporter, 0u) << "no export dialog";
-  Xdotool({"windowfocus", "--sync", std::to_string(exporter)});
-  auto withDialog = Shown();
-  withDialog.insert(exporter);
-  const Screenshot first = GrabWindowUntilPasses(exporter, [](const Screenshot& S) { ASSERT_GT(S.Width, 600); });
+  const TExportDialog dialog = OpenExportDialog(map["btnExport"], "export-02-dialog");
+  ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+  const uint64_t exporter = dialog.Id;
+  const std::set<uint64_t>& withDialog = dialog.Windows;
+  const Screenshot& first = dialog.Painted;
   const TvxRect preview = MakeRect(0, 70, float(first.Width), float(first.Height) - 40);
   // 4000 typed: the square card's height follows, and the preview is rendered again at that size.
   TypeInto(exporter, map.Export.at("numberWidth"), "4000");
@@ -1004,7 +1041,110 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
       20000);
   CloseAsTheTitleBarDoes(exporter);
   EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
-  Exit();
+  ExitProgram();
+}
+
+// What a photographer met: a portrait from a phone (stored sideways, with the EXIF orientation that turns it) shown
+// upright in the list, on the card and in the export; a landscape then that portrait chosen with quick clicks, the
+// exported card framed exactly round the picture; and a drop on the card once it shows a picture refused.
+TEST_F(EndToEnd, APhotographersPortraitAndDrops) {
+  KeepIn("app-e2e-photographer");
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  const TvxRect middle = map.Middle;
+  // Stored 1500 x 1000, red on the left and blue on the right, tagged to be turned clockwise: upright it is a
+  // 1000 x 1500 portrait, red above blue.
+  const std::string portrait = (Dir / "portrait.jpg").string();
+  {
+    std::vector<uint32_t> stored(1500 * 1000);
+    for (size_t i = 0; i < stored.size(); ++i) stored[i] = i % 1500 < 750 ? Red : Blue;
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(plat::image::Encode(plat::image::PictureView{1500, 1000, stored.data()}, plat::image::Format::Jpeg,
+                                    0.95, jpeg));
+    imagetest::WriteFile(portrait, imagetest::WithExifOrientation(jpeg, 6, false));
+  }
+  const std::string landscape = Picture(Dir, "landscape.png", 1600, 1000, Green);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+  const auto start = SceneWhen(
+      [&](const auto& P) { EXPECT_GT(CountNear(P, 0xFF5C5C5C, middle), 40000) << "no grey card"; }, "01-start");
+  EXPECT_EQ(DropFiles({landscape, portrait}, Centroid(start, 0xFF5C5C5C, middle)), "finished 1");
+  // The landscape, first, on the card; the portrait's thumbnail upright below it in the list.
+  const auto listed = SceneWhen(
+      [&](const auto& P) {
+        EXPECT_GT(CountNear(P, Green, middle), 40000);
+        const TvxRect red = BoxOf(P, Red, map.List), blue = BoxOf(P, Blue, map.List);
+        EXPECT_GT(CountNear(P, Red, map.List), 300);
+        EXPECT_GT(CountNear(P, Blue, map.List), 300);
+        EXPECT_LE(red.Bottom, blue.Top + 2) << "the thumbnail is not upright";
+        EXPECT_GT(blue.Bottom - red.Top, 1.3f * (std::max(red.Right, blue.Right) - std::min(red.Left, blue.Left)));
+      },
+      "02-dropped");
+
+  // Quick clicks, none waiting for the card: the portrait, the landscape, the portrait again.
+  const TvxPoint portraitItem = Centroid(listed, Red, map.List), landscapeItem = Centroid(listed, Green, map.List);
+  for (const TvxPoint& item : {portraitItem, landscapeItem, portraitItem}) {
+    MoveTo(item);
+    Xdotool({"click", "1"});
+  }
+  testsupport::PauseBeyondDoubleClick();
+  SceneWhen(
+      [&](const auto& P) {
+        EXPECT_EQ(CountNear(P, Green, middle), 0);
+        EXPECT_GT(CountNear(P, Red, middle), 10000);
+        const TvxRect red = BoxOf(P, Red, middle), blue = BoxOf(P, Blue, middle);
+        EXPECT_LE(red.Bottom, blue.Top + 2) << "the portrait is not upright on the card";
+        EXPECT_GT(blue.Bottom - red.Top, 1.3f * (std::max(red.Right, blue.Right) - std::min(red.Left, blue.Left)));
+      },
+      "03-portrait-upright");
+
+  // Exported as it is, with the dialog's transparent background: upright, and framed exactly round the picture.
+  {
+    const TExportDialog dialog = OpenExportDialog(map["btnExport"], "04-export-dialog");
+    ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+    ClickIn(dialog.Id, map.Export.at("btnSave"));
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "portrait-card.png").string(), dialog.Windows));
+    const TDecoded card = WaitForPicture((Dir / "portrait-card.png").string());
+    ASSERT_FALSE(card.Pixels.empty()) << "no picture written";
+    const auto box = [&](uint32_t C) {
+      TvxRect b{1e9f, 1e9f, -1e9f, -1e9f};
+      for (int y = 0; y < card.Height; ++y)
+        for (int x = 0; x < card.Width; ++x)
+          if ((card.At(x, y) >> 24) == 255 && Near(card.At(x, y), C, 40))
+            b = {std::min(b.Left, float(x)), std::min(b.Top, float(y)), std::max(b.Right, float(x + 1)),
+                 std::max(b.Bottom, float(y + 1))};
+      return b;
+    };
+    const TvxRect red = box(Red), blue = box(Blue);
+    ASSERT_GT(red.Right, red.Left) << "no red in the export";
+    ASSERT_GT(blue.Right, blue.Left) << "no blue in the export";
+    EXPECT_LE(red.Bottom, blue.Top + 2) << "the export is not upright";
+    EXPECT_GT(blue.Bottom - red.Top, 1.3f * (std::max(red.Right, blue.Right) - std::min(red.Left, blue.Left)));
+    // Across the middle of the picture: the frame (stroke and glow) as wide on the right as on the left, and
+    // nothing transparent within it.
+    const int y = int((red.Top + red.Bottom) / 2);
+    int first = -1, last = -1, holes = 0;
+    for (int x = 0; x < card.Width; ++x)
+      if (card.At(x, y) >> 24) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    for (int x = first; x <= last; ++x) holes += (card.At(x, y) >> 24) == 0;
+    std::printf("the export's row %d: drawn %d .. %d, the picture %.0f .. %.0f\n", y, first, last, red.Left,
+                red.Right - 1);
+    EXPECT_EQ(holes, 0) << "a transparent band within the card";
+    EXPECT_NEAR(red.Left - float(first), float(last) - (red.Right - 1), 2) << "the frame is wider on one side";
+    CloseAsTheTitleBarDoes(dialog.Id);
+    EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
+  }
+
+  // On the card that shows a picture nothing takes files: the source hears so, and the list stays as it was.
+  const auto full = Settled("05-before-refused-drop");
+  EXPECT_EQ(DropFiles({landscape}, Centroid(full, Red, middle)), "refused");
+  RunLoopFor(1000);
+  EXPECT_LT(Changed(Settled("06-refused-drop"), full, map.List), 50) << "the refused drop changed the list";
+
+  ExitProgram();
 }
 
 // The whole program as a user starts it, saving its project over an older one on a disk that is full: it says so,
@@ -1012,6 +1152,7 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
 // system mounted for the program alone (a user and mount namespace lets any user make one). On the way the program
 // saves and loads a document elsewhere, the path typed straight into the choosers; its standard error stays clean.
 TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysSo) {
+  KeepIn("app-e2e-full-disk");
   const std::filesystem::path full = Dir / "full";
   std::filesystem::create_directories(full);
   {
@@ -1032,8 +1173,8 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
       "dd if=/dev/zero of=\"$2/full/filler\" bs=1k 2>/dev/null || true; "
       "set +e; \"$0\" 2>\"$1\"; status=$?; "
       "cp \"$2/full/look.lmtp\" \"$2/after.lmtp\"; ls -A \"$2/full\" >\"$2/listing.txt\"; exit $status";
-  ASSERT_NO_FATAL_FAILURE(Start("full-disk-program-stderr.txt", {"unshare", "-r", "-m"}, script, {Dir.Path().string()}));
-  const auto start = Settled("full-01-start");
+  ASSERT_NO_FATAL_FAILURE(StartProgram({"unshare", "-r", "-m"}, script, {Dir.Path().string()}));
+  const auto start = Settled("01-start");
 
   // Saved elsewhere and loaded back, each name typed straight into the chooser as a hand types it.
   const std::string elsewhere = (Dir / "elsewhere.lmtp").string();
@@ -1060,7 +1201,7 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
   }
   // A picture comment makes the new document larger than the old one and all the room the disk had.
   Click(map["btnAddImageComment"]);
-  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, start, map.Middle), 500); }, "full-02-comment");
+  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, start, map.Middle), 500); }, "02-comment");
   {
     auto known = Shown();
     Click(map["btnSave"]);
@@ -1068,12 +1209,12 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
     ASSERT_NE(chooser, 0u) << "no chooser";
     // Asked over the chooser whether to replace the old document: yes, the default.
     known.insert(chooser);
-    EXPECT_TRUE(AnswerMessageBox(known, "full-03-replace")) << "no question before replacing the old document";
+    EXPECT_TRUE(AnswerMessageBox(known, "03-replace")) << "no question before replacing the old document";
     ASSERT_TRUE(gone(chooser)) << "the chooser stayed";
-    EXPECT_TRUE(AnswerMessageBox(known, "full-04-disk-full")) << "no word of the failed save";
+    EXPECT_TRUE(AnswerMessageBox(known, "04-disk-full")) << "no word of the failed save";
   }
 
-  Exit();
+  ExitProgram();
   EXPECT_EQ(Contents(Dir / "after.lmtp"), old);
   EXPECT_EQ(Contents(Dir / "listing.txt"), "filler\nlook.lmtp\n");
 }

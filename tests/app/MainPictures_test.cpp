@@ -230,6 +230,45 @@ TEST_F(MainPictures, Selection_ShowsThePictureFittedOrAtItsOwnSize) {
   EXPECT_EQ(Form->Bitmap()->GetScanline(350)[520], Blue);
 }
 
+TEST_F(MainPictures, TheCardFitsThePictureShown_WhateverWasShownBefore_AndHoweverQuicklyItWasChosen) {
+  Drop({Picture("wide.png", 3000, 2000), Picture("tall.png", 2000, 3000), Picture("small.png", 400, 300),
+        Picture("narrow.png", 700, 1400), Picture("odd.png", 2999, 4501), Picture("crop.png", 2000, 2000)});
+  List->ItemByIndex(5)->SetBindingName("(0,0,1002,1667)");
+  // The card's own pixels, its stroke inset: any transparent one is a band the picture does not cover.
+  const auto transparentInCard = [&] {
+    Host->Screen.Clear(0);
+    Host->PaintRoot(*PreviewRoot, MakeRect(0, 0, 1000, 1400));
+    const TvxRect r = Preview->GetAbsoluteRect();
+    int n = 0;
+    for (int y = int(r.Top) + 2; y < int(r.Bottom) - 2; ++y)
+      for (int x = int(r.Left) + 2; x < int(r.Right) - 2; ++x) n += (Host->At(x, y) >> 24) == 0;
+    return n;
+  };
+  const auto fits = [&](const std::string& What) {
+    SCOPED_TRACE(What);
+    const TvxBitmap& shown = *Form->Bitmap();
+    EXPECT_FLOAT_EQ(Preview->Width(), float(shown.Width()));
+    EXPECT_FLOAT_EQ(Preview->Height(), float(shown.Height()));
+    EXPECT_FLOAT_EQ(Form->GlowRect()->Width(), float(shown.Width() - 2));
+    EXPECT_FLOAT_EQ(Form->GlowRect()->Height(), float(shown.Height() - 2));
+    EXPECT_EQ(transparentInCard(), 0);
+  };
+  // Every order of a landscape, a portrait, a small, a narrow, an odd-sized and a cropped picture.
+  const int order[] = {0, 1, 0, 2, 1, 3, 0, 4, 2, 4, 5, 1, 5, 0};
+  for (size_t i = 1; i < std::size(order); ++i) {
+    Select(order[i - 1]);
+    Select(order[i]);
+    fits(std::to_string(order[i - 1]) + " then " + std::to_string(order[i]));
+  }
+  // Clicked one after the other before either arrived.
+  for (const auto& [first, second] : {std::pair{0, 1}, {1, 0}, {2, 3}, {4, 0}}) {
+    List->SetItemIndex(first);
+    List->SetItemIndex(second);
+    ASSERT_TRUE(Form->WaitForPictures());
+    fits("quickly " + std::to_string(first) + " then " + std::to_string(second));
+  }
+}
+
 TEST_F(MainPictures, Selection_OfWhatCannotBeShown_EmptiesTheCardAndKeepsTheLastPicture) {
   Drop({Picture("shown.png", 60, 40, Green, Green)});
   const struct {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "canvas/Canvas.h"
@@ -61,6 +62,103 @@ TEST_F(MainViewWindow, AShiftDragTurnsTheCamera_TheWheelMovesIt_AndResetCameraTu
   Click(ScreenCentre("btnResetCamera", "StatusLayer"));
   EXPECT_TRUE(RunLoopUntil([&] { return turnZ.Z() == 0 && turnX.X() == 0; })) << turnZ.Z() << ", " << turnX.X();
   EXPECT_NEAR(camera.Y(), -9.6f, 1e-4f);
+}
+
+TEST_F(MainViewWindow, DropsThatAddNothingAreRefused_TheListTakesMore_AndANotchScrollsItOneRow) {
+  const std::string first = Picture(Dir, "first.png", 320, 240, Blue);
+  std::filesystem::create_directory(Dir / "folder");
+  const TvxPoint hint = CardPoint("clickRect");
+  // A folder is no picture: refused, and the drop hint stays.
+  EXPECT_EQ(Drop({(Dir / "folder").string()}, hint), "refused");
+  RunLoopFor(300);
+  EXPECT_EQ(List->Count(), 0);
+  EXPECT_TRUE(Need<TvxVisualObject>("clickRect").Visible());
+  EXPECT_EQ(Drop({first}, hint), "finished 1");
+  ASSERT_TRUE(RunLoopUntil([&] { return List->Count() == 1 && !Form->PicturesPending(); }, 30000));
+
+  // On a card that shows a picture nothing takes files: the source hears so, and nothing is added.
+  std::vector<std::string> more;
+  for (int i = 0; i < 30; ++i) {
+    more.push_back((Dir / ("more " + std::to_string(i) + ".png")).string());
+    std::filesystem::copy_file(first, more.back());
+  }
+  EXPECT_EQ(Drop(more, CardPoint("Preview")), "refused");
+  RunLoopFor(300);
+  EXPECT_EQ(List->Count(), 1);
+  // The list takes them.
+  EXPECT_EQ(Drop(more, ScreenCentre("ImageList", "ImageLayer")), "finished 1");
+  ASSERT_TRUE(RunLoopUntil([&] { return List->Count() == 31 && !Form->PicturesPending(); }, 30000));
+
+  // One notch of the wheel over the list moves it by one row of 100 pixels, and back.
+  MoveTo(ScreenCentre("ImageList", "ImageLayer"));
+  const struct {
+    const char* Button;
+    float Top;
+  } notches[] = {{"5", 100}, {"5", 200}, {"4", 100}};
+  for (const auto& n : notches) {
+    Xdotool({"click", n.Button});
+    EXPECT_TRUE(RunLoopUntil([&] { return List->ViewportPosition().Y == n.Top; }, 5000))
+        << "button " << n.Button << ": the list's top at " << List->ViewportPosition().Y << ", not " << n.Top;
+  }
+}
+
+TEST_F(MainViewWindow, MadeAsSmallAsItGoes_NothingOverlaps) {
+  plat::ui::Window& window = Form->Window();
+  window.Resize(85, 25);
+  // The window takes the size it can have, and its scene follows.
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        return window.Width() < 1079 && Scene->Width() == window.Width() &&
+               Need<TdxVisualObject>("StatusLayer").Width() == float(Scene->Width());
+      },
+      20000))
+      << window.Width() << " x " << window.Height();
+  RunLoopFor(500);
+  std::printf("smallest: window %d x %d, scene %d x %d\n", window.Width(), window.Height(), Scene->Width(),
+              Scene->Height());
+  const auto shot = SceneWhen([](const auto&) {}, "smallest");
+  EXPECT_GE(Scene->Width(), 85);
+
+  // The controls of each bar, in the scene's pixels, side by side without touching.
+  const auto apart = [&](const char* Layer, std::vector<const char*> Names) {
+    for (size_t i = 0; i < Names.size(); ++i)
+      for (size_t k = i + 1; k < Names.size(); ++k) {
+        const TvxRect a = SceneRect(Need<TvxVisualObject>(Names[i]), Layer),
+                      b = SceneRect(Need<TvxVisualObject>(Names[k]), Layer);
+        EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top)
+            << Names[i] << " (" << a.Left << ".." << a.Right << ") overlaps " << Names[k] << " (" << b.Left << ".."
+            << b.Right << ")";
+      }
+  };
+  apart("StatusLayer", {"btnResetCamera", "Label1", "btnDelete", "btnAddImageComment", "btnAddText"});
+  apart("ToolLayer", {"btnAddImage", "btnClear", "btnCrop", "btnExport", "btnLoad", "btnSave", "btnAbout"});
+
+  // Everything the card's layer draws (card, glow, reflection) lies between the panels.
+  auto& layer = Need<TdxCustomObjectLayer>("PreviewLayer");
+  const TdxBitmap& buffer = layer.Buffer();
+  float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+  const auto onScreen = [&](float X, float Y) {
+    const TdxVector world = layer.LocalToAbsolute(layer.BufferToLocal({X, Y}));
+    const TdxPoint p = Scene->GetCanvas()->WorldToScreen(dxProjectionCamera, Point3D(world.X, world.Y, world.Z));
+    left = std::min(left, p.X), right = std::max(right, p.X), top = std::min(top, p.Y), bottom = std::max(bottom, p.Y);
+  };
+  int drawn = 0;
+  for (int32_t y = 0; y < layer.BufferHeight(); ++y)
+    for (int32_t x = 0; x < layer.BufferWidth(); ++x)
+      if (buffer.Scanline(y)[x] >> 24) {
+        ++drawn;
+        onScreen(float(x), float(y));
+        onScreen(float(x + 1), float(y + 1));
+      }
+  ASSERT_GT(drawn, 10000);
+  const TvxRect middle = Middle();
+  std::printf("the card's layer draws on (%.0f, %.0f) .. (%.0f, %.0f), between the panels (%.0f, %.0f) .. (%.0f, %.0f)\n",
+              left, top, right, bottom, middle.Left, middle.Top, middle.Right, middle.Bottom);
+  EXPECT_GE(left, middle.Left);
+  EXPECT_GE(top, middle.Top);
+  EXPECT_LE(right, middle.Right);
+  EXPECT_LE(bottom, middle.Bottom);
+  (void)shot;
 }
 
 TEST_F(MainViewWindow, TheShadowFallsUnderTheCard_TurnsWithTheLight_AndGoesWhenSwitchedOff) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "support/ExifBlock.h"
 #include "support/TempDir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,6 +25,7 @@ namespace imagetest {
 
 using plat::image::Picture;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::WithExifOrientation;
 
 inline std::uint32_t Argb(unsigned A, unsigned R, unsigned G, unsigned B) {
   return (A << 24) | (R << 16) | (G << 8) | B;

@@ -103,8 +103,7 @@ class TvxCustomScene : public TCustomControl, public TvxSceneHost {
   void UTF8KeyPress(std::string& UTF8Key);
   void ProcessKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
   void ProcessKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
-  // A drag of files from another program, in client pixels; false when the scene has no root to offer it to.
-  // Its enter needs nothing of the scene: the control always accepts it.
+  // A drag of files from another program, in client pixels: answers whether an object under the pointer takes them.
   bool DragFilesWithin(const std::vector<std::u16string>& Files, float X, float Y);
   void DragFilesLeave();
   // Answers whether an object took the drop.

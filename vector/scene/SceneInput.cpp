@@ -216,7 +216,8 @@ bool TvxCustomScene::DragFilesWithin(const std::vector<std::u16string>& Files, f
   const TvxDragObject d = FilesPayload(Files);
   const TvxPoint p{X, Y};
   SwitchDragTarget(root ? root->FindDragTarget(p, d) : nullptr, d, p);
-  return true;
+  // The source shows, and tells its user, that nothing here takes the files.
+  return SceneDragTarget() != nullptr;
 }
 
 void TvxCustomScene::DragFilesLeave() { LeaveDragTarget(); }

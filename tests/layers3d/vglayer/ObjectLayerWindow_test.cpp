@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Layers, ButtonOnLayer,
                          ::testing::Values(TButtonCase{"screen", true}, TButtonCase{"perspective", false}),
                          [](const ::testing::TestParamInfo<TButtonCase>& I) { return std::string(I.param.Name); });
 
-TEST_F(ObjectLayerWindow, TheWheelReachesTheVectorObjectUnderThePointerFortyTimesOver) {
+TEST_F(ObjectLayerWindow, TheWheelReachesTheVectorObjectUnderThePointer_ANotchAs120AsInAWindowScene) {
   TdxGUIObjectLayer* layer = ScreenLayer(20, 20, 300, 180);
   TVBox* vroot = VectorRoot(layer);
   auto* box = new TVBox(Scene, Log, "box", 0xFF808080);
@@ -301,7 +301,7 @@ TEST_F(ObjectLayerWindow, TheWheelReachesTheVectorObjectUnderThePointerFortyTime
   }));
   const auto wheel =
       *std::find_if(Log.begin(), Log.end(), [](const std::string& E) { return E.starts_with("box.wheel "); });
-  EXPECT_EQ(std::abs(std::stoi(wheel.substr(10))), 4800);
+  EXPECT_EQ(wheel, "box.wheel -120");
 }
 
 TEST_F(ObjectLayerWindow, ALoadedLayerQueuesEverythingOnceAMillisecondLater_NeverAfterItIsFreed) {

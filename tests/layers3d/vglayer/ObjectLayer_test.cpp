@@ -11,6 +11,7 @@
 #include "Engine.h"
 #include "VectorBoxes.h"
 #include "classlib/ComponentStream.h"
+#include "controls/ListBox.h"
 #include "dx_vglayer.h"
 #include "foundation/CanvasQuartz.h"
 #include "model/Registry.h"
@@ -444,17 +445,34 @@ TEST_F(ObjectLayer, Pointer_HoverLeavesBeforeEnter_CaptureKeepsMovesAndReleaseAt
   EXPECT_EQ(Take(), (L{"a.down 20,10", "a.up 20,10"}));
 }
 
-TEST_F(ObjectLayer, Wheel_FortyTimesTheDelta_ClimbingTheVisualParentsUntilOneTakesIt) {
+TEST_F(ObjectLayer, Wheel_TheDeltaAsItCame_ClimbingTheVisualParentsUntilOneTakesIt) {
   TVBox* inner = Add("inner", 5, 5, 20, 20, Green, A);
   Move(20, 20);
   Take();
   Scene->MouseWheel({}, 120);
   // Unhandled on the layer, it goes on to the layer's 3D parents.
-  EXPECT_EQ(Take(), (L{"inner.wheel 4800", "a.wheel 4800", "vroot.wheel 4800", "root.wheel 120"}));
+  EXPECT_EQ(Take(), (L{"inner.wheel 120", "a.wheel 120", "vroot.wheel 120", "root.wheel 120"}));
   A->TakesWheel = true;
   Scene->MouseWheel({}, -1);
-  EXPECT_EQ(Take(), (L{"inner.wheel -40", "a.wheel -40"}));
+  EXPECT_EQ(Take(), (L{"inner.wheel -1", "a.wheel -1"}));
   (void)inner;
+}
+
+TEST_F(ObjectLayer, Wheel_ANotchMovesAListOnTheLayerOneRow_AsInAWindow) {
+  auto* list = new TvxListBox(Owner.get());
+  list->SetBounds(140, 0, 60, 100);
+  list->SetItemHeight(20);
+  list->SetParent(VRoot);
+  for (int i = 0; i < 218; ++i) (new TvxListBoxItem(list))->SetParent(list);
+  Move(170, 50);
+  const struct {
+    int32_t Delta;
+    float Top;
+  } turns[] = {{-120, 20}, {-120, 40}, {-360, 100}, {120, 80}, {-60, 90}};
+  for (const auto& t : turns) {
+    Scene->MouseWheel({}, t.Delta);
+    EXPECT_FLOAT_EQ(list->ViewportPosition().Y, t.Top) << t.Delta;
+  }
 }
 
 TEST_F(ObjectLayer, Keys_ReachTheFocusedControl_AsTheyAre_TheLayersFocusPicksTheFirstControl) {
@@ -576,6 +594,14 @@ TEST_F(ObjectLayer, FileDrag_LeaveBeforeEnter_LeavingClearsTheHighlight_ADropLea
   B->Free();
   EXPECT_EQ(SceneDragTarget(), nullptr);
   Scene->DragFilesDrop(files, LayerLeft + 100, LayerTop + 20);
+  Take();
+  // Over a control that refuses the files, and over none, the drag and its drop are refused.
+  A->AcceptDrops = false;
+  Scene->DragFilesEnter();
+  EXPECT_FALSE(Scene->DragFilesWithin(files, LayerLeft + 20, LayerTop + 20));
+  EXPECT_FALSE(Scene->DragFilesWithin(files, LayerLeft + 180, LayerTop + 90));
+  EXPECT_FALSE(Scene->DragFilesDrop(files, LayerLeft + 180, LayerTop + 90));
+  EXPECT_EQ(Take(), L{});
 }
 
 }  // namespace

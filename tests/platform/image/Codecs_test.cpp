@@ -465,43 +465,64 @@ TEST(MadeByHand, IcnsWithOnlyTheOldRunLengthEntryAndItsMask) {
   EXPECT_EQ(Got.At(15, 15), 0u);
 }
 
-// An EXIF block with only the orientation tag, as cameras put it after the start of image.
-Bytes WithExifOrientation(const Bytes& Jpeg, int Orientation, bool BigEndian) {
-  Bytes Tiff = BigEndian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-                                 0, std::uint8_t(Orientation), 0, 0, 0, 0, 0, 0}
-                         : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                                 std::uint8_t(Orientation), 0, 0, 0, 0, 0, 0, 0};
-  Bytes App1{0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  App1.insert(App1.end(), Tiff.begin(), Tiff.end());
-  const std::size_t Len = App1.size() - 2;
-  App1[2] = std::uint8_t(Len >> 8);
-  App1[3] = std::uint8_t(Len);
-  Bytes Out(Jpeg.begin(), Jpeg.begin() + 2);
-  Out.insert(Out.end(), App1.begin(), App1.end());
-  Out.insert(Out.end(), Jpeg.begin() + 2, Jpeg.end());
-  return Out;
+// The decoder places a turned JPEG's rows where they show, a band at a time: every pixel lands where turning the
+// stored picture puts it, whatever the picture's size against the bands and the blocks.
+TEST(WrittenByUs, TurnedJpegsAreTheStoredPicturesTurned_PixelForPixel) {
+  for (const plat::image::Size Dim : {plat::image::Size{53, 37}, {16, 16}, {7, 130}}) {
+    Picture Source = MakePattern(Dim.Width, Dim.Height);
+    for (std::uint32_t& P : Source.Pixels) P |= 0xFF000000u;
+    Bytes Stored;
+    ASSERT_TRUE(plat::image::Encode(Source, Format::Jpeg, 0.9, Stored));
+    Picture Plain;
+    ASSERT_TRUE(plat::image::Decode(Stored, Plain));
+    for (int O = 1; O <= 8; ++O) {
+      SCOPED_TRACE(std::to_string(Dim.Width) + "x" + std::to_string(Dim.Height) + ", orientation " +
+                   std::to_string(O));
+      const Bytes Tagged = WithExifOrientation(Stored, O, false);
+      const Picture Expected = plat::image::ApplyOrientation(Plain, O);
+      Picture Got, Whole;
+      ASSERT_TRUE(plat::image::Decode(Tagged, Got));
+      // A thumbnail no smaller than the picture is the picture.
+      ASSERT_TRUE(plat::image::DecodeThumbnail(Tagged, 1000, Whole));
+      EXPECT_TRUE(SamePixels(Got, Expected, 0));
+      EXPECT_TRUE(SamePixels(Whole, Expected, 0));
+    }
+  }
 }
 
-TEST(MadeByImageMagick, ExifRotatedJpegKeepsStoredPixelsAndReportsTheTurn) {
-  Picture Source = MakePattern(48, 32);
-  for (std::uint32_t& P : Source.Pixels) P |= 0xFF000000u;
+TEST(MadeByImageMagick, TurnedPicturesAreReadUpright_WholeAsThumbnailAndBySize) {
+  const Picture Source = MakePattern(48, 32);
+  Picture Opaque = Source;
+  for (std::uint32_t& P : Opaque.Pixels) P |= 0xFF000000u;
   testsupport::TempDir Dir;
-  const auto File = Dir / "plain.jpg";
-  ASSERT_TRUE(ImageMagickWrite({Source}, File, "-quality 100 -sampling-factor 1x1"));
-  for (bool BigEndian : {false, true}) {
-    const Bytes Data = WithExifOrientation(ReadFile(File), 6, BigEndian);
-    EXPECT_EQ(plat::image::ReadOrientation(Data), 6);
-    Picture Got;
-    ASSERT_TRUE(plat::image::Decode(Data, Got));
-    EXPECT_TRUE(SamePixels(Got, Source, 4));
-    const Picture Upright = plat::image::ApplyOrientation(Got, plat::image::ReadOrientation(Data));
-    ASSERT_EQ(Upright.Width, 32);
-    ASSERT_EQ(Upright.Height, 48);
-    // Turned clockwise: the stored bottom-left (transparent block, black here) is now the top-left.
-    EXPECT_LE(ChannelDiff(Upright.At(0, 0), 0xFF000000u), 4);
-    EXPECT_LE(ChannelDiff(Upright.At(31, 0), 0xFFFF0000u), 4);
+  const auto Jpeg = Dir / "plain.jpg", Tiff = Dir / "turned.tif";
+  ASSERT_TRUE(ImageMagickWrite({Opaque}, Jpeg, "-quality 100 -sampling-factor 1x1"));
+  // ImageMagick writes the tag for a TIFF itself; a JPEG gets a camera's EXIF block.
+  ASSERT_TRUE(ImageMagickWrite({Source}, Tiff, "-orient RightTop"));
+  const struct {
+    const char* Name;
+    Bytes Data;
+    // The stored bottom-left block (transparent), turned clockwise to the top-left.
+    std::uint32_t TopLeft;
+  } Cases[] = {{"JPEG, little-endian EXIF", WithExifOrientation(ReadFile(Jpeg), 6, false), 0xFF000000u},
+               {"JPEG, big-endian EXIF", WithExifOrientation(ReadFile(Jpeg), 6, true), 0xFF000000u},
+               {"TIFF", ReadFile(Tiff), 0u}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(plat::image::ReadOrientation(C.Data), 6);
+    EXPECT_EQ(plat::image::DecodeSize(C.Data), (plat::image::Size{32, 48}));
+    Picture Got, Thumb;
+    ASSERT_TRUE(plat::image::Decode(C.Data, Got));
+    ASSERT_TRUE(plat::image::DecodeThumbnail(C.Data, 24, Thumb));
+    ASSERT_EQ((plat::image::Size{Got.Width, Got.Height}), (plat::image::Size{32, 48}));
+    ASSERT_EQ((plat::image::Size{Thumb.Width, Thumb.Height}), (plat::image::Size{16, 24}));
+    EXPECT_LE(ChannelDiff(Got.At(0, 0), C.TopLeft), 4);
+    EXPECT_LE(ChannelDiff(Got.At(31, 0), 0xFFFF0000u), 4);
+    EXPECT_LE(ChannelDiff(Thumb.At(15, 0), 0xFFFF0000u), 4);
   }
-  EXPECT_EQ(plat::image::ReadOrientation(ReadFile(File)), 1);
+  // A TIFF's header is read through the file, wherever its directory lies.
+  EXPECT_EQ(plat::image::DecodeFileSize(Tiff.string()), (plat::image::Size{32, 48}));
+  EXPECT_EQ(plat::image::ReadOrientation(ReadFile(Jpeg)), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ImageTestUtil.h"
@@ -207,5 +208,36 @@ INSTANTIATE_TEST_SUITE_P(ExifValues, Orientations,
                                            OrientationCase{5, {2, 3}, 0, 0, 0, 2}, OrientationCase{6, {2, 3}, 1, 0, 1, 2},
                                            OrientationCase{7, {2, 3}, 1, 2, 1, 0}, OrientationCase{8, {2, 3}, 0, 2, 0, 0},
                                            OrientationCase{0, {3, 2}, 0, 0, 2, 0}));
+
+TEST(Orientation, MovesEveryPixelOfPicturesLargerThanItsTiles) {
+  // Where stored pixel (x, y) of a W x H picture shows, by the tag's meaning.
+  const auto shownAt = [](int O, int X, int Y, int W, int H) -> std::pair<int, int> {
+    switch (O) {
+      case 2: return {W - 1 - X, Y};
+      case 3: return {W - 1 - X, H - 1 - Y};
+      case 4: return {X, H - 1 - Y};
+      case 5: return {Y, X};
+      case 6: return {H - 1 - Y, X};
+      case 7: return {H - 1 - Y, W - 1 - X};
+      case 8: return {Y, W - 1 - X};
+      default: return {X, Y};
+    }
+  };
+  for (const Size Dim : {Size{131, 67}, Size{64, 64}, Size{1, 200}}) {
+    const Picture P = Numbered(Dim.Width, Dim.Height);
+    for (int O = 1; O <= 8; ++O) {
+      const Picture Out = plat::image::ApplyOrientation(P, O);
+      const Size Expected = O >= 5 ? Size{Dim.Height, Dim.Width} : Dim;
+      ASSERT_EQ((Size{Out.Width, Out.Height}), Expected) << O;
+      int Wrong = 0;
+      for (int Y = 0; Y < P.Height; ++Y)
+        for (int X = 0; X < P.Width; ++X) {
+          const auto [U, V] = shownAt(O, X, Y, P.Width, P.Height);
+          Wrong += Out.At(U, V) != P.At(X, Y);
+        }
+      EXPECT_EQ(Wrong, 0) << Dim.Width << "x" << Dim.Height << ", orientation " << O;
+    }
+  }
+}
 
 }  // namespace

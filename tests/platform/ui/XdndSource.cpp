@@ -2,8 +2,9 @@
 // list, and a list handed over only after the drop. It offers "text/uri-list" to the given top-level window at
 // the root point (X, Y), drops, and prints "finished 1" or "finished 0" (the target's answer) or "no answer".
 //   lumi_xdnd_source WINDOW X Y DATAFILE late|normal
-// "normal" waits for the target to accept before dropping; "late" drops at once and hands the list over 300 ms
-// after the drop.
+// "normal" waits for the target to accept before dropping, as a user lets go only over a place that takes the files,
+// and prints "refused" when the target's last answer was that it does not; "late" drops at once and hands the list
+// over 300 ms after the drop.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   Send(Target, "XdndPosition", long(Source), 0, (X << 16) | Y, long(T), long(A("XdndActionCopy")));
 
   std::vector<XSelectionRequestEvent> Held;
-  bool Dropped = false;
+  bool Dropped = false, Refused = false;
   XEvent E;
   while (Next(E, 5000)) {
     if (E.type == SelectionRequest) {
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
         Answer(E.xselectionrequest);
       }
     } else if (E.type == ClientMessage && E.xclient.message_type == A("XdndStatus")) {
-      if (!Late && !Dropped && (E.xclient.data.l[1] & 1)) {
+      Refused = !(E.xclient.data.l[1] & 1);
+      if (!Late && !Dropped && !Refused) {
         Send(Target, "XdndDrop", long(Source), 0, long(T), 0, 0);
         Dropped = true;
       }
@@ -132,7 +134,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  std::printf("no answer\n");
+  // Let go over a place that refuses the files, a source leaves.
+  if (Refused && !Dropped) Send(Target, "XdndLeave", long(Source), 0, 0, 0, 0);
+  std::printf(Refused && !Dropped ? "refused\n" : "no answer\n");
   XCloseDisplay(Dpy);
   return 0;
 }

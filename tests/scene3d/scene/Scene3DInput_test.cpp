@@ -459,7 +459,13 @@ TEST_F(Scene3DInput, FilesDraggedOverTheSceneGoToTheAcceptingTarget_TheDropToThe
   Scene->DragFilesWithin(files, 20, 20);
   a->Free();
   EXPECT_EQ(SceneDragTarget3D(), nullptr);
-  EXPECT_TRUE(Scene->DragFilesDrop(files, 20, 20));
+  EXPECT_FALSE(Scene->DragFilesDrop(files, 20, 20)) << "a drop nothing took was answered as taken";
+  // Where nothing takes the files the drag and its drop are refused, so the source shows it.
+  b->AcceptsDrops = false;
+  EXPECT_FALSE(Scene->DragFilesWithin(files, 70, 20));
+  EXPECT_FALSE(Scene->DragFilesWithin(files, 150, 150));
+  EXPECT_FALSE(Scene->DragFilesDrop(files, 150, 150));
+  for (const std::string& e : Take()) EXPECT_EQ(e.find(".drop"), std::string::npos) << e;
   // Without a root nothing is offered.
   Root->Free();
   EXPECT_FALSE(Scene->DragFilesWithin(files, 20, 20));

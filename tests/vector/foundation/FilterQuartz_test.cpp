@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -485,6 +486,69 @@ TEST_F(FilterQuartz, ThumbnailFitsTheLongerSideAndNeverEnlarges) {
       }
     }
   }
+}
+
+// A photo as a camera stores it, with the EXIF orientation that says how to turn it: 48 x 32 pixels in six
+// 16-pixel blocks, red, green, blue above, yellow, magenta, cyan below.
+constexpr std::uint32_t Yellow = 0xFFFFFF00u, Cyan = 0xFF00FFFFu, RedPixel = 0xFFFF0000u, BluePixel = 0xFF0000FFu;
+Picture CameraBlocks() {
+  const std::uint32_t Blocks[2][3] = {{RedPixel, 0xFF00FF00u, BluePixel}, {Yellow, 0xFFFF00FFu, Cyan}};
+  Picture P;
+  P.Width = 48;
+  P.Height = 32;
+  P.Pixels.resize(48 * 32);
+  for (int Y = 0; Y < 32; ++Y)
+    for (int X = 0; X < 48; ++X) P.At(X, Y) = Blocks[Y / 16][X / 16];
+  return P;
+}
+
+TEST_F(FilterQuartz, EveryExifOrientationIsReadUpright_Whole_AsAThumbnail_AndInTheSizeReport) {
+  const Bytes Stored = ReadFile(MakeFile("stored.jpg", CameraBlocks(), "quality=100"));
+  // What the tag means: the colours at the upright picture's corners, top-left, top-right, bottom-left,
+  // bottom-right (stored: red, blue, yellow, cyan).
+  const struct {
+    int Orientation;
+    int Width, Height;
+    std::uint32_t Corners[4];
+  } Cases[] = {
+      {1, 48, 32, {RedPixel, BluePixel, Yellow, Cyan}},  {2, 48, 32, {BluePixel, RedPixel, Cyan, Yellow}},
+      {3, 48, 32, {Cyan, Yellow, BluePixel, RedPixel}},  {4, 48, 32, {Yellow, Cyan, RedPixel, BluePixel}},
+      {5, 32, 48, {RedPixel, Yellow, BluePixel, Cyan}},  {6, 32, 48, {Yellow, RedPixel, Cyan, BluePixel}},
+      {7, 32, 48, {Cyan, BluePixel, Yellow, RedPixel}},  {8, 32, 48, {BluePixel, Cyan, RedPixel, Yellow}},
+  };
+  const auto cornersOf = [](const TvxBitmap& B, int Inset) {
+    const int R = B.Width() - 1 - Inset, Bottom = B.Height() - 1 - Inset;
+    return std::array<std::uint32_t, 4>{B.GetScanline(Inset)[Inset], B.GetScanline(Inset)[R],
+                                        B.GetScanline(Bottom)[Inset], B.GetScanline(Bottom)[R]};
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE("orientation " + std::to_string(C.Orientation));
+    const std::string File = PathOf("o" + std::to_string(C.Orientation) + ".jpg");
+    WriteFile(File, WithExifOrientation(Stored, C.Orientation, C.Orientation % 2 == 0));
+    TvxFilterQuartz Codec;
+    const TvxPoint Size = Codec.GetImageSize(File);
+    EXPECT_EQ(Size.X, float(C.Width));
+    EXPECT_EQ(Size.Y, float(C.Height));
+    TvxBitmap Whole, Thumb, Turned;
+    ASSERT_TRUE(Codec.LoadFromFile(File, 0, Whole));
+    ASSERT_TRUE(Codec.LoadThumbnailFromFile(File, 24, 24, false, Thumb));
+    ASSERT_EQ(Whole.Width(), C.Width);
+    ASSERT_EQ(Whole.Height(), C.Height);
+    ASSERT_EQ(Thumb.Width(), C.Width / 2);
+    ASSERT_EQ(Thumb.Height(), C.Height / 2);
+    const auto whole = cornersOf(Whole, 4), thumb = cornersOf(Thumb, 2);
+    for (int I = 0; I < 4; ++I) {
+      EXPECT_LE(ChannelDiff(whole[size_t(I)], C.Corners[I]), 40) << "corner " << I << ": " << Hex(whole[size_t(I)]);
+      EXPECT_LE(ChannelDiff(thumb[size_t(I)], C.Corners[I]), 40) << "thumbnail corner " << I << ": "
+                                                                  << Hex(thumb[size_t(I)]);
+    }
+    // A turn asked for turns the upright picture.
+    ASSERT_TRUE(Codec.LoadFromFile(File, 90, Turned));
+    EXPECT_EQ(Turned.Width(), C.Height);
+    EXPECT_LE(ChannelDiff(cornersOf(Turned, 4)[1], C.Corners[0]), 40);
+  }
+  // Reading turns nothing in the file.
+  EXPECT_EQ(ReadFile(PathOf("o6.jpg")), WithExifOrientation(Stored, 6, true));
 }
 
 TEST_F(FilterQuartz, BitmapPropertyTravelsThroughComponentStreamsAsARealPicture) {

@@ -669,6 +669,8 @@ TEST_F(SceneFixture, FileDrag_ATargetFreedDuringTheDragHearsNothingMore) {
   EXPECT_EQ(SceneDragTarget(), nullptr);
   EXPECT_FALSE(Scene->DragFilesDrop(Files, 50, 50));  // nothing took it; would reach freed memory
   EXPECT_FALSE(Logged("target.drop 50,50"));
+  // Where nothing takes the files the drag is refused, so the source shows it.
+  EXPECT_FALSE(Scene->DragFilesWithin(Files, 50, 50));
 }
 
 TEST_F(SceneFixture, ObjectDrag_GoesToTheAcceptingObjectUnderThePointer_NeverOntoItself) {
