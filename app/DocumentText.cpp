@@ -54,14 +54,38 @@ std::string_view TDocumentValues::Value(std::string_view Name) const {
   return it == FIndex.end() ? std::string_view() : it->second;
 }
 
-float TDocumentValues::Number(std::string_view Name) const { return TextToFloat3D(Value(Name)); }
+namespace {
+// A reading whose conversion error names the key it was read for.
+template <class F>
+auto ForKey(std::string_view Name, F Read) {
+  try {
+    return Read();
+  } catch (const EConvertError& e) {
+    throw EConvertError(FormatMessage("%s for \"%s\"", {e.what(), std::string(Name)}));
+  }
+}
+}  // namespace
+
+bool TDocumentValues::Boolean(std::string_view Name) const {
+  return ForKey(Name, [&] { return StrToBool(Value(Name)); });
+}
+
+float TDocumentValues::Number(std::string_view Name) const {
+  return ForKey(Name, [&] { return TextToFloat3D(Value(Name)); });
+}
 
 int32_t TDocumentValues::Integer(std::string_view Name) const {
-  const std::string_view text = Value(Name);
-  int64_t v = 0;
-  if (!TryStrToInt64(text, v) || v < INT32_MIN || v > INT32_MAX)
-    throw EConvertError(FormatMessage("\"%s\" is not a valid integer value", {std::string(text)}));
-  return static_cast<int32_t>(v);
+  return ForKey(Name, [&] {
+    const std::string_view text = Value(Name);
+    int64_t v = 0;
+    if (!TryStrToInt64(text, v) || v < INT32_MIN || v > INT32_MAX)
+      throw EConvertError(FormatMessage("\"%s\" is not a valid integer value", {std::string(text)}));
+    return static_cast<int32_t>(v);
+  });
+}
+
+std::string TDocumentValues::Decoded(std::string_view Name) const {
+  return ForKey(Name, [&] { return HexDecode(Value(Name)); });
 }
 
 TdxPoint TDocumentValues::Point(std::string_view Name) const { return StringToPoint3D(Value(Name)); }

@@ -26,11 +26,14 @@ class TDocumentValues {
   bool Has(std::string_view Name) const { return FIndex.count(Name) > 0; }
   // "" for a name no line has.
   std::string_view Value(std::string_view Name) const;
-  // The readings below raise EConvertError for text that does not convert; a missing name reads as "".
-  bool Boolean(std::string_view Name) const { return StrToBool(Value(Name)); }
+  // The readings below raise EConvertError, naming the key, for text that does not convert; a missing name reads
+  // as "".
+  bool Boolean(std::string_view Name) const;
   // The 3D engine's number text.
   float Number(std::string_view Name) const;
   int32_t Integer(std::string_view Name) const;
+  // HexDecode of the value.
+  std::string Decoded(std::string_view Name) const;
   // "(x,y,z)"; text that does not read gives (0, 0, 0) and never raises.
   TdxPoint Point(std::string_view Name) const;
   // In ascending order, each N from 0 to Limit - 1 for which a line is named Prefix followed by N in decimal: the

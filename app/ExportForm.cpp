@@ -72,10 +72,15 @@ size_t FileNameStart(const std::string& Name) {
 
 bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").AsBoolean(); }
 
-// An entry of any kind (a dangling link too) takes the name.
-bool NameTaken(const std::string& Name) {
-  std::error_code error;
-  return fs::symlink_status(Name, error).type() != fs::file_type::not_found;
+// An entry of any kind (a dangling link too) takes the name. A name that cannot be looked up (too long, a folder
+// that loops or may not be searched) is not taken but sets Error: nothing could be written there either.
+bool NameTaken(const std::string& Name, std::error_code& Error) {
+  const fs::file_status status = fs::symlink_status(Name, Error);
+  if (status.type() == fs::file_type::not_found) {
+    Error.clear();
+    return false;
+  }
+  return !Error;
 }
 
 // Why no file can be written into Folder (made first when missing), in the system's words; empty when it takes
@@ -87,7 +92,8 @@ std::string FolderProblem(const std::string& Folder) {
   fs::create_directories(folder, error);
   if (error) return error.message();
   if (!fs::is_directory(folder, error)) return std::make_error_code(std::errc::not_a_directory).message();
-  const fs::path probe = UniqueFileName((folder / ".lumitrope-write-test").string());
+  const fs::path probe = UniqueFileName((folder / ".lumitrope-write-test").string(), error);
+  if (error) return error.message();
   if (!fs::create_directory(probe, error))
     return (error ? error : std::make_error_code(std::errc::file_exists)).message();
   fs::remove(probe, error);
@@ -152,12 +158,12 @@ std::string FormatDateTime(const std::string& Pattern, const std::tm& Time) {
   return out;
 }
 
-std::string UniqueFileName(const std::string& Name) {
+std::string UniqueFileName(const std::string& Name, std::error_code& Error) {
   const std::string stem = RemoveExtension(Name);
   const std::string extension = Name.substr(stem.size());
   std::string candidate = Name;
-  for (int k = 1; NameTaken(candidate); ++k) candidate = stem + "-" + std::to_string(k) + extension;
-  return candidate;
+  for (int k = 1; NameTaken(candidate, Error); ++k) candidate = stem + "-" + std::to_string(k) + extension;
+  return Error ? std::string() : candidate;
 }
 
 std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format) {
@@ -371,7 +377,9 @@ void TfrmExport::btnSaveClick(TPersistent*) {
   const std::string chosen = dialog->FileName();
   const std::string written = SingleSaveFileName(chosen, formatText);
   // The chooser confirmed the name typed; the file really written is asked for here when it differs.
-  if (written != chosen && NameTaken(written) &&
+  // A name that cannot be looked up is not asked about: the write fails and says so.
+  std::error_code lookup;
+  if (written != chosen && NameTaken(written, lookup) &&
       MessageDlg("A file named \u201C" + written.substr(FileNameStart(written)) +
                      "\u201D already exists. Do you want to replace it?",
                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
@@ -521,7 +529,18 @@ void TfrmExport::btnStartClick(TPersistent*) {
   const TWeak<TfrmExport> self(this);
   const TWeak<TvxImageListBox> liveList(list);
   const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
-  TvxBitmap picture(1, 1);
+  // A picture that cannot be written: counted, and the first named for the user to look at. The folder may have
+  // failed meanwhile (removed, made read-only, filled up); into one folder, no later picture escapes that. True
+  // when the batch ends there.
+  const auto failed = [&](const std::string& Name, int Index) {
+    if (FBatchFailures++ == 0) firstFailed = Name;
+    writable.clear();
+    if (self && liveList && refuses(dest) && toFolder) {
+      FBatchFailures += liveList->Count() - Index - 1;
+      return true;
+    }
+    return false;
+  };
   // Events keep coming between the pictures; a close asked for meanwhile (Esc, the window's close button) ends
   // the batch there and closes the dialog once the batch is over.
   const auto goOn = [&] { return self && liveList && ModalResult() == mrNone && !Application().Terminated(); };
@@ -543,7 +562,13 @@ void TfrmExport::btnStartClick(TPersistent*) {
       std::tm time{};
       if (LocalModificationTime(path, time)) base = SanitizeFileName(FormatDateTime(pattern, time));
     }
-    const std::string name = UniqueFileName(dest + prefix + base + suffix + extension);
+    const std::string wanted = dest + prefix + base + suffix + extension;
+    std::error_code lookup;
+    const std::string name = UniqueFileName(wanted, lookup);
+    if (lookup) {
+      if (failed(wanted, i)) break;
+      continue;
+    }
     status.SetText(u"Processing " + Wide(name.substr(FileNameStart(name))) + u" image");
     Application().ProcessMessages();
     if (!goOn()) break;
@@ -552,16 +577,10 @@ void TfrmExport::btnStartClick(TPersistent*) {
     // The card takes the picture once it is decoded, off the main thread: rendering before would export the last.
     main.WaitForPictures(PictureWaitMs);
     if (!goOn()) break;
-    main.RenderPicture(width, height, picture, transparent);
-    if (!codec || !SaveAnswering(*codec, name, picture)) {
-      if (FBatchFailures++ == 0) firstFailed = name;
-      // The folder may have failed meanwhile (removed, made read-only, filled up).
-      writable.clear();
-      if (self && liveList && refuses(dest) && toFolder) {
-        FBatchFailures += liveList->Count() - i - 1;
-        break;
-      }
-    }
+    // Each picture is rendered anew: one with nothing visible must not carry the previous picture's pixels.
+    TvxBitmap picture(1, 1);
+    main.RenderPictureAnew(width, height, picture, transparent);
+    if ((!codec || !SaveAnswering(*codec, name, picture)) && failed(name, i)) break;
   }
   if (!self) return;
   FBatchRunning = false;

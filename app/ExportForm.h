@@ -4,6 +4,7 @@
 // list with names made from a pattern. Made for each use, shown modally over the main window and freed.
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "classlib/classlib.h"
 #include "scene/Form.h"
@@ -21,8 +22,9 @@ std::string SanitizeFileName(const std::string& Text);
 // The time in a date pattern: YYYY, YY, MMMM (month name), MMM (its first three letters), MM, M, DDDD (day name),
 // DDD (its first three letters), DD and D; anything else is copied. Names are English, whatever the locale.
 std::string FormatDateTime(const std::string& Pattern, const std::tm& Time);
-// Name, or the first of Name without its extension + "-1", "-2", ... + the extension that names no file yet.
-std::string UniqueFileName(const std::string& Name);
+// Name, or the first of Name without its extension + "-1", "-2", ... + the extension that names no file yet; ""
+// with Error set when a name cannot be looked up (too long, a folder that loops or may not be searched).
+std::string UniqueFileName(const std::string& Name, std::error_code& Error);
 // The single save's file: the chosen name as typed when its extension names the format in any case ("jpg" and "jpeg"
 // for JPEG), else with its extension replaced by the format's name in lower case.
 std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format);

@@ -4,6 +4,7 @@
 
 #include "DocumentText.h"
 #include "MainForm.h"
+#include "classlib/Errors.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
 #include "foundation/Bitmap.h"
@@ -69,6 +70,28 @@ constexpr TKey SettingKeys[] = {
     {"reflectop", "trackReflectionOpacity", TKind::Number},
     {"reflectoff", "trackReflectionOffset", TKind::Number},
 };
+
+// No real document comes near this: its comments' pictures are what makes one large. Past it a file is refused
+// before it is read, so a name that leads to something endless costs nothing.
+constexpr size_t MaxDocumentBytes = size_t(256) << 20;
+
+// Whether the lines begin as a project document does: the first line that is not blank holds one of its keys.
+// Anything else (an empty file, a picture, a text of another kind) is refused before a control is touched.
+bool StartsLikeDocument(const TStringList& Lines) {
+  const auto known = [](std::string_view Name) {
+    for (const TKey& key : SettingKeys)
+      if (TextEqual{}(Name, key.Name)) return true;
+    for (const char* key : {"cameraz", "camerax", "camerapos", "count"})
+      if (TextEqual{}(Name, key)) return true;
+    return false;
+  };
+  for (const std::string& line : Lines.Items()) {
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    const size_t eq = line.find('=');
+    return eq != std::string::npos && known(std::string_view(line).substr(0, eq));
+  }
+  return false;
+}
 
 // The comments are the card's text and image children; the drop hint, the reflection and the frame are not.
 bool IsComment(TvxObject* AObject) {
@@ -181,7 +204,7 @@ void TfrmMain::ReadComments(const TDocumentValues& Values) {
   try {
     // The count is a claim: the items present below it are read, in order, past any that are missing.
     for (const int32_t i : Values.Numbered("item", count)) {
-      const std::string text = HexDecode(Values.Value("item" + std::to_string(i)));
+      const std::string text = Values.Decoded("item" + std::to_string(i));
       TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
       TvxObject* made = CreateObjectFromTextStream(this, stream);
       if (!made) continue;
@@ -208,8 +231,15 @@ void TfrmMain::SaveDocument(const std::string& FileName) {
 
 void TfrmMain::LoadDocument(const std::string& FileName) {
   TStringList lines;
-  lines.LoadFromFile(FileName);
-  ReadDocument(lines);
+  lines.LoadFromFile(FileName, MaxDocumentBytes);
+  if (!StartsLikeDocument(lines))
+    throw EReadError(FormatMessage("\"%s\" is not a project document", {FileName}));
+  // The values before a bad one stay applied; the message says in which document the bad one is.
+  try {
+    ReadDocument(lines);
+  } catch (const EConvertError& e) {
+    throw EConvertError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
+  }
 }
 
 void TfrmMain::btnSaveClick(TPersistent*) {

@@ -121,6 +121,11 @@ void TfrmMain::FormCreate(TPersistent*) {
   if (Part<TvxVisualObject>("PreviewLayout") && Part<TvxRectangle>("Preview")) {
     CreateGlow();
     if (Part<TComponent>("glowTrack")) glowTrackChange(this);
+    // The swatches show the colours the card starts with: a document records the swatches, and one saved before
+    // they are touched must bring back this card, not one never shown.
+    if (auto* stroke = Part<TComponent>("strokeColor"))
+      SetPropValue(*stroke, "Color", Need<TvxRectangle>("Preview").Stroke().GetColor());
+    if (auto* glow = Part<TComponent>("glowColorBtn")) SetPropValue(*glow, "Color", NeedGlowEffect().GlowColor());
   }
   if (auto* grip = Part<TvxVisualObject>("SizeGrip")) grip->SetOpacity(1);
   if (Part<TdxCustomBufferLayer>("PreviewLayer")) BuildPreviewMesh();

@@ -133,6 +133,9 @@ class TfrmMain : public TForm {
   // Fills ABitmap with the decorated card fitted into AWidth x AHeight pixels, on the background colour or, with
   // ATransparent, with alpha; the window's scene looks as before afterwards.
   void RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
+  // The same, but never keeping what ABitmap held: with nothing of the card visible, the picture is the bare
+  // background at the requested size (clear when transparent).
+  void RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
   // "Render..." and "Save Image": the export dialog, shown modally.
   void Button2Click(TPersistent* Sender);
   // Project documents: the settings, the camera and the comments as name=value lines.

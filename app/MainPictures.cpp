@@ -210,13 +210,14 @@ void TfrmMain::Open1Click(TPersistent*) {
 }
 
 void TfrmMain::clickRectDragOver(TPersistent*, const TvxDragObject& Data, TvxPoint, bool& Accept) {
-  Accept = !Data.Files.empty() && IsPictureFile(Utf16ToUtf8(Data.Files.front()));
+  Accept = !Data.Files.empty() && IsPictureFile(Utf16ToFileName(Data.Files.front()));
 }
 
 void TfrmMain::clickRectDragDrop(TPersistent*, const TvxDragObject& Data, TvxPoint) {
   std::vector<std::string> files;
   files.reserve(Data.Files.size());
-  for (const std::u16string& file : Data.Files) files.push_back(Utf16ToUtf8(file));
+  // The names' own bytes, escapes and all: a name that is not UTF-8 must still open.
+  for (const std::u16string& file : Data.Files) files.push_back(Utf16ToFileName(file));
   AddPictures(files);
 }
 

@@ -11,6 +11,7 @@
 #include "classlib/Stream.h"
 #include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
+#include "foundation/Color.h"
 #include "lumi_resources.h"
 #include "objects/VisualObject.h"
 #include "values/Text3D.h"
@@ -118,6 +119,15 @@ void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap
     uint32_t* out = ABitmap.GetScanline(y);
     for (int32_t x = 0; x < ABitmap.Width(); ++x) out[x] = MattePixel(onBlack[x], onWhite[x]);
   }
+}
+
+void TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
+  // A size no render leaves, so a render that found nothing visible shows.
+  ABitmap.SetSize(AWidth == 1 && AHeight == 1 ? 2 : 1, 1);
+  RenderPicture(AWidth, AHeight, ABitmap, ATransparent);
+  if (ABitmap.Width() == AWidth && ABitmap.Height() == AHeight) return;
+  ABitmap.SetSize(AWidth, AHeight);
+  ABitmap.Clear(ATransparent ? 0 : ColorToPixelOrder(StringToColor3D(ColorOf(Need<TComponent>("backColorButton")))));
 }
 
 void TfrmMain::Button2Click(TPersistent*) {

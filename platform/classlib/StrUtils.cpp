@@ -92,22 +92,28 @@ void AppendUtf16(std::u16string& W, char32_t Cp) {
   }
 }
 
-std::u16string Utf8ToUtf16(std::string_view S) {
+namespace {
+
+// UTF-8 as UTF-16; a byte that is no part of a valid sequence becomes U+FFFD, or with Escape the lone surrogate
+// that stands for it.
+std::u16string ToUtf16(std::string_view S, bool Escape) {
   std::u16string r;
   r.reserve(S.size());
   size_t i = 0;
   while (i < S.size()) {
     char32_t cp;
-    if (!DecodeUtf8(S, i, cp)) {
-      cp = 0xFFFD;
+    if (DecodeUtf8(S, i, cp)) {
+      AppendUtf16(r, cp);
+    } else {
+      // Only bytes from 0x80 up fail to decode: ASCII never hides behind an escape.
+      r += Escape ? char16_t(0xDC00 + static_cast<unsigned char>(S[i])) : char16_t(0xFFFD);
       ++i;
     }
-    AppendUtf16(r, cp);
   }
   return r;
 }
 
-static void AppendUtf8(std::string& R, char32_t Cp) {
+void AppendUtf8(std::string& R, char32_t Cp) {
   if (Cp < 0x80) {
     R += char(Cp);
   } else if (Cp < 0x800) {
@@ -125,7 +131,8 @@ static void AppendUtf8(std::string& R, char32_t Cp) {
   }
 }
 
-std::string Utf16ToUtf8(std::u16string_view S) {
+// UTF-16 as UTF-8; a lone surrogate becomes U+FFFD, but with Escapes one that stands for a byte turns back into it.
+std::string FromUtf16(std::u16string_view S, bool Escapes) {
   std::string r;
   r.reserve(S.size());
   for (size_t i = 0; i < S.size(); ++i) {
@@ -133,11 +140,28 @@ std::string Utf16ToUtf8(std::u16string_view S) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
       u = 0x10000 + ((u - 0xD800) << 10) + (S[i + 1] - 0xDC00);
       ++i;
+    } else if (Escapes && u >= 0xDC80 && u <= 0xDCFF) {
+      r += char(u - 0xDC00);
+      continue;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
       u = 0xFFFD;
     }
     AppendUtf8(r, u);
   }
+  return r;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view S) { return ToUtf16(S, false); }
+std::string Utf16ToUtf8(std::u16string_view S) { return FromUtf16(S, false); }
+std::u16string FileNameToUtf16(std::string_view Name) { return ToUtf16(Name, true); }
+std::string Utf16ToFileName(std::u16string_view Name) { return FromUtf16(Name, true); }
+
+std::vector<std::u16string> FileNamesToUtf16(const std::vector<std::string>& Names) {
+  std::vector<std::u16string> r;
+  r.reserve(Names.size());
+  for (const std::string& name : Names) r.push_back(FileNameToUtf16(name));
   return r;
 }
 

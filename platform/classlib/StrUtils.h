@@ -3,6 +3,7 @@
 // and UTF-8 <-> UTF-16 conversion for the engines' two string kinds.
 #include <string>
 #include <string_view>
+#include <vector>
 
 bool SameText(std::string_view A, std::string_view B);
 int CompareText(std::string_view A, std::string_view B);
@@ -22,6 +23,12 @@ bool IsValidIdent(std::string_view S);
 std::u16string Utf8ToUtf16(std::string_view S);
 std::string Utf16ToUtf8(std::u16string_view S);
 bool IsValidUtf8(std::string_view S);
+// A file name's bytes, which need not be UTF-8, as UTF-16 and back without loss: each byte that is no part of a
+// valid sequence becomes the lone surrogate U+DC80 + (byte - 0x80), which Utf16ToUtf8 shows as U+FFFD and
+// Utf16ToFileName turns back into the byte. Every other unit converts as in Utf8ToUtf16 and Utf16ToUtf8.
+std::u16string FileNameToUtf16(std::string_view Name);
+std::string Utf16ToFileName(std::u16string_view Name);
+std::vector<std::u16string> FileNamesToUtf16(const std::vector<std::string>& Names);
 // One UTF-8 sequence at Pos, moving past it; false, with Pos unchanged, when the bytes there are not a valid one.
 bool DecodeUtf8(std::string_view S, size_t& Pos, char32_t& Cp);
 // A code point as one UTF-16 unit or a surrogate pair.

@@ -1,9 +1,11 @@
 #include "StringList.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <span>
 
 #include "ClassBuilder.h"
 #include "StrUtils.h"
+#include "file/File.h"
 
 const TClassInfo& TStringList::StaticClassInfo() { return ClassInfoOf<TStringList>("TStringList"); }
 
@@ -96,27 +98,22 @@ void TStringList::SetValues(std::string_view Name, const std::string& Value) {
     SetStrings(i, line);
 }
 
-void TStringList::LoadFromFile(const std::string& FileName) {
-  std::FILE* f = std::fopen(FileName.c_str(), "rb");
-  if (!f) throw EStreamError(FormatMessage("Unable to open file \"%s\"", {FileName}));
-  std::string text;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) throw EReadError(FormatMessage("Unable to read file \"%s\"", {FileName}));
+void TStringList::LoadFromFile(const std::string& FileName, size_t MaxBytes) {
+  std::string text, reason;
+  if (!plat::file::ReadPlainFile(FileName, MaxBytes, text, &reason))
+    throw EStreamError(FormatMessage("Unable to open file \"%s\": %s", {FileName, reason}));
   SetText(text);
 }
 
 void TStringList::SaveToFile(const std::string& FileName) const {
   const std::string text = Text();
-  std::FILE* f = std::fopen(FileName.c_str(), "wb");
-  if (!f) throw EStreamError(FormatMessage("Unable to create file \"%s\"", {FileName}));
-  // A full disk shows only at the flush: the close is checked too.
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) throw EWriteError(FormatMessage("Unable to write file \"%s\"", {FileName}));
+  std::string reason;
+  const auto result = plat::file::ReplaceFile(
+      FileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &reason);
+  if (result == plat::file::ReplaceResult::NotCreated)
+    throw EStreamError(FormatMessage("Unable to create file \"%s\": %s", {FileName, reason}));
+  if (result == plat::file::ReplaceResult::NotWritten)
+    throw EWriteError(FormatMessage("Unable to write file \"%s\": %s", {FileName, reason}));
 }
 
 std::string TStringList::Text() const {

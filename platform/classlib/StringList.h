@@ -1,5 +1,6 @@
 #pragma once
 // A list of UTF-8 strings with a change event; streams as its named property "Strings".
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,12 @@ class TStringList : public TPersistent {
   // Replaces the value of the name's first line, or adds a line; an empty value deletes that line.
   void SetValues(std::string_view Name, const std::string& Value);
 
-  // The file's lines (LF, CR LF or CR); raises EStreamError when it cannot be read, and leaves the list as it was.
-  void LoadFromFile(const std::string& FileName);
-  // Writes Text; raises EStreamError when the file cannot be created, EWriteError when not all of it is written.
+  // The file's lines (LF, CR LF or CR); raises EStreamError when it cannot be read, is no plain file (a pipe is
+  // not waited on) or holds more than MaxBytes, and leaves the list as it was.
+  void LoadFromFile(const std::string& FileName, size_t MaxBytes = SIZE_MAX);
+  // Writes Text through a new file renamed over the old one once all of it is on the disk, so a failure leaves the
+  // old file as it was: raises EStreamError when the file cannot be created (or the name is no plain file),
+  // EWriteError when not all of it could be written.
   void SaveToFile(const std::string& FileName) const;
 
   void BeginUpdate() { ++FUpdateCount; }

@@ -1,21 +1,16 @@
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
+#include <cstdint>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "classlib/Cpus.h"
+#include "file/File.h"
 #include "image/Image_p.h"
 
 namespace plat::image {
@@ -49,20 +44,6 @@ bool PlausibleTgaHeader(ByteSpan Bytes) {
   return MapType <= 1 && TypeOk && DepthOk && Le16(&Bytes[12]) > 0 && Le16(&Bytes[14]) > 0;
 }
 
-// The descriptor of a plain file opened for reading, or -1 with a reason.
-int OpenPlainFile(const std::string& Path, struct stat& Info, std::string* Reason) {
-  if (Path.empty()) return Fail(Reason, "no file name"), -1;
-  // Not blocking: a pipe in a photo folder would otherwise stall the loader thread until someone writes to it.
-  int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (Fd < 0) return Fail(Reason, "cannot open the file"), -1;
-  // Pipes and devices can be endless: only plain files are pictures.
-  if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
-    ::close(Fd);
-    return Fail(Reason, "not a plain file"), -1;
-  }
-  return Fd;
-}
-
 // Up to Count bytes from the start of the file.
 bool ReadPrefix(int Fd, std::size_t Count, std::vector<std::uint8_t>& Out) {
   Out.resize(Count);
@@ -78,35 +59,9 @@ bool ReadPrefix(int Fd, std::size_t Count, std::vector<std::uint8_t>& Out) {
   return true;
 }
 
+// Pictures are bounded by what their headers may claim, not by the file's length.
 bool ReadWholeFile(const std::string& Path, std::vector<std::uint8_t>& Out, std::string* Reason) {
-  struct stat Info;
-  const int Fd = OpenPlainFile(Path, Info, Reason);
-  if (Fd < 0) return false;
-  std::vector<std::uint8_t> Data;
-  bool Ok = true;
-  try {
-    // Read straight into the buffer; one byte spare shows the end without another grow.
-    const std::size_t Expected = Info.st_size > 0 ? std::size_t(Info.st_size) : 0;
-    Data.resize(Expected + 1);
-    std::size_t Len = 0;
-    for (;;) {
-      if (Len == Data.size()) Data.resize(Data.size() * 2 + (1 << 16));
-      const ssize_t N = ::read(Fd, Data.data() + Len, Data.size() - Len);
-      if (N < 0 && errno == EINTR) continue;
-      if (N < 0) {
-        Ok = Fail(Reason, "cannot read the file");
-        break;
-      }
-      if (N == 0) break;
-      Len += std::size_t(N);
-    }
-    Data.resize(Len);
-  } catch (const std::bad_alloc&) {
-    Ok = Fail(Reason, "out of memory");
-  }
-  ::close(Fd);
-  if (Ok) Out = std::move(Data);
-  return Ok;
+  return plat::file::ReadPlainFile(Path, SIZE_MAX, Out, Reason);
 }
 
 // The EXIF orientation of bytes of a known type; 1 for types that carry none.
@@ -394,12 +349,12 @@ Size DecodeSize(ByteSpan Bytes, std::string_view FileName) {
 }
 
 Size DecodeFileSize(const std::string& Path) {
-  struct stat Info;
-  const int Fd = OpenPlainFile(Path, Info, nullptr);
+  off_t FileLength = 0;
+  const int Fd = plat::file::OpenPlainFile(Path, FileLength, nullptr);
   if (Fd < 0) return {};
   // Headers sit near the start, after at most some metadata: read growing prefixes rather than the whole file.
   // A TIFF's directory may be anywhere, so libtiff reads through the file for itself.
-  const std::uint64_t Length = std::uint64_t(std::max<off_t>(Info.st_size, 0));
+  const std::uint64_t Length = std::uint64_t(std::max<off_t>(FileLength, 0));
   Size Result;
   std::vector<std::uint8_t> Data;
   try {
@@ -504,49 +459,9 @@ bool EncodeFile(PictureView Pic, Format Type, std::optional<double> Quality, con
   if (Path.empty()) return Fail(Reason, "no file name");
   std::vector<std::uint8_t> Data;
   if (!Encode(Pic, Type, Quality, Data, Reason)) return false;
-  // Writing in place would go through a symbolic link: replace the file it names, not the link.
-  std::string Target = Path;
-  struct stat Info;
-  if (::lstat(Path.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode)) {
-    std::error_code Error;
-    const std::filesystem::path Real = std::filesystem::canonical(Path, Error);
-    if (!Error) Target = Real.string();
-  }
-  const bool Replacing = ::stat(Target.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
-  // A unique name beside the target, so the final rename stays on one file system; the name part is kept short
-  // so that a long file name still leaves room for the suffix.
-  const std::size_t Slash = Target.rfind('/');
-  const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
-  const std::string Stem = Target.substr(0, NameStart + std::min<std::size_t>(Target.size() - NameStart, 96));
-  std::string Temp;
-  int Fd = -1;
-  for (int Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt) {
-    const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-    Temp = Stem + ".~" + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
-           std::to_string((Stamp + Attempt) % 1000000000);
-    Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (Fd < 0 && errno != EEXIST) break;
-  }
-  if (Fd < 0) return Fail(Reason, "cannot create the file");
-  // A replaced file keeps its permissions (a private picture stays private).
-  bool Ok = !Replacing || ::fchmod(Fd, Info.st_mode & 07777) == 0;
-  std::size_t Done = 0;
-  while (Ok && Done < Data.size()) {
-    ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) {
-      Ok = false;
-      break;
-    }
-    Done += std::size_t(N);
-  }
-  if (::close(Fd) != 0) Ok = false;
-  if (Ok && std::rename(Temp.c_str(), Target.c_str()) != 0) Ok = false;
-  if (!Ok) {
-    ::unlink(Temp.c_str());
-    return Fail(Reason, "cannot write the file");
-  }
+  std::string Why;
+  if (plat::file::ReplaceFile(Path, Data, &Why) != plat::file::ReplaceResult::Replaced)
+    return Fail(Reason, "cannot write the file: " + Why);
   return true;
 }
 

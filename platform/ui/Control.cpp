@@ -323,25 +323,17 @@ gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean, GtkTooltip* Tip, g
 
 // One entry of a URI list as a local path: empty for a URI that names no file of this machine (another host,
 // another scheme). False for text that is no URI at all.
-bool LocalPathOf(const std::string& Uri, std::u16string& Path) {
+bool LocalPathOf(const std::string& Uri, std::string& Path) {
   Path.clear();
   // A URI is printable ASCII; raw bytes or controls mean the line is damaged.
   for (const unsigned char C : Uri)
     if (C <= 0x20 || C >= 0x7F) return false;
   gchar* Host = nullptr;
+  // The name's bytes as the file system has them: a name that is not UTF-8 is legal here and must still open.
   gchar* Name = g_filename_from_uri(Uri.c_str(), &Host, nullptr);
   const bool ThisMachine = !Host || g_ascii_strcasecmp(Host, "localhost") == 0 ||
                            g_ascii_strcasecmp(Host, g_get_host_name()) == 0;
-  if (Name && ThisMachine) {
-    // A name that is not UTF-8 (legal here) is shown by its display form rather than lost.
-    gchar* Utf8 = g_utf8_validate(Name, -1, nullptr) ? g_strdup(Name) : g_filename_display_name(Name);
-    glong Len = 0;
-    if (gunichar2* W = g_utf8_to_utf16(Utf8, -1, nullptr, &Len, nullptr)) {
-      Path.assign(reinterpret_cast<const char16_t*>(W), size_t(Len));
-      g_free(W);
-    }
-    g_free(Utf8);
-  }
+  if (Name && ThisMachine) Path = Name;
   g_free(Name);
   g_free(Host);
   return true;
@@ -363,7 +355,7 @@ DropFiles FilesOf(GtkSelectionData* Sel) {
     while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ' || Line.back() == '\t')) Line.pop_back();
     const size_t First = Line.find_first_not_of(" \t");
     if (First == std::string::npos || Line[First] == '#') continue;
-    std::u16string Path;
+    std::string Path;
     if (LocalPathOf(Line.substr(First), Path)) D.Files.push_back(std::move(Path));
   }
   return D;

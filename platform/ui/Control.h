@@ -52,10 +52,10 @@ struct KeyEvent {
 };
 
 // The files of a drag from another program, one entry per dragged item in order; an item that is no file of this
-// machine gives an empty entry, and an entry that is not a URI at all is left out. Paths are UTF-16; a name that
-// is not UTF-8 arrives as its display form.
+// machine gives an empty entry, and an entry that is not a URI at all is left out. Paths are the file system's
+// bytes, which need not be UTF-8.
 struct DropFiles {
-  std::vector<std::u16string> Files;
+  std::vector<std::string> Files;
 };
 
 // What a control reports to the code that uses it. Every entry has a neutral default, so a client implements

@@ -64,10 +64,21 @@ std::string AnyCase(const std::string& Pattern) {
   return Out;
 }
 
+// A path typed into the chooser opens its location entry at the first "/", and the entry takes the focus before
+// it is realized: the keys that follow before the next frame would reach it unrealized, and GTK drops each with a
+// critical warning. The focus is realized before a key goes to it.
+gboolean RealizeFocusFirst(GtkWidget* Dialog, GdkEvent*, gpointer) {
+  GtkWidget* Focus = gtk_window_get_focus(GTK_WINDOW(Dialog));
+  if (Focus && gtk_widget_get_visible(Focus) && !gtk_widget_get_realized(Focus)) gtk_widget_realize(Focus);
+  return FALSE;
+}
+
 GtkWidget* FileChooser(Window* Parent, const FileDialogOptions& O, GtkFileChooserAction Action, const char* Accept) {
   GtkWidget* D = Hold(gtk_file_chooser_dialog_new(O.Title.empty() ? nullptr : O.Title.c_str(), Native(Parent),
                                                   Action, "_Cancel", GTK_RESPONSE_CANCEL, Accept, GTK_RESPONSE_ACCEPT,
                                                   nullptr));
+  g_signal_connect(D, "key-press-event", G_CALLBACK(RealizeFocusFirst), nullptr);
+  g_signal_connect(D, "key-release-event", G_CALLBACK(RealizeFocusFirst), nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(D), GTK_RESPONSE_ACCEPT);
   GtkFileChooser* C = GTK_FILE_CHOOSER(D);
   gtk_file_chooser_set_local_only(C, TRUE);

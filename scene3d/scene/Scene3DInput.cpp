@@ -517,13 +517,13 @@ bool Tdx3DSceneView::QueryHint(double X, double Y, std::string& Text, plat::draw
 void Tdx3DSceneView::DragEnter() { Scene.DragFilesEnter(); }
 
 bool Tdx3DSceneView::DragMotion(const plat::ui::DropFiles& Files, double X, double Y) {
-  return Scene.DragFilesWithin(Files.Files, float(X), float(Y));
+  return Scene.DragFilesWithin(FileNamesToUtf16(Files.Files), float(X), float(Y));
 }
 
 void Tdx3DSceneView::DragLeave() { Scene.DragFilesLeave(); }
 
 bool Tdx3DSceneView::DragDrop(const plat::ui::DropFiles& Files, double X, double Y) {
-  return Scene.DragFilesDrop(Files.Files, float(X), float(Y));
+  return Scene.DragFilesDrop(FileNamesToUtf16(Files.Files), float(X), float(Y));
 }
 
 void Tdx3DSceneView::CaptureLost(const plat::ui::MouseEvent&) { Scene.CaptureLost(); }

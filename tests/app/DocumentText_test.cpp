@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "classlib/Errors.h"
@@ -58,8 +60,8 @@ TEST(DocumentText, Values_ByNameIgnoringCase_FirstLineWins_MissingIsEmpty) {
     const char* Key;
     const char* Message;
   } errors[] = {
-      {"camerapos", "\"(1,-2.5,3)\" is an invalid float"},
-      {"missing", "\"\" is an invalid float"},
+      {"camerapos", "\"(1,-2.5,3)\" is an invalid float for \"camerapos\""},
+      {"missing", "\"\" is an invalid float for \"missing\""},
   };
   for (const auto& e : errors) {
     try {
@@ -72,6 +74,17 @@ TEST(DocumentText, Values_ByNameIgnoringCase_FirstLineWins_MissingIsEmpty) {
   EXPECT_THROW(v.Boolean("missing"), EConvertError);
   EXPECT_THROW(v.Integer("huge"), EConvertError);
   EXPECT_THROW(v.Integer("3drotate"), EConvertError);
+  // Every reading names its key, the comments' hexadecimal too.
+  for (const auto& read : std::initializer_list<std::function<void()>>{
+           [&] { v.Boolean("camerapos"); }, [&] { v.Integer("huge"); }, [&] { v.Decoded("camerapos"); }}) {
+    try {
+      read();
+      ADD_FAILURE() << "read";
+    } catch (const EConvertError& x) {
+      EXPECT_NE(std::string(x.what()).find(" for \""), std::string::npos) << x.what();
+    }
+  }
+  EXPECT_EQ(v.Decoded("count"), std::string("\x20\0\0\0\0", 5));
 }
 
 TEST(DocumentText, Numbered_TheNumbersBelowTheLimitThatHaveALine_InOrder_PastGaps) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -124,7 +125,7 @@ class TMapper : public ShownMainWindow {
     ExportControls(m);
     for (const char* b : {"btnAddImage", "btnCrop", "btnExport", "btnSave", "btnLoad", "btnAbout"})
       Control(m, b, "ToolLayer");
-    for (const char* b : {"btnAddText", "btnResetCamera"}) Control(m, b, "StatusLayer");
+    for (const char* b : {"btnAddText", "btnAddImageComment", "btnResetCamera"}) Control(m, b, "StatusLayer");
     Control(m, "backColor", "SetupLayer");
     // The About panel's "Close" button, where it stands once the panel has flown in.
     Form->btnAboutClick(nullptr);
@@ -204,6 +205,10 @@ int Changed(const Screenshot& A, const Screenshot& B, const TvxRect& R) {
   return n;
 }
 
+// A shell assignment that keeps the leak checker from listing the suppressions it used when the program ends: that
+// list is the checker's bookkeeping, not something the program says.
+const std::string QuietLeakChecker = "LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\"";
+
 // Asks a window to close as its title bar's close button does: the window manager's WM_DELETE_WINDOW message.
 void CloseAsTheTitleBarDoes(uint64_t Window) {
   Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
@@ -254,11 +259,17 @@ class EndToEnd : public ::testing::Test {
   }
   std::filesystem::path ShotDir() const { return testsupport::OutputDir(Shots); }
   // Starts the real program, what it writes to its standard error (GTK's complaints, the sanitizers' reports) kept
-  // beside the screenshots, and finds its main window.
-  void StartProgram() {
+  // beside the screenshots, and finds its main window. A shell runs Script with the program as $0, the errors' file
+  // as $1 and More after them; Prefix goes before the shell (a namespace of the program's own).
+  void StartProgram(const std::vector<std::string>& Prefix = {}, const std::string& Script = "exec \"$0\" 2>\"$1\"",
+                    const std::vector<std::string>& More = {}) {
     Errors = (ShotDir() / "program-stderr.txt").string();
-    Program = std::make_unique<testsupport::Background>(
-        std::vector<std::string>{"sh", "-c", "exec \"$0\" 2>\"$1\"", LUMITROPE_PATH, Errors});
+    std::vector<std::string> command = Prefix;
+    for (const std::string& arg : {std::string("sh"), std::string("-c"), "export " + QuietLeakChecker + "; " + Script,
+                                   std::string(LUMITROPE_PATH), Errors})
+      command.push_back(arg);
+    command.insert(command.end(), More.begin(), More.end());
+    Program = std::make_unique<testsupport::Background>(command);
     ASSERT_TRUE(Program->Started());
     // GTK keeps a 1 x 1 window of the same title off the screen: the main window is the one as wide as the scene.
     ASSERT_TRUE(RunLoopUntil(
@@ -271,8 +282,8 @@ class EndToEnd : public ::testing::Test {
         << "no window titled Lumitrope";
     FindSceneOrigin();
   }
-  // File > Exit, and the program ends well: the menu grabs the keyboard once open; Up from the first item wraps to
-  // the last, "Exit".
+  // File > Exit, and the program ends well, having written nothing to its standard error: the menu grabs the
+  // keyboard once open; Up from the first item wraps to the last, "Exit".
   void ExitProgram() {
     Xdotool({"mousemove", "--window", std::to_string(Main), "20", "10"});
     Xdotool({"click", "1"});
@@ -288,9 +299,15 @@ class EndToEnd : public ::testing::Test {
     if (Program->ExitStatus() != 0 && said.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
         said.find("detected memory leaks") == std::string::npos) {
       std::printf("the leak check at the program's exit did not run to its end:\n%s\n", said.c_str());
+      EXPECT_EQ(said.find("Gtk-"), std::string::npos) << said;
       return;
     }
+    EXPECT_EQ(said, "");
     EXPECT_EQ(Program->ExitStatus(), 0) << said;
+  }
+  static std::string Contents(const std::filesystem::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Drops the files from another program at P of the scene; answers what the source heard ("finished 1" when they
   // were taken, "refused" when the place showed it takes none).
@@ -1128,6 +1145,78 @@ TEST_F(EndToEnd, APhotographersPortraitAndDrops) {
   EXPECT_LT(Changed(Settled("06-refused-drop"), full, map.List), 50) << "the refused drop changed the list";
 
   ExitProgram();
+}
+
+// The whole program as a user starts it, saving its project over an older one on a disk that is full: it says so,
+// and the old document is still there byte for byte with nothing half written beside it. The disk is a small file
+// system mounted for the program alone (a user and mount namespace lets any user make one). On the way the program
+// saves and loads a document elsewhere, the path typed straight into the choosers; its standard error stays clean.
+TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysSo) {
+  KeepIn("app-e2e-full-disk");
+  const std::filesystem::path full = Dir / "full";
+  std::filesystem::create_directories(full);
+  {
+    std::string said;
+    if (RunProgram({"unshare", "-r", "-m", "sh", "-c", "mount -t tmpfs -o size=16k tmpfs \"$0\" 2>&1", full.string()},
+                   &said) != 0)
+      GTEST_SKIP() << "no small file system can be mounted here (user and mount namespaces refused): " << said;
+  }
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  // The old document: one page of the disk. A filler takes every other page.
+  const std::string old = "background=True\ntransparent=False\nbackcolor=#FF102030\n";
+  std::ofstream(Dir / "old.lmtp", std::ios::binary) << old;
+  const std::string look = (full / "look.lmtp").string();
+  // Once the program has ended, what the disk holds is copied out of the namespace for the test to read.
+  const std::string script =
+      "set -e; mount -t tmpfs -o size=16k tmpfs \"$2/full\"; cp \"$2/old.lmtp\" \"$2/full/look.lmtp\"; "
+      "dd if=/dev/zero of=\"$2/full/filler\" bs=1k 2>/dev/null || true; "
+      "set +e; \"$0\" 2>\"$1\"; status=$?; "
+      "cp \"$2/full/look.lmtp\" \"$2/after.lmtp\"; ls -A \"$2/full\" >\"$2/listing.txt\"; exit $status";
+  ASSERT_NO_FATAL_FAILURE(StartProgram({"unshare", "-r", "-m"}, script, {Dir.Path().string()}));
+  const auto start = Settled("01-start");
+
+  // Saved elsewhere and loaded back, each name typed straight into the chooser as a hand types it.
+  const std::string elsewhere = (Dir / "elsewhere.lmtp").string();
+  // The chooser the program opens next, answered: its id, 0 when none showed.
+  const auto typeInto = [&](const std::set<uint64_t>& Known, const std::string& Path) -> uint64_t {
+    const uint64_t chooser = NewWindow(Known);
+    if (chooser == 0) return 0;
+    RunLoopFor(500);  // the chooser fills its views first
+    Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "20", Path});
+    RunLoopFor(300);  // the entry's completion settles
+    Xdotool({"key", "Return"});
+    return chooser;
+  };
+  const auto gone = [&](uint64_t Window) { return RunLoopUntil([&] { return !VisibleId(Window); }, 15000); };
+  for (const char* button : {"btnSave", "btnLoad"}) {
+    const auto known = Shown();
+    Click(map[button]);
+    const uint64_t chooser = typeInto(known, elsewhere);
+    ASSERT_NE(chooser, 0u) << "no chooser for " << button;
+    ASSERT_TRUE(gone(chooser)) << "the chooser stayed for " << button;
+    ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(elsewhere); }, 20000)) << "no document";
+  }
+  // A picture comment makes the new document larger than the old one and all the room the disk had.
+  Click(map["btnAddImageComment"]);
+  SceneWhen([&](const auto& P) { EXPECT_GT(Changed(P, start, map.Middle), 500); }, "02-comment");
+  {
+    auto known = Shown();
+    Click(map["btnSave"]);
+    const uint64_t chooser = typeInto(known, look);
+    ASSERT_NE(chooser, 0u) << "no chooser";
+    // Asked over the chooser whether to replace the old document: yes, the default.
+    known.insert(chooser);
+    EXPECT_TRUE(AnswerMessageBox(known, "03-replace")) << "no question before replacing the old document";
+    ASSERT_TRUE(gone(chooser)) << "the chooser stayed";
+    EXPECT_TRUE(AnswerMessageBox(known, "04-disk-full")) << "no word of the failed save";
+  }
+
+  ExitProgram();
+  EXPECT_EQ(Contents(Dir / "after.lmtp"), old);
+  EXPECT_EQ(Contents(Dir / "listing.txt"), "filler\nlook.lmtp\n");
 }
 
 }  // namespace

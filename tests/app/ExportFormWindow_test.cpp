@@ -721,6 +721,7 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
   AddPictures({"a.png", "b.png", "c.png"});
   auto& list = Get<TvxImageListBox>(*Main, "ImageList");
   std::ofstream(Dir.Path() / "plain") << "x";
+  fs::create_symlink("loop", Dir.Path() / "loop");
   const fs::path locked = Dir.Path() / "locked", failing = Dir.Path() / "failing";
   fs::create_directories(locked);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
@@ -733,6 +734,7 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
       {"below a plain file", Dir.Path() / "plain" / "out", "Not a directory", 0},
       {"a plain file", Dir.Path() / "plain", "Not a directory", 0},
       {"not writable", locked, "Permission denied", 0},
+      {"a loop of links", Dir.Path() / "loop", "Too many levels of symbolic links", 0},
       {"made a plain file at the second picture", failing, "Not a directory", 2},
   };
   for (const auto& c : cases) {
@@ -769,6 +771,66 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
     d->Free();
   }
   fs::permissions(locked, fs::perms::owner_all);
+}
+
+// Names too long to look up end their own pictures only: the folder takes files, so the batch goes on to the next
+// picture and says at its end how many failed and which first.
+TEST_F(ExportDialog, Batch_NamesThatCannotBeLookedUp_FailTheirPicturesAndTheBatchGoesOn) {
+  AddPictures({"a.png", "b.png"});
+  const fs::path folder = Dir.Path() / "long";
+  const std::string prefix(300, 'x');
+  TfrmExport* d = Make();
+  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(folder.string()));
+  Get<TvxCompoundTextBox>(*d, "textPrefix").SetData(TVariant(Utf8ToUtf16(prefix)));
+  d->btnStartClick(d);
+  EXPECT_FALSE(d->BatchRunning());
+  EXPECT_EQ(d->BatchFailures(), 2);
+  auto& status = Get<TvxLabel>(*d, "labelStatus");
+  EXPECT_TRUE(status.Visible());
+  EXPECT_EQ(Utf16ToUtf8(status.Text()), "2 images could not be written, the first: " + (folder / (prefix + "a.png")).string());
+  EXPECT_TRUE(FilesIn(folder).empty());
+  d->Free();
+}
+
+// A picture of which nothing shows (one that cannot be decoded leaves the card empty) is written as the bare
+// background, never as the picture rendered before it.
+TEST_F(ExportDialog, Batch_APictureWithNothingVisible_NeverTakesThePreviousPicturesPixels) {
+  AddPictures({"a.png"});
+  std::ofstream(Sources / "broken.png", std::ios::binary) << "no picture at all";
+  auto& list = Get<TvxImageListBox>(*Main, "ImageList");
+  list.AddFile((Sources / "broken.png").string());
+  ASSERT_EQ(list.Count(), 2);
+  TfrmExport* d = Make();
+  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16((Dir.Path() / "out").string()));
+  struct {
+    int Format;
+    bool Transparent;
+    const char* Extension;
+  } const cases[] = {{1, false, ".jpg"}, {0, true, ".png"}, {0, false, ".png"}};
+  for (const auto& c : cases) {
+    Get<TvxPopupBox>(*d, "listFormat").SetItemIndex(c.Format);
+    Check(*d, "checkTransparent", c.Transparent);
+    fs::remove_all(Dir.Path() / "out");
+    d->btnStartClick(d);
+    const TDecoded first = Decode((Dir.Path() / "out" / (std::string("a") + c.Extension)).string());
+    ASSERT_EQ(first.Width, 512) << c.Extension;
+    EXPECT_TRUE(IsRed(first.At(256, 256))) << c.Extension;
+    const TDecoded empty = Decode((Dir.Path() / "out" / (std::string("broken") + c.Extension)).string());
+    ASSERT_EQ(empty.Width, 512) << c.Extension;
+    ASSERT_EQ(empty.Height, 512) << c.Extension;
+    int red = 0;
+    for (uint32_t p : empty.Pixels) red += IsRed(p);
+    EXPECT_EQ(red, 0) << c.Extension;
+    // The background colour, black here, or nothing at all when transparent.
+    const uint32_t centre = empty.At(256, 256);
+    EXPECT_EQ(centre >> 24, c.Transparent ? 0u : 255u) << c.Extension << " " << std::hex << centre;
+    if (!c.Transparent) {
+      for (int shift : {16, 8, 0}) {
+        EXPECT_LT((centre >> shift) & 255, 16u) << c.Extension << " " << std::hex << centre;
+      }
+    }
+  }
+  d->Free();
 }
 
 // Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand, and the dialog

@@ -2,6 +2,8 @@
 // patterns with English names, and names made unique against what a folder holds.
 #include "ExportForm.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,15 +98,45 @@ TEST(ExportNames, FormatDateTime_ReadsTheDatePatternsTokens) {
 
 TEST(ExportNames, UniqueFileName_CountsUpPastWhatTheFolderHolds) {
   testsupport::TempDir dir;
+  std::error_code error;
   const std::string a = (dir.Path() / "a.jpg").string();
-  EXPECT_EQ(UniqueFileName(a), a);
+  EXPECT_EQ(UniqueFileName(a, error), a);
   std::ofstream(a) << "x";
-  EXPECT_EQ(UniqueFileName(a), (dir.Path() / "a-1.jpg").string());
+  EXPECT_EQ(UniqueFileName(a, error), (dir.Path() / "a-1.jpg").string());
   std::ofstream((dir.Path() / "a-1.jpg").string()) << "x";
-  EXPECT_EQ(UniqueFileName(a), (dir.Path() / "a-2.jpg").string());
+  EXPECT_EQ(UniqueFileName(a, error), (dir.Path() / "a-2.jpg").string());
   // A dangling link takes its name too: writing there would write through it.
   std::filesystem::create_symlink(dir.Path() / "nowhere", dir.Path() / "b.png");
-  EXPECT_EQ(UniqueFileName((dir.Path() / "b.png").string()), (dir.Path() / "b-1.png").string());
+  EXPECT_EQ(UniqueFileName((dir.Path() / "b.png").string(), error), (dir.Path() / "b-1.png").string());
+  EXPECT_FALSE(error);
+  // A folder below a plain file holds no file: the name is free, and writing there fails on its own.
+  EXPECT_EQ(UniqueFileName((dir.Path() / "a.jpg" / "c.png").string(), error), (dir.Path() / "a.jpg" / "c.png").string());
+  EXPECT_FALSE(error);
+}
+
+// A name that cannot be looked up is no name taken for ever: the search ends at once with the error.
+TEST(ExportNames, UniqueFileName_EndsWithTheErrorWhenANameCannotBeLookedUp) {
+  testsupport::TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_symlink("loop", dir.Path() / "loop");
+  fs::create_directories(dir.Path() / "closed");
+  fs::permissions(dir.Path() / "closed", fs::perms::owner_read | fs::perms::owner_write);
+  struct {
+    const char* What;
+    std::string Name;
+  } cases[] = {
+      {"a name longer than the file system takes", (dir.Path() / (std::string(300, 'x') + ".png")).string()},
+      {"a folder that is a loop of links", (dir.Path() / "loop" / "a.png").string()},
+      {"a folder that may not be searched", (dir.Path() / "closed" / "a.png").string()},
+  };
+  for (const auto& c : cases) {
+    // The superuser searches any folder.
+    if (std::string(c.What).find("searched") != std::string::npos && ::geteuid() == 0) continue;
+    std::error_code error;
+    EXPECT_EQ(UniqueFileName(c.Name, error), "") << c.What;
+    EXPECT_TRUE(error) << c.What;
+  }
+  fs::permissions(dir.Path() / "closed", fs::perms::owner_all);
 }
 
 }  // namespace

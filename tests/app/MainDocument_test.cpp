@@ -1,6 +1,8 @@
 // Project documents of the main window read from the program's own layout: the start-up document line for line,
 // a changed look written, read back into a fresh window and written again unchanged, the load order the switches
 // need, and hand-broken documents stopping at their first bad value with the values before it applied.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,12 +24,15 @@
 #include "lumi_resources.h"
 #include "objects/VisualObject.h"
 #include "scene/Scene3D.h"
-#include "vglayer/ObjectLayer.h"
 #include "support/CpuClock.h"
+#include "support/Display.h"
+#include "support/FileSizeLimit.h"
 #include "support/ImageTestUtil.h"
 #include "support/LargePng.h"
-#include "support/Display.h"
+#include "support/PipeWriter.h"
 #include "support/TempDir.h"
+#include "vglayer/ObjectLayer.h"
+#include "visual/Effects.h"
 #include "visual/Image.h"
 #include "visual/Rectangle.h"
 #include "visual/Text.h"
@@ -40,8 +45,8 @@ using testsupport::Xdotool;
 const char* const StartDocument =
     "background=True\ntransparent=True\nbackcolor=#FF000000\n3d=True\n3drotate=0\n3dcurve=0\n3dscalex=100\n"
     "corners=True\ncornerradius=30\ncornertype=0\ncornertl=-1\ncornertr=0\ncornerbl=0\ncornerbr=-1\nshadow=True\n"
-    "shadowblur=5\nshadowcolor=#FF151515\n3dshadow=True\n3dshadowrotate=0\n3dshadowopacity=50\n3dshadowblur=8\n"
-    "3dshadowcolor=#FF202020\nstroke=True\nstrokewidth=10\nstrokecolor=#FF828282\nreflect=True\nreflectlen=50\n"
+    "shadowblur=5\nshadowcolor=#FF202020\n3dshadow=True\n3dshadowrotate=0\n3dshadowopacity=50\n3dshadowblur=8\n"
+    "3dshadowcolor=#FF202020\nstroke=True\nstrokewidth=10\nstrokecolor=#FF333333\nreflect=True\nreflectlen=50\n"
     "reflectop=50\nreflectoff=0\ncameraz=0\ncamerax=0\ncamerapos=(0,-10,0)\n";
 
 // Every value changed from the start, each within its control's range and in the form the document writes it.
@@ -96,11 +101,26 @@ TEST_F(MainDocument, AFreshWindow_WritesExactlyTheStartLines_AndReadingThemChang
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), StartDocument);
 
-  // Equal values fire nothing: the layer keeps its stored curve (Curving 0 would make it 0.1) and the glow
-  // FormCreate coloured keeps its colour though the button shows another.
+  // Equal values fire nothing: the layer keeps its stored curve (Curving 0 would make it 0.1).
   Form->LoadDocument(path);
   EXPECT_FLOAT_EQ(Object3D("PreviewLayer").Scale().Y(), 1);
   EXPECT_EQ(Written(*Form), StartDocument);
+}
+
+// A document saved before the colours were touched, loaded after they were changed, brings back the card that was
+// on screen when it was saved: the swatches show the card's own colours from the start.
+TEST_F(MainDocument, ADocumentSavedAtStart_BringsBackTheCardThatWasShown) {
+  auto& card = *Form->Component<TvxRectangle>("Preview");
+  const std::string stroke = card.Stroke().GetColor(), glow = Form->GlowEffect()->GlowColor();
+  const std::string path = (Dir / "start.lmtp").string();
+  Form->SaveDocument(path);
+  for (const char* swatch : {"strokeColor", "glowColorBtn"})
+    SetPropValue(*Form->Component<TComponent>(swatch), "Color", std::string("#FF10A040"));
+  ASSERT_NE(card.Stroke().GetColor(), stroke);
+  ASSERT_NE(Form->GlowEffect()->GlowColor(), glow);
+  Form->LoadDocument(path);
+  EXPECT_EQ(card.Stroke().GetColor(), stroke);
+  EXPECT_EQ(Form->GlowEffect()->GlowColor(), glow);
 }
 
 TEST_F(MainDocument, AChangedLook_ComesBackInAFreshWindow_EveryControlAndTheCamera) {
@@ -151,11 +171,11 @@ TEST_F(MainDocument, ABadValue_StopsTheLoadThere_WithTheValuesBeforeItApplied) {
     const char* AppliedKey;     // a key before the bad one, changed in the document: applied
     const char* NotAppliedKey;  // a key after it, changed too: not applied
   } const cases[] = {
-      {"transparent", "yes", "\"yes\" is not a valid boolean value", "backcolor", "3drotate"},
-      {"3dcurve", "1,5", "\"1,5\" is an invalid float", "3drotate", "3dscalex"},
-      {"cornertype", "2.5", "\"2.5\" is not a valid integer value", "cornerradius", "cornertr"},
-      {"reflectop", "", "\"\" is an invalid float", "reflectlen", "reflectoff"},
-      {"camerax", "-", "\"-\" is an invalid float", "cameraz", "camerapos"},
+      {"transparent", "yes", "\"yes\" is not a valid boolean value for \"transparent\"", "backcolor", "3drotate"},
+      {"3dcurve", "1,5", "\"1,5\" is an invalid float for \"3dcurve\"", "3drotate", "3dscalex"},
+      {"cornertype", "2.5", "\"2.5\" is not a valid integer value for \"cornertype\"", "cornerradius", "cornertr"},
+      {"reflectop", "", "\"\" is an invalid float for \"reflectop\"", "reflectlen", "reflectoff"},
+      {"camerax", "-", "\"-\" is an invalid float for \"camerax\"", "cameraz", "camerapos"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Key);
@@ -187,9 +207,76 @@ TEST_F(MainDocument, ABadValue_StopsTheLoadThere_WithTheValuesBeforeItApplied) {
 
 TEST_F(MainDocument, FilesThatCannotBeWrittenOrRead_RaiseAndChangeNothing) {
   EXPECT_THROW(Form->SaveDocument((Dir / "no-folder" / "look.lmtp").string()), EStreamError);
-  EXPECT_THROW(Form->SaveDocument("/dev/full"), EWriteError);
+  EXPECT_THROW(Form->SaveDocument("/dev/full"), EStreamError);
   EXPECT_THROW(Form->LoadDocument((Dir / "missing.lmtp").string()), EStreamError);
   EXPECT_EQ(Written(*Form), StartDocument);
+}
+
+// Saving over a document on a disk with no room for the new one: the user is told, and the old document is still
+// there byte for byte, with nothing half written beside it.
+TEST_F(MainDocument, SavingOverADocumentOnAFullDisk_KeepsTheOldOneByteForByte) {
+  const std::string path = (Dir / "look.lmtp").string();
+  Form->SaveDocument(path);
+  // The new look is larger than the old one: a comment travels with it.
+  Load(*Form, ChangedDocument);
+  Form->AddImageComment();
+  ASSERT_GT(Written(*Form).size(), std::string(StartDocument).size() + 4096);
+  try {
+    testsupport::FileSizeLimit full(4096);
+    Form->SaveDocument(path);
+    ADD_FAILURE() << "saved";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Unable to write file \"" + path + "\": ", 0), 0u) << e.what();
+  }
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), StartDocument);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), {}), 1);
+}
+
+// What is no project document is refused before any control changes, saying which file and why; a document with a
+// bad value names the file and the key, with the values before it applied.
+TEST_F(MainDocument, Loading_RefusesWhatIsNoDocument_AndNamesTheFileAndTheKey) {
+  const auto file = [&](const std::string& Name, const std::string& Text) {
+    const std::string path = (Dir / Name).string();
+    std::ofstream(path, std::ios::binary) << Text;
+    return path;
+  };
+  const std::string pipe = (Dir / "pipe.lmtp").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Larger than any document (a sparse file: nothing of it is on the disk).
+  const std::string huge = file("huge.lmtp", "background=True\n");
+  std::filesystem::resize_file(huge, (size_t(256) << 20) + 1);
+  struct {
+    std::string Path;
+    std::string Message;
+  } const cases[] = {
+      {file("empty.lmtp", ""), "\"" + (Dir / "empty.lmtp").string() + "\" is not a project document"},
+      {file("blank.lmtp", "\n  \n"), "\"" + (Dir / "blank.lmtp").string() + "\" is not a project document"},
+      {file("picture.lmtp", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
+       "\"" + (Dir / "picture.lmtp").string() + "\" is not a project document"},
+      {file("notes.lmtp", "Shopping:\nmilk=2\n"), "\"" + (Dir / "notes.lmtp").string() + "\" is not a project document"},
+      {pipe, "Unable to open file \"" + pipe + "\": not a plain file"},
+      {"/dev/zero", "Unable to open file \"/dev/zero\": not a plain file"},
+      {huge, "Unable to open file \"" + huge + "\": larger than 256 MB"},
+      {file("cut.lmtp", "background=True\nbackcolor=#FF2050C0\n"),
+       "In \"" + (Dir / "cut.lmtp").string() + "\", \"\" is not a valid boolean value for \"transparent\""},
+  };
+  for (const auto& c : cases) {
+    TfrmMain* form = Read();
+    try {
+      // A load that waited on the pipe would be let go by this writer with a line that is no document.
+      const testsupport::LatePipeWriter writer(pipe, std::chrono::seconds(3));
+      form->LoadDocument(c.Path);
+      ADD_FAILURE() << c.Path << " loaded";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.what(), c.Message);
+    }
+    // Only the document with a bad value got as far as its colour.
+    if (c.Path == (Dir / "cut.lmtp").string())
+      EXPECT_EQ(With(Written(*form), "backcolor", "#FF000000"), With(StartDocument, "transparent", "False"));
+    else
+      EXPECT_EQ(Written(*form), StartDocument);
+  }
 }
 
 // Comments travel as hexadecimal component text: they come back on the card where they were, unselected, and a

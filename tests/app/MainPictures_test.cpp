@@ -91,7 +91,8 @@ class MainPictures : public ::testing::Test {
   }
   static TvxDragObject Drag(const std::vector<std::string>& Files) {
     TvxDragObject d;
-    for (const std::string& f : Files) d.Files.push_back(Utf8ToUtf16(f));
+    // As the scene hands a drop on: the names' bytes in UTF-16, those that are no UTF-8 escaped.
+    for (const std::string& f : Files) d.Files.push_back(FileNameToUtf16(f));
     return d;
   }
   // Drops the files as the file manager does, and waits for the card to show what the list selected.
@@ -151,9 +152,11 @@ TEST_F(MainPictures, DragOver_AcceptsWhenTheFirstFileIsAListedPictureType) {
 }
 
 TEST_F(MainPictures, Drop_ListsThePicturesInOrder_HidesTheHintAndEnablesCrop) {
-  const std::string first = Picture("Été 1.png", 40, 30), second = Picture("b.PNG", 30, 40);
-  Drop({first, File("notes.txt"), second, (Dir / "gone.png").string()});
-  EXPECT_EQ(Listed(), (std::vector<std::string>{first, second}));
+  // A name need not be UTF-8 (here one in Latin-1): its bytes reach the list as they are.
+  const std::string first = Picture("Été 1.png", 40, 30), second = Picture("b.PNG", 30, 40),
+                    third = Picture("caf\xE9.png", 20, 20);
+  Drop({first, File("notes.txt"), second, (Dir / "gone.png").string(), third});
+  EXPECT_EQ(Listed(), (std::vector<std::string>{first, second, third}));
   EXPECT_EQ(List->ItemIndex(), 0);
   EXPECT_FALSE(ClickRect->Visible());
   EXPECT_TRUE(Crop->Enabled());
@@ -162,7 +165,7 @@ TEST_F(MainPictures, Drop_ListsThePicturesInOrder_HidesTheHintAndEnablesCrop) {
 
   // Adding to a list keeps the selection where it was.
   Drop({Picture("c.png", 10, 10)});
-  EXPECT_EQ(List->Count(), 3);
+  EXPECT_EQ(List->Count(), 4);
   EXPECT_EQ(List->ItemIndex(), 0);
 }
 

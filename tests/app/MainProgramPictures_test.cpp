@@ -1,5 +1,5 @@
-// Pictures added to the program itself as a user adds them: the first dropped on the drop hint from another
-// program, two more chosen through "Add..." and the desktop's file chooser; the list shows all three, the card the
+// Pictures added to the program itself as a user adds them: the first, whose name is not UTF-8, dropped on the drop
+// hint from another program, two more chosen through "Add..." and the desktop's file chooser; the list shows all three, the card the
 // selected one, fitted when large and at its own size when small.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ int CountIn(const std::vector<uint32_t>& P, uint32_t C, int L, int T, int R, int
 
 TEST(MainProgramPictures, PicturesDroppedAndChosen_ReachTheListAndTheSelectedOneTheCard) {
   testsupport::TempDir dir;
-  const std::string big = Picture(dir, "big.png", 1600, 1200, Red);
+  // Its name is not UTF-8 (a Latin-1 "é"), as a file system may hold: the drop still opens it.
+  const std::string big = Picture(dir, "big-\xE9.png", 1600, 1200, Red);
   const std::string small = Picture(dir, "small.png", 200, 150, Green);
   const std::string third = Picture(dir, "third.png", 300, 300, Blue);
   testsupport::Background program({LUMITROPE_PATH});

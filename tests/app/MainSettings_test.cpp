@@ -132,11 +132,15 @@ TEST_F(MainSettings, FormCreate_LeavesTheDocumentedStartState) {
   EXPECT_EQ(Glow->Stroke().GetColor(), "#FF808080");
   EXPECT_EQ(Glow->Align(), vaFit);
   EXPECT_EQ(Glow->Padding().GetRect(), (TvxRect{1, 1, 1, 1}));
-  // The glow's colour is FormCreate's, not the button's; its softness the Blur slider's.
+  // The glow's colour is FormCreate's, and the button shows it, as the stroke's button shows the card's stroke;
+  // its softness the Blur slider's.
   TvxGlowEffect* effect = Form->GlowEffect();
   ASSERT_TRUE(effect);
   EXPECT_EQ(effect->Parent(), Glow);
   EXPECT_EQ(effect->GlowColor(), "#FF202020");
+  EXPECT_EQ(ColorButton("glowColorBtn")->Color(), "#FF202020");
+  EXPECT_EQ(Preview->Stroke().GetColor(), "#FF333333");
+  EXPECT_EQ(ColorButton("strokeColor")->Color(), "#FF333333");
   EXPECT_FLOAT_EQ(effect->Softness(), 5);
   EXPECT_FLOAT_EQ(effect->Opacity(), 1);
   // No other handler ran: the stored values stay.

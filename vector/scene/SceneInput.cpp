@@ -316,11 +316,11 @@ void TvxSceneView::KeyChar(const std::string& Utf8) {
 }
 
 bool TvxSceneView::DragMotion(const plat::ui::DropFiles& Files, double X, double Y) {
-  return Scene.DragFilesWithin(Files.Files, float(X), float(Y));
+  return Scene.DragFilesWithin(FileNamesToUtf16(Files.Files), float(X), float(Y));
 }
 
 void TvxSceneView::DragLeave() { Scene.DragFilesLeave(); }
 
 bool TvxSceneView::DragDrop(const plat::ui::DropFiles& Files, double X, double Y) {
-  return Scene.DragFilesDrop(Files.Files, float(X), float(Y));
+  return Scene.DragFilesDrop(FileNamesToUtf16(Files.Files), float(X), float(Y));
 }

@@ -1,9 +1,16 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "ClassLibFixtures.h"
+#include "support/FileSizeLimit.h"
+#include "support/PipeWriter.h"
 #include "support/TempDir.h"
 
 TEST(StringList, ChangeEventFires_OncePerChangeOrOncePerUpdate) {
@@ -68,8 +75,61 @@ TEST(StringList, FilesRoundTrip_ReadAnyLineBreak_AndFailuresRaise) {
   EXPECT_EQ(l.Count(), 4);
   EXPECT_THROW(l.SaveToFile((dir / "no-folder" / "list.txt").string()), EStreamError);
   EXPECT_THROW(l.SaveToFile(dir.Path().string()), EStreamError);
-  // A device that takes no bytes fails only when the buffer is flushed at the close: still a failure.
-  EXPECT_THROW(l.SaveToFile("/dev/full"), EWriteError);
+  // A device is never written over: a save is a file renamed in its place, which would take the device away.
+  EXPECT_THROW(l.SaveToFile("/dev/full"), EStreamError);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// A save that runs out of room says so and leaves the file it would have replaced as it was, with nothing beside.
+TEST(StringList, SaveOnAFullDisk_RaisesAndKeepsTheOldFileByteForByte) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "list.txt").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "kept=1\r\n";
+  }
+  TStringList l;
+  for (int i = 0; i < 1000; ++i) l.Add("line" + std::to_string(i) + "=" + std::string(20, 'v'));
+  try {
+    testsupport::FileSizeLimit full(4096);
+    l.SaveToFile(path);
+    ADD_FAILURE() << "saved";
+  } catch (const EWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept=1\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// What is no plain file is refused at once (a pipe with no writer would hold the load for ever), as is a file past
+// the bound the caller gives; the message names the file and says why.
+TEST(StringList, LoadRefusesPipesDevicesAndFilesPastTheBound) {
+  testsupport::TempDir dir;
+  const std::string pipe = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string big = (dir / "big.txt").string();
+  std::ofstream(big, std::ios::binary) << std::string(5000, 'a');
+  struct {
+    std::string Path;
+    size_t Bound;
+    const char* Why;
+  } const cases[] = {{pipe, SIZE_MAX, "not a plain file"}, {big, 4096, "larger than 4 KB"}};
+  for (const auto& c : cases) {
+    TStringList l;
+    l.Add("before");
+    try {
+      const testsupport::LatePipeWriter writer(pipe, std::chrono::seconds(3));
+      l.LoadFromFile(c.Path, c.Bound);
+      ADD_FAILURE() << c.Path << " loaded";
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to open file \"" + c.Path + "\": " + c.Why);
+    }
+    EXPECT_EQ(l.Items(), std::vector<std::string>{"before"});
+  }
+  TStringList l;
+  l.LoadFromFile(big, 5000);
+  EXPECT_EQ(l.Count(), 1);
 }
 
 TEST(StrToBool, NumbersAndTrueFalseInAnyCase_AnythingElseRaises) {
@@ -144,6 +204,33 @@ TEST(Unicode, Utf8AndUtf16_RoundTripIncludingSurrogates_AndBadBytesBecomeReplace
   EXPECT_EQ(Utf8ToUtf16("\xE0\x80\x80"), u"\uFFFD\uFFFD\uFFFD");  // overlong
   EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
   EXPECT_FALSE(IsValidUtf8("\xFF"));
+}
+
+// File names are bytes: every name, UTF-8 or not, comes back from its UTF-16 form byte for byte, its bad bytes
+// shown as replacements, and no escape ever stands for an ASCII byte.
+TEST(Unicode, FileNames_RoundTripEveryByteThroughUtf16) {
+  const struct {
+    std::string Name;
+    std::u16string Wide;
+  } cases[] = {
+      {"/tmp/Caf\xC3\xA9 \xF0\x9F\x98\x80.png", u"/tmp/Café \U0001F600.png"},
+      {"/tmp/n\xFF.png", u"/tmp/n\xDCFF.png"},
+      {"/tmp/latin1-\xE9t\xE9.jpg", u"/tmp/latin1-\xDCE9t\xDCE9.jpg"},
+      // Sequences that look like UTF-8 but are not (cut short, overlong, an encoded surrogate) stay bytes.
+      {"a\xC3", u"a\xDCC3"},
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},
+      {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileNameToUtf16(c.Name), c.Wide);
+    EXPECT_EQ(Utf16ToFileName(FileNameToUtf16(c.Name)), c.Name);
+  }
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += char(b);
+  EXPECT_EQ(Utf16ToFileName(FileNameToUtf16(all)), all);
+  // Shown, the escapes are replacements; a lone surrogate of any other kind is no byte.
+  EXPECT_EQ(Utf16ToUtf8(FileNameToUtf16("n\xFF")), "n\xEF\xBF\xBD");
+  EXPECT_EQ(Utf16ToFileName(u"\xDC2F\xD800x"), "\xEF\xBF\xBD\xEF\xBF\xBDx");
 }
 
 TEST(TickCount, IsMonotonicMilliseconds) {

@@ -20,14 +20,6 @@ using testsupport::RunLoopFor;
 using testsupport::RunLoopUntil;
 using testsupport::Xdotool;
 
-std::u16string Utf16(const std::string& S) {
-  glong N = 0;
-  gunichar2* W = g_utf8_to_utf16(S.c_str(), -1, nullptr, &N, nullptr);
-  std::u16string R(reinterpret_cast<const char16_t*>(W), size_t(N));
-  g_free(W);
-  return R;
-}
-
 void PaintPattern(plat::draw::Context& C) {
   C.SetFillColor({1, 1, 1, 1});
   C.AddRect({0, 0, 200, 150});
@@ -267,7 +259,7 @@ TEST_F(FileDrop, TheFilesOfADropFromAnotherProgramArriveInOrderAtTheLastMotion_W
   const std::string A = (Dir / "first photo.png").string(), B = (Dir / "b\xC3\xA9.jpg").string();
   gchar* UA = g_filename_to_uri(A.c_str(), nullptr, nullptr);
   gchar* UB = g_filename_to_uri(B.c_str(), nullptr, nullptr);
-  // The last is a name that is not UTF-8, legal here: it arrives in its display form.
+  // The last is a name that is not UTF-8, legal here: it arrives as the file system's bytes, so it still opens.
   StartSource({UA, "http://example.org/x.png", UB, "file:///tmp/n%FF.png"});
   g_free(UA);
   g_free(UB);
@@ -280,10 +272,10 @@ TEST_F(FileDrop, TheFilesOfADropFromAnotherProgramArriveInOrderAtTheLastMotion_W
   EXPECT_EQ(Client.Count("drag leave"), 0u);
   const plat::ui::DropFiles& Dropped = Client.DropsSeen.back();
   ASSERT_EQ(Dropped.Files.size(), 4u);
-  EXPECT_EQ(Dropped.Files[0], Utf16(A));
+  EXPECT_EQ(Dropped.Files[0], A);
   EXPECT_TRUE(Dropped.Files[1].empty());
-  EXPECT_EQ(Dropped.Files[2].substr(Dropped.Files[2].size() - 6), u"b\u00E9.jpg");
-  EXPECT_EQ(Dropped.Files[3], u"/tmp/n\uFFFD.png");
+  EXPECT_EQ(Dropped.Files[2], B);
+  EXPECT_EQ(Dropped.Files[3], "/tmp/n\xFF.png");
   EXPECT_EQ(Client.DropPoints.back().X, 60);
   EXPECT_EQ(Client.DropPoints.back().Y, 70);
   // Every motion already knew the files.

@@ -1,0 +1,172 @@
+#include "file/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace plat::file {
+
+namespace {
+
+bool Fail(std::string* Reason, const std::string& Why) {
+  if (Reason) *Reason = Why;
+  return false;
+}
+
+// The system's words for the last error.
+std::string SystemReason(int Error) { return std::generic_category().message(Error); }
+
+// A bound as a person reads it.
+std::string SizeText(std::size_t Bytes) {
+  if (Bytes >= (1 << 20) && Bytes % (1 << 20) == 0) return std::to_string(Bytes >> 20) + " MB";
+  if (Bytes >= (1 << 10) && Bytes % (1 << 10) == 0) return std::to_string(Bytes >> 10) + " KB";
+  return std::to_string(Bytes) + " bytes";
+}
+
+template <class Bytes>
+bool ReadWhole(const std::string& Path, std::size_t MaxBytes, Bytes& Out, std::string* Reason) {
+  off_t Size = 0;
+  const int Fd = OpenPlainFile(Path, Size, Reason);
+  if (Fd < 0) return false;
+  const auto TooLarge = [&] { return Fail(Reason, "larger than " + SizeText(MaxBytes)); };
+  if (Size > 0 && std::uint64_t(Size) > MaxBytes) {
+    ::close(Fd);
+    return TooLarge();
+  }
+  // One byte past the bound shows a file that grew beyond it.
+  const std::size_t Cap = MaxBytes < SIZE_MAX ? MaxBytes + 1 : MaxBytes;
+  Bytes Data;
+  bool Ok = true;
+  try {
+    // Read straight into the buffer; one byte spare shows the end without another grow.
+    Data.resize(std::size_t(std::max<off_t>(Size, 0)) + 1);
+    std::size_t Len = 0;
+    for (;;) {
+      // A file that grows while it is read is still held to the bound.
+      if (Len > MaxBytes) {
+        Ok = TooLarge();
+        break;
+      }
+      if (Len == Data.size()) Data.resize(std::min(Data.size() * 2 + (1 << 16), Cap));
+      const ssize_t N = ::read(Fd, Data.data() + Len, Data.size() - Len);
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) {
+        Ok = Fail(Reason, SystemReason(errno));
+        break;
+      }
+      if (N == 0) break;
+      Len += std::size_t(N);
+    }
+    Data.resize(Len);
+  } catch (const std::bad_alloc&) {
+    Ok = Fail(Reason, "out of memory");
+  }
+  ::close(Fd);
+  if (Ok) Out = std::move(Data);
+  return Ok;
+}
+
+bool WriteAll(int Fd, std::span<const std::uint8_t> Data, int& Error) {
+  std::size_t Done = 0;
+  while (Done < Data.size()) {
+    const ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      Error = N < 0 ? errno : ENOSPC;
+      return false;
+    }
+    Done += std::size_t(N);
+  }
+  return true;
+}
+
+}  // namespace
+
+int OpenPlainFile(const std::string& Path, off_t& Size, std::string* Reason) {
+  if (Path.empty()) return Fail(Reason, "no file name"), -1;
+  // Not blocking: a pipe would otherwise hold the open until someone writes to it.
+  const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) return Fail(Reason, SystemReason(errno)), -1;
+  // Pipes and devices can be endless, and the type is read from what was opened, not from the name again.
+  struct stat Info;
+  if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+    ::close(Fd);
+    return Fail(Reason, "not a plain file"), -1;
+  }
+  Size = Info.st_size;
+  return Fd;
+}
+
+bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::vector<std::uint8_t>& Out,
+                   std::string* Reason) {
+  return ReadWhole(Path, MaxBytes, Out, Reason);
+}
+
+bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::string& Out, std::string* Reason) {
+  return ReadWhole(Path, MaxBytes, Out, Reason);
+}
+
+ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason) {
+  if (Path.empty()) return Fail(Reason, "no file name"), ReplaceResult::NotCreated;
+  // Writing in place would go through a symbolic link: replace the file it names, not the link.
+  std::string Target = Path;
+  struct stat Info;
+  if (::lstat(Path.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode)) {
+    std::error_code Error;
+    const std::filesystem::path Real = std::filesystem::canonical(Path, Error);
+    if (!Error) Target = Real.string();
+  }
+  bool Replacing = false;
+  if (::stat(Target.c_str(), &Info) == 0) {
+    // A device or a folder is no document or picture: renaming over it would take it away.
+    if (!S_ISREG(Info.st_mode)) return Fail(Reason, "not a plain file"), ReplaceResult::NotCreated;
+    Replacing = true;
+  } else if (errno != ENOENT) {
+    // A name too long, a loop of links, a folder that may not be searched: no file can be made there.
+    return Fail(Reason, SystemReason(errno)), ReplaceResult::NotCreated;
+  }
+  // A unique name beside the target, so the final rename stays on one file system; the name part is kept short
+  // so that a long file name still leaves room for the suffix.
+  const std::size_t Slash = Target.rfind('/');
+  const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
+  const std::string Stem = Target.substr(0, NameStart + std::min<std::size_t>(Target.size() - NameStart, 96));
+  std::string Temp;
+  int Fd = -1;
+  int Error = 0;
+  for (int Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt) {
+    const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    Temp = Stem + ".~" + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
+           std::to_string((Stamp + Attempt) % 1000000000);
+    Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    Error = errno;
+    if (Fd < 0 && Error != EEXIST) break;
+  }
+  if (Fd < 0) return Fail(Reason, SystemReason(Error)), ReplaceResult::NotCreated;
+  // A replaced file keeps its permissions (a private document or picture stays private).
+  bool Ok = true;
+  if (Replacing && ::fchmod(Fd, Info.st_mode & 07777) != 0) Error = errno, Ok = false;
+  Ok = Ok && WriteAll(Fd, Data, Error);
+  // Only bytes on the disk may replace the old ones: a crash after the rename must not leave an empty file.
+  if (Ok && ::fsync(Fd) != 0) Error = errno, Ok = false;
+  if (::close(Fd) != 0 && Ok) Error = errno, Ok = false;
+  if (Ok && std::rename(Temp.c_str(), Target.c_str()) != 0) Error = errno, Ok = false;
+  if (!Ok) {
+    ::unlink(Temp.c_str());
+    return Fail(Reason, SystemReason(Error)), ReplaceResult::NotWritten;
+  }
+  return ReplaceResult::Replaced;
+}
+
+}  // namespace plat::file

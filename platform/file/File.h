@@ -1,0 +1,37 @@
+#pragma once
+// Files as the program reads and writes them whole: reading refuses what is no plain file without waiting on it and
+// stops at a bound, writing replaces a file only once every byte of the new one is on the disk.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plat::file {
+
+// A descriptor of Path opened for reading, or -1 with a reason: also for a pipe, a device or a folder, which are
+// refused without waiting for a writer. Size is the file's length. The caller closes the descriptor.
+int OpenPlainFile(const std::string& Path, off_t& Size, std::string* Reason = nullptr);
+
+// The whole of a plain file; refused with a reason when it is none, or when it holds more than MaxBytes.
+bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::vector<std::uint8_t>& Out,
+                   std::string* Reason = nullptr);
+bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::string& Out, std::string* Reason = nullptr);
+
+enum class ReplaceResult {
+  Replaced,
+  // No new file could be begun: no name, a missing or closed folder, a name too long, or a path that is no plain
+  // file (a device or a folder is never replaced).
+  NotCreated,
+  // The new bytes did not all reach the disk (a full disk); the file at Path is as it was.
+  NotWritten,
+};
+
+// Puts Data at Path through a new file beside it, written, flushed to the disk and closed, then renamed over Path:
+// Path holds either all its old bytes or all the new ones, and no half-written file remains. A replaced file keeps
+// its permissions; a symbolic link keeps pointing where it did, and the file it names is replaced.
+ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason = nullptr);
+
+}  // namespace plat::file

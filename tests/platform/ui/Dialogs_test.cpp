@@ -1,0 +1,67 @@
+// The desktop's file chooser as a user answers it: a path typed straight in (the chooser opens its location entry
+// at the first "/") and Return. Every key must reach the chooser, and GTK must have nothing to complain about.
+#include "ui/Dialogs.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/Display.h"
+#include "support/TempDir.h"
+// Last: the X11 headers define macros that clash with names above.
+#include <gdk/gdkx.h>
+
+namespace {
+
+using testsupport::Xdotool;
+
+// Types Path into the next chooser once it is on screen, the keys sent while the loop is held up, so GTK takes them
+// all in one go as it does from a quick typist on a busy machine; then Return.
+struct TypeIntoChooser {
+  explicit TypeIntoChooser(std::string APath) : Path(std::move(APath)) { Source = g_timeout_add(50, Poll, this); }
+  ~TypeIntoChooser() {
+    if (Source) g_source_remove(Source);
+  }
+  static gboolean Poll(gpointer Data) {
+    auto* t = static_cast<TypeIntoChooser*>(Data);
+    GtkWidget* chooser = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+        chooser = GTK_WIDGET(l->data);
+    g_list_free(all);
+    if (!chooser) return G_SOURCE_CONTINUE;
+    t->Source = 0;
+    // The chooser fills its views first.
+    testsupport::RunLoopFor(500);
+    Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(chooser)))});
+    Xdotool({"type", "--delay", "1", t->Path});
+    Xdotool({"key", "Return"});
+    return G_SOURCE_REMOVE;
+  }
+  std::string Path;
+  guint Source = 0;
+};
+
+// GTK's warnings and criticals end the test run (the test display makes them fatal).
+TEST(FileChooser, APathTypedStraightIn_ArrivesWhole_AndGtkHasNothingToSay) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  const std::string path = (dir / "look.lmtp").string();
+  std::ofstream(path) << "background=True\n";
+  // A few rounds: each a fresh chooser and a fresh location entry.
+  for (int round = 0; round < 3; ++round) {
+    const TypeIntoChooser answer(path);
+    std::vector<std::string> files;
+    EXPECT_TRUE(plat::ui::RunOpenDialog(nullptr, {}, files)) << "round " << round;
+    EXPECT_EQ(files, std::vector<std::string>{path}) << "round " << round;
+  }
+  // A key release still on its way meets the closed chooser's remains.
+  testsupport::RunLoopFor(300);
+}
+
+}  // namespace
