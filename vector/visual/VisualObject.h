@@ -195,7 +195,11 @@ class TvxVisualObject : public TvxObject {
   // Painting, clipping and the effect caches. Paint and its neighbours draw in local coordinates on GetCanvas, its
   // matrix already the absolute matrix; a parent's PaintChildren runs them, applying the effects around them.
   TOnPaintEvent OnPaint;
+  // Styles the controls below, children first. Children that this object clips away entirely are left for their
+  // first paint: a long list styles the items it shows, not all it holds.
   virtual void ApplyResource();
+  // Whether an ancestor that clips its children shows nothing of this object: one scrolled out of view.
+  bool ClippedOut();
   virtual void BeforePaint() {}
   virtual void Paint() {}
   virtual void AfterPaint() {}

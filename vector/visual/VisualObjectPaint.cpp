@@ -159,9 +159,18 @@ void CopyPart(const TvxBitmap& ASource, const TvxPixelRect& AFrom, TvxBitmap& AD
 }  // namespace
 
 void TvxVisualObject::ApplyResource() {
-  ForEachChild([](TvxObject* c) {
-    if (TvxVisualObject* v = c->GetVisual()) v->ApplyResource();
+  const std::optional<TvxRect> shown = FClipChildren ? std::optional(GetAbsoluteRect()) : std::nullopt;
+  ForEachChild([&](TvxObject* c) {
+    TvxVisualObject* v = c->GetVisual();
+    if (v && (!shown || RectsIntersect(v->GetAbsoluteRect(), *shown))) v->ApplyResource();
   });
+}
+
+bool TvxVisualObject::ClippedOut() {
+  const TvxRect r = GetAbsoluteRect();
+  for (TvxObject* a = Parent(); a && a->IsVisual(); a = a->Parent())
+    if (TvxVisualObject* v = a->GetVisual(); v->FClipChildren && !RectsIntersect(r, v->GetAbsoluteRect())) return true;
+  return false;
 }
 
 TvxCanvas* TvxVisualObject::GetCanvas() const {

@@ -275,6 +275,43 @@ TEST_F(ScrollingListTest, OnlyItemsInViewPaint_TheWheelBringsNewOnesAndTheTopIte
   list->Free();
 }
 
+// Items are styled as they first come into view, not all at the list's first paint: a paint styles the items it
+// shows, the wheel brings in and styles the next. A new style container restyles the items in view at once; the
+// others take it when they next show.
+TEST_F(ScrollingListTest, ItemsAreStyledAsTheyComeIntoView_AndANewContainerRestylesTheOthersWhenTheyShow) {
+  TvxListBox* list = MakeList(100);
+  auto styled = [&](int64_t ATag) {
+    std::vector<int> found;
+    for (int i = 0; i < list->Count(); ++i)
+      if (TvxObject* copy = list->ItemByIndex(i)->StyleObject(); copy && (ATag < 0 || copy->Tag() == ATag))
+        found.push_back(i);
+    return found;
+  };
+  EXPECT_EQ(styled(-1), std::vector<int>());
+  Paint(list);
+  EXPECT_EQ(styled(-1), Range(0, 9));
+  EXPECT_TRUE(list->ItemByIndex(10)->StylePending());
+  bool handled = false;
+  list->MouseWheel({}, -120 * 3, handled);
+  Paint(list);
+  EXPECT_EQ(styled(-1), Range(0, 12));
+
+  auto* container = new TvxResources(nullptr);
+  TStringList lines;
+  lines.SetText("object TvxBackground\n  object TvxRectangle\n    ResourceName = 'listboxitemstyle'\n    Tag = 77\n"
+                "  end\nend\n");
+  container->SetResource(lines);
+  Scene->SetStyle(container);
+  EXPECT_EQ(styled(77), Range(2, 12));  // the item whose edge meets the view's is near enough
+  EXPECT_EQ(styled(-1), Range(0, 12));  // the items scrolled away keep their copies until they show
+  list->ScrollTo(0, 0);
+  Paint(list);
+  EXPECT_EQ(styled(77), Range(0, 12));
+  list->Free();
+  Scene->SetStyle(nullptr);
+  container->Free();
+}
+
 // Items that leave until the rest fit the room the bar takes send the bar away, and the rest then take the whole
 // width; until then the bar stays. An item narrowed by its own scale leaves it to arranging the items to tell.
 TEST_F(ScrollingListTest, TheBarGoesOnceTheItemsLeftFitTheRoomItTook_AndStaysUntilThen) {
