@@ -5,6 +5,7 @@
 // cached and recomputed on the next read after something marked them stale.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,10 @@ class TvxVisualObject : public TvxObject {
   bool IsVisibleWithParents() const;
   // Asks the host to paint the update rectangle again.
   void Repaint() override;
+  // Asks the host to paint again only where a change within AParts (own coordinates) shows: those parts, and the
+  // parts of the object's effect pictures that they alter. The whole object when an ancestor's effect picture
+  // holds it too.
+  void RepaintParts(std::span<const TvxRect> AParts);
   // The first child that is visual and clips its parent.
   TvxVisualObject* FindClipParentChild() const;
   bool EffectsDirty() const { return FEffectsDirty; }

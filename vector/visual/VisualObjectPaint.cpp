@@ -437,6 +437,52 @@ void TvxVisualObject::ApplyEffects() {
     RebuildEffectCaches(canvas);
 }
 
+void TvxVisualObject::RepaintParts(std::span<const TvxRect> AParts) {
+  if (!FVisible || !Scene() || !IsVisibleWithParents()) return;
+  // Where the change shows in an ancestor's picture is that effect's business: the whole object is repainted.
+  for (TvxObject* a = Parent(); a && a->IsVisual(); a = a->Parent())
+    if (a->GetVisual()->HasEffect()) {
+      Repaint();
+      return;
+    }
+  if (!FPaintingToCanvas) MarkEffectSourcesStale();
+  if (Scene()->GetDisableUpdate()) return;
+  const TvxRect whole = GetUpdateRect();
+  // A pixel more each way: antialiased edges reach into the next pixel.
+  const auto add = [&](const TvxRect& ALocal) {
+    const TvxPoint corners[] = {LocalToAbsolute({ALocal.Left, ALocal.Top}), LocalToAbsolute({ALocal.Right, ALocal.Top}),
+                                LocalToAbsolute({ALocal.Right, ALocal.Bottom}),
+                                LocalToAbsolute({ALocal.Left, ALocal.Bottom})};
+    TvxRect r = BoundsOfPoints(corners), shown;
+    InflateRect(r, 1, 1);
+    if (IntersectRect(shown, r, whole)) Scene()->AddUpdateRect(shown);
+  };
+  const bool effects = !DisableEffect() && HasEffect();
+  for (const TvxRect& part : AParts) {
+    add(part);
+    if (!effects) continue;
+    for (int i = 0; i < GetChildrenCount(); ++i) {
+      TvxEffect* e = AsEnabledEffect(GetChild(i));
+      TEffectGeometry g;
+      if (!e || !GetEffectGeometry(e, g)) continue;
+      // The rendering puts the object's (0, 0) at the offset, scaled; the whole picture fills D.
+      const TvxPoint o = e->GetOffset();
+      const TvxPixelRect changed = IntersectPixelRects(
+          {SaturatingTrunc<int64_t>(std::floor((double(part.Left) + o.X) * g.S.X)),
+           SaturatingTrunc<int64_t>(std::floor((double(part.Top) + o.Y) * g.S.Y)),
+           SaturatingTrunc<int64_t>(std::ceil((double(part.Right) + o.X) * g.S.X)),
+           SaturatingTrunc<int64_t>(std::ceil((double(part.Bottom) + o.Y) * g.S.Y))},
+          g.Whole);
+      if (changed.IsEmpty()) continue;
+      const TvxPixelRect altered = e->ChangedPart(changed, g.Whole, g.S.X);
+      const double kx = double(RectWidth(g.D)) / double(g.Whole.Right);
+      const double ky = double(RectHeight(g.D)) / double(g.Whole.Bottom);
+      add({float(g.D.Left + double(altered.Left) * kx), float(g.D.Top + double(altered.Top) * ky),
+           float(g.D.Left + double(altered.Right) * kx), float(g.D.Top + double(altered.Bottom) * ky)});
+    }
+  }
+}
+
 bool TvxVisualObject::GetEffectGeometry(TvxEffect* AEffect, TEffectGeometry& AGeometry) {
   AGeometry.D = AEffect->GetRect({0, 0, FWidth, FHeight});
   // A flipped object (a negative scale) is rendered unflipped: the absolute matrix flips the picture when drawn.
