@@ -62,7 +62,7 @@ void TdxBitmap::Recreate() {
     FBits.reset(new (std::nothrow) uint32_t[PixelCount(FWidth, FHeight)]());
   }
   if (!FBits) FWidth = FHeight = 0;
-  FTextureDirty = true;
+  SetTextureDirty(true);
 }
 
 void TdxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
@@ -81,10 +81,29 @@ bool TdxBitmap::MapBits(uint32_t*& ABits, bool AWrite) {
 
 void TdxBitmap::UnmapBits() {
   if (FMappedForWrite) {
-    FTextureDirty = true;
+    SetTextureDirty(true);
     FMappedForWrite = false;
     OnChange(this);
   }
+}
+
+void TdxBitmap::UnmapBits(std::span<const TPart> AChanged) {
+  if (!FMappedForWrite) return;
+  // A few parts are uploaded one by one; past that, the whole bitmap in one go costs less than the calls.
+  constexpr size_t MostParts = 64;
+  const bool partsSoFar = !FTextureDirty || !FDirtyParts.empty();
+  if (partsSoFar && FDirtyParts.size() + AChanged.size() <= MostParts) {
+    for (const TPart& p : AChanged) {
+      const TPart kept{std::max(p.Left, 0), std::max(p.Top, 0), std::min(p.Right, FWidth), std::min(p.Bottom, FHeight)};
+      if (kept.Left < kept.Right && kept.Top < kept.Bottom) FDirtyParts.push_back(kept);
+    }
+    // Parts all outside the bitmap changed nothing of it.
+    FTextureDirty = FTextureDirty || !FDirtyParts.empty();
+  } else {
+    SetTextureDirty(true);
+  }
+  FMappedForWrite = false;
+  OnChange(this);
 }
 
 const uint32_t* TdxBitmap::Scanline(int32_t Y) const {
@@ -123,7 +142,7 @@ void TdxBitmap::SaveToStream(TStream& AStream) {
 }
 
 void TdxBitmap::Changed() {
-  FTextureDirty = true;
+  SetTextureDirty(true);
   OnChange(this);
 }
 
