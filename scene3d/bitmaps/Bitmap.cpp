@@ -1,6 +1,7 @@
 #include "bitmaps/Bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -87,6 +88,16 @@ void TdxBitmap::UnmapBits() {
   }
 }
 
+namespace {
+std::atomic<uint64_t> LastGeneration{0};
+}  // namespace
+
+void TdxBitmap::SetTextureDirty(bool Value) {
+  FTextureDirty = Value;
+  FDirtyParts.clear();
+  if (Value) FGeneration = ++LastGeneration;
+}
+
 void TdxBitmap::UnmapBits(std::span<const TPart> AChanged) {
   if (!FMappedForWrite) return;
   // A few parts are uploaded one by one; past that, the whole bitmap in one go costs less than the calls.
@@ -98,7 +109,10 @@ void TdxBitmap::UnmapBits(std::span<const TPart> AChanged) {
       if (kept.Left < kept.Right && kept.Top < kept.Bottom) FDirtyParts.push_back(kept);
     }
     // Parts all outside the bitmap changed nothing of it.
-    FTextureDirty = FTextureDirty || !FDirtyParts.empty();
+    if (!FDirtyParts.empty()) {
+      FTextureDirty = true;
+      FGeneration = ++LastGeneration;
+    }
   } else {
     SetTextureDirty(true);
   }

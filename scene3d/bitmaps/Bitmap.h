@@ -76,11 +76,11 @@ class TdxBitmap : public TPersistent {
 
   // Whether the pixels changed since the canvases last uploaded them; the canvases clear it.
   bool TextureDirty() const { return FTextureDirty; }
-  // Setting either way forgets the changed parts: the whole bitmap is dirty, or none of it.
-  void SetTextureDirty(bool Value) {
-    FTextureDirty = Value;
-    FDirtyParts.clear();
-  }
+  // Setting either way forgets the changed parts: the whole bitmap is dirty, or none of it. Setting it marks a
+  // change of the pixels.
+  void SetTextureDirty(bool Value);
+  // Differs after every marked change of the pixels or the size from any value this or any other bitmap had.
+  uint64_t Generation() const { return FGeneration; }
   // The parts changed since the last upload, within the bitmap; empty when the whole bitmap is dirty (or none).
   const std::vector<TPart>& DirtyParts() const { return FDirtyParts; }
   // The canvases holding a texture of this bitmap, not owned; each adds itself once and leaves when it drops
@@ -116,6 +116,7 @@ class TdxBitmap : public TPersistent {
   int32_t FWidth = 0;
   bool FTextureDirty = false;
   std::vector<TPart> FDirtyParts;
+  uint64_t FGeneration = 0;
   bool FMappedForWrite = false;
   std::vector<TdxCanvas*> FCanvasList;
 };
