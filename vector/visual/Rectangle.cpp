@@ -28,11 +28,10 @@ void TvxRectangle::OutlineChanged() {
 }
 
 void TvxRectangle::CornersChanged(TvxCorners AChanged, float AOldX, float AOldY) {
-  SetEffectsDirty();
   // Dashes run on along the whole outline: a corner drawn otherwise moves every one of them.
   const bool stroked = Stroke().Style() != vgBrushNone;
   if (stroked && StrokeDash() != vgDashSolid) {
-    Repaint();
+    OutlineChanged();
     return;
   }
   // A corner's shape keeps within its radii of the corner point, the stroke (a miter join included) within a

@@ -278,6 +278,15 @@ class TvxVisualObject : public TvxObject {
   // False when the changed parts would cost about as much as the whole; the caller then filters it whole.
   bool RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEffect, std::unique_ptr<TvxBitmap>& ARendering,
                             TPaintPixels& APixels, TvxCanvas* ACanvas);
+  // Filters ACache's picture again from ARendering where a change within AChanged (whole picture pixels) alters
+  // it. False when that would cost about as much as the whole, or memory ran out (the picture may then be half
+  // made).
+  bool RefilterParts(TEffectCache& ACache, TvxEffect& AEffect, const std::vector<TvxPixelRect>& AChanged,
+                     const TvxBitmap& ARendering, TvxCanvas* ACanvas);
+  enum class TKnownParts { NotUsed, Made, Dropped };
+  // Only the parts that RepaintParts named changed since the picture was made: those alone are rendered into the
+  // kept rendering and filtered again. NotUsed leaves the cache as it was; Dropped means it could not be made.
+  TKnownParts RemakeKnownParts(TEffectCache& ACache, TvxEffect& AEffect);
   // Marks the update rects of the subtree and the parent stale, also those already read while it was painted.
   void ForceUpdateRectsStale();
   // Writes Position and Scale without their change events; the caller rebuilds the matrix.
@@ -474,6 +483,9 @@ class TvxVisualObject : public TvxObject {
   bool FDisableAlign = false;
   bool FEffectsDirty = true;
   bool FEffectSourcesStale = false;
+  // While set, the sources are stale only within FStaleParts (own coordinates), as RepaintParts named them.
+  bool FStalePartsKnown = false;
+  std::vector<TvxRect> FStaleParts;
   // The rebuild pass this object's pictures were last made in.
   uint64_t FEffectsBuiltIn = 0;
   bool FLocked = false;

@@ -249,7 +249,11 @@ void TvxVisualObject::UpdateEffects() {
 
 void TvxVisualObject::MarkEffectSourcesStale() {
   for (TvxObject* o = this; o; o = o->Parent())
-    if (TvxVisualObject* v = o->GetVisual()) v->FEffectSourcesStale = true;
+    if (TvxVisualObject* v = o->GetVisual()) {
+      v->FEffectSourcesStale = true;
+      v->FStalePartsKnown = false;
+      v->FStaleParts.clear();
+    }
 }
 
 // Children
@@ -445,7 +449,21 @@ void TvxVisualObject::RepaintParts(std::span<const TvxRect> AParts) {
       Repaint();
       return;
     }
-  if (!FPaintingToCanvas) MarkEffectSourcesStale();
+  if (!FPaintingToCanvas) {
+    if (TvxVisualObject* p = Parent() ? Parent()->GetVisual() : nullptr) p->MarkEffectSourcesStale();
+    // The own pictures remake only these parts, unless something else changed since they were made.
+    constexpr size_t MostKnownParts = 16;
+    if (!FEffectSourcesStale) {
+      FStalePartsKnown = true;
+      FStaleParts.clear();
+    }
+    FEffectSourcesStale = true;
+    if (FStalePartsKnown) FStaleParts.insert(FStaleParts.end(), AParts.begin(), AParts.end());
+    if (FStaleParts.size() > MostKnownParts) {
+      FStalePartsKnown = false;
+      FStaleParts.clear();
+    }
+  }
   if (Scene()->GetDisableUpdate()) return;
   const TvxRect whole = GetUpdateRect();
   // A pixel more each way: antialiased edges reach into the next pixel.
@@ -580,6 +598,16 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
       if (c.Effect == e && c.Bitmap) old = &c;
     const bool sameGeometry = old && old->Geometry.Whole == g.Whole && old->Geometry.S == g.S &&
                               SameGeometry(old->Geometry.D, g.D) && old->Shown.Contains(shown);
+    if (FStalePartsKnown && !FEffectsDirty && sameGeometry && old->Rendering && old->EffectChanges == e->Changes()) {
+      const TKnownParts known = RemakeKnownParts(*old, *e);
+      if (!self) return;
+      if (known == TKnownParts::Dropped) continue;
+      if (known == TKnownParts::Made) {
+        DrawEffectCache(ACanvas, *old);
+        rebuilt.push_back(std::move(*old));
+        continue;
+      }
+    }
     // A kept rendering is compared pixel for pixel below, which says more than the hash.
     const bool mayKeep = keepUnchanged && sameGeometry && !old->Rendering;
     // The part rendered is kept while the effect's settings are: they may decide how much of it the picture needs.
@@ -658,6 +686,70 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
   FEffectCaches = std::move(rebuilt);
   FEffectsDirty = false;
   FEffectSourcesStale = false;
+  FStalePartsKnown = false;
+  FStaleParts.clear();
+}
+
+TvxVisualObject::TKnownParts TvxVisualObject::RemakeKnownParts(TEffectCache& ACache, TvxEffect& AEffect) {
+  TvxBitmap& rendering = *ACache.Rendering;
+  const TvxPixelRect& source = ACache.Source;
+  const TEffectGeometry& g = ACache.Geometry;
+  if (!ACache.Bitmap || !ACache.Bitmap->ConstBits() || rendering.Width() != source.Width() ||
+      rendering.Height() != source.Height() || !rendering.ConstBits())
+    return TKnownParts::NotUsed;
+  // The rendering puts the object's (0, 0) at the offset, scaled; a pixel more each way for antialiased edges.
+  const TvxPoint o = AEffect.GetOffset();
+  std::vector<TvxPixelRect> changed;
+  for (const TvxRect& part : FStaleParts) {
+    const TvxPixelRect c = IntersectPixelRects(
+        {SaturatingTrunc<int64_t>(std::floor((double(part.Left) + o.X) * g.S.X)) - 1,
+         SaturatingTrunc<int64_t>(std::floor((double(part.Top) + o.Y) * g.S.Y)) - 1,
+         SaturatingTrunc<int64_t>(std::ceil((double(part.Right) + o.X) * g.S.X)) + 1,
+         SaturatingTrunc<int64_t>(std::ceil((double(part.Bottom) + o.Y) * g.S.Y)) + 1},
+        source);
+    if (!c.IsEmpty()) changed.push_back(c);
+  }
+  // Each part rendered on its own, as the whole rendering would have it; the cache is touched only once all are.
+  std::vector<std::unique_ptr<TvxBitmap>> renderings;
+  int64_t largest = 0;
+  for (const TvxPixelRect& c : changed) largest = std::max(largest, c.Width() * c.Height());
+  const TPaintPixels partPixels = TPaintPixels::Take(largest * int64_t(changed.size()));
+  if (!changed.empty() && !partPixels.Held()) return TKnownParts::NotUsed;
+  const TWeak<TvxObject> self(this);
+  for (const TvxPixelRect& c : changed) {
+    TvxCanvas* bc = nullptr;
+    try {
+      renderings.push_back(std::make_unique<TvxBitmap>(int32_t(c.Width()), int32_t(c.Height())));
+      bc = renderings.back()->Canvas();
+    } catch (const std::exception&) {
+      return TKnownParts::NotUsed;
+    }
+    if (!bc) return TKnownParts::NotUsed;
+    bc->SetTextRendering(Scene()->GetTextRendering());
+    TSavedState state(bc);
+    bc->BeginScene();
+    bc->SetMatrix(IdentityMatrix);
+    const float l = float(c.Left), t = float(c.Top);
+    PaintTo(bc, {o.X * g.S.X - l, o.Y * g.S.Y - t, (FWidth + o.X) * g.S.X - l, (FHeight + o.Y) * g.S.Y - t}, nullptr);
+    bc->EndScene();
+    if (!self) return TKnownParts::Dropped;
+  }
+  for (size_t i = 0; i < changed.size(); ++i) CopyPart(*renderings[i], changed[i], rendering, source, changed[i]);
+  if (changed.empty() || RefilterParts(ACache, AEffect, changed, rendering, rendering.Canvas()))
+    return TKnownParts::Made;
+  // Too much changed to filter in parts, or the picture is half made: it is filtered whole from the rendering.
+  TPaintPixels pixels = TPaintPixels::Take(source.Width() * source.Height());
+  if (!pixels.Held()) return TKnownParts::Dropped;
+  try {
+    auto bitmap = std::make_unique<TvxBitmap>(rendering.Width(), rendering.Height());
+    std::memcpy(bitmap->Bits(), rendering.ConstBits(), size_t(rendering.Width()) * size_t(rendering.Height()) * 4);
+    ACache.Result = AEffect.ProcessPart(bitmap->Canvas(), *bitmap, g.S.X, source, g.Whole);
+    ACache.Bitmap = std::move(bitmap);
+    ACache.Pixels = std::move(pixels);
+  } catch (const std::exception&) {
+    return TKnownParts::Dropped;
+  }
+  return TKnownParts::Made;
 }
 
 bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEffect,
@@ -668,6 +760,21 @@ bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEff
       !kept.ConstBits() || !ARendering->ConstBits() || !ACache.Bitmap->ConstBits())
     return false;
   const TvxPixelRect& source = ACache.Source;
+  std::vector<TvxPixelRect> changes;
+  if (!ChangedSquares(kept, *ARendering, AEffect.DrawsFromAlpha(), MaxRefilteredParts, changes)) return false;
+  for (TvxPixelRect& c : changes)
+    c = {c.Left + source.Left, c.Top + source.Top, c.Right + source.Left, c.Bottom + source.Top};
+  if (!RefilterParts(ACache, AEffect, changes, *ARendering, ACanvas)) return false;
+  ACache.Spare = std::move(ACache.Rendering);
+  ACache.SparePixels = std::move(ACache.RenderingPixels);
+  ACache.Rendering = std::move(ARendering);
+  ACache.RenderingPixels = std::move(APixels);
+  return true;
+}
+
+bool TvxVisualObject::RefilterParts(TEffectCache& ACache, TvxEffect& AEffect, const std::vector<TvxPixelRect>& AChanged,
+                                    const TvxBitmap& ARendering, TvxCanvas* ACanvas) {
+  const TvxPixelRect& source = ACache.Source;
   const TvxPixelRect& whole = ACache.Geometry.Whole;
   const float scale = ACache.Geometry.S.X;
   // What changed, what of the picture it alters, and what must be filtered to make that part as the whole
@@ -677,10 +784,7 @@ bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEff
   };
   std::vector<TPart> parts;
   int64_t work = 0, largest = 0;
-  std::vector<TvxPixelRect> changes;
-  if (!ChangedSquares(kept, *ARendering, AEffect.DrawsFromAlpha(), MaxRefilteredParts, changes)) return false;
-  for (TvxPixelRect c : changes) {
-    c = {c.Left + source.Left, c.Top + source.Top, c.Right + source.Left, c.Bottom + source.Top};
+  for (const TvxPixelRect& c : AChanged) {
     const TvxPixelRect altered = IntersectPixelRects(AEffect.ChangedPart(c, whole, scale), ACache.Result);
     if (altered.IsEmpty()) continue;
     const TvxPixelRect filtered = IntersectPixelRects(AEffect.SourceRect(altered, whole, scale), source);
@@ -710,7 +814,7 @@ bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEff
   try {
     for (const TPart& p : parts) {
       TvxBitmap part(int32_t(p.Filtered.Width()), int32_t(p.Filtered.Height()));
-      CopyPart(*ARendering, source, part, p.Filtered, p.Filtered);
+      CopyPart(ARendering, source, part, p.Filtered, p.Filtered);
       const TvxPixelRect made = AEffect.ProcessPart(ACanvas, part, scale, p.Filtered, whole);
       const TvxPixelRect use = IntersectPixelRects(p.Altered, made);
       if (!use.IsEmpty()) CopyPart(part, made, *ACache.Bitmap, ACache.Result, use);
@@ -718,9 +822,5 @@ bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEff
   } catch (const std::bad_alloc&) {
     return false;  // the picture is half made: the caller makes it whole
   }
-  ACache.Spare = std::move(ACache.Rendering);
-  ACache.SparePixels = std::move(ACache.RenderingPixels);
-  ACache.Rendering = std::move(ARendering);
-  ACache.RenderingPixels = std::move(APixels);
   return true;
 }

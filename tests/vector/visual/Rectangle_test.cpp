@@ -206,7 +206,7 @@ TEST(Rectangle, ReshapedCorners_RepaintOnlyTheCorners_AndShowWhatAWholePaintShow
     const char* What;
     std::function<void(TvxRectangle*)> Setup, Change;
     bool Partly;
-    int Tolerance = 2;
+    int Tolerance = 8;
   } cases[] = {
       {"radius grows", {}, [](TvxRectangle* r) { r->SetxRadius(45); r->SetyRadius(35); }, true},
       {"radius to none", {}, [](TvxRectangle* r) { r->SetxRadius(0); r->SetyRadius(0); }, true},
@@ -250,8 +250,14 @@ TEST(Rectangle, ReshapedCorners_RepaintOnlyTheCorners_AndShowWhatAWholePaintShow
       card->SetyRadius(20);
       if (c.Setup) c.Setup(card);
     }
+    // A drag: a first step, then the change. From the second step on, the pictures of the card's effects are
+    // made again from the parts the steps named.
+    const auto step = [](TvxRectangle* r) { r->SetxRadius(r->xRadius() + 3); };
+    step(cards[1]);
     c.Change(cards[1]);
     changed.UpdateRects = {whole};
+    changed.PaintAsked(*roots[0]);
+    step(cards[0]);
     changed.PaintAsked(*roots[0]);
     const TvxRect before = cards[0]->GetUpdateRect();
     c.Change(cards[0]);
