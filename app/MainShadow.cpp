@@ -60,8 +60,7 @@ std::unique_ptr<TdxBitmap> MakeShadowTexture(const TdxBitmap& ALayer, float ABot
 TShadowTexture::TShadowTexture() = default;
 TShadowTexture::~TShadowTexture() = default;
 
-TdxBitmap* TShadowTexture::For(const TdxBitmap& ALayer, float ABottom, uint32_t AColor, float AOpacity,
-                               int32_t ABlur) {
+TdxBitmap* TShadowTexture::For(const TdxBitmap& ALayer, float ABottom, uint32_t AColor, float AOpacity, int32_t ABlur) {
   if (FMade && ALayer.Generation() == FGeneration && ABottom == FBottom && AColor == FColor && AOpacity == FOpacity &&
       ABlur == FBlur)
     return FTexture.get();

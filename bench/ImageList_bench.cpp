@@ -2,10 +2,10 @@
 // the list cleared, in a window scene with the built-in style as the application has it. At the end a line per step
 // prints the growth from 1,000 to 10,000 (linear: 10x). Then the folder of 10,000 listed, painted for the first time
 // in a 240 x 240 view and cleared, beside a GTK tree view of the same 10,000 file names in process (rows appended
-// to its store, its first drawing in an offscreen window of that size, the store cleared); the ratio is printed. Then a list of 500 with its bar shown laid out again, as a
-// list filled a slice at a time is after each slice, beside the same list tried in the bar's room and laid back
-// (the way of content whose extent is only known by arranging it); the ratio is printed. The scene needs a
-// display: run it under xvfb-run -a when there is none.
+// to its store, its first drawing in an offscreen window of that size, the store cleared); the ratio is printed. Then a
+// list of 500 with its bar shown laid out again, as a list filled a slice at a time is after each slice, beside the
+// same list tried in the bar's room and laid back (the way of content whose extent is only known by arranging it); the
+// ratio is printed. The scene needs a display: run it under xvfb-run -a when there is none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,8 +23,8 @@
 
 #include "Engine.h"
 #include "controls/ImageListBox.h"
-#include "scene/Scene.h"
 #include "draw/Surface.h"
+#include "scene/Scene.h"
 #include "ui/Window.h"
 
 namespace {
@@ -176,8 +176,8 @@ void BM_ListPaintClearGtk(benchmark::State& State) {
     for (int column = 0; column < 2; ++column) {
       GtkCellRenderer* cell = column == 0 ? gtk_cell_renderer_pixbuf_new() : gtk_cell_renderer_text_new();
       gtk_cell_renderer_set_fixed_size(cell, -1, 100);
-      GtkTreeViewColumn* c = gtk_tree_view_column_new_with_attributes("", cell, column == 0 ? "pixbuf" : "text",
-                                                                     column, nullptr);
+      GtkTreeViewColumn* c =
+          gtk_tree_view_column_new_with_attributes("", cell, column == 0 ? "pixbuf" : "text", column, nullptr);
       gtk_tree_view_column_set_sizing(c, GTK_TREE_VIEW_COLUMN_FIXED);
       gtk_tree_view_column_set_fixed_width(c, column == 0 ? 100 : 120);
       gtk_tree_view_append_column(GTK_TREE_VIEW(view), c);
@@ -278,16 +278,18 @@ int main(int argc, char** argv) {
   }
   if (OursSteps) {
     const TSteps& o = *OursSteps;
-    std::printf("%d pictures in a %dx%d view: list %.1f ms, first paint %.1f ms, clear %.1f ms, together %.1f ms "
-                "(under 1 s: %s); clear / list %.2f\n",
-                LargeCount, ViewSide, ViewSide, o.List * 1e3, o.Paint * 1e3, o.Clear * 1e3, o.Total() * 1e3,
-                o.Total() < 1 ? "yes" : "no", o.Clear / o.List);
+    std::printf(
+        "%d pictures in a %dx%d view: list %.1f ms, first paint %.1f ms, clear %.1f ms, together %.1f ms "
+        "(under 1 s: %s); clear / list %.2f\n",
+        LargeCount, ViewSide, ViewSide, o.List * 1e3, o.Paint * 1e3, o.Clear * 1e3, o.Total() * 1e3,
+        o.Total() < 1 ? "yes" : "no", o.Clear / o.List);
     if (PeerSteps) {
       const TSteps& p = *PeerSteps;
-      std::printf("GTK tree view of %d rows:    list %.1f ms, first paint %.1f ms, clear %.1f ms, together %.1f ms\n"
-                  "ours / GTK: list %.2f, first paint %.2f, clear %.2f, together %.2f\n",
-                  LargeCount, p.List * 1e3, p.Paint * 1e3, p.Clear * 1e3, p.Total() * 1e3, o.List / p.List,
-                  o.Paint / p.Paint, o.Clear / p.Clear, o.Total() / p.Total());
+      std::printf(
+          "GTK tree view of %d rows:    list %.1f ms, first paint %.1f ms, clear %.1f ms, together %.1f ms\n"
+          "ours / GTK: list %.2f, first paint %.2f, clear %.2f, together %.2f\n",
+          LargeCount, p.List * 1e3, p.Paint * 1e3, p.Clear * 1e3, p.Total() * 1e3, o.List / p.List, o.Paint / p.Paint,
+          o.Clear / p.Clear, o.Total() / p.Total());
     }
   }
   const auto worked = Seconds.find("realign"), arranged = Seconds.find("realign-arranged");

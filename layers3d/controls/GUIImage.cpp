@@ -118,8 +118,8 @@ void TdxGUIImage::MakeTiles(float AWidth, float AHeight, int32_t ABitmapWidth, i
       const float cy = std::floor(-AHeight / 2 + fbh * float(j) + fbh / 2 + 0.5f);
       const auto first = uint16_t(mesh.Vertices().size());
       for (const TdxTexVertexNormal& v : FMesh->Vertices())
-        mesh.Vertices().push_back(MeshVertex(std::trunc(fbw * v.X + cx), std::trunc(fbh * v.Y + cy), 0, v.NX, v.NY,
-                                             v.NZ, v.TU, v.TV));
+        mesh.Vertices().push_back(
+            MeshVertex(std::trunc(fbw * v.X + cx), std::trunc(fbh * v.Y + cy), 0, v.NX, v.NY, v.NZ, v.TU, v.TV));
       for (const uint16_t k : FMesh->Indices()) mesh.Indices().push_back(uint16_t(first + k));
     }
 }

@@ -117,7 +117,8 @@ TEST(ShadowTexture, IsKeptUntilTheLayerOrASettingChanges) {
     uint32_t Colour;
     float Opacity;
     int32_t Blur;
-  } changes[] = {{700, 0xFF202020, 1, 2}, {700, 0xFF00FF00, 1, 2}, {700, 0xFF00FF00, 0.5f, 2}, {700, 0xFF00FF00, 0.5f, 6}};
+  } changes[] = {
+      {700, 0xFF202020, 1, 2}, {700, 0xFF00FF00, 1, 2}, {700, 0xFF00FF00, 0.5f, 2}, {700, 0xFF00FF00, 0.5f, 6}};
   TdxBitmap* last = cleared;
   for (const auto& c : changes) {
     TdxBitmap* made = kept.For(*layer, c.Bottom, c.Colour, c.Opacity, c.Blur);

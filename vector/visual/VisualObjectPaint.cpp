@@ -485,12 +485,12 @@ void TvxVisualObject::RepaintParts(std::span<const TvxRect> AParts) {
       if (!e || !GetEffectGeometry(e, g)) continue;
       // The rendering puts the object's (0, 0) at the offset, scaled; the whole picture fills D.
       const TvxPoint o = e->GetOffset();
-      const TvxPixelRect changed = IntersectPixelRects(
-          {SaturatingTrunc<int64_t>(std::floor((double(part.Left) + o.X) * g.S.X)),
-           SaturatingTrunc<int64_t>(std::floor((double(part.Top) + o.Y) * g.S.Y)),
-           SaturatingTrunc<int64_t>(std::ceil((double(part.Right) + o.X) * g.S.X)),
-           SaturatingTrunc<int64_t>(std::ceil((double(part.Bottom) + o.Y) * g.S.Y))},
-          g.Whole);
+      const TvxPixelRect changed =
+          IntersectPixelRects({SaturatingTrunc<int64_t>(std::floor((double(part.Left) + o.X) * g.S.X)),
+                               SaturatingTrunc<int64_t>(std::floor((double(part.Top) + o.Y) * g.S.Y)),
+                               SaturatingTrunc<int64_t>(std::ceil((double(part.Right) + o.X) * g.S.X)),
+                               SaturatingTrunc<int64_t>(std::ceil((double(part.Bottom) + o.Y) * g.S.Y))},
+                              g.Whole);
       if (changed.IsEmpty()) continue;
       const TvxPixelRect altered = e->ChangedPart(changed, g.Whole, g.S.X);
       const double kx = double(RectWidth(g.D)) / double(g.Whole.Right);
@@ -701,12 +701,12 @@ TvxVisualObject::TKnownParts TvxVisualObject::RemakeKnownParts(TEffectCache& ACa
   const TvxPoint o = AEffect.GetOffset();
   std::vector<TvxPixelRect> changed;
   for (const TvxRect& part : FStaleParts) {
-    const TvxPixelRect c = IntersectPixelRects(
-        {SaturatingTrunc<int64_t>(std::floor((double(part.Left) + o.X) * g.S.X)) - 1,
-         SaturatingTrunc<int64_t>(std::floor((double(part.Top) + o.Y) * g.S.Y)) - 1,
-         SaturatingTrunc<int64_t>(std::ceil((double(part.Right) + o.X) * g.S.X)) + 1,
-         SaturatingTrunc<int64_t>(std::ceil((double(part.Bottom) + o.Y) * g.S.Y)) + 1},
-        source);
+    const TvxPixelRect c =
+        IntersectPixelRects({SaturatingTrunc<int64_t>(std::floor((double(part.Left) + o.X) * g.S.X)) - 1,
+                             SaturatingTrunc<int64_t>(std::floor((double(part.Top) + o.Y) * g.S.Y)) - 1,
+                             SaturatingTrunc<int64_t>(std::ceil((double(part.Right) + o.X) * g.S.X)) + 1,
+                             SaturatingTrunc<int64_t>(std::ceil((double(part.Bottom) + o.Y) * g.S.Y)) + 1},
+                            source);
     if (!c.IsEmpty()) changed.push_back(c);
   }
   // Each part rendered on its own, as the whole rendering would have it; the cache is touched only once all are.

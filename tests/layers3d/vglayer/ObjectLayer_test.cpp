@@ -249,8 +249,8 @@ TEST_F(ObjectLayer, Paint_TwentyRectanglesSeparately_TwentyOneAsTheirUnion_ARoot
     }
   }
   // A rectangle asked for twice, or inside another, is painted (and cleared) once.
-  for (const TvxRect& r : {TvxRect{10, 10, 40, 30}, TvxRect{0, 0, 50, 40}, TvxRect{10, 10, 40, 30}, TvxRect{60, 0, 90, 20},
-                           TvxRect{0, 0, 50, 40}})
+  for (const TvxRect& r : {TvxRect{10, 10, 40, 30}, TvxRect{0, 0, 50, 40}, TvxRect{10, 10, 40, 30},
+                           TvxRect{60, 0, 90, 20}, TvxRect{0, 0, 50, 40}})
     Layer->AddUpdateRect(r);
   Scene->RenderScene();
   EXPECT_EQ(VRoot->SeenRects, (std::vector<TvxRect>{{0, 0, 51, 41}, {60, 0, 91, 21}}));

@@ -298,8 +298,9 @@ TEST_F(ScrollingListTest, ItemsAreStyledAsTheyComeIntoView_AndANewContainerResty
 
   auto* container = new TvxResources(nullptr);
   TStringList lines;
-  lines.SetText("object TvxBackground\n  object TvxRectangle\n    ResourceName = 'listboxitemstyle'\n    Tag = 77\n"
-                "  end\nend\n");
+  lines.SetText(
+      "object TvxBackground\n  object TvxRectangle\n    ResourceName = 'listboxitemstyle'\n    Tag = 77\n"
+      "  end\nend\n");
   container->SetResource(lines);
   Scene->SetStyle(container);
   EXPECT_EQ(styled(77), Range(2, 12));  // the item whose edge meets the view's is near enough

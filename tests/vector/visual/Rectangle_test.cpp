@@ -208,9 +208,26 @@ TEST(Rectangle, ReshapedCorners_RepaintOnlyTheCorners_AndShowWhatAWholePaintShow
     bool Partly;
     int Tolerance = 8;
   } cases[] = {
-      {"radius grows", {}, [](TvxRectangle* r) { r->SetxRadius(45); r->SetyRadius(35); }, true},
-      {"radius to none", {}, [](TvxRectangle* r) { r->SetxRadius(0); r->SetyRadius(0); }, true},
-      {"a corner left square", {}, [](TvxRectangle* r) { r->SetCorners({vgCornerTopLeft, vgCornerBottomRight}); }, true},
+      {"radius grows",
+       {},
+       [](TvxRectangle* r) {
+         r->SetxRadius(45);
+         r->SetyRadius(35);
+       },
+       true},
+      {"radius to none",
+       {},
+       [](TvxRectangle* r) {
+         r->SetxRadius(0);
+         r->SetyRadius(0);
+       },
+       true},
+      {"a corner left square",
+       {},
+       [](TvxRectangle* r) {
+         r->SetCorners({vgCornerTopLeft, vgCornerBottomRight});
+       },
+       true},
       {"mitred corner lines", [](TvxRectangle* r) { r->SetStrokeJoin(vgJoinMiter); },
        [](TvxRectangle* r) { r->SetCornerType(vgCornerInnerLine); }, true},
       {"glowing, unstroked",
@@ -220,13 +237,25 @@ TEST(Rectangle, ReshapedCorners_RepaintOnlyTheCorners_AndShowWhatAWholePaintShow
          glow->SetSoftness(2);
          glow->SetParent(r);
        },
-       [](TvxRectangle* r) { r->SetxRadius(30); r->SetyRadius(30); }, true},
+       [](TvxRectangle* r) {
+         r->SetxRadius(30);
+         r->SetyRadius(30);
+       },
+       true},
       {"reflected", [](TvxRectangle* r) { (new TvxReflectionEffect(r))->SetParent(r); },
-       [](TvxRectangle* r) { r->SetxRadius(40); r->SetyRadius(40); }, true},
-      {"turned and enlarged", [](TvxRectangle* r) { r->SetRotateAngle(25); r->Scale().SetPoint({1.3f, 1.1f}); },
+       [](TvxRectangle* r) {
+         r->SetxRadius(40);
+         r->SetyRadius(40);
+       },
+       true},
+      {"turned and enlarged",
+       [](TvxRectangle* r) {
+         r->SetRotateAngle(25);
+         r->Scale().SetPoint({1.3f, 1.1f});
+       },
        [](TvxRectangle* r) { r->SetxRadius(40); }, true, 24},
-      {"dashed", [](TvxRectangle* r) { r->SetStrokeDash(vgDashDash); },
-       [](TvxRectangle* r) { r->SetxRadius(40); }, false},
+      {"dashed", [](TvxRectangle* r) { r->SetStrokeDash(vgDashDash); }, [](TvxRectangle* r) { r->SetxRadius(40); },
+       false},
       {"inside a glowing parent", [](TvxRectangle* r) { (new TvxGlowEffect(r))->SetParent(r->Parent()); },
        [](TvxRectangle* r) { r->SetxRadius(40); }, false},
   };
@@ -269,7 +298,8 @@ TEST(Rectangle, ReshapedCorners_RepaintOnlyTheCorners_AndShowWhatAWholePaintShow
     std::vector<char> covered(360 * 420);
     for (const TvxRect& r : asked)
       for (int32_t y = std::max(0, int32_t(r.Top)); y < std::min(420, int32_t(r.Bottom)); ++y)
-        for (int32_t x = std::max(0, int32_t(r.Left)); x < std::min(360, int32_t(r.Right)); ++x) covered[y * 360 + x] = 1;
+        for (int32_t x = std::max(0, int32_t(r.Left)); x < std::min(360, int32_t(r.Right)); ++x)
+          covered[y * 360 + x] = 1;
     const float area = float(std::count(covered.begin(), covered.end(), 1));
     if (c.Partly)
       EXPECT_LT(area, RectWidth(before) * RectHeight(before) / 2);
