@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <vector>
 
 #include "BuiltInStyle.h"
 #include "Engine.h"
+#include "controls/ImageListBox.h"
 #include "controls/Resources.h"
 #include "model/Registry.h"
 #include "support/PaintScene.h"
+#include "support/TempDir.h"
 #include "visual/PropertyAnimation.h"
 #include "visual/Rectangle.h"
 
@@ -311,6 +314,27 @@ TEST_F(ScrollingListTest, ItemsAreStyledAsTheyComeIntoView_AndANewContainerResty
   list->Free();
   Scene->SetStyle(nullptr);
   container->Free();
+}
+
+// A photo list that lists a folder before its first paint takes its style first and lays its items out once, in the
+// room the style leaves them: its first paint moves none of them.
+TEST_F(ScrollingListTest, APhotoListListingBeforeItsFirstPaint_LaysItsItemsOutOnceInItsStylesRoom) {
+  testsupport::TempDir dir;
+  for (int i = 0; i < 30; ++i) std::ofstream(dir / ("p" + std::to_string(i) + ".png"));
+  auto* list = new TvxImageListBox(nullptr);
+  list->SetBounds(0, 0, 100, 200);
+  list->SetItemHeight(20);
+  Scene->AddObject(list);
+  ASSERT_EQ(list->StyleObject(), nullptr);
+  list->AddFolder(dir.Path().string());
+  ASSERT_EQ(list->Count(), 30);
+  ASSERT_NE(list->StyleObject(), nullptr);
+  const float width = list->ItemByIndex(29)->Width();
+  EXPECT_EQ(width, RectWidth(list->ViewportRect()));
+  EXPECT_LT(width, 100);
+  Paint(list);
+  EXPECT_EQ(list->ItemByIndex(29)->Width(), width);
+  list->Free();
 }
 
 // Items that leave until the rest fit the room the bar takes send the bar away, and the rest then take the whole
