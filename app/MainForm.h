@@ -23,6 +23,7 @@ class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
 class TPreviewLoader;
+class TShadowTexture;
 struct TPictureQueue;
 class TdxCanvas;
 class TdxBitmap;
@@ -221,6 +222,8 @@ class TfrmMain : public TForm {
   TWeak<TvxNewSelection> FSelection;
   // The card's picture loader (picture list); shared so the window's destructor needs no sight of its type.
   std::shared_ptr<TPreviewLoader> FPreviewLoader;
+  // The projected shadow's texture, kept while the card shows the same.
+  std::shared_ptr<TShadowTexture> FShadowTexture;
 
   // Comments: the editor's controls are being set from the comment, so their handlers write nothing back.
   bool FLoadingEditor = false;

@@ -254,12 +254,8 @@ bool TfrmMain::ListPictureSlice() {
     const std::vector<std::string> files(queue.Files.begin() + ptrdiff_t(queue.Next),
                                          queue.Files.begin() + ptrdiff_t(end));
     queue.Next = end;
-    const int before = list->Count();
-    // The first picture of an empty list is selected and shown at once.
+    // The first picture of an empty list is selected and shown at once. Items are styled as they come into view.
     list->AddFiles(files);
-    // Styled now rather than all at the list's next paint, which would style every item in one go.
-    for (int i = before; alive && i < list->Count(); ++i)
-      if (TvxListBoxItem* item = list->ItemByIndex(i)) item->ApplyResource();
   } while (alive && queue.Next < queue.Files.size() &&
            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() < SliceBudgetMs);
   queue.Listing = false;

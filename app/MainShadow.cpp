@@ -57,6 +57,23 @@ std::unique_ptr<TdxBitmap> MakeShadowTexture(const TdxBitmap& ALayer, float ABot
   return texture;
 }
 
+TShadowTexture::TShadowTexture() = default;
+TShadowTexture::~TShadowTexture() = default;
+
+TdxBitmap* TShadowTexture::For(const TdxBitmap& ALayer, float ABottom, uint32_t AColor, float AOpacity, int32_t ABlur) {
+  if (FMade && ALayer.Generation() == FGeneration && ABottom == FBottom && AColor == FColor && AOpacity == FOpacity &&
+      ABlur == FBlur)
+    return FTexture.get();
+  FTexture = MakeShadowTexture(ALayer, ABottom, AColor, AOpacity, ABlur);
+  FMade = true;
+  FGeneration = ALayer.Generation();
+  FBottom = ABottom;
+  FColor = AColor;
+  FOpacity = AOpacity;
+  FBlur = ABlur;
+  return FTexture.get();
+}
+
 void TfrmMain::PreviewLayerBeforePaint(TPersistent*, TdxCanvas* Canvas) {
   if (!Canvas || !GetPropValue(Need<TComponent>("checkShadow"), "IsChecked").AsBoolean()) return;
   auto& layer = Need<TdxCustomBufferLayer>("PreviewLayer");
@@ -75,9 +92,9 @@ void TfrmMain::PreviewLayerBeforePaint(TPersistent*, TdxCanvas* Canvas) {
       std::clamp(float(GetPropValue(Need<TComponent>("shadowOpacity"), "Value").AsFloat()) / 100, 0.0f, 1.0f);
   const float blur = float(GetPropValue(Need<TComponent>("shadowBlur"), "Value").AsFloat());
   const uint32_t colour = StringToColor3D(GetPropValue(Need<TComponent>("shadowColor"), "Color").AsString());
-  // Made and freed each frame: freeing it drops its texture in the canvas that made it.
-  const std::unique_ptr<TdxBitmap> texture =
-      MakeShadowTexture(layer.Buffer(), card.Bottom, colour, opacity, SaturatingRound<int32_t>(blur));
+  if (!FShadowTexture) FShadowTexture = std::make_shared<TShadowTexture>();
+  TdxBitmap* texture =
+      FShadowTexture->For(layer.Buffer(), card.Bottom, colour, opacity, SaturatingRound<int32_t>(blur));
 
   Canvas->SetMatrix(world);
   Canvas->SetRenderState(dxRsCullNone);
@@ -90,7 +107,7 @@ void TfrmMain::PreviewLayerBeforePaint(TPersistent*, TdxCanvas* Canvas) {
     material.SetDiffuse("#FFFFFFFF");
     Canvas->SetMaterial(material);
     // Set after the material: a material copy does not carry a direct texture.
-    Canvas->Material().SetTexture(texture.get());
+    Canvas->Material().SetTexture(texture);
     Canvas->FillMesh(Vector3D(0, 0, 0), Vector3D(layer.Width(), layer.Height(), depth), layer.Mesh(), 1);
     Canvas->Material().SetTexture(nullptr);
   }

@@ -11,3 +11,25 @@ class TdxBitmap;
 // AOpacity (0..1), premultiplied; then blurred by ABlur small pixels. Nil for a layer without pixels.
 std::unique_ptr<TdxBitmap> MakeShadowTexture(const TdxBitmap& ALayer, float ABottom, uint32_t AColor, float AOpacity,
                                              int32_t ABlur);
+
+// The texture kept from frame to frame while what it is made from stays the same (the layer's pixels, by their
+// generation, the bottom edge, the colour, the opacity and the blur): a drag that only turns the card makes none.
+class TShadowTexture {
+ public:
+  TShadowTexture();
+  ~TShadowTexture();
+  TShadowTexture(const TShadowTexture&) = delete;
+  TShadowTexture& operator=(const TShadowTexture&) = delete;
+
+  // MakeShadowTexture's texture for these, made again only when one of them changed. A new one replaces the old,
+  // whose textures go with it.
+  TdxBitmap* For(const TdxBitmap& ALayer, float ABottom, uint32_t AColor, float AOpacity, int32_t ABlur);
+
+ private:
+  std::unique_ptr<TdxBitmap> FTexture;
+  bool FMade = false;
+  uint64_t FGeneration = 0;
+  float FBottom = 0, FOpacity = 0;
+  uint32_t FColor = 0;
+  int32_t FBlur = 0;
+};

@@ -1,9 +1,11 @@
 // The photo list with a folder of 1,000 and of 10,000 empty picture files: the folder listed, every item resized,
 // the list cleared, in a window scene with the built-in style as the application has it. At the end a line per step
-// prints the growth from 1,000 to 10,000 (linear: 10x). Then a list of 500 with its bar shown laid out again, as a
-// list filled a slice at a time is after each slice, beside the same list tried in the bar's room and laid back
-// (the way of content whose extent is only known by arranging it); the ratio is printed. The scene needs a
-// display: run it under xvfb-run -a when there is none.
+// prints the growth from 1,000 to 10,000 (linear: 10x). Then the folder of 10,000 listed, painted for the first time
+// in a 240 x 240 view and cleared, beside a GTK tree view of the same 10,000 file names in process (rows appended
+// to its store, its first drawing in an offscreen window of that size, the store cleared); the ratio is printed. Then a
+// list of 500 with its bar shown laid out again, as a list filled a slice at a time is after each slice, beside the
+// same list tried in the bar's room and laid back (the way of content whose extent is only known by arranging it); the
+// ratio is printed. The scene needs a display: run it under xvfb-run -a when there is none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,14 +19,18 @@
 #include <string>
 #include <type_traits>
 
+#include <gtk/gtk.h>
+
 #include "Engine.h"
 #include "controls/ImageListBox.h"
+#include "draw/Surface.h"
 #include "scene/Scene.h"
 #include "ui/Window.h"
 
 namespace {
 
 constexpr int SmallCount = 1000, LargeCount = 10000;
+constexpr int ViewSide = 240;
 
 std::map<std::string, double> Seconds;
 
@@ -100,6 +106,120 @@ BENCHMARK(BM_ListResizeClear)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// What the user waits on when a large folder is opened, looked at and let go: listed, first painted, cleared.
+struct TSteps {
+  double List = 1e30, Paint = 1e30, Clear = 1e30;
+  void Keep(double AList, double APaint, double AClear) {
+    List = std::min(List, AList);
+    Paint = std::min(Paint, APaint);
+    Clear = std::min(Clear, AClear);
+  }
+  double Total() const { return List + Paint + Clear; }
+};
+std::optional<TSteps> OursSteps, PeerSteps;
+
+void BM_ListPaintClear(benchmark::State& State) {
+  const std::string folder = Folder(LargeCount).string();
+  InitializeVectorEngine();
+  std::vector<uint32_t> pixels(size_t(ViewSide) * ViewSide);
+  plat::draw::Surface target(pixels.data(), ViewSide, ViewSide);
+  const plat::draw::Rect whole[] = {{0, 0, ViewSide, ViewSide}};
+  TSteps steps;
+  for (auto _ : State) {
+    // A new window each time: its first paint styles the list too, as opening the window does.
+    auto* scene = new TvxScene(nullptr);
+    scene->SetSize(ViewSide, ViewSide);
+    auto* list = new TvxImageListBox(scene);
+    list->SetBounds(0, 0, ViewSide, ViewSide);
+    list->SetShowFileName(true);
+    list->SetItemHeight(100);
+    scene->AddObject(list);
+    const double t0 = Now();
+    list->AddFolder(folder);
+    const double t1 = Now();
+    scene->AddUpdateRect(MakeRect(0, 0, ViewSide, ViewSide));
+    {
+      plat::draw::Context context(target);
+      scene->PaintEvent(context, whole);
+      target.Flush();
+    }
+    const double t2 = Now();
+    if (list->Count() != LargeCount || !list->ItemByIndex(0)->StyleObject())
+      State.SkipWithError("the folder was not listed whole, or its first item not styled");
+    list->Clear();
+    const double t3 = Now();
+    State.SetIterationTime(t3 - t0);
+    steps.Keep(t1 - t0, t2 - t1, t3 - t2);
+    scene->Free();
+  }
+  State.counters["list_ms"] = steps.List * 1e3;
+  State.counters["paint_ms"] = steps.Paint * 1e3;
+  State.counters["clear_ms"] = steps.Clear * 1e3;
+  OursSteps = steps;
+  FinalizeVectorEngine();
+}
+
+BENCHMARK(BM_ListPaintClear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer: GTK's tree view over a list store, in its fast mode for long lists (rows of one fixed height, 100 as
+// ours), a picture and a name per row as the photo list shows them; the pictures are empty, as ours are before
+// they load.
+void BM_ListPaintClearGtk(benchmark::State& State) {
+  const std::filesystem::path folder = Folder(LargeCount);
+  TSteps steps;
+  for (auto _ : State) {
+    GtkListStore* store = gtk_list_store_new(2, GDK_TYPE_PIXBUF, G_TYPE_STRING);
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), ViewSide, ViewSide);
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    for (int column = 0; column < 2; ++column) {
+      GtkCellRenderer* cell = column == 0 ? gtk_cell_renderer_pixbuf_new() : gtk_cell_renderer_text_new();
+      gtk_cell_renderer_set_fixed_size(cell, -1, 100);
+      GtkTreeViewColumn* c =
+          gtk_tree_view_column_new_with_attributes("", cell, column == 0 ? "pixbuf" : "text", column, nullptr);
+      gtk_tree_view_column_set_sizing(c, GTK_TREE_VIEW_COLUMN_FIXED);
+      gtk_tree_view_column_set_fixed_width(c, column == 0 ? 100 : 120);
+      gtk_tree_view_append_column(GTK_TREE_VIEW(view), c);
+    }
+    gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
+    gtk_container_add(GTK_CONTAINER(scrolled), view);
+    gtk_container_add(GTK_CONTAINER(window), scrolled);
+    gtk_widget_show_all(window);
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+
+    const double t0 = Now();
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+      if (!it->is_directory(error)) names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    GtkTreeIter row;
+    for (const std::string& name : names) gtk_list_store_insert_with_values(store, &row, -1, 1, name.c_str(), -1);
+    const double t1 = Now();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ViewSide, ViewSide);
+    cairo_t* cr = cairo_create(surface);
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    gtk_widget_draw(window, cr);
+    cairo_surface_flush(surface);
+    const double t2 = Now();
+    if (gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store), nullptr) != LargeCount)
+      State.SkipWithError("GTK did not list the folder whole");
+    gtk_list_store_clear(store);
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    const double t3 = Now();
+    State.SetIterationTime(t3 - t0);
+    steps.Keep(t1 - t0, t2 - t1, t3 - t2);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    gtk_widget_destroy(window);
+    g_object_unref(store);
+  }
+  PeerSteps = steps;
+}
+
+BENCHMARK(BM_ListPaintClearGtk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The list whose extent is found by arranging it, as content of unknown layout is.
 class TArrangedList : public TvxImageListBox {
  public:
@@ -155,6 +275,22 @@ int main(int argc, char** argv) {
     if (small == Seconds.end() || large == Seconds.end()) continue;
     std::printf("%-6s %5d: %9.1f ms  %5d: %9.1f ms  growth %5.1fx (linear: 10x)\n", step, SmallCount,
                 small->second * 1e3, LargeCount, large->second * 1e3, large->second / small->second);
+  }
+  if (OursSteps) {
+    const TSteps& o = *OursSteps;
+    std::printf(
+        "%d pictures in a %dx%d view: list %.1f ms, first paint %.1f ms, clear %.1f ms, together %.1f ms "
+        "(under 1 s: %s); clear / list %.2f\n",
+        LargeCount, ViewSide, ViewSide, o.List * 1e3, o.Paint * 1e3, o.Clear * 1e3, o.Total() * 1e3,
+        o.Total() < 1 ? "yes" : "no", o.Clear / o.List);
+    if (PeerSteps) {
+      const TSteps& p = *PeerSteps;
+      std::printf(
+          "GTK tree view of %d rows:    list %.1f ms, first paint %.1f ms, clear %.1f ms, together %.1f ms\n"
+          "ours / GTK: list %.2f, first paint %.2f, clear %.2f, together %.2f\n",
+          LargeCount, p.List * 1e3, p.Paint * 1e3, p.Clear * 1e3, p.Total() * 1e3, o.List / p.List, o.Paint / p.Paint,
+          o.Clear / p.Clear, o.Total() / p.Total());
+    }
   }
   const auto worked = Seconds.find("realign"), arranged = Seconds.find("realign-arranged");
   if (worked != Seconds.end() && arranged != Seconds.end())

@@ -59,13 +59,19 @@ void Drag(benchmark::State& State, const char* Slider, double& Best) {
   form->Show();
   auto* scene = form->Component<Tdx3DScene>("dx3DScene1");
   auto* slider = form->Component<TvxCompoundTrackBar>(Slider);
-  for (int i = 0; i < 4000 && !(scene->PaintCount() > 2 && scene->GetCanvas() &&
-                                  scene->GetCanvas()->Width() == WindowW && scene->GetCanvas()->Height() == WindowH);
-       ++i)
-    plat::ui::IterateMainLoop(true);
+  // Settled once it has shown a frame at the window's size and run what its start left queued. The window paints
+  // on demand: after its first frames nothing asks for another, so waiting for a count of paints would not end.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto shown = [&] {
+    return scene->PaintCount() > 0 && scene->GetCanvas() && scene->GetCanvas()->Width() == WindowW &&
+           scene->GetCanvas()->Height() == WindowH;
+  };
+  while (!shown() && std::chrono::steady_clock::now() < deadline) plat::ui::IterateMainLoop(true);
+  while (plat::ui::IterateMainLoop(false) && std::chrono::steady_clock::now() < deadline) {
+  }
   GdkWindow* view = SceneWindow(form->Window().NativeId());
-  if (!scene->GetCanvas() || !view || !slider) {
-    State.SkipWithError("no GL canvas, window or slider");
+  if (!shown() || !view || !slider) {
+    State.SkipWithError("no frame at the window's size, no window or no slider");
     form->Free();
     return;
   }

@@ -86,16 +86,40 @@ void TdxGUIImage::Render() {
     case vgImageTile: {
       canvas->SetRenderState(dxRsTexNearest);
       if (bw <= 1 || bh <= 1) break;
-      // As the vector image bounds its tiles: a tiny bitmap on a huge object would take millions of draws.
-      const int32_t columns = std::min(SaturatingTrunc<int32_t>(w / fbw), MaxImageTiles - 1);
-      const int32_t rows = std::min(SaturatingTrunc<int32_t>(h / fbh), MaxImageTiles - 1);
-      // The tiles' centres go to whole pixels, all rounded the same way, so that tiles meet edge to edge: rounding
-      // halves away from zero would put the tiles on either side of an odd-sized image's middle a pixel apart.
-      for (int32_t i = 0; i <= columns; ++i)
-        for (int32_t j = 0; j <= rows; ++j)
-          DrawQuad(*canvas, std::floor(-w / 2 + fbw * float(i) + fbw / 2 + 0.5f),
-                   std::floor(-h / 2 + fbh * float(j) + fbh / 2 + 0.5f), fbw, fbh, opacity);
+      if (w != FTilesWidth || h != FTilesHeight || bw != FTilesBitmapWidth || bh != FTilesBitmapHeight)
+        MakeTiles(w, h, bw, bh);
+      for (const auto& tiles : FTiles) canvas->FillMesh(Vector3D(0, 0, 0), Vector3D(1, 1, 0), *tiles, opacity);
       break;
     }
   }
+}
+
+void TdxGUIImage::MakeTiles(float AWidth, float AHeight, int32_t ABitmapWidth, int32_t ABitmapHeight) {
+  FTiles.clear();
+  FTilesWidth = AWidth;
+  FTilesHeight = AHeight;
+  FTilesBitmapWidth = ABitmapWidth;
+  FTilesBitmapHeight = ABitmapHeight;
+  const float fbw = float(ABitmapWidth), fbh = float(ABitmapHeight);
+  // As the vector image bounds its tiles: a tiny bitmap on a huge object would take millions of quads.
+  const int32_t columns = std::min(SaturatingTrunc<int32_t>(AWidth / fbw), MaxImageTiles - 1);
+  const int32_t rows = std::min(SaturatingTrunc<int32_t>(AHeight / fbh), MaxImageTiles - 1);
+  // A mesh's vertices are counted in 16 bits.
+  constexpr size_t TilesPerMesh = 65536 / 4 - 1;
+  for (int32_t i = 0; i <= columns; ++i)
+    for (int32_t j = 0; j <= rows; ++j) {
+      if (FTiles.empty() || FTiles.back()->Vertices().size() / 4 >= TilesPerMesh)
+        FTiles.push_back(std::make_unique<TdxMeshData>());
+      TdxMeshData& mesh = *FTiles.back();
+      // The tiles' centres go to whole pixels, all rounded the same way, so that tiles meet edge to edge: rounding
+      // halves away from zero would put the tiles on either side of an odd-sized image's middle a pixel apart. The
+      // corners are placed as a quad of that centre and size would be.
+      const float cx = std::floor(-AWidth / 2 + fbw * float(i) + fbw / 2 + 0.5f);
+      const float cy = std::floor(-AHeight / 2 + fbh * float(j) + fbh / 2 + 0.5f);
+      const auto first = uint16_t(mesh.Vertices().size());
+      for (const TdxTexVertexNormal& v : FMesh->Vertices())
+        mesh.Vertices().push_back(
+            MeshVertex(std::trunc(fbw * v.X + cx), std::trunc(fbh * v.Y + cy), 0, v.NX, v.NY, v.NZ, v.TU, v.TV));
+      for (const uint16_t k : FMesh->Indices()) mesh.Indices().push_back(uint16_t(first + k));
+    }
 }

@@ -2,6 +2,7 @@
 // A bitmap on a screen quad: at its own pixel size in the top-left corner, fitted, stretched over the object or
 // tiled from its top-left corner, drawn as the texture alone, faded by the opacity.
 #include <memory>
+#include <vector>
 
 #include "bitmaps/Bitmap.h"
 #include "controls/GUIPlane.h"
@@ -28,9 +29,16 @@ class TdxGUIImage : public TdxCustomLayer {
   // One quad of the bitmap, Size pixels around Centre.
   void DrawQuad(TdxCanvas& ACanvas, float CentreX, float CentreY, float SizeX, float SizeY, float Opacity);
 
+  // The tiles as meshes of whole-pixel quads, drawn a mesh at a time rather than a quad at a time; remade when the
+  // object's or the bitmap's size changes.
+  void MakeTiles(float AWidth, float AHeight, int32_t ABitmapWidth, int32_t ABitmapHeight);
+
   std::unique_ptr<TdxBitmap> FBitmap;
   std::unique_ptr<TdxMeshData> FMesh;
   TvxImageWrap FWrapMode = vgImageStretch;
+  std::vector<std::unique_ptr<TdxMeshData>> FTiles;
+  float FTilesWidth = -1, FTilesHeight = -1;
+  int32_t FTilesBitmapWidth = 0, FTilesBitmapHeight = 0;
 };
 
 // Another name for the image, kept for layouts that use it.

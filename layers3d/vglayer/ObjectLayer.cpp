@@ -217,6 +217,15 @@ void TdxCustomObjectLayer::PaintScene() {
   };
   try {
     MergeUpdateRects(FUpdateRects);
+    // Queued rectangles are whole pixels already.
+    for (const TvxRect& r : FUpdateRects)
+      FPainted.push_back({SaturatingTrunc<int32_t>(r.Left), SaturatingTrunc<int32_t>(r.Top),
+                          SaturatingTrunc<int32_t>(r.Right), SaturatingTrunc<int32_t>(r.Bottom)});
+    // Paints that no frame copies (a layer not drawn) leave the whole canvas to be copied, not a growing list.
+    if (FPainted.size() > 64) {
+      FPainted.clear();
+      FCopyWhole = true;
+    }
     if (FCanvas && FCanvas->BeginScene()) {
       TvxCanvas& canvas = *FCanvas;
       canvas.ResetClipRect();
@@ -270,12 +279,21 @@ void TdxCustomObjectLayer::CopyToBuffer() {
   // Both hold the same premultiplied 32-bit pixels, top row first: the copy is one block. Sizes that differ (the
   // wanted size changed since BeforePaint, or a side of 0) copy nothing.
   if (!FCanvas || !FCanvas->Buffer() || FCanvas->Width() != BufferWidth() || FCanvas->Height() != BufferHeight() ||
-      buffer.Width() != BufferWidth() || buffer.Height() != BufferHeight())
+      buffer.Width() != BufferWidth() || buffer.Height() != BufferHeight()) {
+    FCopyWhole = true;
     return;
+  }
   uint32_t* bits = nullptr;
   if (!buffer.MapBits(bits, true)) return;
-  FCanvas->CopyBufferTo(bits);
-  buffer.UnmapBits();
+  if (FCopyWhole) {
+    FCanvas->CopyBufferTo(bits);
+    buffer.UnmapBits();
+  } else {
+    for (const TdxBitmap::TPart& p : FPainted) FCanvas->CopyBufferPartTo(bits, p.Left, p.Top, p.Right, p.Bottom);
+    buffer.UnmapBits(FPainted);
+  }
+  FCopyWhole = false;
+  FPainted.clear();
 }
 
 void InitVGLayerModule() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmaps/Bitmap.h"
 #include "foundation/Brush.h"
 #include "foundation/Canvas.h"
 #include "foundation/Timer.h"
@@ -153,12 +154,16 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   void QueueWholeBuffer();
   void MoveLayer(float X, float Y);
   void ResizeLayer(float X, float Y);
-  // Copies the canvas into the texture when both have the wanted size.
+  // Copies what was painted since the last copy from the canvas into the texture when both have the wanted size;
+  // the whole canvas after a copy that could not be made.
   void CopyToBuffer();
 
   std::unique_ptr<TvxCanvas> FCanvas;
   std::unique_ptr<TvxBrush> FFill;
   std::vector<TvxRect> FQueue;
+  // Painted into the canvas and not yet copied into the texture, in whole buffer pixels.
+  std::vector<TdxBitmap::TPart> FPainted;
+  bool FCopyWhole = true;
   TvxPoint FDownPos{};
   TvxPoint FResizeSize{};
   TvxPoint FResizeTopLeft{};

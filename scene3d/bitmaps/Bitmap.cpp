@@ -1,6 +1,7 @@
 #include "bitmaps/Bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -62,7 +63,7 @@ void TdxBitmap::Recreate(bool AClear) {
     FBits.reset(AClear ? new (std::nothrow) uint32_t[pixels]() : new (std::nothrow) uint32_t[pixels]);
   }
   if (!FBits) FWidth = FHeight = 0;
-  FTextureDirty = true;
+  SetTextureDirty(true);
 }
 
 void TdxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
@@ -98,10 +99,42 @@ bool TdxBitmap::MapBits(uint32_t*& ABits, bool AWrite) {
 
 void TdxBitmap::UnmapBits() {
   if (FMappedForWrite) {
-    FTextureDirty = true;
+    SetTextureDirty(true);
     FMappedForWrite = false;
     OnChange(this);
   }
+}
+
+namespace {
+std::atomic<uint64_t> LastGeneration{0};
+}  // namespace
+
+void TdxBitmap::SetTextureDirty(bool Value) {
+  FTextureDirty = Value;
+  FDirtyParts.clear();
+  if (Value) FGeneration = ++LastGeneration;
+}
+
+void TdxBitmap::UnmapBits(std::span<const TPart> AChanged) {
+  if (!FMappedForWrite) return;
+  // A few parts are uploaded one by one; past that, the whole bitmap in one go costs less than the calls.
+  constexpr size_t MostParts = 64;
+  const bool partsSoFar = !FTextureDirty || !FDirtyParts.empty();
+  if (partsSoFar && FDirtyParts.size() + AChanged.size() <= MostParts) {
+    for (const TPart& p : AChanged) {
+      const TPart kept{std::max(p.Left, 0), std::max(p.Top, 0), std::min(p.Right, FWidth), std::min(p.Bottom, FHeight)};
+      if (kept.Left < kept.Right && kept.Top < kept.Bottom) FDirtyParts.push_back(kept);
+    }
+    // Parts all outside the bitmap changed nothing of it.
+    if (!FDirtyParts.empty()) {
+      FTextureDirty = true;
+      FGeneration = ++LastGeneration;
+    }
+  } else {
+    SetTextureDirty(true);
+  }
+  FMappedForWrite = false;
+  OnChange(this);
 }
 
 const uint32_t* TdxBitmap::Scanline(int32_t Y) const {
@@ -140,7 +173,7 @@ void TdxBitmap::SaveToStream(TStream& AStream) {
 }
 
 void TdxBitmap::Changed() {
-  FTextureDirty = true;
+  SetTextureDirty(true);
   OnChange(this);
 }
 

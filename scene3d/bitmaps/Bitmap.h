@@ -6,6 +6,7 @@
 // AssignTo a vector bitmap reverses them.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ class TdxBitmap : public TPersistent {
   // UnmapBits, which marks the texture dirty and fires OnChange.
   bool MapBits(uint32_t*& ABits, bool AWrite);
   void UnmapBits();
+  // Whole pixels, right and bottom excluded.
+  struct TPart {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  };
+  // As UnmapBits, for writes that kept within AChanged: the canvases take only those parts into their textures.
+  void UnmapBits(std::span<const TPart> AChanged);
   // Row Y of the pixel block, for reading; nil outside 0 .. Height - 1.
   const uint32_t* Scanline(int32_t Y) const;
 
@@ -75,7 +82,13 @@ class TdxBitmap : public TPersistent {
 
   // Whether the pixels changed since the canvases last uploaded them; the canvases clear it.
   bool TextureDirty() const { return FTextureDirty; }
-  void SetTextureDirty(bool Value) { FTextureDirty = Value; }
+  // Setting either way forgets the changed parts: the whole bitmap is dirty, or none of it. Setting it marks a
+  // change of the pixels.
+  void SetTextureDirty(bool Value);
+  // Differs after every marked change of the pixels or the size from any value this or any other bitmap had.
+  uint64_t Generation() const { return FGeneration; }
+  // The parts changed since the last upload, within the bitmap; empty when the whole bitmap is dirty (or none).
+  const std::vector<TPart>& DirtyParts() const { return FDirtyParts; }
   // The canvases holding a texture of this bitmap, not owned; each adds itself once and leaves when it drops
   // the texture or dies.
   void AddCanvas(TdxCanvas* ACanvas);
@@ -109,6 +122,8 @@ class TdxBitmap : public TPersistent {
   int32_t FHeight = 0;
   int32_t FWidth = 0;
   bool FTextureDirty = false;
+  std::vector<TPart> FDirtyParts;
+  uint64_t FGeneration = 0;
   bool FMappedForWrite = false;
   std::vector<TdxCanvas*> FCanvasList;
 };

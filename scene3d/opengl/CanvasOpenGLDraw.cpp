@@ -58,7 +58,14 @@ void TdxCanvasOpenGL::UpdateBitmapHandle(TdxBitmap* ABitmap) {
     // Our 0xAARRGGBB words are BGRA bytes: uploaded as they are, row 0 as texel row 0. With no sized format asked
     // for, the driver may store them in that order, and every upload is then a plain copy. A texture of the same size
     // takes the pixels into the storage it has; a new one every frame costs fresh memory the size of the bitmap.
-    if (w == ABitmap->Width() && h == ABitmap->Height())
+    if (w == ABitmap->Width() && h == ABitmap->Height() && !ABitmap->DirtyParts().empty()) {
+      // Only the parts written since: a layer whose objects changed a little sends a little.
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+      for (const TdxBitmap::TPart& p : ABitmap->DirtyParts())
+        glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top, GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(p.Top) + p.Left);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else if (w == ABitmap->Width() && h == ABitmap->Height())
       glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(0));
     else
       glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, ABitmap->Width(), ABitmap->Height(), 0, GL_BGRA,

@@ -1,11 +1,12 @@
 // The projected shadow: its texture is a tenth of the layer each way, only the picture's rows cast it, its alpha
 // follows the layer's at the shadow's opacity and its colour is the shadow colour, premultiplied as the canvas
-// blends textures; drawing it projects the layer's mesh onto the floor under the picture's bottom edge, frees the
-// texture each frame and leaves the canvas as it found it, apart from culling.
+// blends textures; drawing it projects the layer's mesh onto the floor under the picture's bottom edge, keeps the
+// texture while the layer shows the same and leaves the canvas as it found it, apart from culling.
 #include "MainShadow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -94,6 +95,38 @@ TEST(ShadowTexture, BlurSpreadsTheShadowPastThePicturesEdge_AndNoLayerMakesNone)
   EXPECT_FALSE(MakeShadowTexture(TdxBitmap(0, 0), 700, 0xFF000000, 1, 8));
 }
 
+// Kept while nothing it is made from changes; a change of the layer's pixels or of a setting makes it again.
+TEST(ShadowTexture, IsKeptUntilTheLayerOrASettingChanges) {
+  const auto layer = LayerPixels();
+  TShadowTexture kept;
+  TdxBitmap* first = kept.For(*layer, 905, 0xFF202020, 1, 2);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(kept.For(*layer, 905, 0xFF202020, 1, 2), first);
+  EXPECT_GT(AlphaOf(first->Scanline(40)[50]), 0u);
+  // The card goes: the layer is cleared where it was.
+  uint32_t* bits = nullptr;
+  ASSERT_TRUE(layer->MapBits(bits, true));
+  std::fill(bits, bits + 1000 * 900, 0u);
+  layer->UnmapBits();
+  TdxBitmap* cleared = kept.For(*layer, 905, 0xFF202020, 1, 2);
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ(AlphaOf(cleared->Scanline(40)[50]), 0u);
+  // Each setting on its own makes it again.
+  const struct {
+    float Bottom;
+    uint32_t Colour;
+    float Opacity;
+    int32_t Blur;
+  } changes[] = {
+      {700, 0xFF202020, 1, 2}, {700, 0xFF00FF00, 1, 2}, {700, 0xFF00FF00, 0.5f, 2}, {700, 0xFF00FF00, 0.5f, 6}};
+  TdxBitmap* last = cleared;
+  for (const auto& c : changes) {
+    TdxBitmap* made = kept.For(*layer, c.Bottom, c.Colour, c.Opacity, c.Blur);
+    EXPECT_NE(made, last) << c.Bottom << " " << c.Colour << " " << c.Opacity << " " << c.Blur;
+    last = made;
+  }
+}
+
 // Takes up the material's texture as the OpenGL canvas does, and notes the texture each mesh is drawn with.
 class TTexturingCanvas : public testsupport::TRecordingCanvas3D {
  public:
@@ -175,6 +208,13 @@ TEST_F(MainShadow, TheMeshFallsOnTheFloorUnderThePicture_AndTheCanvasIsLeftAsItW
   canvas.SetRenderState(dxRsCullBack);
   canvas.SetRenderState(dxRsDepthTestOn);
   for (int frame = 0; frame < 3; ++frame) {
+    if (frame == 2) {
+      // The card changes: the next frame's shadow is made from it.
+      uint32_t* bits = nullptr;
+      ASSERT_TRUE(Layer->Buffer().MapBits(bits, true));
+      std::fill(bits + 80 * 1000, bits + 640 * 1000, 0u);
+      Layer->Buffer().UnmapBits();
+    }
     canvas.Calls.clear();
     canvas.Matrices.clear();
     canvas.MeshTextures.clear();
@@ -188,10 +228,11 @@ TEST_F(MainShadow, TheMeshFallsOnTheFloorUnderThePicture_AndTheCanvasIsLeftAsItW
     EXPECT_TRUE(canvas.RenderState(dxRsDepthTestOn));
     EXPECT_TRUE(canvas.RenderState(dxRsCullNone));
     EXPECT_EQ(std::memcmp(&canvas.Matrix(), &before, sizeof before), 0);
-    // The texture was made for this frame and is gone with it.
+    // The material gives the texture back; the texture stays while the layer shows the same, and a new one
+    // replaces it (the old one's handle dropped) once the layer changed.
     EXPECT_FALSE(canvas.Material().Texture());
-    EXPECT_TRUE(canvas.BitmapList().empty());
-    EXPECT_EQ(canvas.CallsStartingWith("DestroyBitmapHandle").size(), 1u);
+    EXPECT_EQ(canvas.BitmapList().size(), 1u);
+    EXPECT_EQ(canvas.CallsStartingWith("DestroyBitmapHandle").size(), frame == 2 ? 1u : 0u);
 
     // Any point of the layer lands on the floor, Z = -P: the picture's bottom edge at 640 of 1400 rows over the
     // depth of 7 (P = 640 / 1400 * 7 - 3.5); a point on the floor stays where it is.

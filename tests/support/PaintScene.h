@@ -1,6 +1,8 @@
 #pragma once
 // A test host that paints like a real one, onto a bitmap of its own: the dirty rects of a paint are fixed when it
 // starts, and repaint requests made meanwhile are kept apart for the next one.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "foundation/CanvasQuartz.h"
@@ -27,6 +29,25 @@ class TPaintScene : public TTestScene {
     ARoot.AfterPaint();
     ARoot.PaintChildren();
     Dirty.clear();
+  }
+  // Paints ARoot as a host does over the rectangles it was asked to repaint since: each widened to whole pixels,
+  // cleared, and painted with the canvas clipped to it. Answers the rectangles painted.
+  std::vector<TvxRect> PaintAsked(TvxVisualObject& ARoot) {
+    std::vector<TvxRect> asked;
+    for (const TvxRect& r : UpdateRects)
+      asked.push_back({std::floor(r.Left), std::floor(r.Top), std::ceil(r.Right), std::ceil(r.Bottom)});
+    UpdateRects.clear();
+    for (const TvxRect& r : asked) {
+      const int32_t state = Canvas->SaveState();
+      Canvas->SetMatrix(IdentityMatrix);
+      Canvas->IntersectClipRect(r);
+      const int32_t left = std::max(0, int32_t(r.Left)), right = std::min(Screen.Width(), int32_t(r.Right));
+      for (int32_t y = std::max(0, int32_t(r.Top)); y < std::min(Screen.Height(), int32_t(r.Bottom)); ++y)
+        if (left < right) std::fill(Screen.GetScanline(y) + left, Screen.GetScanline(y) + right, 0u);
+      PaintRoot(ARoot, r);
+      Canvas->RestoreState(state);
+    }
+    return asked;
   }
   uint32_t At(int32_t X, int32_t Y) const { return Screen.GetScanline(Y)[X]; }
 

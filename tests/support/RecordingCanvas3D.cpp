@@ -5,6 +5,7 @@
 
 #include "bitmaps/Bitmap.h"
 #include "objects/Camera.h"
+#include "values/MeshData.h"
 #include "values/Text3D.h"
 
 namespace testsupport {
@@ -167,8 +168,11 @@ void TRecordingCanvas3D::FillCube(const TdxVector& Center, const TdxVector& Size
   Record("FillCube " + Vec(Center) + " " + Vec(Size) + " " + FloatToText3D(Opacity) + " " + Material().Diffuse());
 }
 
-void TRecordingCanvas3D::FillMesh(const TdxVector& Center, const TdxVector& Size, const TdxMeshData&,
+void TRecordingCanvas3D::FillMesh(const TdxVector& Center, const TdxVector& Size, const TdxMeshData& Mesh,
                                   float Opacity) {
+  std::vector<TdxVector>& points = MeshPoints.emplace_back();
+  for (const TdxTexVertexNormal& v : Mesh.Vertices())
+    points.push_back(Vector3D(Size.X * v.X + Center.X, Size.Y * v.Y + Center.Y, Size.Z * v.Z + Center.Z));
   Record("FillMesh " + Vec(Center) + " " + Vec(Size) + " " + FloatToText3D(Opacity) + " " + Material().Diffuse());
 }
 

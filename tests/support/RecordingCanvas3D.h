@@ -81,6 +81,8 @@ class TRecordingCanvas3D : public TdxCanvas {
   TdxPoint MeasureText(std::u16string_view AText) override;
 
   std::string Name = "canvas";
+  // For each FillMesh, its vertices where they are drawn: Size times the vertex, plus Center.
+  std::vector<std::vector<TdxVector>> MeshPoints;
 
  private:
   void Record(std::string ACall);

@@ -141,7 +141,11 @@ bool TvxControl::MayCopyStyle(TvxObject* AMatch) {
 void TvxControl::ApplyResource() {
   TWeak<TvxObject> self(this);
   inherited::ApplyResource();
-  if (!self || !FStylePending) return;
+  if (self) ApplyOwnStyle();
+}
+
+void TvxControl::ApplyOwnStyle() {
+  if (!FStylePending) return;
   FStylePending = false;
   TvxObject* copy = nullptr;
   try {
@@ -212,7 +216,7 @@ void TvxControl::UpdateStyle() {
   inherited::UpdateStyle();
   if (!self) return;
   FStylePending = true;
-  ApplyResource();
+  if (!ClippedOut()) ApplyResource();
 }
 
 TvxObject* TvxControl::FindResource(std::string_view AName) {
@@ -224,7 +228,7 @@ TvxObject* TvxControl::FindResource(std::string_view AName) {
 void TvxControl::BeforePaint() {
   TWeak<TvxObject> self(this);
   inherited::BeforePaint();
-  if (self) ApplyResource();
+  if (self) ApplyOwnStyle();
 }
 
 void TvxControl::EnterFocus() {

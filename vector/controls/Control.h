@@ -27,10 +27,15 @@ class TvxControl : public TvxVisualObject {
   // A new copy owned by this control, or nil when no style is found anywhere. A style this control sits in a copy
   // of is refused (it would install itself again at every level), and so is nesting beyond a fixed depth or size.
   TvxObject* FindStyleResource();
+  // The controls below first, then this control's own style when it is pending.
   void ApplyResource() override;
+  // Marks the style pending and applies it now, unless the control is scrolled out of view: then its next paint
+  // does.
   void UpdateStyle() override;
   // The style copy's subtree first, then the control's own descendants.
   TvxObject* FindResource(std::string_view AName) override;
+  // Only this control's own pending style: every control is styled before its first paint, as it comes into view,
+  // and a frame walks no tree for styles.
   void BeforePaint() override;
   void EnterFocus() override;
   void Loaded() override;
@@ -62,6 +67,8 @@ class TvxControl : public TvxVisualObject {
   bool IsInstallingStyle(const TvxObject* AObject) const { return AObject && AObject == FInstalling; }
 
  private:
+  // The lookup and the swap, when the style is pending.
+  void ApplyOwnStyle();
   void InstallStyle(TvxObject* ACopy);
   // Whether a copy of AMatch may be made here, given the copies this control sits in.
   bool MayCopyStyle(TvxObject* AMatch);

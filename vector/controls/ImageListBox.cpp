@@ -356,7 +356,14 @@ void TvxImageListBox::AddFile(const std::string& AFileName) {
   if (AddPictureItem(AFileName)) ItemAdded();
 }
 
+void TvxImageListBox::StyleBeforeListing() {
+  if (Scene() && StylePending()) ApplyResource();
+}
+
 void TvxImageListBox::AddFiles(const std::vector<std::string>& AFileNames) {
+  const TWeak<TvxImageListBox> self(this);
+  StyleBeforeListing();
+  if (!self) return;
   const int before = Count();
   IvxScene* scene = Scene();
   if (scene) scene->BeginUpdate();
@@ -403,6 +410,9 @@ void TvxImageListBox::ItemPaint(TPersistent* Sender, TvxCanvas* /*Canvas*/, cons
 }
 
 void TvxImageListBox::AddFolder(const std::string& AFolder) {
+  const TWeak<TvxImageListBox> self(this);
+  StyleBeforeListing();
+  if (!self) return;
   std::string folder = AFolder;
   if (folder.empty() || folder.back() != '/') folder += '/';
   IvxScene* scene = Scene();

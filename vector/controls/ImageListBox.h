@@ -110,6 +110,9 @@ class TvxImageListBox : public TvxListBox {
   // A waiting item for a picture file, unselected; false for anything else.
   bool AddPictureItem(const std::string& AFileName);
   void ItemAdded();
+  // The style decides the room the items are laid out in: a list listing many before its first paint takes its
+  // style first, rather than lay every item out again when the style comes.
+  void StyleBeforeListing();
   void ItemPaint(TPersistent* Sender, TvxCanvas* Canvas, const TvxRect& ARect);
   bool FUseThumbnails = true;
   bool FShowFileName = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "model/Registry.h"
 #include "visual/Text.h"
@@ -217,8 +218,16 @@ void TvxListBox::Clear() {
   // Laid out once at the end, not once per item leaving.
   const bool wasLocked = DisableAlign();
   LockRealign();
+  // Taken out from the last, then freed in the order they were made: a long list freed newest first costs the
+  // allocator about twice as much, each freed item joining the free space at the heap's end.
+  std::vector<TWeak<TvxListBoxItem>> items;
   for (int i = content ? content->GetChildrenCount() - 1 : -1; i >= 0 && content; --i)
-    if (auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i))) item->Free();
+    if (auto* item = dynamic_cast<TvxListBoxItem*>(content->GetChild(i))) {
+      content->RemoveObject(item);
+      items.emplace_back(item);
+    }
+  for (auto it = items.rbegin(); it != items.rend(); ++it)
+    if (TvxListBoxItem* item = it->Get()) item->Free();
   if (!self) return;
   if (!wasLocked) UnlockRealign();
   Realign();

@@ -289,14 +289,19 @@ void TvxScrollBox::Realign() {
       }
     }
   }
-  // Showing a bar narrows the viewport, which may call for the other bar: a few rounds settle it.
+  // Showing a bar narrows the viewport, which may call for the other bar: a few rounds settle it. Where the
+  // content's extent is worked out without arranging it, the bars are settled first and the content arranged once,
+  // in its final room: a long list is not arranged again for each bar it brings.
   for (int round = 0; round < 4; ++round) {
     const TvxRect vp = ViewportRect();
     const TvxPoint size{std::max(0.0f, RectWidth(vp)), std::max(0.0f, RectHeight(vp))};
     content->SetBounds(vp.Left, vp.Top, size.X, size.Y);
-    ArrangeContent(size);
-    if (!self || !FContent) return;
-    const TvxRect b = content->ChildrenBounds();
+    const std::optional<TvxRect> worked = ArrangedBounds(size);
+    if (!worked) {
+      ArrangeContent(size);
+      if (!self || !FContent) return;
+    }
+    const TvxRect b = worked ? *worked : content->ChildrenBounds();
     FViewportSize = size;
     FRange = {std::min(0.0f, b.Left), std::min(0.0f, b.Top), std::max(size.X, b.Right), std::max(size.Y, b.Bottom)};
     if (VerticalOnly()) {
@@ -316,7 +321,11 @@ void TvxScrollBox::Realign() {
     show(FVSmallBar, FShowScrollBars && needV && FUseSmallScrollBars);
     show(FHSmallBar, FShowScrollBars && needH && FUseSmallScrollBars);
     if (!self) return;
-    if (!changed) break;
+    if (!changed) {
+      if (worked) ArrangeContent(size);
+      if (!self || !FContent) return;
+      break;
+    }
     if (TvxVisualObject* style = StyleObject() ? StyleObject()->GetVisual() : nullptr) style->Realign();
   }
   const TvxPoint at = ViewportPosition(), most = ScrollMax();

@@ -132,6 +132,20 @@ void TvxCanvas::CopyBufferTo(uint32_t* Dest) const {
   MoveLongword(FBuffer.get(), Dest, FBufferPixels);
 }
 
+void TvxCanvas::CopyBufferPartTo(uint32_t* Dest, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom) const {
+  if (!Dest || !HasFullBuffer()) return;
+  ALeft = std::max(ALeft, 0);
+  ATop = std::max(ATop, 0);
+  ARight = std::min(ARight, FWidth);
+  ABottom = std::min(ABottom, FHeight);
+  if (ALeft >= ARight || ATop >= ABottom) return;
+  FBufferSurface.Flush();
+  for (int32_t y = ATop; y < ABottom; ++y) {
+    const size_t at = size_t(y) * size_t(FWidth) + size_t(ALeft);
+    MoveLongword(FBuffer.get() + at, Dest + at, size_t(ARight - ALeft));
+  }
+}
+
 void TvxCanvas::FlushBufferRect(int32_t X, int32_t Y, const TvxRect& ARect) {
   if (!HasFullBuffer() || !FParentContext || !FContext) return;
   TvxRect r;

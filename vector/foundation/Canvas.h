@@ -143,6 +143,9 @@ class TvxCanvas : public TPersistent {
   // transparent on a window canvas; a bitmap canvas is left alone.
   void ClearRect(const TvxRect& ARect, TvxColor AColor);
   void CopyBufferTo(uint32_t* Dest) const;
+  // The part of the buffer within whole pixels ALeft .. ARight, ATop .. ABottom (right and bottom excluded) into
+  // the same place of Dest, a block of the buffer's size.
+  void CopyBufferPartTo(uint32_t* Dest, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom) const;
   float TextWidth(std::u16string_view AText);
   void FillArc(const TvxPoint& Center, const TvxPoint& Radius, float StartAngle, float SweepAngle, float Opacity);
   void DrawArc(const TvxPoint& Center, const TvxPoint& Radius, float StartAngle, float SweepAngle, float Opacity);

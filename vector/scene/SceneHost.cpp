@@ -131,9 +131,24 @@ bool TvxSceneHost::WidenUpdateRect(const TvxRect& R, int32_t AWidth, int32_t AHe
 }
 
 void TvxSceneHost::MergeUpdateRects(std::vector<TvxRect>& Rects) {
-  if (Rects.size() <= 20) return;
-  for (size_t i = 1; i < Rects.size(); ++i) Rects[0] = UnionRect(Rects[0], Rects[i]);
-  Rects.resize(1);
+  if (Rects.size() > 20) {
+    for (size_t i = 1; i < Rects.size(); ++i) Rects[0] = UnionRect(Rects[0], Rects[i]);
+    Rects.resize(1);
+    return;
+  }
+  const auto inside = [](const TvxRect& A, const TvxRect& B) {
+    return A.Left >= B.Left && A.Top >= B.Top && A.Right <= B.Right && A.Bottom <= B.Bottom;
+  };
+  // Of two equal rectangles the first stays.
+  for (size_t i = 0; i < Rects.size();) {
+    bool covered = false;
+    for (size_t j = 0; j < Rects.size() && !covered; ++j)
+      covered = j != i && inside(Rects[i], Rects[j]) && (j < i || !inside(Rects[j], Rects[i]));
+    if (covered)
+      Rects.erase(Rects.begin() + std::ptrdiff_t(i));
+    else
+      ++i;
+  }
 }
 
 bool TvxSceneHost::PaintRoots(TvxCanvas& ACanvas, TRootAfterPaint AAfterPaint) {

@@ -81,7 +81,8 @@ class TvxSceneHost : public IvxScene {
   // A component going away: forgotten as captured, hovered, focused or active object, drag target and style.
   void ForgetComponent(TComponent* AComponent);
 
-  // More than twenty rectangles are painted as their union: clipping and the roots' tests stay cheap.
+  // More than twenty rectangles are painted as their union: clipping and the roots' tests stay cheap. A rectangle
+  // inside another (an object asking twice in a frame) is dropped, so no area is cleared twice.
   static void MergeUpdateRects(std::vector<TvxRect>& Rects);
   // The stroke defaults, then every visible visual root that meets a dirty rectangle, in list order. A window
   // runs each root's AfterPaint hook between its Paint and its children; a layer does not. False when a handler

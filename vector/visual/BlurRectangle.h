@@ -49,6 +49,8 @@ class TvxBlurRectangle : public TvxRectangle {
  protected:
   ~TvxBlurRectangle() override = default;
   void StrokeSettingChanged() override;
+  // The blur carries a corner's change beyond the corner: the whole shape is painted again.
+  void CornersChanged(TvxCorners, float, float) override { OutlineChanged(); }
   // Draws the shape, before the blur, into the cleared buffer's canvas within ARect.
   virtual void PaintBuffer(TvxCanvas& ACanvas, const TvxRect& ARect);
 

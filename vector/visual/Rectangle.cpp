@@ -1,5 +1,8 @@
 #include "visual/Rectangle.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/Canvas.h"
 #include "foundation/Values_p.h"
 
@@ -24,28 +27,59 @@ void TvxRectangle::OutlineChanged() {
   Repaint();
 }
 
+void TvxRectangle::CornersChanged(TvxCorners AChanged, float AOldX, float AOldY) {
+  // Dashes run on along the whole outline: a corner drawn otherwise moves every one of them.
+  const bool stroked = Stroke().Style() != vgBrushNone;
+  if (stroked && StrokeDash() != vgDashSolid) {
+    OutlineChanged();
+    return;
+  }
+  // A corner's shape keeps within its radii of the corner point, the stroke (a miter join included) within a
+  // thickness of that.
+  const TvxRect r = ShapeRect();
+  const float x = std::max(AOldX, FxRadius), y = std::max(AOldY, FyRadius);
+  const float grow = stroked ? StrokeThickness() : 0;
+  std::vector<TvxRect> parts;
+  const auto corner = [&](TvxCorner ACorner, bool ALeft, bool ATop) {
+    if (!AChanged.Contains(ACorner)) return;
+    const float cx = ALeft ? r.Left : r.Right, cy = ATop ? r.Top : r.Bottom;
+    parts.push_back({std::min(cx, ALeft ? cx + x : cx - x) - grow, std::min(cy, ATop ? cy + y : cy - y) - grow,
+                     std::max(cx, ALeft ? cx + x : cx - x) + grow, std::max(cy, ATop ? cy + y : cy - y) + grow});
+  };
+  corner(vgCornerTopLeft, true, true);
+  corner(vgCornerTopRight, false, true);
+  corner(vgCornerBottomRight, false, false);
+  corner(vgCornerBottomLeft, true, false);
+  RepaintParts(parts);
+}
+
 void TvxRectangle::SetxRadius(float Value) {
   if (SameSingle(FxRadius, Value)) return;
+  const float old = FxRadius;
   FxRadius = Value;
-  OutlineChanged();
+  CornersChanged(FCorners, old, FyRadius);
 }
 
 void TvxRectangle::SetyRadius(float Value) {
   if (SameSingle(FyRadius, Value)) return;
+  const float old = FyRadius;
   FyRadius = Value;
-  OutlineChanged();
+  CornersChanged(FCorners, FxRadius, old);
 }
 
 void TvxRectangle::SetCorners(TvxCorners Value) {
   if (Value == FCorners) return;
+  TvxCorners changed;
+  for (const TvxCorner c : {vgCornerTopLeft, vgCornerTopRight, vgCornerBottomRight, vgCornerBottomLeft})
+    if (Value.Contains(c) != FCorners.Contains(c)) changed.Include(c);
   FCorners = Value;
-  OutlineChanged();
+  CornersChanged(changed, FxRadius, FyRadius);
 }
 
 void TvxRectangle::SetCornerType(TvxCornerType Value) {
   if (Value == FCornerType) return;
   FCornerType = Value;
-  OutlineChanged();
+  CornersChanged(FCorners, FxRadius, FyRadius);
 }
 
 void TvxRectangle::Paint() {

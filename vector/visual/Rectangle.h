@@ -27,6 +27,9 @@ class TvxRectangle : public TvxShape {
   ~TvxRectangle() override = default;
   // Every change of the outline changes what an effect was drawn from.
   void OutlineChanged();
+  // A change of the shape of the corners AChanged, whose radii were AOldX and AOldY: only those corners are painted
+  // again.
+  virtual void CornersChanged(TvxCorners AChanged, float AOldX, float AOldY);
 
  private:
   float FyRadius = 0;

@@ -5,6 +5,7 @@
 // cached and recomputed on the next read after something marked them stale.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,10 @@ class TvxVisualObject : public TvxObject {
   bool IsVisibleWithParents() const;
   // Asks the host to paint the update rectangle again.
   void Repaint() override;
+  // Asks the host to paint again only where a change within AParts (own coordinates) shows: those parts, and the
+  // parts of the object's effect pictures that they alter. The whole object when an ancestor's effect picture
+  // holds it too.
+  void RepaintParts(std::span<const TvxRect> AParts);
   // The first child that is visual and clips its parent.
   TvxVisualObject* FindClipParentChild() const;
   bool EffectsDirty() const { return FEffectsDirty; }
@@ -200,7 +205,11 @@ class TvxVisualObject : public TvxObject {
   // Painting, clipping and the effect caches. Paint and its neighbours draw in local coordinates on GetCanvas, its
   // matrix already the absolute matrix; a parent's PaintChildren runs them, applying the effects around them.
   TOnPaintEvent OnPaint;
+  // Styles the controls below, children first. Children that this object clips away entirely are left for their
+  // first paint: a long list styles the items it shows, not all it holds.
   virtual void ApplyResource();
+  // Whether an ancestor that clips its children shows nothing of this object: one scrolled out of view.
+  bool ClippedOut();
   virtual void BeforePaint() {}
   virtual void Paint() {}
   virtual void AfterPaint() {}
@@ -274,6 +283,15 @@ class TvxVisualObject : public TvxObject {
   // False when the changed parts would cost about as much as the whole; the caller then filters it whole.
   bool RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEffect, std::unique_ptr<TvxBitmap>& ARendering,
                             TPaintPixels& APixels, TvxCanvas* ACanvas);
+  // Filters ACache's picture again from ARendering where a change within AChanged (whole picture pixels) alters
+  // it. False when that would cost about as much as the whole, or memory ran out (the picture may then be half
+  // made).
+  bool RefilterParts(TEffectCache& ACache, TvxEffect& AEffect, const std::vector<TvxPixelRect>& AChanged,
+                     const TvxBitmap& ARendering, TvxCanvas* ACanvas);
+  enum class TKnownParts { NotUsed, Made, Dropped };
+  // Only the parts that RepaintParts named changed since the picture was made: those alone are rendered into the
+  // kept rendering and filtered again. NotUsed leaves the cache as it was; Dropped means it could not be made.
+  TKnownParts RemakeKnownParts(TEffectCache& ACache, TvxEffect& AEffect);
   // Marks the update rects of the subtree and the parent stale, also those already read while it was painted.
   void ForceUpdateRectsStale();
   // Writes Position and Scale without their change events; the caller rebuilds the matrix.
@@ -470,6 +488,9 @@ class TvxVisualObject : public TvxObject {
   bool FDisableAlign = false;
   bool FEffectsDirty = true;
   bool FEffectSourcesStale = false;
+  // While set, the sources are stale only within FStaleParts (own coordinates), as RepaintParts named them.
+  bool FStalePartsKnown = false;
+  std::vector<TvxRect> FStaleParts;
   // The rebuild pass this object's pictures were last made in.
   uint64_t FEffectsBuiltIn = 0;
   bool FLocked = false;

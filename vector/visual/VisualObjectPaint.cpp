@@ -159,9 +159,18 @@ void CopyPart(const TvxBitmap& ASource, const TvxPixelRect& AFrom, TvxBitmap& AD
 }  // namespace
 
 void TvxVisualObject::ApplyResource() {
-  ForEachChild([](TvxObject* c) {
-    if (TvxVisualObject* v = c->GetVisual()) v->ApplyResource();
+  const std::optional<TvxRect> shown = FClipChildren ? std::optional(GetAbsoluteRect()) : std::nullopt;
+  ForEachChild([&](TvxObject* c) {
+    TvxVisualObject* v = c->GetVisual();
+    if (v && (!shown || RectsIntersect(v->GetAbsoluteRect(), *shown))) v->ApplyResource();
   });
+}
+
+bool TvxVisualObject::ClippedOut() {
+  const TvxRect r = GetAbsoluteRect();
+  for (TvxObject* a = Parent(); a && a->IsVisual(); a = a->Parent())
+    if (TvxVisualObject* v = a->GetVisual(); v->FClipChildren && !RectsIntersect(r, v->GetAbsoluteRect())) return true;
+  return false;
 }
 
 TvxCanvas* TvxVisualObject::GetCanvas() const {
@@ -240,7 +249,11 @@ void TvxVisualObject::UpdateEffects() {
 
 void TvxVisualObject::MarkEffectSourcesStale() {
   for (TvxObject* o = this; o; o = o->Parent())
-    if (TvxVisualObject* v = o->GetVisual()) v->FEffectSourcesStale = true;
+    if (TvxVisualObject* v = o->GetVisual()) {
+      v->FEffectSourcesStale = true;
+      v->FStalePartsKnown = false;
+      v->FStaleParts.clear();
+    }
 }
 
 // Children
@@ -428,6 +441,66 @@ void TvxVisualObject::ApplyEffects() {
     RebuildEffectCaches(canvas);
 }
 
+void TvxVisualObject::RepaintParts(std::span<const TvxRect> AParts) {
+  if (!FVisible || !Scene() || !IsVisibleWithParents()) return;
+  // Where the change shows in an ancestor's picture is that effect's business: the whole object is repainted.
+  for (TvxObject* a = Parent(); a && a->IsVisual(); a = a->Parent())
+    if (a->GetVisual()->HasEffect()) {
+      Repaint();
+      return;
+    }
+  if (!FPaintingToCanvas) {
+    if (TvxVisualObject* p = Parent() ? Parent()->GetVisual() : nullptr) p->MarkEffectSourcesStale();
+    // The own pictures remake only these parts, unless something else changed since they were made.
+    constexpr size_t MostKnownParts = 16;
+    if (!FEffectSourcesStale) {
+      FStalePartsKnown = true;
+      FStaleParts.clear();
+    }
+    FEffectSourcesStale = true;
+    if (FStalePartsKnown) FStaleParts.insert(FStaleParts.end(), AParts.begin(), AParts.end());
+    if (FStaleParts.size() > MostKnownParts) {
+      FStalePartsKnown = false;
+      FStaleParts.clear();
+    }
+  }
+  if (Scene()->GetDisableUpdate()) return;
+  const TvxRect whole = GetUpdateRect();
+  // A pixel more each way: antialiased edges reach into the next pixel.
+  const auto add = [&](const TvxRect& ALocal) {
+    const TvxPoint corners[] = {LocalToAbsolute({ALocal.Left, ALocal.Top}), LocalToAbsolute({ALocal.Right, ALocal.Top}),
+                                LocalToAbsolute({ALocal.Right, ALocal.Bottom}),
+                                LocalToAbsolute({ALocal.Left, ALocal.Bottom})};
+    TvxRect r = BoundsOfPoints(corners), shown;
+    InflateRect(r, 1, 1);
+    if (IntersectRect(shown, r, whole)) Scene()->AddUpdateRect(shown);
+  };
+  const bool effects = !DisableEffect() && HasEffect();
+  for (const TvxRect& part : AParts) {
+    add(part);
+    if (!effects) continue;
+    for (int i = 0; i < GetChildrenCount(); ++i) {
+      TvxEffect* e = AsEnabledEffect(GetChild(i));
+      TEffectGeometry g;
+      if (!e || !GetEffectGeometry(e, g)) continue;
+      // The rendering puts the object's (0, 0) at the offset, scaled; the whole picture fills D.
+      const TvxPoint o = e->GetOffset();
+      const TvxPixelRect changed =
+          IntersectPixelRects({SaturatingTrunc<int64_t>(std::floor((double(part.Left) + o.X) * g.S.X)),
+                               SaturatingTrunc<int64_t>(std::floor((double(part.Top) + o.Y) * g.S.Y)),
+                               SaturatingTrunc<int64_t>(std::ceil((double(part.Right) + o.X) * g.S.X)),
+                               SaturatingTrunc<int64_t>(std::ceil((double(part.Bottom) + o.Y) * g.S.Y))},
+                              g.Whole);
+      if (changed.IsEmpty()) continue;
+      const TvxPixelRect altered = e->ChangedPart(changed, g.Whole, g.S.X);
+      const double kx = double(RectWidth(g.D)) / double(g.Whole.Right);
+      const double ky = double(RectHeight(g.D)) / double(g.Whole.Bottom);
+      add({float(g.D.Left + double(altered.Left) * kx), float(g.D.Top + double(altered.Top) * ky),
+           float(g.D.Left + double(altered.Right) * kx), float(g.D.Top + double(altered.Bottom) * ky)});
+    }
+  }
+}
+
 bool TvxVisualObject::GetEffectGeometry(TvxEffect* AEffect, TEffectGeometry& AGeometry) {
   AGeometry.D = AEffect->GetRect({0, 0, FWidth, FHeight});
   // A flipped object (a negative scale) is rendered unflipped: the absolute matrix flips the picture when drawn.
@@ -525,6 +598,16 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
       if (c.Effect == e && c.Bitmap) old = &c;
     const bool sameGeometry = old && old->Geometry.Whole == g.Whole && old->Geometry.S == g.S &&
                               SameGeometry(old->Geometry.D, g.D) && old->Shown.Contains(shown);
+    if (FStalePartsKnown && !FEffectsDirty && sameGeometry && old->Rendering && old->EffectChanges == e->Changes()) {
+      const TKnownParts known = RemakeKnownParts(*old, *e);
+      if (!self) return;
+      if (known == TKnownParts::Dropped) continue;
+      if (known == TKnownParts::Made) {
+        DrawEffectCache(ACanvas, *old);
+        rebuilt.push_back(std::move(*old));
+        continue;
+      }
+    }
     // A kept rendering is compared pixel for pixel below, which says more than the hash.
     const bool mayKeep = keepUnchanged && sameGeometry && !old->Rendering;
     // The part rendered is kept while the effect's settings are: they may decide how much of it the picture needs.
@@ -603,6 +686,70 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
   FEffectCaches = std::move(rebuilt);
   FEffectsDirty = false;
   FEffectSourcesStale = false;
+  FStalePartsKnown = false;
+  FStaleParts.clear();
+}
+
+TvxVisualObject::TKnownParts TvxVisualObject::RemakeKnownParts(TEffectCache& ACache, TvxEffect& AEffect) {
+  TvxBitmap& rendering = *ACache.Rendering;
+  const TvxPixelRect& source = ACache.Source;
+  const TEffectGeometry& g = ACache.Geometry;
+  if (!ACache.Bitmap || !ACache.Bitmap->ConstBits() || rendering.Width() != source.Width() ||
+      rendering.Height() != source.Height() || !rendering.ConstBits())
+    return TKnownParts::NotUsed;
+  // The rendering puts the object's (0, 0) at the offset, scaled; a pixel more each way for antialiased edges.
+  const TvxPoint o = AEffect.GetOffset();
+  std::vector<TvxPixelRect> changed;
+  for (const TvxRect& part : FStaleParts) {
+    const TvxPixelRect c =
+        IntersectPixelRects({SaturatingTrunc<int64_t>(std::floor((double(part.Left) + o.X) * g.S.X)) - 1,
+                             SaturatingTrunc<int64_t>(std::floor((double(part.Top) + o.Y) * g.S.Y)) - 1,
+                             SaturatingTrunc<int64_t>(std::ceil((double(part.Right) + o.X) * g.S.X)) + 1,
+                             SaturatingTrunc<int64_t>(std::ceil((double(part.Bottom) + o.Y) * g.S.Y)) + 1},
+                            source);
+    if (!c.IsEmpty()) changed.push_back(c);
+  }
+  // Each part rendered on its own, as the whole rendering would have it; the cache is touched only once all are.
+  std::vector<std::unique_ptr<TvxBitmap>> renderings;
+  int64_t largest = 0;
+  for (const TvxPixelRect& c : changed) largest = std::max(largest, c.Width() * c.Height());
+  const TPaintPixels partPixels = TPaintPixels::Take(largest * int64_t(changed.size()));
+  if (!changed.empty() && !partPixels.Held()) return TKnownParts::NotUsed;
+  const TWeak<TvxObject> self(this);
+  for (const TvxPixelRect& c : changed) {
+    TvxCanvas* bc = nullptr;
+    try {
+      renderings.push_back(std::make_unique<TvxBitmap>(int32_t(c.Width()), int32_t(c.Height())));
+      bc = renderings.back()->Canvas();
+    } catch (const std::exception&) {
+      return TKnownParts::NotUsed;
+    }
+    if (!bc) return TKnownParts::NotUsed;
+    bc->SetTextRendering(Scene()->GetTextRendering());
+    TSavedState state(bc);
+    bc->BeginScene();
+    bc->SetMatrix(IdentityMatrix);
+    const float l = float(c.Left), t = float(c.Top);
+    PaintTo(bc, {o.X * g.S.X - l, o.Y * g.S.Y - t, (FWidth + o.X) * g.S.X - l, (FHeight + o.Y) * g.S.Y - t}, nullptr);
+    bc->EndScene();
+    if (!self) return TKnownParts::Dropped;
+  }
+  for (size_t i = 0; i < changed.size(); ++i) CopyPart(*renderings[i], changed[i], rendering, source, changed[i]);
+  if (changed.empty() || RefilterParts(ACache, AEffect, changed, rendering, rendering.Canvas()))
+    return TKnownParts::Made;
+  // Too much changed to filter in parts, or the picture is half made: it is filtered whole from the rendering.
+  TPaintPixels pixels = TPaintPixels::Take(source.Width() * source.Height());
+  if (!pixels.Held()) return TKnownParts::Dropped;
+  try {
+    auto bitmap = std::make_unique<TvxBitmap>(rendering.Width(), rendering.Height());
+    std::memcpy(bitmap->Bits(), rendering.ConstBits(), size_t(rendering.Width()) * size_t(rendering.Height()) * 4);
+    ACache.Result = AEffect.ProcessPart(bitmap->Canvas(), *bitmap, g.S.X, source, g.Whole);
+    ACache.Bitmap = std::move(bitmap);
+    ACache.Pixels = std::move(pixels);
+  } catch (const std::exception&) {
+    return TKnownParts::Dropped;
+  }
+  return TKnownParts::Made;
 }
 
 bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEffect,
@@ -613,6 +760,21 @@ bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEff
       !kept.ConstBits() || !ARendering->ConstBits() || !ACache.Bitmap->ConstBits())
     return false;
   const TvxPixelRect& source = ACache.Source;
+  std::vector<TvxPixelRect> changes;
+  if (!ChangedSquares(kept, *ARendering, AEffect.DrawsFromAlpha(), MaxRefilteredParts, changes)) return false;
+  for (TvxPixelRect& c : changes)
+    c = {c.Left + source.Left, c.Top + source.Top, c.Right + source.Left, c.Bottom + source.Top};
+  if (!RefilterParts(ACache, AEffect, changes, *ARendering, ACanvas)) return false;
+  ACache.Spare = std::move(ACache.Rendering);
+  ACache.SparePixels = std::move(ACache.RenderingPixels);
+  ACache.Rendering = std::move(ARendering);
+  ACache.RenderingPixels = std::move(APixels);
+  return true;
+}
+
+bool TvxVisualObject::RefilterParts(TEffectCache& ACache, TvxEffect& AEffect, const std::vector<TvxPixelRect>& AChanged,
+                                    const TvxBitmap& ARendering, TvxCanvas* ACanvas) {
+  const TvxPixelRect& source = ACache.Source;
   const TvxPixelRect& whole = ACache.Geometry.Whole;
   const float scale = ACache.Geometry.S.X;
   // What changed, what of the picture it alters, and what must be filtered to make that part as the whole
@@ -622,10 +784,7 @@ bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEff
   };
   std::vector<TPart> parts;
   int64_t work = 0, largest = 0;
-  std::vector<TvxPixelRect> changes;
-  if (!ChangedSquares(kept, *ARendering, AEffect.DrawsFromAlpha(), MaxRefilteredParts, changes)) return false;
-  for (TvxPixelRect c : changes) {
-    c = {c.Left + source.Left, c.Top + source.Top, c.Right + source.Left, c.Bottom + source.Top};
+  for (const TvxPixelRect& c : AChanged) {
     const TvxPixelRect altered = IntersectPixelRects(AEffect.ChangedPart(c, whole, scale), ACache.Result);
     if (altered.IsEmpty()) continue;
     const TvxPixelRect filtered = IntersectPixelRects(AEffect.SourceRect(altered, whole, scale), source);
@@ -655,7 +814,7 @@ bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEff
   try {
     for (const TPart& p : parts) {
       TvxBitmap part(int32_t(p.Filtered.Width()), int32_t(p.Filtered.Height()));
-      CopyPart(*ARendering, source, part, p.Filtered, p.Filtered);
+      CopyPart(ARendering, source, part, p.Filtered, p.Filtered);
       const TvxPixelRect made = AEffect.ProcessPart(ACanvas, part, scale, p.Filtered, whole);
       const TvxPixelRect use = IntersectPixelRects(p.Altered, made);
       if (!use.IsEmpty()) CopyPart(part, made, *ACache.Bitmap, ACache.Result, use);
@@ -663,9 +822,5 @@ bool TvxVisualObject::RefilterChangedParts(TEffectCache& ACache, TvxEffect& AEff
   } catch (const std::bad_alloc&) {
     return false;  // the picture is half made: the caller makes it whole
   }
-  ACache.Spare = std::move(ACache.Rendering);
-  ACache.SparePixels = std::move(ACache.RenderingPixels);
-  ACache.Rendering = std::move(ARendering);
-  ACache.RenderingPixels = std::move(APixels);
   return true;
 }

@@ -2,6 +2,7 @@
 // the selection frame's drags, and picking through a scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "scene/Scene3D.h"
 #include "support/RecordingCanvas3D.h"
 #include "support/TestScene3D.h"
+#include "values/Text3D.h"
 
 namespace {
 
@@ -47,13 +49,33 @@ class GUIControls : public ::testing::Test {
     o->Position().SetPoint(Point3D(L + o->Width() / 2, T0 + o->Height() / 2, 0));
     return o;
   }
-  // The FillMesh calls one Render of O makes on a recording canvas.
-  std::vector<std::string> Meshes(TdxVisualObject& O) {
+  // The quads one Render of O draws on a recording canvas, each as the FillMesh of one quad would be recorded:
+  // "FillMesh centre size opacity diffuse". A mesh of several quads gives one each. Calls counts the FillMesh calls.
+  std::vector<std::string> Meshes(TdxVisualObject& O, size_t* Calls = nullptr) {
     TRecordingCanvas3D canvas(200, 200);
     O.SetOverrideCanvas(&canvas);
     O.Render();
     O.SetOverrideCanvas(nullptr);
-    return canvas.CallsStartingWith("FillMesh");
+    const std::vector<std::string> calls = canvas.CallsStartingWith("FillMesh");
+    if (Calls) *Calls = calls.size();
+    std::vector<std::string> quads;
+    for (size_t i = 0; i < calls.size() && i < canvas.MeshPoints.size(); ++i) {
+      // The opacity and the diffuse colour: the last two words of the call.
+      const size_t cut = calls[i].rfind(' ', calls[i].rfind(' ') - 1);
+      const std::vector<TdxVector>& p = canvas.MeshPoints[i];
+      for (size_t q = 0; q + 4 <= p.size(); q += 4) {
+        float l = p[q].X, r = p[q].X, t = p[q].Y, b = p[q].Y;
+        for (size_t k = q; k < q + 4; ++k) {
+          l = std::min(l, p[k].X);
+          r = std::max(r, p[k].X);
+          t = std::min(t, p[k].Y);
+          b = std::max(b, p[k].Y);
+        }
+        quads.push_back("FillMesh (" + FloatToText3D((l + r) / 2) + "," + FloatToText3D((t + b) / 2) + ",0) (" +
+                        FloatToText3D(r - l) + "," + FloatToText3D(b - t) + ",0)" + calls[i].substr(cut));
+      }
+    }
+    return quads;
   }
 
   TOwned<TComponent> Owner{new TComponent(nullptr)};
@@ -154,8 +176,11 @@ TEST_F(GUIControls, EachWrapModeDrawsItsQuads) {
     image->SetHeight(c.H);
     image->Bitmap().SetSize(c.BW, c.BH);
     image->SetWrapMode(c.Mode);
-    const auto quads = Meshes(*image);
+    size_t calls = 0;
+    const auto quads = Meshes(*image, &calls);
     ASSERT_EQ(quads.size(), c.Quads) << c.Name;
+    // Tiles are drawn in one call, not one a tile.
+    EXPECT_EQ(calls, c.Quads == 0 ? 0u : 1u) << c.Name;
     if (c.Quads == 0) continue;
     EXPECT_EQ(quads.front(), c.First) << c.Name;
     if (!c.Last.empty()) {

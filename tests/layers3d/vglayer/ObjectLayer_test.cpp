@@ -186,8 +186,9 @@ TEST_F(ObjectLayer, Paint_OnlyTheDirtyPixelsChangeInTheTexture_OnTheBackgroundTh
     SCOPED_TRACE(c.Fill);
     c.Set(Layer->Fill());
     Scene->RenderScene();
-    // Poke every canvas pixel, then repaint one object: only its widened rectangle is painted again, and the whole
-    // canvas goes into the texture.
+    // Poke every canvas pixel, then repaint one object: only its widened rectangle is painted again, and only that
+    // goes into the texture, the rest of which stays as the last frame left it.
+    const std::vector<uint32_t> before(Layer->Buffer().Scanline(0), Layer->Buffer().Scanline(0) + 200 * 100);
     constexpr uint32_t Poked = 0x12345678;
     uint32_t* canvas = Layer->GetCanvas()->Buffer();
     std::fill(canvas, canvas + 200 * 100, Poked);
@@ -196,14 +197,12 @@ TEST_F(ObjectLayer, Paint_OnlyTheDirtyPixelsChangeInTheTexture_OnTheBackgroundTh
     TvxRect dirty;
     ASSERT_TRUE(TvxSceneHost::WidenUpdateRect(A->GetUpdateRect(), 200, 100, dirty));
     Scene->RenderScene();
-    int painted = 0, wrong = 0;
+    int wrong = 0;
     for (int y = 0; y < 100; ++y)
       for (int x = 0; x < 200; ++x) {
         const bool inside = x >= dirty.Left && x < dirty.Right && y >= dirty.Top && y < dirty.Bottom;
-        if (Texel(x, y) != Poked) ++painted;
-        if (inside == (Texel(x, y) == Poked)) ++wrong;
+        if (Texel(x, y) == Poked || (!inside && Texel(x, y) != before[size_t(y) * 200 + size_t(x)])) ++wrong;
       }
-    EXPECT_EQ(painted, int((dirty.Right - dirty.Left) * (dirty.Bottom - dirty.Top)));
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(Texel(20, 20), Green);
     // The widened edge lies outside the object: the background shows there.
@@ -235,7 +234,7 @@ TEST_F(ObjectLayer, Paint_BeforePaintHandlersReadThisFramesPixels) {
   EXPECT_EQ(seen[1], Green);
 }
 
-TEST_F(ObjectLayer, Paint_TwentyRectanglesSeparately_TwentyOneAsTheirUnion_ARootOnce) {
+TEST_F(ObjectLayer, Paint_TwentyRectanglesSeparately_TwentyOneAsTheirUnion_ARootOnce_EachAreaOnce) {
   Scene->RenderScene();
   for (int n : {20, 21}) {
     SCOPED_TRACE(n);
@@ -250,6 +249,12 @@ TEST_F(ObjectLayer, Paint_TwentyRectanglesSeparately_TwentyOneAsTheirUnion_ARoot
       EXPECT_EQ(VRoot->SeenRects[0], (TvxRect{0, 50, 183, 53}));
     }
   }
+  // A rectangle asked for twice, or inside another, is painted (and cleared) once.
+  for (const TvxRect& r : {TvxRect{10, 10, 40, 30}, TvxRect{0, 0, 50, 40}, TvxRect{10, 10, 40, 30},
+                           TvxRect{60, 0, 90, 20}, TvxRect{0, 0, 50, 40}})
+    Layer->AddUpdateRect(r);
+  Scene->RenderScene();
+  EXPECT_EQ(VRoot->SeenRects, (std::vector<TvxRect>{{0, 0, 51, 41}, {60, 0, 91, 21}}));
   // Outside a paint the count is that of the queue.
   Layer->AddUpdateRect({0, 0, 1, 1});
   EXPECT_EQ(Layer->GetUpdateRectsCount(), 1);

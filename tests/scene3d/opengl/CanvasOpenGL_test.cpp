@@ -231,6 +231,43 @@ TEST(CanvasOpenGL, RenderSize_KeepsTheOwnCanvasAndItsTextures) {
       ASSERT_EQ(Pixels[size_t(Y) * 30 + size_t(X)], X < 15 ? 0xFFFF0000u : 0x000000FFu) << X << ", " << Y;
 }
 
+// Writes announced for parts are uploaded for those parts only, each in its place; a write of the whole bitmap
+// among them uploads it all.
+TEST(CanvasOpenGL, Texture_TakesOnlyThePartsAWriteNamed) {
+  constexpr int W = 8, H = 6;
+  TFrame F(W, H);
+  TdxBitmap Texture(W, H);
+  SetPixels(Texture, std::vector<uint32_t>(W * H, 0xFFFF0000u));
+  const auto M = Unlit(0xFFFFFFFFu);
+  M->SetBitmapMode(dxTexReplace);
+  auto Draw = [&](TdxCanvasOpenGL& C) {
+    C.Material().SetTexture(&Texture);
+    ScreenRect(C, *M, 0, 0, W, H);
+  };
+  F.Render(Draw);
+  // Every pixel turns blue, but only two parts (one reaching past the edge) are named.
+  const TdxBitmap::TPart Parts[] = {{1, 1, 3, 4}, {5, 4, 10, 9}};
+  uint32_t* Bits = nullptr;
+  ASSERT_TRUE(Texture.MapBits(Bits, true));
+  std::fill(Bits, Bits + W * H, 0xFF0000FFu);
+  Texture.UnmapBits(Parts);
+  ASSERT_EQ(Texture.DirtyParts().size(), 2u);
+  auto Pixels = F.Render(Draw);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      const bool Named = (X >= 1 && X < 3 && Y >= 1 && Y < 4) || (X >= 5 && Y >= 4);
+      EXPECT_EQ(Pixels[size_t(Y) * W + X], Named ? 0xFF0000FFu : 0xFFFF0000u) << X << "," << Y;
+    }
+  EXPECT_TRUE(Texture.DirtyParts().empty());
+  // A whole write, then a part: the whole goes up.
+  SetPixels(Texture, std::vector<uint32_t>(W * H, 0xFF00FF00u));
+  ASSERT_TRUE(Texture.MapBits(Bits, true));
+  Texture.UnmapBits(Parts);
+  EXPECT_TRUE(Texture.DirtyParts().empty());
+  EXPECT_EQ(F.Render(Draw), std::vector<uint32_t>(W * H, 0xFF00FF00u));
+  F.Canvas.reset();
+}
+
 TEST(CanvasOpenGL, HalfOpaqueWhite_ComposesColourAndAlphaAsSourceOver) {
   TFrame F(8, 8);
   ASSERT_TRUE(F.Canvas->BlendSeparate());

@@ -152,6 +152,62 @@ TEST_F(StyleTest, StylesArePendingUntilThePaintOrFocus_AndLoadingOnlyMarksThem) 
   EXPECT_EQ(p->StyleObject(), copy);
 }
 
+// A paint styles the controls it paints and no others: each is styled as it first comes into view, not all at the
+// host's first paint, and later frames find nothing to do.
+TEST_F(StyleTest, APaintStylesTheControlsItReaches_TheRestWhenTheyAreFirstPainted) {
+  auto* painter = new testsupport::TPaintScene(200, 200);
+  auto* root = AddProbe("", painter);
+  root->SetBounds(0, 0, 200, 200);
+  auto child = [&](float X, float Y) {
+    auto* c = new TvxProbe(root);
+    c->SetBounds(X, Y, 40, 40);
+    c->SetParent(root);
+    return c;
+  };
+  TvxProbe* near = child(0, 0);
+  TvxProbe* far = child(150, 150);
+  auto* hidden = child(0, 0);
+  hidden->SetVisible(false);
+  painter->PaintRoot(*root, {0, 0, 50, 50});
+  EXPECT_EQ(StyleTag(near), 2);
+  EXPECT_EQ(painter->At(20, 20), 0xFF00FF00u);  // its style drawn in the same paint
+  for (TvxProbe* p : {far, hidden}) {
+    EXPECT_TRUE(p->StylePending());
+    EXPECT_EQ(p->StyleObject(), nullptr);
+  }
+  painter->PaintRoot(*root, {140, 140, 200, 200});
+  EXPECT_EQ(StyleTag(far), 2);
+  EXPECT_EQ(painter->At(170, 170), 0xFF00FF00u);
+  hidden->SetVisible(true);
+  painter->PaintRoot(*root, {0, 0, 200, 200});
+  EXPECT_EQ(StyleTag(hidden), 2);
+  for (TvxProbe* p : {root, near, far, hidden}) EXPECT_EQ(p->StylesApplied, 1);
+  painter->Free();
+}
+
+// A control showing a style whose Resource changes while it is read from a stream asks to be painted again, so the
+// new style shows though nothing else about it changed.
+TEST_F(StyleTest, AShownControlGivenAResourceByAStream_ShowsItAtTheNextPaint) {
+  auto* painter = new testsupport::TPaintScene(100, 40);
+  TvxProbe* p = AddProbe("buttonstyle", painter);
+  painter->PaintRoot(*p, {0, 0, 100, 40});
+  ASSERT_EQ(StyleTag(p), 1);
+  TvxProbe* source = AddProbe("probestyle");
+  TMemoryStream bin;
+  source->SaveToBinStream(bin);
+  bin.SetPosition(0);
+  painter->UpdateRects.clear();
+  p->LoadFromBinStream(bin);
+  EXPECT_EQ(p->Resource(), "probestyle");
+  ASSERT_FALSE(painter->UpdateRects.empty());
+  TvxRect asked = painter->UpdateRects.front();
+  for (const TvxRect& r : painter->UpdateRects) asked = UnionRect(asked, r);
+  painter->PaintRoot(*p, asked);
+  EXPECT_EQ(StyleTag(p), 2);
+  EXPECT_EQ(painter->At(50, 20), 0xFF00FF00u);
+  painter->Free();
+}
+
 TEST_F(StyleTest, NestedControlsAreStyledWithTheirContainer) {
   auto* outer = new TvxProbe(nullptr);
   Scene->AddObject(outer);

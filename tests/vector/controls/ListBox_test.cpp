@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <vector>
 
 #include "BuiltInStyle.h"
 #include "Engine.h"
+#include "controls/ImageListBox.h"
 #include "controls/Resources.h"
 #include "model/Registry.h"
 #include "support/PaintScene.h"
+#include "support/TempDir.h"
 #include "visual/PropertyAnimation.h"
 #include "visual/Rectangle.h"
 #include "visual/Text.h"
@@ -272,6 +275,65 @@ TEST_F(ScrollingListTest, OnlyItemsInViewPaint_TheWheelBringsNewOnesAndTheTopIte
   EXPECT_EQ(Scene->At(40, 195), Colour(99));
   EXPECT_EQ(Paints[50], 0);
   EXPECT_EQ(Paints[99], 1);
+  list->Free();
+}
+
+// Items are styled as they first come into view, not all at the list's first paint: a paint styles the items it
+// shows, the wheel brings in and styles the next. A new style container restyles the items in view at once; the
+// others take it when they next show.
+TEST_F(ScrollingListTest, ItemsAreStyledAsTheyComeIntoView_AndANewContainerRestylesTheOthersWhenTheyShow) {
+  TvxListBox* list = MakeList(100);
+  auto styled = [&](int64_t ATag) {
+    std::vector<int> found;
+    for (int i = 0; i < list->Count(); ++i)
+      if (TvxObject* copy = list->ItemByIndex(i)->StyleObject(); copy && (ATag < 0 || copy->Tag() == ATag))
+        found.push_back(i);
+    return found;
+  };
+  EXPECT_EQ(styled(-1), std::vector<int>());
+  Paint(list);
+  EXPECT_EQ(styled(-1), Range(0, 9));
+  EXPECT_TRUE(list->ItemByIndex(10)->StylePending());
+  bool handled = false;
+  list->MouseWheel({}, -120 * 3, handled);
+  Paint(list);
+  EXPECT_EQ(styled(-1), Range(0, 12));
+
+  auto* container = new TvxResources(nullptr);
+  TStringList lines;
+  lines.SetText(
+      "object TvxBackground\n  object TvxRectangle\n    ResourceName = 'listboxitemstyle'\n    Tag = 77\n"
+      "  end\nend\n");
+  container->SetResource(lines);
+  Scene->SetStyle(container);
+  EXPECT_EQ(styled(77), Range(2, 12));  // the item whose edge meets the view's is near enough
+  EXPECT_EQ(styled(-1), Range(0, 12));  // the items scrolled away keep their copies until they show
+  list->ScrollTo(0, 0);
+  Paint(list);
+  EXPECT_EQ(styled(77), Range(0, 12));
+  list->Free();
+  Scene->SetStyle(nullptr);
+  container->Free();
+}
+
+// A photo list that lists a folder before its first paint takes its style first and lays its items out once, in the
+// room the style leaves them: its first paint moves none of them.
+TEST_F(ScrollingListTest, APhotoListListingBeforeItsFirstPaint_LaysItsItemsOutOnceInItsStylesRoom) {
+  testsupport::TempDir dir;
+  for (int i = 0; i < 30; ++i) std::ofstream(dir / ("p" + std::to_string(i) + ".png"));
+  auto* list = new TvxImageListBox(nullptr);
+  list->SetBounds(0, 0, 100, 200);
+  list->SetItemHeight(20);
+  Scene->AddObject(list);
+  ASSERT_EQ(list->StyleObject(), nullptr);
+  list->AddFolder(dir.Path().string());
+  ASSERT_EQ(list->Count(), 30);
+  ASSERT_NE(list->StyleObject(), nullptr);
+  const float width = list->ItemByIndex(29)->Width();
+  EXPECT_EQ(width, RectWidth(list->ViewportRect()));
+  EXPECT_LT(width, 100);
+  Paint(list);
+  EXPECT_EQ(list->ItemByIndex(29)->Width(), width);
   list->Free();
 }
 

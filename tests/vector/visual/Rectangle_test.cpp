@@ -9,6 +9,8 @@
 #include "ShapeTestUtil.h"
 #include "foundation/Canvas.h"
 #include "model/Registry.h"
+#include "support/PaintScene.h"
+#include "visual/Effects.h"
 
 namespace {
 
@@ -186,6 +188,128 @@ TEST(Rectangle, OutlineSetters_RepaintOnAChangeOnly) {
     EXPECT_TRUE(stage.Scene->UpdateRects.empty()) << c.What;
     c.Change();
     EXPECT_FALSE(stage.Scene->UpdateRects.empty()) << c.What;
+  }
+}
+
+// Painted under another clip, an antialiased edge may come out a little lighter or darker, a turned one by more.
+bool Near(uint32_t A, uint32_t B, int ATolerance) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(int((A >> shift) & 255) - int((B >> shift) & 255)) > ATolerance) return false;
+  return true;
+}
+
+// The card's corners reshaped: only the corners are painted again, with what the card's effects make of them, and
+// the screen then shows what painting the reshaped card whole shows. Dashes and an ancestor's effect repaint it whole.
+TEST(Rectangle, ReshapedCorners_RepaintOnlyTheCorners_AndShowWhatAWholePaintShows) {
+  const TvxRect whole{0, 0, 360, 420};
+  const struct {
+    const char* What;
+    std::function<void(TvxRectangle*)> Setup, Change;
+    bool Partly;
+    int Tolerance = 8;
+  } cases[] = {
+      {"radius grows",
+       {},
+       [](TvxRectangle* r) {
+         r->SetxRadius(45);
+         r->SetyRadius(35);
+       },
+       true},
+      {"radius to none",
+       {},
+       [](TvxRectangle* r) {
+         r->SetxRadius(0);
+         r->SetyRadius(0);
+       },
+       true},
+      {"a corner left square",
+       {},
+       [](TvxRectangle* r) {
+         r->SetCorners({vgCornerTopLeft, vgCornerBottomRight});
+       },
+       true},
+      {"mitred corner lines", [](TvxRectangle* r) { r->SetStrokeJoin(vgJoinMiter); },
+       [](TvxRectangle* r) { r->SetCornerType(vgCornerInnerLine); }, true},
+      {"glowing, unstroked",
+       [](TvxRectangle* r) {
+         r->Stroke().SetStyle(vgBrushNone);
+         auto* glow = new TvxGlowEffect(r);
+         glow->SetSoftness(2);
+         glow->SetParent(r);
+       },
+       [](TvxRectangle* r) {
+         r->SetxRadius(30);
+         r->SetyRadius(30);
+       },
+       true},
+      {"reflected", [](TvxRectangle* r) { (new TvxReflectionEffect(r))->SetParent(r); },
+       [](TvxRectangle* r) {
+         r->SetxRadius(40);
+         r->SetyRadius(40);
+       },
+       true},
+      {"turned and enlarged",
+       [](TvxRectangle* r) {
+         r->SetRotateAngle(25);
+         r->Scale().SetPoint({1.3f, 1.1f});
+       },
+       [](TvxRectangle* r) { r->SetxRadius(40); }, true, 24},
+      {"dashed", [](TvxRectangle* r) { r->SetStrokeDash(vgDashDash); }, [](TvxRectangle* r) { r->SetxRadius(40); },
+       false},
+      {"inside a glowing parent", [](TvxRectangle* r) { (new TvxGlowEffect(r))->SetParent(r->Parent()); },
+       [](TvxRectangle* r) { r->SetxRadius(40); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // Two hosts: one paints the change over what it asks for, the other paints the changed card whole.
+    testsupport::TPaintScene changed(360, 420), fresh(360, 420);
+    TvxRectangle* cards[2] = {};
+    TvxVisualObject* roots[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      roots[i] = new TvxVisualObject(nullptr);
+      roots[i]->SetBounds(0, 0, 360, 420);
+      (i == 0 ? changed : fresh).AddObject(roots[i]);
+      auto* card = cards[i] = new TvxRectangle(roots[i]);
+      card->SetBounds(60, 30, 240, 170);
+      card->SetParent(roots[i]);
+      card->Fill().SetStyle(vgBrushGradient);
+      card->Stroke().SetColorValue(0xFF203040);
+      card->SetStrokeThickness(9);
+      card->SetxRadius(20);
+      card->SetyRadius(20);
+      if (c.Setup) c.Setup(card);
+    }
+    // A drag: a first step, then the change. From the second step on, the pictures of the card's effects are
+    // made again from the parts the steps named.
+    const auto step = [](TvxRectangle* r) { r->SetxRadius(r->xRadius() + 3); };
+    step(cards[1]);
+    c.Change(cards[1]);
+    changed.UpdateRects = {whole};
+    changed.PaintAsked(*roots[0]);
+    step(cards[0]);
+    changed.PaintAsked(*roots[0]);
+    const TvxRect before = cards[0]->GetUpdateRect();
+    c.Change(cards[0]);
+    const std::vector<TvxRect> asked = changed.PaintAsked(*roots[0]);
+    fresh.UpdateRects = {whole};
+    fresh.PaintAsked(*roots[1]);
+
+    // The pixels repainted, each once however many rectangles cover it.
+    std::vector<char> covered(360 * 420);
+    for (const TvxRect& r : asked)
+      for (int32_t y = std::max(0, int32_t(r.Top)); y < std::min(420, int32_t(r.Bottom)); ++y)
+        for (int32_t x = std::max(0, int32_t(r.Left)); x < std::min(360, int32_t(r.Right)); ++x)
+          covered[y * 360 + x] = 1;
+    const float area = float(std::count(covered.begin(), covered.end(), 1));
+    if (c.Partly)
+      EXPECT_LT(area, RectWidth(before) * RectHeight(before) / 2);
+    else
+      EXPECT_GE(area, RectWidth(before) * RectHeight(before));
+    int differ = 0;
+    for (int32_t y = 0; y < 420; ++y)
+      for (int32_t x = 0; x < 360; ++x) differ += !Near(changed.At(x, y), fresh.At(x, y), c.Tolerance);
+    EXPECT_EQ(differ, 0);
+    for (testsupport::TPaintScene* s : {&changed, &fresh}) s->Roots.front()->Free();
   }
 }
 

@@ -282,7 +282,8 @@ TEST(Shape, ChangesOfWhatAShapeShows_RefreshTheEffectDrawnFromIt) {
     ASSERT_FALSE(shape->EffectsDirty());
     const std::vector<uint32_t> before(stage.Bitmap.Bits(), stage.Bitmap.Bits() + (Shift + Size) * Size);
     c.Change(shape);
-    EXPECT_TRUE(shape->EffectsDirty());
+    // Either the effect's picture or what it is drawn from is stale.
+    EXPECT_TRUE(shape->EffectsDirty() || shape->EffectSourcesStale());
     paint();
     EXPECT_NE(before, std::vector<uint32_t>(stage.Bitmap.Bits(), stage.Bitmap.Bits() + (Shift + Size) * Size))
         << "the change shows";
