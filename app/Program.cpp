@@ -9,6 +9,7 @@
 #include "Modules.h"
 #include "classlib/Stream.h"
 #include "lumi_resources.h"
+#include "opengl/OpenGLModule.h"
 #include "scene/Application.h"
 #include "ui/Window.h"
 
@@ -17,6 +18,8 @@ int main() {
     std::fprintf(stderr, "Lumitrope needs a graphical display (DISPLAY is not set or cannot be opened).\n");
     return 1;
   }
+  // The driver takes about as long to load as the main window to read: both go at once.
+  StartOpenGLDriver();
   StartModules();
   TApplication& app = Application();
   app.Initialize();
