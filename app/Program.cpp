@@ -4,7 +4,6 @@
 #include <exception>
 #include <vector>
 
-#include "CropForm.h"
 #include "MainForm.h"
 #include "Modules.h"
 #include "classlib/Stream.h"
@@ -25,18 +24,13 @@ int main() {
   app.Initialize();
   app.SetTitle("Lumitrope");
   const auto layout = resources::FindResource("frmmain");
-  const auto cropLayout = resources::FindResource("frmcrop");
-  if (!layout || !cropLayout) {
-    std::fprintf(stderr, "Lumitrope: a window's layout is missing from the program.\n");
+  if (!layout) {
+    std::fprintf(stderr, "Lumitrope: the main window's layout is missing from the program.\n");
     return 1;
   }
   try {
     TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-    TfrmMain* main = app.CreateForm<TfrmMain>(stream);
-    // The crop window lives from start-up to shutdown, hidden until "Crop" asks for it.
-    TMemoryStream cropStream(std::vector<uint8_t>(cropLayout->begin(), cropLayout->end()));
-    TfrmCrop* crop = app.CreateForm<TfrmCrop>(cropStream);
-    if (main) main->SetCropForm(crop);
+    app.CreateForm<TfrmMain>(stream);
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "Lumitrope: a window cannot be made: %s\n", Error.what());
     return 1;
