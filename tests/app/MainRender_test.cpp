@@ -280,6 +280,31 @@ TEST_F(MainRender, Shadow_FallsBelowTheCardOnlyWhenSwitchedOn) {
   EXPECT_LT(strongest, 240);
 }
 
+// A batch renders each picture through the one kept target while the window draws between them: the window's
+// frame taking the next card first must not leave the target with a texture of the last card, or of part of it.
+TEST_F(MainRender, KeptTarget_ShowsTheCardTheWindowDrewFirst) {
+  TvxBitmap first(1, 1);
+  Form->RenderPicture(320, 240, first, false);
+  ASSERT_GE(CardSpan(first, true).first, 0) << "no card in the first picture";
+  // The next picture: a smaller blue card, drawn by the window before the batch renders it.
+  SetPropValue(Get<TComponent>("Preview"), "Fill.Color", "#FF0000FF");
+  Get<TvxVisualObject>("PreviewLayout").SetHeight(400);
+  Scene->RenderScene();
+  TvxBitmap second(1, 1);
+  Form->RenderPicture(320, 240, second, false);
+  Save(second, "render_kept_target_second");
+  ASSERT_EQ(second.Width(), 320);
+  int red = 0, blue = 0;
+  for (int y = 0; y < second.Height(); ++y)
+    for (int x = 0; x < second.Width(); ++x) {
+      const uint32_t p = second.GetScanline(y)[x];
+      red += IsCardRed(p);
+      blue += Blue(p) > 150 && Red(p) < 60 && Green(p) < 60;
+    }
+  EXPECT_EQ(red, 0);
+  EXPECT_GT(blue, 320 * 240 / 3);
+}
+
 TEST_F(MainRender, DropHint_ComesBackOnlyWhileTheListIsEmpty) {
   auto& list = Get<TvxImageListBox>("ImageList");
   TvxBitmap thumb(8, 6);
