@@ -87,7 +87,8 @@ void TdxBitmap::SetRenderSize(int32_t AWidth, int32_t AHeight) {
 
 void TdxBitmap::Fill(uint32_t AValue) {
   if (FBits) std::fill_n(FBits.get(), PixelCount(FWidth, FHeight), AValue);
-  FTextureDirty = true;
+  // Every pixel: parts written before would upload too little.
+  SetTextureDirty(true);
 }
 
 bool TdxBitmap::MapBits(uint32_t*& ABits, bool AWrite) {
@@ -112,7 +113,10 @@ std::atomic<uint64_t> LastGeneration{0};
 void TdxBitmap::SetTextureDirty(bool Value) {
   FTextureDirty = Value;
   FDirtyParts.clear();
-  if (Value) FGeneration = ++LastGeneration;
+  if (Value)
+    FGeneration = ++LastGeneration;
+  else
+    FPartsBase = FGeneration;
 }
 
 void TdxBitmap::UnmapBits(std::span<const TPart> AChanged) {

@@ -80,15 +80,18 @@ class TdxBitmap : public TPersistent {
   // The own canvas, made on first use from the installed canvas class; nil while none is installed.
   TdxCanvas* GetCanvas();
 
-  // Whether the pixels changed since the canvases last uploaded them; the canvases clear it.
+  // Whether the pixels changed since a canvas last uploaded them; the canvases clear it.
   bool TextureDirty() const { return FTextureDirty; }
   // Setting either way forgets the changed parts: the whole bitmap is dirty, or none of it. Setting it marks a
-  // change of the pixels.
+  // change of the pixels; clearing it makes the parts count from the present generation.
   void SetTextureDirty(bool Value);
   // Differs after every marked change of the pixels or the size from any value this or any other bitmap had.
   uint64_t Generation() const { return FGeneration; }
   // The parts changed since the last upload, within the bitmap; empty when the whole bitmap is dirty (or none).
   const std::vector<TPart>& DirtyParts() const { return FDirtyParts; }
+  // The generation the parts count from, the one the last upload took: only a texture holding it may take the
+  // parts alone, as another canvas may have uploaded since this one did.
+  uint64_t PartsBase() const { return FPartsBase; }
   // The canvases holding a texture of this bitmap, not owned; each adds itself once and leaves when it drops
   // the texture or dies.
   void AddCanvas(TdxCanvas* ACanvas);
@@ -124,6 +127,7 @@ class TdxBitmap : public TPersistent {
   bool FTextureDirty = false;
   std::vector<TPart> FDirtyParts;
   uint64_t FGeneration = 0;
+  uint64_t FPartsBase = 0;
   bool FMappedForWrite = false;
   std::vector<TdxCanvas*> FCanvasList;
 };

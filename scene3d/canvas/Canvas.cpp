@@ -184,6 +184,7 @@ void TdxCanvas::AddBitmapHandle(TdxBitmap* ABitmap, uint32_t AHandle) {
   if (!ABitmap || std::find(FBitmapList.begin(), FBitmapList.end(), ABitmap) != FBitmapList.end()) return;
   FBitmapList.push_back(ABitmap);
   FHandleList.push_back(AHandle);
+  FTakenList.push_back(0);
   // A bitmap holding a texture here must tell this canvas when it goes, however the handle was made.
   ABitmap->AddCanvas(this);
   if (std::find(FListedIn.begin(), FListedIn.end(), ABitmap) == FListedIn.end()) FListedIn.push_back(ABitmap);
@@ -194,6 +195,7 @@ void TdxCanvas::RemoveBitmapHandle(TdxBitmap* ABitmap) {
   const auto it = std::find(FBitmapList.begin(), FBitmapList.end(), ABitmap);
   if (it != FBitmapList.end()) {
     FHandleList.erase(FHandleList.begin() + (it - FBitmapList.begin()));
+    FTakenList.erase(FTakenList.begin() + (it - FBitmapList.begin()));
     FBitmapList.erase(it);
   }
   std::erase(FListedIn, ABitmap);
@@ -203,6 +205,16 @@ void TdxCanvas::RemoveBitmapHandle(TdxBitmap* ABitmap) {
 uint32_t TdxCanvas::GetBitmapHandle(const TdxBitmap* ABitmap) const {
   const auto it = std::find(FBitmapList.begin(), FBitmapList.end(), ABitmap);
   return it == FBitmapList.end() ? 0 : FHandleList[it - FBitmapList.begin()];
+}
+
+uint64_t TdxCanvas::TakenGeneration(const TdxBitmap* ABitmap) const {
+  const auto it = std::find(FBitmapList.begin(), FBitmapList.end(), ABitmap);
+  return it == FBitmapList.end() ? 0 : FTakenList[size_t(it - FBitmapList.begin())];
+}
+
+void TdxCanvas::SetTakenGeneration(const TdxBitmap* ABitmap, uint64_t AGeneration) {
+  const auto it = std::find(FBitmapList.begin(), FBitmapList.end(), ABitmap);
+  if (it != FBitmapList.end()) FTakenList[size_t(it - FBitmapList.begin())] = AGeneration;
 }
 
 void TdxCanvas::BitmapGone(TdxBitmap& ABitmap) {

@@ -131,6 +131,11 @@ class TdxCanvas : public TPersistent {
   void RemoveBitmapHandle(TdxBitmap* ABitmap);
   // 0 for a bitmap never registered.
   uint32_t GetBitmapHandle(const TdxBitmap* ABitmap) const;
+  // The bitmap's generation its texture here holds; 0 for a bitmap never registered. Each canvas keeps its own:
+  // a bitmap drawn by several is uploaded by each, as each texture fell behind.
+  uint64_t TakenGeneration(const TdxBitmap* ABitmap) const;
+  // Nothing for a bitmap never registered.
+  void SetTakenGeneration(const TdxBitmap* ABitmap, uint64_t AGeneration);
 
   // The renderer's reaction to a material change; nothing here.
   virtual void MaterialChanged(TPersistent* Sender);
@@ -230,6 +235,7 @@ class TdxCanvas : public TPersistent {
   std::unique_ptr<TdxFont> FFont;
   std::vector<TdxBitmap*> FBitmapList;
   std::vector<uint32_t> FHandleList;
+  std::vector<uint64_t> FTakenList;
   // Bitmaps whose canvas list holds this canvas (every one with a handle among them), so none keeps a pointer to
   // it once it is gone.
   std::vector<TdxBitmap*> FListedIn;

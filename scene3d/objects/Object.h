@@ -15,6 +15,7 @@
 class TdxObject;
 class TdxVisualObject;
 class TdxAnimation;
+class TdxCamera;
 class TdxCanvas;
 class TdxPhysics;
 
@@ -33,6 +34,9 @@ class IdxHost {
   // The scene's lighting switch and ambient colour, handed to every canvas a frame is drawn on.
   virtual bool Lighting() const = 0;
   virtual uint32_t AmbientColor() const = 0;
+  // The camera the scene is seen through now; nil when the canvas's own view stands (no camera, or a host that
+  // tells none).
+  virtual TdxCamera* ViewCamera() const { return nullptr; }
   // The top-level objects, first drawn first.
   virtual int GetObjectCount() const = 0;
   virtual TdxObject* GetObject(int Index) const = 0;

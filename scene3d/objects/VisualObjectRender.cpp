@@ -9,6 +9,7 @@
 #include "foundation/Canvas.h"
 #include "foundation/Color.h"
 #include "foundation/NumberText.h"
+#include "objects/Camera.h"
 #include "objects/VisualObject.h"
 
 namespace {
@@ -46,6 +47,16 @@ TvxRect ContentBox(const TBitmap& ABitmap) {
   }
   return TvxRect{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                  static_cast<float>(bottom)};
+}
+
+// The scene's canvas, looking through the scene's camera as it is now. A frame sets the view as it starts, so
+// between frames the canvas holds the last frame's: none at all before the window's first, an old one once the
+// camera moved since. What is measured or rendered off screen must see the scene as it stands.
+TdxCanvas* SceneCanvasSeeingNow(IdxHost* Scene) {
+  TdxCanvas* canvas = Scene ? Scene->GetCanvas() : nullptr;
+  if (canvas)
+    if (TdxCamera* camera = Scene->ViewCamera()) canvas->SetCamera(*camera);
+  return canvas;
 }
 
 }  // namespace
@@ -102,6 +113,8 @@ void TdxVisualObject::RenderChildren() {
 
 TvxRect TdxVisualObject::ScreenBounds() {
   TvxRect r{ProjectedBoxExtreme, ProjectedBoxExtreme, -ProjectedBoxExtreme, -ProjectedBoxExtreme};
+  // An off-screen canvas lent for a render has the view already.
+  if (!FOverrideCanvas) SceneCanvasSeeingNow(Scene());
   TdxCanvas* canvas = GetCanvas();
   if (!canvas) return r;
   const auto include = [&](const TdxPoint& World) {
@@ -165,7 +178,7 @@ void TdxVisualObject::RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& AR
   }
 
   IdxHost* scene = Scene();
-  TdxCanvas* sceneCanvas = scene ? scene->GetCanvas() : nullptr;
+  TdxCanvas* sceneCanvas = SceneCanvasSeeingNow(scene);
   if (sceneCanvas) {
     const float sceneW = static_cast<float>(sceneCanvas->Width()), sceneH = static_cast<float>(sceneCanvas->Height());
     TdxMatrix post = IdentityMatrix3D;

@@ -38,8 +38,10 @@ void TdxCanvasOpenGL::UpdateBitmapHandle(TdxBitmap* ABitmap) {
   plat::gl::CurrentContext guard(*FContext);
   if (!guard.Ok()) return;
   uint32_t handle = GetBitmapHandle(ABitmap);
-  const bool upload = handle == 0 || ABitmap->TextureDirty();
   const bool made = handle == 0;
+  // Whether another canvas uploaded the bitmap meanwhile says nothing of this texture: what it holds does.
+  const uint64_t taken = made ? 0 : TakenGeneration(ABitmap);
+  const bool upload = made || taken != ABitmap->Generation();
   if (made) {
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -58,7 +60,8 @@ void TdxCanvasOpenGL::UpdateBitmapHandle(TdxBitmap* ABitmap) {
     // Our 0xAARRGGBB words are BGRA bytes: uploaded as they are, row 0 as texel row 0. With no sized format asked
     // for, the driver may store them in that order, and every upload is then a plain copy. A texture of the same size
     // takes the pixels into the storage it has; a new one every frame costs fresh memory the size of the bitmap.
-    if (w == ABitmap->Width() && h == ABitmap->Height() && !ABitmap->DirtyParts().empty()) {
+    if (w == ABitmap->Width() && h == ABitmap->Height() && !ABitmap->DirtyParts().empty() &&
+        taken == ABitmap->PartsBase()) {
       // Only the parts written since: a layer whose objects changed a little sends a little.
       glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
       for (const TdxBitmap::TPart& p : ABitmap->DirtyParts())
@@ -71,6 +74,7 @@ void TdxCanvasOpenGL::UpdateBitmapHandle(TdxBitmap* ABitmap) {
       glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, ABitmap->Width(), ABitmap->Height(), 0, GL_BGRA,
                    GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(0));
   }
+  SetTakenGeneration(ABitmap, ABitmap->Generation());
   ABitmap->SetTextureDirty(false);
 }
 

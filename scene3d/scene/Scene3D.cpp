@@ -193,6 +193,12 @@ void Tdx3DScene::SetCamera(TdxCamera* Value) {
   Invalidate();
 }
 
+TdxCamera* Tdx3DScene::ViewCamera() const {
+  // As a frame sees: the rig's camera replaces the scene's.
+  if (FUsingDesignCamera && FDesignCamera) return FDesignCamera;
+  return Camera();
+}
+
 void Tdx3DScene::SetTransparency(bool Value) {
   if (FTransparency == Value) return;
   FTransparency = Value;

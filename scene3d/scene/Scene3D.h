@@ -43,6 +43,8 @@ class Tdx3DScene : public TComponent, public IdxHost {
   TdxCanvas* GetCanvas() override { return FCanvas.get(); }
   bool Lighting() const override { return FLighting; }
   uint32_t AmbientColor() const override { return FAmbientColor; }
+  // The design rig's camera while UsingDesignCamera is on, else Camera.
+  TdxCamera* ViewCamera() const override;
   int GetObjectCount() const override { return static_cast<int>(FObjects.size()); }
   // Nil outside 0 .. count - 1.
   TdxObject* GetObject(int Index) const override;

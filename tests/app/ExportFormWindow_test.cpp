@@ -275,6 +275,45 @@ TEST_F(ExportDialog, Render_ShowsItModallyOverACheckerboardAndFreesItOnEsc) {
   EXPECT_FALSE(seen) << "the dialog outlived its showing";
 }
 
+// The dialog renders through a target of its own while the main window, shown behind it, draws its frames: a
+// picture the window drew first is still the whole of the next preview, nothing of the one before left around it.
+TEST_F(ExportDialog, Preview_OfAPictureTheMainWindowDrewFirst_ShowsItAlone) {
+  AddPictures({"wide.png"});
+  TvxBitmap tall(600, 900);
+  tall.Clear(0xFF10E010);
+  tall.SaveToFile((Sources / "tall.png").string());
+  auto& list = Get<TvxImageListBox>(*Main, "ImageList");
+  list.AddFile((Sources / "tall.png").string());
+  ASSERT_TRUE(Main->WaitForPictures());
+  ASSERT_EQ(list.ItemIndex(), 0);
+  TfrmExport* d = Make();
+  // Opaque: each render on the same background.
+  Check(*d, "checkTransparent", false);
+  const auto colours = [&] {
+    std::pair<int, int> redGreen{0, 0};
+    const TvxBitmap& b = d->Viewer().Bitmap();
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        const uint32_t p = b.GetScanline(y)[x];
+        redGreen.first += IsRed(p);
+        redGreen.second += (p >> 24) == 255 && ((p >> 8) & 255) > 150 && ((p >> 16) & 255) < 70 && (p & 255) < 70;
+      }
+    return redGreen;
+  };
+  d->UpdatePreview();
+  ASSERT_GT(colours().first, 20000);
+
+  list.SetItemIndex(1);
+  ASSERT_TRUE(Main->WaitForPictures());
+  Main->Component<Tdx3DScene>("dx3DScene1")->RenderScene();
+  d->UpdatePreview();
+  const auto [red, green] = colours();
+  EXPECT_EQ(red, 0);
+  // The tall card fills the square preview's height, two thirds of its width.
+  EXPECT_NEAR(green, 512 * 512 * 2 / 3, 512 * 20);
+  d->Free();
+}
+
 TEST_F(ExportDialog, SizeBoxes_KeepTheLastRendersProportionWhileLocked) {
   TfrmExport* d = Make();
   auto& width = Get<TvxCompoundNumberBox>(*d, "numberWidth");

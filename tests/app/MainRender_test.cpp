@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,31 @@ TEST_F(MainRender, Shadow_FallsBelowTheCardOnlyWhenSwitchedOn) {
   EXPECT_LT(strongest, 240);
 }
 
+// A batch renders each picture through the one kept target while the window draws between them: the window's
+// frame taking the next card first must not leave the target with a texture of the last card, or of part of it.
+TEST_F(MainRender, KeptTarget_ShowsTheCardTheWindowDrewFirst) {
+  TvxBitmap first(1, 1);
+  Form->RenderPicture(320, 240, first, false);
+  ASSERT_GE(CardSpan(first, true).first, 0) << "no card in the first picture";
+  // The next picture: a smaller blue card, drawn by the window before the batch renders it.
+  SetPropValue(Get<TComponent>("Preview"), "Fill.Color", "#FF0000FF");
+  Get<TvxVisualObject>("PreviewLayout").SetHeight(400);
+  Scene->RenderScene();
+  TvxBitmap second(1, 1);
+  Form->RenderPicture(320, 240, second, false);
+  Save(second, "render_kept_target_second");
+  ASSERT_EQ(second.Width(), 320);
+  int red = 0, blue = 0;
+  for (int y = 0; y < second.Height(); ++y)
+    for (int x = 0; x < second.Width(); ++x) {
+      const uint32_t p = second.GetScanline(y)[x];
+      red += IsCardRed(p);
+      blue += Blue(p) > 150 && Red(p) < 60 && Green(p) < 60;
+    }
+  EXPECT_EQ(red, 0);
+  EXPECT_GT(blue, 320 * 240 / 3);
+}
+
 TEST_F(MainRender, DropHint_ComesBackOnlyWhileTheListIsEmpty) {
   auto& list = Get<TvxImageListBox>("ImageList");
   TvxBitmap thumb(8, 6);
@@ -314,6 +340,66 @@ TEST(MainRenderProgramLayout, TheStartCardRendersWithAlphaAndTheBackgroundComesB
   EXPECT_TRUE(form->Component<TdxVisualObject>("ImageBack")->Visible());
   EXPECT_EQ(GetPropValue(*form->Component<TComponent>("backColorButton"), "Color").AsString(), "#FF000000");
   form->Free();
+}
+
+// A render taken as soon as the program says the picture is there shows it, whether or not the window has drawn a
+// frame since: before its first frame, and with the camera turned after the last one (as a loaded document turns
+// it), the render is the one a fresh frame would have given.
+TEST(MainRenderProgramLayout, ARenderSeesTheSceneAsItIsNotAsTheLastFrameShowedIt) {
+  testsupport::TempDir dir;
+  // Red on its left half, blue on its right.
+  TvxBitmap halves(400, 300);
+  halves.Clear(0xFF0000FF);
+  for (int y = 0; y < 300; ++y) std::fill(halves.GetScanline(y), halves.GetScanline(y) + 200, 0xFFFF0000);
+  halves.SaveToFile((dir / "halves.png").string());
+
+  struct {
+    const char* Name;
+    bool FrameFirst;
+    float TurnX, TurnZ;
+    const char* File;
+  } const cases[] = {{"before the first frame", false, 0, 0, "render_before_first_frame"},
+                     {"camera turned since the last frame", true, -20, 35, "render_camera_turned"}};
+  const auto check = [&](const auto& c) {
+    std::unique_ptr<TfrmMain, void (*)(TfrmMain*)> form(ReadMainForm(), [](TfrmMain* F) { F->Free(); });
+    ASSERT_TRUE(form);
+    auto* scene = form->Component<Tdx3DScene>("dx3DScene1");
+    scene->SetSize(1079, 659);
+    scene->CreateWnd();
+    ASSERT_TRUE(scene->GetCanvas());
+    form->Component<TvxImageListBox>("ImageList")->AddFile((dir / "halves.png").string());
+    ASSERT_TRUE(form->WaitForPictures());
+    if (c.FrameFirst) scene->RenderScene();
+    form->Component<TdxVisualObject>("camerax")->RotateAngle().SetX(c.TurnX);
+    form->Component<TdxVisualObject>("cameraz")->RotateAngle().SetZ(c.TurnZ);
+    const int frames = scene->RenderCount();
+
+    TvxBitmap now(1, 1), drawn(1, 1);
+    form->RenderPicture(300, 300, now, false);
+    ASSERT_EQ(scene->RenderCount(), frames) << "the render drew no frame of the window";
+    scene->RenderScene();
+    form->RenderPicture(300, 300, drawn, false);
+    ASSERT_EQ(now.Width(), 300);
+    ASSERT_EQ(now.Height(), 300);
+    ASSERT_EQ(drawn.Width(), 300);
+    InstallQuartzFilter();
+    now.SaveToFile((testsupport::OutputDir("app") / (std::string(c.File) + ".png")).string());
+    int red = 0, blue = 0, differ = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const uint32_t p = now.GetScanline(y)[x];
+        red += Red(p) > 150 && Green(p) < 60 && Blue(p) < 60;
+        blue += Blue(p) > 150 && Red(p) < 60 && Green(p) < 60;
+        differ += p != drawn.GetScanline(y)[x];
+      }
+    EXPECT_GT(red, 5000);
+    EXPECT_GT(blue, 5000);
+    EXPECT_EQ(differ, 0);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    check(c);
+  }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ class TTestScene3D : public TComponent, public IdxHost {
   TdxCanvas* GetCanvas() override { return &Canvas; }
   bool Lighting() const override { return IsLighting; }
   uint32_t AmbientColor() const override { return Ambient; }
+  TdxCamera* ViewCamera() const override { return View; }
   int GetObjectCount() const override { return static_cast<int>(Roots.size()); }
   TdxObject* GetObject(int Index) const override { return Roots.at(static_cast<size_t>(Index)); }
   TdxPhysics* Physics() override { return Engine.get(); }
@@ -53,6 +54,8 @@ class TTestScene3D : public TComponent, public IdxHost {
   bool IsRealTime = false;
   bool IsLighting = true;
   uint32_t Ambient = 0xFF202020;
+  // The camera the scene is seen through; nil leaves the canvas's own view.
+  TdxCamera* View = nullptr;
   TRecordingCanvas3D Canvas{1, 1};
   std::unique_ptr<TdxPhysics> Engine;
 

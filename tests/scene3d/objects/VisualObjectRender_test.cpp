@@ -287,6 +287,31 @@ TEST_F(Render3D, RenderToBitmapDrawsOneFullFrameThroughTheScenesCamera) {
   EXPECT_EQ(light->OverrideCanvas(), nullptr);
 }
 
+// The canvas holds the view of the last frame drawn, if any: a box is measured and rendered through the scene's
+// camera where it stands now.
+TEST_F(Render3D, ScreenBoundsAndRenderToBitmapSeeThroughTheCameraAsItIsNow_NotTheLastFramesView) {
+  TRecordingCanvas3D::TScope scope;
+  auto* box = Make<TdxDummy>(nullptr, "box");
+  box->Position().SetPoint(Point3D(0, 10, 5));
+  box->PutSize(2, 2, 2);
+  // No frame has set a view: from the canvas's own (the eye at the origin looking down -Z) the box is behind.
+  ASSERT_GT(box->ScreenBounds().Left, box->ScreenBounds().Right);
+  // The camera looks along its Y axis, straight at the box.
+  auto* eye = Make<TdxCamera>(nullptr, "eye");
+  Scene->View = eye;
+  const float nearHalf = 300 / std::tan(std::numbers::pi_v<float> / 8);
+  for (const float back : {0.0f, 10.0f}) {
+    eye->Position().SetPoint(Point3D(0, -back, 5));
+    const TvxRect r = box->ScreenBounds();
+    EXPECT_NEAR((r.Left + r.Right) / 2, 400, 1e-2) << back;
+    EXPECT_NEAR((r.Top + r.Bottom) / 2, 300, 1e-2) << back;
+    EXPECT_NEAR(r.Bottom - r.Top, 2 * nearHalf / (9 + back), 0.01) << back;
+    TdxBitmap bitmap(1, 1);
+    box->RenderToBitmap(bitmap, 100, 100, 0);
+    EXPECT_EQ(bitmap.GetCanvas()->CameraMatrix(), eye->GetViewMatrix()) << back;
+  }
+}
+
 TEST_F(Render3D, EveryBorrowedCanvasIsGivenBackWhenTheFrameFailsOrThrows) {
   TRecordingCanvas3D::TScope scope;
   std::vector<std::string> journal;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "OpenGLFixtures.h"
 #include "bitmaps/Bitmap.h"
@@ -266,6 +268,56 @@ TEST(CanvasOpenGL, Texture_TakesOnlyThePartsAWriteNamed) {
   EXPECT_TRUE(Texture.DirtyParts().empty());
   EXPECT_EQ(F.Render(Draw), std::vector<uint32_t>(W * H, 0xFF00FF00u));
   F.Canvas.reset();
+}
+
+// A bitmap drawn by two canvases has a texture in each: a change the one drawing first took still reaches the
+// other, whether it was written in parts, whole, or filled after parts.
+TEST(CanvasOpenGL, Texture_DrawnByTwoCanvases_EachTakesWhatChangedSinceItsOwnUpload) {
+  constexpr int W = 8, H = 6;
+  TFrame A(W, H), B(W, H);
+  TdxBitmap Texture(W, H);
+  std::vector<uint32_t> Now(W * H, 0xFFFF0000u);
+  SetPixels(Texture, Now);
+  const auto M = Unlit(0xFFFFFFFFu);
+  M->SetBitmapMode(dxTexReplace);
+  auto Draw = [&](TdxCanvasOpenGL& C) {
+    C.Material().SetTexture(&Texture);
+    ScreenRect(C, *M, 0, 0, W, H);
+  };
+  ASSERT_EQ(A.Render(Draw), Now);
+  ASSERT_EQ(B.Render(Draw), Now);
+  const auto WritePart = [&](TdxBitmap::TPart P, uint32_t Colour) {
+    uint32_t* Bits = nullptr;
+    ASSERT_TRUE(Texture.MapBits(Bits, true));
+    for (int Y = P.Top; Y < P.Bottom; ++Y)
+      for (int X = P.Left; X < P.Right; ++X) Bits[Y * W + X] = Now[size_t(Y * W + X)] = Colour;
+    Texture.UnmapBits(std::span(&P, 1));
+  };
+  struct {
+    const char* Name;
+    std::function<void()> Write;
+    bool AFirst;
+  } const Steps[] = {
+      {"a part, A first", [&] { WritePart({1, 1, 3, 4}, 0xFF0000FFu); }, true},
+      {"another part, B first", [&] { WritePart({5, 4, 8, 6}, 0xFF00FF00u); }, false},
+      {"the whole", [&] { SetPixels(Texture, Now = std::vector<uint32_t>(W * H, 0xFFFFFF00u)); }, true},
+      {"a fill after a part",
+       [&] {
+         WritePart({0, 0, 2, 2}, 0xFF0000FFu);
+         Texture.Fill(0xFFFFFFFFu);
+         Now.assign(W * H, 0xFFFFFFFFu);
+       },
+       true},
+  };
+  for (const auto& S : Steps) {
+    S.Write();
+    TFrame& First = S.AFirst ? A : B;
+    TFrame& Second = S.AFirst ? B : A;
+    EXPECT_EQ(First.Render(Draw), Now) << S.Name;
+    EXPECT_EQ(Second.Render(Draw), Now) << S.Name;
+  }
+  A.Canvas.reset();
+  B.Canvas.reset();
 }
 
 TEST(CanvasOpenGL, HalfOpaqueWhite_ComposesColourAndAlphaAsSourceOver) {
