@@ -388,48 +388,67 @@ void TfrmExport::btnSaveClick(TPersistent*) {
     MessageDlg("The picture could not be written to " + written + ".", mtError, TMsgDlgButtons{mbOK});
 }
 
-bool TfrmExport::SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture) {
-  if (FSaving) return false;
-  auto& busy = Need<TvxAniIndicator>("UpdateAni");
-  const bool busyShown = busy.Visible();
+struct TfrmExport::TWrite {
+  std::atomic<bool> Done = false;
+  bool Written = false;
+  std::exception_ptr Error;
+  std::thread Worker;
+  std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+  bool BusyShown = false;
+  // Whatever ends the wait, the worker is not left running with the picture it writes.
+  ~TWrite() {
+    if (Worker.joinable()) Worker.join();
+  }
+};
+
+std::unique_ptr<TfrmExport::TWrite> TfrmExport::StartWrite(TvxFilter& Codec, const std::string& Name,
+                                                           TvxBitmap& Picture) {
+  auto write = std::make_unique<TWrite>();
+  write->BusyShown = Need<TvxAniIndicator>("UpdateAni").Visible();
   FSaving = true;
-  std::atomic<bool> done = false;
-  bool written = false;
-  std::exception_ptr error;
-  const auto save = [&] {
+  TWrite& w = *write;
+  const auto save = [&w, &Codec, &Picture, Name] {
     try {
-      written = Codec.SaveToFile(Name, Picture, "");
+      w.Written = Codec.SaveToFile(Name, Picture, "");
     } catch (...) {
-      error = std::current_exception();
+      w.Error = std::current_exception();
     }
-    done = true;
+    w.Done = true;
   };
-  std::thread worker;
   try {
-    worker = std::thread(save);
+    w.Worker = std::thread(save);
   } catch (const std::system_error&) {
     save();  // no thread to be had: written here rather than never
   }
+  return write;
+}
+
+bool TfrmExport::FinishWrite(TWrite& Write) {
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
   const TWeak<TfrmExport> self(this);
-  const auto start = std::chrono::steady_clock::now();
-  while (!done) {
-    if (self && !busy.Visible() && std::chrono::steady_clock::now() - start > BusyDelay) {
+  while (!Write.Done) {
+    if (self && !busy.Visible() && std::chrono::steady_clock::now() - Write.Start > BusyDelay) {
       busy.SetVisible(true);
       busy.SetEnabled(true);
     }
     if (!plat::ui::IterateMainLoop(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (worker.joinable()) worker.join();
+  if (Write.Worker.joinable()) Write.Worker.join();
   if (self) {
     FSaving = false;
     // A render asked for meanwhile keeps the indicator until it is done.
-    if (!busyShown && !Need<TTimer>("UpdateTimer").Enabled()) {
+    if (!Write.BusyShown && !Need<TTimer>("UpdateTimer").Enabled()) {
       busy.SetEnabled(false);
       busy.SetVisible(false);
     }
   }
-  if (error) std::rethrow_exception(error);
-  return written;
+  if (Write.Error) std::rethrow_exception(Write.Error);
+  return Write.Written;
+}
+
+bool TfrmExport::SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture) {
+  if (FSaving) return false;
+  return FinishWrite(*StartWrite(Codec, Name, Picture));
 }
 
 void TfrmExport::SetOptionsShown(bool Value) {
@@ -544,11 +563,28 @@ void TfrmExport::btnStartClick(TPersistent*) {
   // Events keep coming between the pictures; a close asked for meanwhile (Esc, the window's close button) ends
   // the batch there and closes the dialog once the batch is over.
   const auto goOn = [&] { return self && liveList && ModalResult() == mrNone && !Application().Terminated(); };
+  // A picture is written while the next is shown and rendered; at most one is being written, and its outcome is
+  // taken before anything else of the batch can fail or end it, so failures are met in the list's order.
+  struct TPending {
+    std::unique_ptr<TvxBitmap> Picture;
+    std::unique_ptr<TWrite> Write;
+    std::string Name;
+    int Index = -1;
+  } pending;
+  // True when the batch ends on the pending picture's failure.
+  const auto settle = [&] {
+    if (!pending.Write) return false;
+    const bool written = FinishWrite(*pending.Write);
+    pending.Write.reset();
+    pending.Picture.reset();
+    return !written && failed(pending.Name, pending.Index);
+  };
   for (int i = 0; liveList && i < liveList->Count() && goOn(); ++i) {
     const std::string path = liveList->ItemByIndex(i)->TagString();
     if (!toFolder) dest = path.substr(0, FileNameStart(path));
     // Into one folder, no later picture escapes a refusal.
     if (refuses(dest)) {
+      if (settle()) break;
       FBatchFailures += toFolder ? liveList->Count() - i : 1;
       if (toFolder) break;
       continue;
@@ -564,9 +600,14 @@ void TfrmExport::btnStartClick(TPersistent*) {
     }
     const std::string wanted = dest + prefix + base + suffix + extension;
     std::error_code lookup;
-    const std::string name = UniqueFileName(wanted, lookup);
+    std::string name = UniqueFileName(wanted, lookup);
+    // The picture being written has no file of its name yet: a name that comes out the same waits for it.
+    if (!lookup && pending.Write && name == pending.Name) {
+      if (settle()) break;
+      name = UniqueFileName(wanted, lookup);
+    }
     if (lookup) {
-      if (failed(wanted, i)) break;
+      if (settle() || failed(wanted, i)) break;
       continue;
     }
     status.SetText(u"Processing " + Wide(name.substr(FileNameStart(name))) + u" image");
@@ -578,10 +619,19 @@ void TfrmExport::btnStartClick(TPersistent*) {
     main.WaitForPictures(PictureWaitMs);
     if (!goOn()) break;
     // Each picture is rendered anew: one with nothing visible must not carry the previous picture's pixels.
-    TvxBitmap picture(1, 1);
-    main.RenderPictureAnew(width, height, picture, transparent);
-    if ((!codec || !SaveAnswering(*codec, name, picture)) && failed(name, i)) break;
+    auto picture = std::make_unique<TvxBitmap>(1, 1);
+    main.RenderPictureAnew(width, height, *picture, transparent);
+    if (settle()) break;
+    if (!codec) {
+      if (failed(name, i)) break;
+      continue;
+    }
+    pending.Write = StartWrite(*codec, name, *picture);
+    pending.Picture = std::move(picture);
+    pending.Name = name;
+    pending.Index = i;
   }
+  if (self) settle();
   if (!self) return;
   FBatchRunning = false;
   std::string refusedText;

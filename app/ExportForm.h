@@ -3,6 +3,7 @@
 // after the size or the transparency changes, saved to one file, or rendered and saved for every picture of the
 // list with names made from a pattern. Made for each use, shown modally over the main window and freed.
 #include <ctime>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -80,9 +81,14 @@ class TfrmExport : public TForm {
   // Sets the other size box from one box by the shown bitmap's proportions; nothing while it has no area.
   void KeepProportion(bool FromWidth);
   void SetOptionsShown(bool Value);
-  // Writes Picture on a worker while the loop runs, so the window repaints and answers; the busy indicator shows
-  // once it takes long. True when the file was written. Meanwhile no other save starts and no render replaces the
-  // viewer's picture.
+  // A picture being written on a worker.
+  struct TWrite;
+  // Starts writing Picture on a worker, so the window repaints and answers meanwhile. Until FinishWrite no other
+  // save starts and no render replaces the viewer's picture; Codec and Picture must last until then.
+  std::unique_ptr<TWrite> StartWrite(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture);
+  // Waits for the write with the loop running; the busy indicator shows once it takes long. True when the file was
+  // written; the writer's exception is raised here.
+  bool FinishWrite(TWrite& Write);
   bool SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture);
 
   TWeak<TfrmMain> FMain;

@@ -1,9 +1,13 @@
-// Start-up: the program started as a process until its main window is mapped, beside a minimal GTK 3 program
-// showing one empty window (bench/MinimalWindow.cpp), started and timed the same way in the same run; then each
-// left idle until its memory settles, and its peak resident memory read. Both run as children of this bench, which
-// watches the X server for the first top-level window mapped. Needs a display (xvfb-run -a).
-// At the end a table prints the best time of each, its peak memory, and the ratios ours / peer.
+// Start-up: the program started as a process until its main window is mapped and until its first frame is shown,
+// beside two peers started and timed the same way in the same run: a minimal GTK 3 program showing one empty window
+// (bench/MinimalWindow.cpp), and the same window showing a frame drawn by GL through a surfaceless EGL context
+// (bench/MinimalGLWindow.cpp), the floor for a window drawn as ours is (driver, LLVM, a shader compiled). Each is
+// then left idle until its memory settles, and its peak resident memory read. All run as children of this bench,
+// which watches the X server for the first top-level window mapped and for the first paint into it. Needs a
+// display (xvfb-run -a). At the end a table prints the best and median times of each, its peak memory, and the
+// ratios ours / each peer.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -39,10 +43,14 @@ long StatusKb(pid_t Pid, const char* Key) {
 
 struct TRun {
   double Seconds = -1;  // to the first top-level window mapped
+  double Shown = -1;    // to the first paint into it
   long PeakKb = -1;     // peak resident memory once idle
 };
 
-// Starts Program, waits for its window to be mapped, lets it settle, reads its peak memory, ends it.
+int DamageEvent = -1;  // the first event number of the damage extension
+
+// Starts Program, waits for its window to be mapped and first painted, lets it settle, reads its peak memory, ends
+// it.
 TRun StartOnce(Display* Dpy, const std::string& Program) {
   TRun Result;
   // Events from before this start are not this start's.
@@ -50,23 +58,35 @@ TRun StartOnce(Display* Dpy, const std::string& Program) {
   char* Argv[] = {const_cast<char*>(Program.c_str()), nullptr};
   pid_t Pid = 0;
   const auto Start = Clock::now();
+  const auto Since = [&] { return std::chrono::duration<double>(Clock::now() - Start).count(); };
   if (posix_spawn(&Pid, Program.c_str(), nullptr, nullptr, Argv, environ) != 0) return Result;
   const int Fd = ConnectionNumber(Dpy);
-  while (Result.Seconds < 0 && Clock::now() - Start < MapDeadline) {
-    while (XPending(Dpy) > 0) {
+  // The damage object goes with the window.
+  Damage Watch = 0;
+  while (Result.Shown < 0 && Clock::now() - Start < MapDeadline) {
+    while (Result.Shown < 0 && XPending(Dpy) > 0) {
       XEvent E;
       XNextEvent(Dpy, &E);
-      if (E.type == MapNotify && !E.xmap.override_redirect) {
-        Result.Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
-        break;
+      if (E.type == MapNotify && !E.xmap.override_redirect && Result.Seconds < 0) {
+        Result.Seconds = Since();
+        // What the server reports at once is the window's background, not a paint of the program's: it is over
+        // once the server has answered.
+        Watch = XDamageCreate(Dpy, E.xmap.window, XDamageReportNonEmpty);
+        XSync(Dpy, False);
+        XEvent Drop;
+        while (XCheckTypedEvent(Dpy, DamageEvent + XDamageNotify, &Drop)) {
+        }
+        XDamageSubtract(Dpy, Watch, 0, 0);
+      } else if (Watch && E.type == DamageEvent + XDamageNotify) {
+        Result.Shown = Since();
       }
     }
-    if (Result.Seconds >= 0) break;
+    if (Result.Shown >= 0) break;
     if (waitpid(Pid, nullptr, WNOHANG) == Pid) return Result;  // ended without a window
     pollfd P{Fd, POLLIN, 0};
     poll(&P, 1, 50);
   }
-  if (Result.Seconds >= 0) {
+  if (Result.Shown >= 0) {
     // Idle: the resident memory has not changed for a second (at most ten seconds of waiting).
     long Last = -1;
     auto Still = Clock::now();
@@ -99,31 +119,42 @@ int main() {
     std::fprintf(stderr, "The start-up benchmark needs a display (run it under xvfb-run -a).\n");
     return 1;
   }
+  int DamageError = 0;
+  if (!XDamageQueryExtension(Dpy, &DamageEvent, &DamageError)) {
+    std::fprintf(stderr, "The display has no damage extension: the first frames cannot be seen.\n");
+    return 1;
+  }
   XSelectInput(Dpy, DefaultRootWindow(Dpy), SubstructureNotifyMask);
-  const std::string Names[2] = {"lumitrope", "minimal GTK window"};
-  const std::string Programs[2] = {LUMI_PROGRAM, LUMI_MINIMAL_WINDOW};
-  std::vector<double> Seconds[2];
-  long Peak[2] = {0, 0};
-  // Taken in turns, so that a change in the machine's load falls on both.
+  constexpr int Sides = 3;
+  const std::string Names[Sides] = {"lumitrope", "minimal GTK window", "minimal GL window"};
+  const std::string Programs[Sides] = {LUMI_PROGRAM, LUMI_MINIMAL_WINDOW, LUMI_MINIMAL_GL_WINDOW};
+  std::vector<double> Mapped[Sides], Shown[Sides];
+  long Peak[Sides] = {0, 0, 0};
+  // Taken in turns, so that a change in the machine's load falls on each.
   for (int Run = 0; Run < Runs; ++Run)
-    for (int Side = 0; Side < 2; ++Side) {
+    for (int Side = 0; Side < Sides; ++Side) {
       const TRun R = StartOnce(Dpy, Programs[Side]);
-      if (R.Seconds < 0 || R.PeakKb < 0) {
-        std::fprintf(stderr, "%s showed no window: no ratio\n", Names[Side].c_str());
+      if (R.Shown < 0 || R.PeakKb < 0) {
+        std::fprintf(stderr, "%s showed no painted window: no ratio\n", Names[Side].c_str());
         return 1;
       }
-      Seconds[Side].push_back(R.Seconds);
+      Mapped[Side].push_back(R.Seconds);
+      Shown[Side].push_back(R.Shown);
       Peak[Side] = std::max(Peak[Side], R.PeakKb);
     }
-  std::printf("%-20s %12s %12s %14s\n", "program", "best ms", "median ms", "peak idle MiB");
-  for (int Side = 0; Side < 2; ++Side)
-    std::printf("%-20s %12.1f %12.1f %14.1f\n", Names[Side].c_str(),
-                *std::min_element(Seconds[Side].begin(), Seconds[Side].end()) * 1e3, Median(Seconds[Side]) * 1e3,
+  const auto Best = [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); };
+  std::printf("%-20s %20s %20s %14s\n", "program", "mapped ms best/med", "shown ms best/med", "peak idle MiB");
+  for (int Side = 0; Side < Sides; ++Side)
+    std::printf("%-20s %9.1f / %8.1f %9.1f / %8.1f %14.1f\n", Names[Side].c_str(), Best(Mapped[Side]) * 1e3,
+                Median(Mapped[Side]) * 1e3, Best(Shown[Side]) * 1e3, Median(Shown[Side]) * 1e3,
                 double(Peak[Side]) / 1024);
-  const double Best0 = *std::min_element(Seconds[0].begin(), Seconds[0].end());
-  const double Best1 = *std::min_element(Seconds[1].begin(), Seconds[1].end());
-  std::printf("\nratio ours/peer: window mapped %.2f (best), %.2f (median); peak memory idle %.2f\n", Best0 / Best1,
-              Median(Seconds[0]) / Median(Seconds[1]), double(Peak[0]) / double(Peak[1]));
+  for (int Side = 1; Side < Sides; ++Side)
+    std::printf("\nratio ours/%s: window mapped %.2f (best), %.2f (median); first frame shown %.2f (best), %.2f "
+                "(median); peak memory idle %.2f",
+                Names[Side].c_str(), Best(Mapped[0]) / Best(Mapped[Side]), Median(Mapped[0]) / Median(Mapped[Side]),
+                Best(Shown[0]) / Best(Shown[Side]), Median(Shown[0]) / Median(Shown[Side]),
+                double(Peak[0]) / double(Peak[Side]));
+  std::printf("\n");
   XCloseDisplay(Dpy);
   return 0;
 }

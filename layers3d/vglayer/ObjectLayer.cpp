@@ -164,6 +164,12 @@ void TdxCustomObjectLayer::QueueWholeBuffer() {
   AddUpdateRect(MakeRect(0, 0, float(BufferWidth()), float(BufferHeight())));
 }
 
+bool TdxCustomObjectLayer::GetShown() {
+  for (TdxObject* o = this; o; o = o->Parent())
+    if (TdxVisualObject* v = o->AsVisual(); v && !v->Visible()) return false;
+  return true;
+}
+
 void TdxCustomObjectLayer::SetVisible(bool Value) {
   inherited::SetVisible(Value);
   if (Visible()) QueueWholeBuffer();

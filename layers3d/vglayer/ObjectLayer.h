@@ -41,6 +41,8 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   TComponent* GetOwner() override { return Owner(); }
   TComponent* GetComponent() override { return this; }
   bool GetTransparency() override { return false; }
+  // The layer and every 3D object it hangs from are visible.
+  bool GetShown() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // During a paint, its rectangles; otherwise the queue.
   int32_t GetUpdateRectsCount() override;

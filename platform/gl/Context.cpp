@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "gl/OpenGL.h"
 
@@ -81,6 +82,30 @@ struct Context::Impl {
 };
 
 bool Available() { return TheDisplay().Dpy != EGL_NO_DISPLAY; }
+
+namespace {
+
+// The thread StartDriver runs, joined when the process ends: it must not be inside the driver then.
+struct Starter {
+  std::thread Thread;
+  ~Starter() {
+    if (Thread.joinable()) Thread.join();
+  }
+};
+
+}  // namespace
+
+void StartDriver() {
+  static Starter S;
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    S.Thread = std::thread([] {
+      MaxTextureSize();
+      // The driver keeps state for each thread that used it; this one is done with it.
+      eglReleaseThread();
+    });
+  });
+}
 
 static bool MakeCurrentRaw(EGLContext Ctx) {
   return eglMakeCurrent(TheDisplay().Dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, Ctx) == EGL_TRUE;
@@ -229,6 +254,13 @@ int ProbeMaxTextureSize() {
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &Rb);
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, Vp);
   return std::min({int(Tex), int(Rect), int(Rb), int(Vp[0]), int(Vp[1]), MaxRenderSide});
+}
+
+int MaxTextureSize() {
+  static int Size = 0;
+  static std::once_flag Once;
+  std::call_once(Once, [] { Size = ProbeMaxTextureSize(); });
+  return Size;
 }
 
 }  // namespace plat::gl

@@ -14,6 +14,11 @@ inline constexpr int MaxRenderSide = 8192;
 // Whether a context can be made at all (EGL present and the surfaceless platform initialised).
 bool Available();
 
+// Loads and initialises the driver, and probes the texture size limit, on a thread of its own, so that a program
+// reading its windows meanwhile finds both ready. Call it after the window system is open (its own GL probe must
+// be over); a second call does nothing. The thread is joined before the process ends.
+void StartDriver();
+
 class Context {
  public:
   // A context with a Width x Height framebuffer (each side at least 1); nil when EGL, the context or the
@@ -70,5 +75,7 @@ class CurrentContext {
 // The largest texture side a context offers: the smallest of the texture, rectangle-texture, renderbuffer and
 // viewport limits, capped at MaxRenderSide, from a temporary context; 0 when no context can be made.
 int ProbeMaxTextureSize();
+// ProbeMaxTextureSize taken once for the process (by StartDriver's thread, or here at the first call).
+int MaxTextureSize();
 
 }  // namespace plat::gl

@@ -14,10 +14,12 @@ void ProbeMaxTextureSize() {
   if (const int size = plat::gl::ProbeMaxTextureSize(); size > 0) SetMaxTextureSize(size);
 }
 
+void StartOpenGLDriver() { plat::gl::StartDriver(); }
+
 void InitOpenGLModule() {
   static const TdxCanvasClass CanvasClass{&TdxCanvasOpenGL::CreateFromBitmap, &TdxCanvasOpenGL::CreateFromWindow};
   RegisterClass(TdxFilterOpenGL::StaticClassInfo());
   SetDefault3DFilterClass(&TdxFilterOpenGL::StaticClassInfo());
   SetDefault3DCanvasClass(&CanvasClass);
-  SetMaxTextureSizeProbe([] { return int32_t(plat::gl::ProbeMaxTextureSize()); });
+  SetMaxTextureSizeProbe([] { return int32_t(plat::gl::MaxTextureSize()); });
 }

@@ -12,6 +12,10 @@ TdxGLColor ColorToGLColor(uint32_t AColor);
 // Sets MaxTextureSize from a temporary context; without one it stays as it is (2048 from the start).
 void ProbeMaxTextureSize();
 
+// Starts the GL driver and its texture size probe on a thread beside the program's start-up, once the window
+// system is open; the first canvas then finds them ready.
+void StartOpenGLDriver();
+
 // Installs the GL canvas and the 3D codec as the process's classes, and has the texture size probed when first
 // asked for: the program's window shows before anything needs it.
 void InitOpenGLModule();

@@ -365,6 +365,48 @@ TEST(CropOnTheCard, EachPictureKeepsItsOwnCropOnTheCard_AndTheRenderShowsOnlyThe
   main->Free();
 }
 
+// The program reads its crop window only when "Crop" is first pressed with a picture to crop; that window then
+// stays, shows the selected picture and follows the list.
+TEST(CropOnTheCard, TheCropWindowIsReadWhenCropIsFirstPressed_AndThenKept) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  TvxBitmap wide(400, 200), tall(200, 400);
+  wide.Clear(0xFF0000FF);
+  tall.Clear(0xFF00C000);
+  wide.SaveToFile((dir / "wide.png").string());
+  tall.SaveToFile((dir / "tall.png").string());
+  const auto layout = resources::FindResource("frmmain");
+  TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+  auto* main = new TfrmMain(nullptr);
+  main->ReadLayout(stream);
+  main->Show();
+  auto& list = *main->Component<TvxImageListBox>("ImageList");
+
+  main->btnCropClick(nullptr);
+  EXPECT_EQ(main->CropForm(), nullptr) << "nothing to crop, yet a window was read";
+  list.AddFile((dir / "wide.png").string());
+  list.AddFile((dir / "tall.png").string());
+  ASSERT_TRUE(main->WaitForPictures());
+  main->btnCropClick(nullptr);
+  TfrmCrop* crop = main->CropForm();
+  ASSERT_NE(crop, nullptr);
+  EXPECT_TRUE(crop->Visible());
+  auto* frame = crop->Component<TvxSelection>("cropRect");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NEAR(frame->Width() / frame->Height(), 2, 0.02) << "the frame is not over the wide picture";
+  list.SetItemIndex(1);
+  ASSERT_TRUE(main->WaitForPictures());
+  EXPECT_NEAR(frame->Height() / frame->Width(), 2, 0.02) << "the window did not follow the list";
+
+  main->btnCropClick(nullptr);
+  EXPECT_FALSE(crop->Visible());
+  main->btnCropClick(nullptr);
+  EXPECT_EQ(main->CropForm(), crop) << "a second crop window was read";
+  EXPECT_TRUE(crop->Visible());
+  crop->Free();
+  main->Free();
+}
+
 // The program itself: a picture dropped on the card, "Crop" pressed, and the frame's corner dragged in the crop
 // window that appears: the card then shows only the part inside the frame.
 TEST(CropProgram, TheFrameDraggedInTheCropWindow_CropsThePictureOnTheCard) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -769,12 +770,14 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
     fs::path Folder;
     const char* Reason;
     int Rendered;  // pictures selected for rendering before the batch stopped
+    int Written;
   } const cases[] = {
-      {"below a plain file", Dir.Path() / "plain" / "out", "Not a directory", 0},
-      {"a plain file", Dir.Path() / "plain", "Not a directory", 0},
-      {"not writable", locked, "Permission denied", 0},
-      {"a loop of links", Dir.Path() / "loop", "Too many levels of symbolic links", 0},
-      {"made a plain file at the second picture", failing, "Not a directory", 2},
+      {"below a plain file", Dir.Path() / "plain" / "out", "Not a directory", 0, 0},
+      {"a plain file", Dir.Path() / "plain", "Not a directory", 0, 0},
+      {"not writable", locked, "Permission denied", 0, 0},
+      {"a loop of links", Dir.Path() / "loop", "Too many levels of symbolic links", 0, 0},
+      // A picture is written while the next is shown: the third is shown before the second's write fails.
+      {"made a plain file at the second picture", failing, "Not a directory", 3, 1},
   };
   for (const auto& c : cases) {
     if (std::string(c.Reason) == "Permission denied" && geteuid() == 0) {
@@ -788,6 +791,13 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
       if (!d->BatchRunning()) return;
       ++rendered;
       if (c.Folder == failing && list.ItemIndex() == 1) {
+        // The first picture may still be being written while the second is shown: the folder goes once it is
+        // there.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (FilesIn(failing).size() != 1 || FilesIn(failing).begin()->find(".~") != std::string::npos) {
+          if (std::chrono::steady_clock::now() > until) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         fs::remove_all(failing);
         std::ofstream(failing) << "x";
       }
@@ -801,7 +811,7 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
               "The pictures cannot be saved in the folder \u201C" + c.Folder.string() + "\u201D: " + c.Reason + ".")
         << c.Name;
     EXPECT_EQ(rendered, c.Rendered) << c.Name;
-    EXPECT_EQ(d->BatchFailures(), 3 - std::max(0, c.Rendered - 1)) << c.Name;
+    EXPECT_EQ(d->BatchFailures(), 3 - c.Written) << c.Name;
     auto& status = Get<TvxLabel>(*d, "labelStatus");
     EXPECT_TRUE(status.Visible()) << c.Name;
     EXPECT_NE(Utf16ToUtf8(status.Text()).find(std::string(c.Reason) + "."), std::string::npos)

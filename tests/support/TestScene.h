@@ -23,6 +23,7 @@ class TTestScene : public TComponent, public IvxScene {
   TvxVisualObject* Captured = nullptr;
   TvxVisualObject* Focused = nullptr;
   TvxCanvas* Canvas = nullptr;
+  bool Shown = true;
 
   void AddObject(TvxObject* AObject) override;
   void RemoveObject(TvxObject* AObject) override;
@@ -62,6 +63,7 @@ class TTestScene : public TComponent, public IvxScene {
   void BeginNativeDrag(TvxVisualObject*) override { Calls.push_back("BeginNativeDrag"); }
   void SetSelected(TvxVisualObject*) override {}
   bool GetAnimatedCaret() override { return true; }
+  bool GetShown() override { return Shown; }
 
  protected:
   void Teardown() override;

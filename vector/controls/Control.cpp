@@ -216,7 +216,8 @@ void TvxControl::UpdateStyle() {
   inherited::UpdateStyle();
   if (!self) return;
   FStylePending = true;
-  if (!ClippedOut()) ApplyResource();
+  // What cannot be seen now is styled when it first paints.
+  if (!ClippedOut() && IsVisibleWithParents() && (!Scene() || Scene()->GetShown())) ApplyResource();
 }
 
 TvxObject* TvxControl::FindResource(std::string_view AName) {

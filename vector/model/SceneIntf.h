@@ -67,6 +67,8 @@ class IvxScene {
   virtual bool GetAnimatedCaret() = 0;
   // Nil from a host that cannot be shown in a frame; only the window-bound scene can.
   virtual TvxFrameLink* GetFrameLink() { return nullptr; }
+  // Whether the host shows its tree at all; the controls of a tree hidden so are styled when they first paint.
+  virtual bool GetShown() { return true; }
 
  protected:
   ~IvxScene() = default;

@@ -162,7 +162,7 @@ void TvxVisualObject::ApplyResource() {
   const std::optional<TvxRect> shown = FClipChildren ? std::optional(GetAbsoluteRect()) : std::nullopt;
   ForEachChild([&](TvxObject* c) {
     TvxVisualObject* v = c->GetVisual();
-    if (v && (!shown || RectsIntersect(v->GetAbsoluteRect(), *shown))) v->ApplyResource();
+    if (v && v->Visible() && (!shown || RectsIntersect(v->GetAbsoluteRect(), *shown))) v->ApplyResource();
   });
 }
 

@@ -153,13 +153,35 @@ TEST(GlContext, Probe_ReportsTheDriversLimitWithinTheCap) {
   EXPECT_LE(Size, plat::gl::MaxRenderSide);
 }
 
+TEST(GlContextDeathTest, StartDriver_ContextsMadeWhileItStartsDrawAndTheLimitIsTheProbes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A fresh process, whose driver is still loading on the starter's thread when this thread asks for a context.
+  EXPECT_EXIT(
+      {
+        plat::gl::StartDriver();
+        plat::gl::StartDriver();
+        bool Ok = false;
+        if (auto C = Context::Create(2, 1)) {
+          CurrentContext Guard(*C);
+          Clear(0, 1, 0, 1);
+          Ok = Guard.Ok() && ReadBack(*C) == std::vector<uint32_t>(2, 0xFF00FF00u);
+        }
+        const int Limit = plat::gl::MaxTextureSize();
+        Ok = Ok && Limit > 2048 && Limit == plat::gl::ProbeMaxTextureSize();
+        std::exit(Ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(GlContextDeathTest, WithoutEgl_NoContextAndNoProbe) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // A fresh process that finds no EGL driver.
   EXPECT_EXIT(
       {
         setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent.json", 1);
-        const bool Ok = !plat::gl::Available() && !Context::Create(4, 4) && plat::gl::ProbeMaxTextureSize() == 0;
+        plat::gl::StartDriver();
+        const bool Ok = !plat::gl::Available() && !Context::Create(4, 4) && plat::gl::ProbeMaxTextureSize() == 0 &&
+                        plat::gl::MaxTextureSize() == 0;
         std::exit(Ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

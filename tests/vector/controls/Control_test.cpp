@@ -185,6 +185,55 @@ TEST_F(StyleTest, APaintStylesTheControlsItReaches_TheRestWhenTheyAreFirstPainte
   painter->Free();
 }
 
+// A style tree read styles the controls that can be seen at once; those hidden themselves, below a hidden object or
+// in a host that does not show its tree are styled when they first paint.
+TEST_F(StyleTest, AStyleTreeReadStylesWhatCanBeSeen_TheHiddenWhenTheyFirstPaint) {
+  TvxResources* tree = MakeContainer(StyleText({{"probestyle", 7}}));
+  auto* painter = new testsupport::TPaintScene(200, 200);
+  auto* away = new testsupport::TPaintScene(200, 200);
+  away->Shown = false;
+  auto* root = new TvxProbe(nullptr);
+  root->SetBounds(0, 0, 200, 200);
+  painter->AddObject(root);
+  auto add = [](TvxVisualObject* AParent) {
+    auto* c = new TvxProbe(AParent);
+    c->SetBounds(10, 10, 40, 40);
+    c->SetParent(AParent);
+    return c;
+  };
+  TvxProbe* seen = add(root);
+  TvxProbe* hidden = add(root);
+  hidden->SetVisible(false);
+  auto* folded = new TvxRectangle(root);
+  folded->SetParent(root);
+  folded->SetBounds(0, 0, 100, 100);
+  folded->SetVisible(false);
+  TvxProbe* below = add(folded);
+  auto* elsewhere = new TvxProbe(nullptr);
+  away->AddObject(elsewhere);
+  painter->SetStyle(tree);
+  away->SetStyle(tree);
+  EXPECT_EQ(StyleTag(root), 7);
+  EXPECT_EQ(StyleTag(seen), 7);
+  for (TvxProbe* p : {hidden, below, elsewhere}) {
+    EXPECT_EQ(p->StyleObject(), nullptr);
+    EXPECT_TRUE(p->StylePending());
+  }
+  hidden->SetVisible(true);
+  folded->SetVisible(true);
+  away->Shown = true;
+  painter->PaintRoot(*root, {0, 0, 200, 200});
+  away->PaintRoot(*elsewhere, {0, 0, 200, 200});
+  for (TvxProbe* p : {root, seen, hidden, below, elsewhere}) {
+    EXPECT_EQ(StyleTag(p), 7);
+    EXPECT_EQ(p->StylesApplied, 1);
+  }
+  painter->SetStyle(nullptr);
+  away->SetStyle(nullptr);
+  painter->Free();
+  away->Free();
+}
+
 // A control showing a style whose Resource changes while it is read from a stream asks to be painted again, so the
 // new style shows though nothing else about it changed.
 TEST_F(StyleTest, AShownControlGivenAResourceByAStream_ShowsItAtTheNextPaint) {
