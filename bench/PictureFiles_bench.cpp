@@ -128,13 +128,17 @@ void MakeInputs() {
   if (Made) return;
   Made = true;
   std::filesystem::create_directories(Dir());
+  // Data left by an older build may hold other sizes: what does not match is made again.
+  const auto Stale = [](const std::filesystem::path& File, int W, int H) {
+    return plat::image::DecodeFileSize(File.string()) != plat::image::Size{W, H};
+  };
   const auto Jpeg = Dir() / "photo.jpg";
-  if (!std::filesystem::exists(Jpeg)) plat::image::EncodeFile(ThePhoto(), Format::Jpeg, 0.9, Jpeg.string());
+  if (Stale(Jpeg, Width, Height)) plat::image::EncodeFile(ThePhoto(), Format::Jpeg, 0.9, Jpeg.string());
   const auto Big = Dir() / "big.jpg";
-  if (!std::filesystem::exists(Big))
+  if (Stale(Big, BigWidth, BigHeight))
     plat::image::EncodeFile(benchphoto::Photo(BigWidth, BigHeight, 4), Format::Jpeg, 0.9, Big.string());
   const auto Png = Dir() / "photo.png";
-  if (!std::filesystem::exists(Png)) plat::image::EncodeFile(ThePhoto(), Format::Png, std::nullopt, Png.string());
+  if (Stale(Png, Width, Height)) plat::image::EncodeFile(ThePhoto(), Format::Png, std::nullopt, Png.string());
   WriteRaw(ThePhoto(), "photo");
   WriteRaw(TheSquarePhoto(), "square");
 }
@@ -224,8 +228,11 @@ void BM_ImageMagickDecodePng(benchmark::State& State) {
 // The camera JPEG as a phone stores a portrait: the same data, with the tag that turns it.
 void MakeTurned() {
   MakeInputs();
+  // Made anew each run from this run's big.jpg, so it never outlives the picture it turns.
+  static bool Made = false;
+  if (Made) return;
+  Made = true;
   const auto Turned = Dir() / "turned.jpg";
-  if (std::filesystem::exists(Turned)) return;
   std::ifstream In(Dir() / "big.jpg", std::ios::binary);
   const std::vector<std::uint8_t> Jpeg{std::istreambuf_iterator<char>(In), {}};
   const std::vector<std::uint8_t> Tagged = testsupport::WithExifOrientation(Jpeg, 6, false);
