@@ -183,7 +183,14 @@ bool Allocate(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string
   if (Width <= 0 || Height <= 0) return Fail(Reason, "the picture has no pixels");
   if (!SizeAllowed(Width, Height)) return Fail(Reason, "the picture is too large");
   try {
-    Pic.Pixels.assign(std::size_t(Width) * std::size_t(Height), 0u);
+    const std::size_t Count = std::size_t(Width) * std::size_t(Height);
+    std::vector<std::uint32_t> Fresh;
+    Fresh.reserve(Count);
+    // Clearing a big block faults it in: huge pages halve that, and serve the column-wise writes of a turned
+    // picture with a fraction of the page-table misses.
+    AdviseHugePages(Fresh.data(), Count * sizeof(std::uint32_t));
+    Fresh.resize(Count);
+    Pic.Pixels = std::move(Fresh);
   } catch (const std::bad_alloc&) {
     return Fail(Reason, "out of memory");
   }
@@ -218,14 +225,19 @@ std::uintptr_t RoundUp(std::uintptr_t N, std::size_t To) { return (N + To - 1) /
 
 }  // namespace
 
+void AdviseHugePages(void* Block, std::size_t Bytes) {
+  if (Bytes < PageFeeder::FeedBytes) return;
+  // Only whole huge pages inside the block can be huge; the kernel ignores the advice where it has none.
+  const std::uintptr_t First = RoundUp(std::uintptr_t(Block), HugePage);
+  const std::uintptr_t End = (std::uintptr_t(Block) + Bytes) / HugePage * HugePage;
+  if (End > First) madvise(reinterpret_cast<void*>(First), End - First, MADV_HUGEPAGE);
+}
+
 void PageFeeder::Start(Picture& Pic) {
   const std::size_t Bytes = Pic.Pixels.capacity() * sizeof(std::uint32_t);
   if (FThread.joinable() || Bytes < FeedBytes) return;
   auto* Data = reinterpret_cast<std::uint8_t*>(Pic.Pixels.data());
-  // Only whole huge pages inside the block can be huge; the kernel ignores the advice where it has none.
-  const std::uintptr_t First = RoundUp(std::uintptr_t(Data), HugePage);
-  const std::uintptr_t End = (std::uintptr_t(Data) + Bytes) / HugePage * HugePage;
-  if (End > First) madvise(reinterpret_cast<void*>(First), End - First, MADV_HUGEPAGE);
+  AdviseHugePages(Data, Bytes);
   if (UsableCpuCount() < 2) return;
   FData = Data;
   FBytes = Bytes;

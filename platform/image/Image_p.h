@@ -26,6 +26,9 @@ bool Reserve(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string*
 // decoder about as much as the decoding. A reserved block of at least FeedBytes gets huge pages, and a thread of
 // its own faults them in a little ahead of the rows the decoder has written (Reached), beside the decoding; never
 // more than a few megabytes ahead, so a file cut short takes little more memory than the rows it held.
+// Asks for huge pages on the whole huge pages inside a block of at least PageFeeder::FeedBytes, before it is touched.
+void AdviseHugePages(void* Block, std::size_t Bytes);
+
 class PageFeeder {
  public:
   static constexpr std::size_t FeedBytes = std::size_t(8) << 20;
