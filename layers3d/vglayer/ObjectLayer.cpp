@@ -61,11 +61,10 @@ TdxCustomObjectLayer::TdxCustomObjectLayer(TComponent* AOwner) : TdxCustomBuffer
   SetCanFocused(true);
   FAnimatedCaret = true;
   if (const TvxCanvasClass* canvasClass = DefaultCanvasClass(); canvasClass && canvasClass->CreateFromWindow) {
-    // Made without pixels first: the buffer comes with the resize that follows.
+    // Made without pixels first: it draws into the layer's buffer from the binding that follows.
     FCanvas.reset(canvasClass->CreateFromWindow(0, 0));
     FCanvas->Buffered = true;
-    FCanvas->ResizeBuffer(BufferWidth(), BufferHeight());
-    FCanvas->SetTextRendering(FTextRendering);
+    BindCanvas();
   }
   SetShowHint(true);
   SetDragDisableHighlight(true);
@@ -213,6 +212,8 @@ void TdxCustomObjectLayer::EndUpdate() {
 void TdxCustomObjectLayer::PaintScene() {
   if (FPainting || FQueue.empty()) return;
   const TWeak<TdxCustomObjectLayer> self(this);
+  BindCanvas();
+  if (!self || FQueue.empty()) return;
   FPainting = true;
   // The queue is taken as it is: what objects queue while they paint waits for the next frame.
   FUpdateRects.swap(FQueue);
@@ -259,14 +260,30 @@ void TdxCustomObjectLayer::PaintScene() {
 
 void TdxCustomObjectLayer::BeforePaint() {
   if (Buffer().Width() != BufferWidth() || Buffer().Height() != BufferHeight()) QueueWholeBuffer();
-  // The canvas has at least one pixel a side, whatever the wanted size.
-  if (FCanvas && (!FCanvas->Buffer() || FCanvas->Width() != std::max(BufferWidth(), 1) ||
-                  FCanvas->Height() != std::max(BufferHeight(), 1))) {
-    FCanvas->ResizeBuffer(BufferWidth(), BufferHeight());
-    FCanvas->SetTextRendering(FTextRendering);
-    FitRootToBuffer();
-  }
   inherited::BeforePaint();
+}
+
+void TdxCustomObjectLayer::BindCanvas() {
+  if (!FCanvas) return;
+  // The canvas draws straight into the buffer's pixels, so that the layer's picture is not held twice; it follows
+  // them whenever they move. The canvas has at least one pixel a side, whatever the wanted size: without pixels
+  // it keeps its own.
+  TdxBitmap& buffer = Buffer();
+  uint32_t* bits = nullptr;
+  if (!buffer.MapBits(bits, false)) bits = nullptr;
+  const int32_t width = bits ? buffer.Width() : std::max(BufferWidth(), 1);
+  const int32_t height = bits ? buffer.Height() : std::max(BufferHeight(), 1);
+  if (FCanvas->Buffer() && FCanvas->Width() == width && FCanvas->Height() == height &&
+      (!bits || FCanvas->Buffer() == bits))
+    return;
+  // Pixels new to the canvas hold nothing it painted.
+  FCopyWhole = true;
+  if (bits)
+    FCanvas->DrawInto(bits, width, height);
+  else
+    FCanvas->ResizeBuffer(width, height);
+  FCanvas->SetTextRendering(FTextRendering);
+  FitRootToBuffer();
 }
 
 void TdxCustomObjectLayer::PrepareBuffer() {
@@ -282,8 +299,9 @@ void TdxCustomObjectLayer::PrepareBuffer() {
 
 void TdxCustomObjectLayer::CopyToBuffer() {
   TdxBitmap& buffer = Buffer();
-  // Both hold the same premultiplied 32-bit pixels, top row first: the copy is one block. Sizes that differ (the
-  // wanted size changed since BeforePaint, or a side of 0) copy nothing.
+  // Both hold the same premultiplied 32-bit pixels, top row first: the copy is one block, and none at all when the
+  // canvas draws into the buffer itself. Sizes that differ (the wanted size changed since BeforePaint, or a side
+  // of 0) copy nothing.
   if (!FCanvas || !FCanvas->Buffer() || FCanvas->Width() != BufferWidth() || FCanvas->Height() != BufferHeight() ||
       buffer.Width() != BufferWidth() || buffer.Height() != BufferHeight()) {
     FCopyWhole = true;
@@ -291,11 +309,13 @@ void TdxCustomObjectLayer::CopyToBuffer() {
   }
   uint32_t* bits = nullptr;
   if (!buffer.MapBits(bits, true)) return;
+  const bool inPlace = FCanvas->Buffer() == bits;
   if (FCopyWhole) {
-    FCanvas->CopyBufferTo(bits);
+    if (!inPlace) FCanvas->CopyBufferTo(bits);
     buffer.UnmapBits();
   } else {
-    for (const TdxBitmap::TPart& p : FPainted) FCanvas->CopyBufferPartTo(bits, p.Left, p.Top, p.Right, p.Bottom);
+    if (!inPlace)
+      for (const TdxBitmap::TPart& p : FPainted) FCanvas->CopyBufferPartTo(bits, p.Left, p.Top, p.Right, p.Bottom);
     buffer.UnmapBits(FPainted);
   }
   FCopyWhole = false;

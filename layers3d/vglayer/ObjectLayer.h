@@ -159,6 +159,8 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   // Copies what was painted since the last copy from the canvas into the texture when both have the wanted size;
   // the whole canvas after a copy that could not be made.
   void CopyToBuffer();
+  // Points the canvas at the buffer's present pixels (or, without any, at its own) before it draws.
+  void BindCanvas();
 
   std::unique_ptr<TvxCanvas> FCanvas;
   std::unique_ptr<TvxBrush> FFill;

@@ -74,7 +74,7 @@ void TvxCanvas::InitFromHandle(void* AHandle, int32_t AWidth, int32_t AHeight) {
 void TvxCanvas::FontChanged(TPersistent* /*Sender*/) {}
 
 bool TvxCanvas::HasFullBuffer() const {
-  return Buffered && FBuffer && FBufferPixels == static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) &&
+  return Buffered && FPixels && FBufferPixels == static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) &&
          FBufferPixels > 0;
 }
 
@@ -87,13 +87,14 @@ void TvxCanvas::ReleaseBuffer() {
   FBufferSurface.Detach();
   FBufferSurface = plat::draw::Surface();
   FBuffer.reset();
+  FPixels = nullptr;
   FBufferPixels = 0;
 }
 
 void TvxCanvas::FreeBuffer() { ReleaseBuffer(); }
 
 void TvxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
-  if (AWidth == FWidth && AHeight == FHeight) return;
+  if (AWidth == FWidth && AHeight == FHeight && FPixels == FBuffer.get()) return;
   CheckCanvasSize(AWidth, AHeight);
   FreeBuffer();
   FWidth = std::max(AWidth, 1);
@@ -101,6 +102,7 @@ void TvxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   if (Buffered) {
     FBufferPixels = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
     FBuffer = std::make_unique<uint32_t[]>(FBufferPixels);
+    FPixels = FBuffer.get();
     // The draw layer is y-down already, so the buffer's context needs no flip.
     FBufferSurface = plat::draw::Surface(FBuffer.get(), FWidth, FHeight);
     FBufferContext = std::make_unique<plat::draw::Context>(FBufferSurface);
@@ -108,7 +110,24 @@ void TvxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   } else {
     FBufferPixels = 1;
     FBuffer = std::make_unique<uint32_t[]>(1);
+    FPixels = FBuffer.get();
   }
+}
+
+void TvxCanvas::DrawInto(uint32_t* Pixels, int32_t AWidth, int32_t AHeight) {
+  CheckCanvasSize(AWidth, AHeight);
+  FreeBuffer();
+  if (!Buffered || !Pixels || AWidth < 1 || AHeight < 1) {
+    ResizeBuffer(AWidth, AHeight);
+    return;
+  }
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FPixels = Pixels;
+  FBufferPixels = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
+  FBufferSurface = plat::draw::Surface(FPixels, FWidth, FHeight);
+  FBufferContext = std::make_unique<plat::draw::Context>(FBufferSurface);
+  FContext = FBufferContext.get();
 }
 
 void TvxCanvas::AssignTo(TPersistent* Dest) const {
@@ -122,14 +141,14 @@ void TvxCanvas::AssignTo(TPersistent* Dest) const {
   if (!HasFullBuffer() || bitmap->Width() != FWidth || bitmap->Height() != FHeight) return;
   FBufferSurface.Flush();
   for (int32_t y = 0; y < FHeight; ++y)
-    MoveLongword(FBuffer.get() + static_cast<size_t>(y) * static_cast<size_t>(FWidth), bitmap->GetScanline(y),
+    MoveLongword(FPixels + static_cast<size_t>(y) * static_cast<size_t>(FWidth), bitmap->GetScanline(y),
                  static_cast<size_t>(FWidth));
 }
 
 void TvxCanvas::CopyBufferTo(uint32_t* Dest) const {
   if (!Dest || !HasFullBuffer()) return;
   FBufferSurface.Flush();
-  MoveLongword(FBuffer.get(), Dest, FBufferPixels);
+  MoveLongword(FPixels, Dest, FBufferPixels);
 }
 
 void TvxCanvas::CopyBufferPartTo(uint32_t* Dest, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom) const {
@@ -142,7 +161,7 @@ void TvxCanvas::CopyBufferPartTo(uint32_t* Dest, int32_t ALeft, int32_t ATop, in
   FBufferSurface.Flush();
   for (int32_t y = ATop; y < ABottom; ++y) {
     const size_t at = size_t(y) * size_t(FWidth) + size_t(ALeft);
-    MoveLongword(FBuffer.get() + at, Dest + at, size_t(ARight - ALeft));
+    MoveLongword(FPixels + at, Dest + at, size_t(ARight - ALeft));
   }
 }
 
@@ -160,7 +179,7 @@ void TvxCanvas::FlushBuffer(int32_t X, int32_t Y) {
 }
 
 void TvxCanvas::ClearRect(const TvxRect& ARect, TvxColor AColor) {
-  if (!FBuffer) return;
+  if (!FPixels) return;
   // Saturating conversions keep NaN and huge edges defined; the clamps below bring them into the canvas.
   int32_t left = SaturatingTrunc<int32_t>(ARect.Left);
   int32_t top = SaturatingTrunc<int32_t>(ARect.Top);
@@ -177,7 +196,7 @@ void TvxCanvas::ClearRect(const TvxRect& ARect, TvxColor AColor) {
     // A stored pixel must be a valid premultiplied value: the hosts' "fill colour with alpha 0" becomes 0.
     const uint32_t pixel = PremultiplyAlpha(ColorToPixelOrder(AColor));
     FBufferSurface.Flush();
-    FillLongwordRect(FBuffer.get(), FWidth, FHeight, left, top, right, bottom, pixel);
+    FillLongwordRect(FPixels, FWidth, FHeight, left, top, right, bottom, pixel);
     FBufferSurface.MarkDirty();
   } else if (FContext && !FBitmap) {
     FContext->ClearRect({ARect.Left, ARect.Top, ARect.Right, ARect.Bottom});

@@ -91,7 +91,11 @@ class TvxCanvas : public TPersistent {
   // Takes effect at the next resize that changes the size.
   bool Buffered = false;
   // Nil until the first resize; Width x Height pixels when Buffered was set at that resize, else one placeholder.
-  uint32_t* Buffer() const { return FBuffer.get(); }
+  uint32_t* Buffer() const { return FPixels; }
+  // A buffered canvas draws into AWidth x AHeight pixels its owner keeps (premultiplied, top row first) in place
+  // of a buffer of its own, until the next resize; the owner binds it again before drawing once they move. No
+  // pixels, a side below 1 or an unbuffered canvas resize as ResizeBuffer does.
+  void DrawInto(uint32_t* Pixels, int32_t AWidth, int32_t AHeight);
 
   // Copies the buffer into a TvxBitmap (sized to the canvas); other destinations raise EConvertError.
   void AssignTo(TPersistent* Dest) const override;
@@ -177,6 +181,8 @@ class TvxCanvas : public TPersistent {
   plat::draw::Context* FParentContext = nullptr;
   plat::draw::Context* FContext = nullptr;
   std::unique_ptr<uint32_t[]> FBuffer;
+  // The pixels drawn into: the own buffer, or those given to DrawInto.
+  uint32_t* FPixels = nullptr;
   size_t FBufferPixels = 0;
   // The buffer's own surface and context; FContext points at the context while the canvas owns one.
   plat::draw::Surface FBufferSurface;

@@ -151,6 +151,8 @@ TEST_F(ObjectLayer, Paint_OnlyTheDirtyPixelsChangeInTheTexture_OnTheBackgroundTh
   Scene->RenderScene();
   ASSERT_EQ(Layer->Buffer().Width(), 200);
   ASSERT_EQ(Layer->Buffer().Height(), 100);
+  // The canvas draws into the texture's pixels: the layer's picture is held once.
+  ASSERT_EQ(Layer->GetCanvas()->Buffer(), Layer->Buffer().Scanline(0));
   EXPECT_EQ(Texel(20, 20), Red);
   EXPECT_EQ(Texel(100, 20), Blue);
   // Fill none: the background is cleared; a pixel of alpha 0 keeps no colour, or the premultiplied blend would
@@ -186,9 +188,8 @@ TEST_F(ObjectLayer, Paint_OnlyTheDirtyPixelsChangeInTheTexture_OnTheBackgroundTh
     SCOPED_TRACE(c.Fill);
     c.Set(Layer->Fill());
     Scene->RenderScene();
-    // Poke every canvas pixel, then repaint one object: only its widened rectangle is painted again, and only that
-    // goes into the texture, the rest of which stays as the last frame left it.
-    const std::vector<uint32_t> before(Layer->Buffer().Scanline(0), Layer->Buffer().Scanline(0) + 200 * 100);
+    // Poke every pixel, then repaint one object: only its widened rectangle is painted again, the rest stays as
+    // it was.
     constexpr uint32_t Poked = 0x12345678;
     uint32_t* canvas = Layer->GetCanvas()->Buffer();
     std::fill(canvas, canvas + 200 * 100, Poked);
@@ -201,7 +202,7 @@ TEST_F(ObjectLayer, Paint_OnlyTheDirtyPixelsChangeInTheTexture_OnTheBackgroundTh
     for (int y = 0; y < 100; ++y)
       for (int x = 0; x < 200; ++x) {
         const bool inside = x >= dirty.Left && x < dirty.Right && y >= dirty.Top && y < dirty.Bottom;
-        if (Texel(x, y) == Poked || (!inside && Texel(x, y) != before[size_t(y) * 200 + size_t(x)])) ++wrong;
+        if ((Texel(x, y) == Poked) == inside) ++wrong;
       }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(Texel(20, 20), Green);
@@ -209,10 +210,10 @@ TEST_F(ObjectLayer, Paint_OnlyTheDirtyPixelsChangeInTheTexture_OnTheBackgroundTh
     EXPECT_EQ(Texel(int(dirty.Right) - 1, int(dirty.Bottom) - 1), c.Background);
     A->Color = Red;
   }
-  // A frame with nothing queued leaves the texture as it is.
+  // A frame with nothing queued paints nothing.
   Layer->GetCanvas()->Buffer()[0] = 0xFFABCDEF;
   Scene->RenderScene();
-  EXPECT_NE(Texel(0, 0), 0xFFABCDEFu);
+  EXPECT_EQ(Texel(0, 0), 0xFFABCDEFu);
 }
 
 // What is drawn from the layer's pixels before the layer itself (a shadow cast from them) is drawn from this
