@@ -22,6 +22,7 @@
 #include "objects/VisualObject.h"
 #include "scene/Scene3D.h"
 #include "support/Display.h"
+#include "support/TempDir.h"
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
 #include "vglayer/ObjectLayer.h"
@@ -34,12 +35,12 @@ using testsupport::Xdotool;
 
 // The desktop's default browser here: a program of ours writing down the address it was given. The desktop's
 // folders are read once per process, so they are set before anything reads them.
-const std::filesystem::path DesktopHome = [] {
-  std::string dir = (std::filesystem::temp_directory_path() / "lumi-about-XXXXXX").string();
-  const std::filesystem::path root = mkdtemp(dir.data()) ? dir : std::filesystem::temp_directory_path().string();
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  return root;
+// The folder goes with the test program, under the build tree rather than the machine's temporary folder.
+const testsupport::TempDir DesktopHome;
+[[maybe_unused]] const bool DesktopFoldersSet = [] {
+  setenv("XDG_DATA_HOME", (DesktopHome / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (DesktopHome / "config").c_str(), 1);
+  return true;
 }();
 
 constexpr const char* Layers[] = {"ToolLayer", "SetupLayer", "StatusLayer", "ImageLayer"};
@@ -257,7 +258,7 @@ TEST_F(MainDialogs, ALink_GlowsUnderThePointer_AndReleasedOnItOpensItsAddressInT
     ASSERT_TRUE(RunLoopUntil([&] { return !glow->Enabled(); }));
     testsupport::PauseBeyondDoubleClick();
   }
-  std::filesystem::remove_all(DesktopHome);
+  std::filesystem::remove_all(DesktopHome.Path());
 }
 
 }  // namespace

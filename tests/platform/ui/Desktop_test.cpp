@@ -11,6 +11,7 @@
 #include <string>
 
 #include "UiFixture.h"
+#include "support/TempDir.h"
 #include "ui/EventLoop.h"
 
 namespace {
@@ -22,12 +23,12 @@ using testsupport::Xdotool;
 
 // The desktop's default browser for these tests: a program of ours that writes down the address it was given.
 // The desktop's folders are read once per process, so they are set before anything reads them.
-const std::filesystem::path DesktopHome = [] {
-  std::string Dir = (std::filesystem::temp_directory_path() / "lumi-desktop-XXXXXX").string();
-  const std::filesystem::path Root = mkdtemp(Dir.data()) ? Dir : std::filesystem::temp_directory_path().string();
-  setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-  return Root;
+// The folder goes with the test program, under the build tree rather than the machine's temporary folder.
+const testsupport::TempDir DesktopHome;
+[[maybe_unused]] const bool DesktopFoldersSet = [] {
+  setenv("XDG_DATA_HOME", (DesktopHome / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (DesktopHome / "config").c_str(), 1);
+  return true;
 }();
 
 TEST_F(UiFixture, Clipboard_TextGoesToAndComesFromAnotherProgram) {
@@ -98,7 +99,6 @@ TEST(OpenUrl, AWebAddressReachesTheDefaultBrowser_AnythingElseOpensNothing) {
   }
   plat::ui::OpenUrl("https://example.org/lumitrope?from=lumitrope");
   ASSERT_TRUE(RunLoopUntil([&] { return Read() == "https://example.org/lumitrope?from=lumitrope"; }, 8000)) << Read();
-  std::filesystem::remove_all(DesktopHome);
 }
 
 // Another window of the program taking the pointer grab, as a menu does.
