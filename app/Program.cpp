@@ -1,5 +1,6 @@
 // Lumitrope: starts the engines, reads the main window from its stored layout, runs until the main window closes,
 // then frees the windows before the engines' registries.
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -13,12 +14,15 @@
 #include "ui/Window.h"
 
 int main() {
+  // The toolkit sets the locale from the environment as it opens the display; that must not race another thread,
+  // so it is set first, the same way.
+  std::setlocale(LC_ALL, "");
+  // The driver takes about as long to load as the display to open and the main window to read: all go at once.
+  StartOpenGLDriver();
   if (!plat::ui::OpenDisplay()) {
     std::fprintf(stderr, "Lumitrope needs a graphical display (DISPLAY is not set or cannot be opened).\n");
     return 1;
   }
-  // The driver takes about as long to load as the main window to read: both go at once.
-  StartOpenGLDriver();
   StartModules();
   TApplication& app = Application();
   app.Initialize();
