@@ -15,8 +15,9 @@ inline constexpr int MaxRenderSide = 8192;
 bool Available();
 
 // Loads and initialises the driver, and probes the texture size limit, on a thread of its own, so that a program
-// reading its windows meanwhile finds both ready. Call it after the window system is open (its own GL probe must
-// be over); a second call does nothing. The thread is joined before the process ends.
+// reading its windows meanwhile finds both ready. It may run beside the window system's opening and its own GL
+// probe; the locale is set before, since no thread may run while it changes. A second call does nothing. The
+// thread is joined before the process ends.
 void StartDriver();
 
 class Context {
