@@ -39,6 +39,7 @@
 #include "scene/Application.h"
 #include "scene/Scene.h"
 #include "scene/Timer.h"
+#include "support/DialogWatch.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -61,42 +62,27 @@ using testsupport::Xdotool;
 // then running each step (xdotool arguments); a message box's text is kept.
 struct Answer {
   Answer(std::string AKind, std::vector<std::vector<std::string>> ASteps)
-      : Kind(std::move(AKind)), Steps(std::move(ASteps)) {
-    Source = g_timeout_add(50, Poll, this);
-  }
-  ~Answer() {
-    if (Source) g_source_remove(Source);
-  }
-  static gboolean Poll(gpointer Data) {
-    auto* a = static_cast<Answer*>(Data);
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      if (a->Kind == G_OBJECT_TYPE_NAME(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-        found = GTK_WIDGET(l->data);
-    g_list_free(all);
-    if (!found) return G_SOURCE_CONTINUE;
-    a->Source = 0;
-    if (GTK_IS_MESSAGE_DIALOG(found)) {
-      gchar* text = nullptr;
-      g_object_get(found, "text", &text, nullptr);
-      a->Text = text ? text : "";
-      g_free(text);
-    }
-    RunLoopFor(300);  // the chooser fills its views first
-    Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(found)))});
-    for (const auto& step : a->Steps) {
-      Xdotool(step);
-      RunLoopFor(150);
-    }
-    a->Done = true;
-    return G_SOURCE_REMOVE;
-  }
+      : Kind(std::move(AKind)),
+        Steps(std::move(ASteps)),
+        Watch([this](GtkWidget* W) { return Kind == G_OBJECT_TYPE_NAME(W); },
+              [this](GtkWidget* Found) {
+                if (GTK_IS_MESSAGE_DIALOG(Found)) {
+                  gchar* text = nullptr;
+                  g_object_get(Found, "text", &text, nullptr);
+                  Text = text ? text : "";
+                  g_free(text);
+                }
+                testsupport::FocusDialog(Found, 300);  // the chooser fills its views first
+                for (const auto& step : Steps) {
+                  Xdotool(step);
+                  RunLoopFor(150);
+                }
+              }) {}
+  bool Done() const { return Watch.Done(); }
   std::string Kind;
   std::vector<std::vector<std::string>> Steps;
-  guint Source = 0;
-  bool Done = false;
   std::string Text;
+  testsupport::DialogWatch Watch;
 };
 
 // Pixels of a picture file as ImageMagick decodes them: 0xAARRGGBB, not premultiplied.
@@ -495,7 +481,7 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
     std::unique_ptr<Answer> question;
     if (!Confirm.empty()) question = std::make_unique<Answer>("GtkMessageDialog", Confirm);
     d->btnSaveClick(d);
-    EXPECT_TRUE(chooser.Done);
+    EXPECT_TRUE(chooser.Done());
     return question ? question->Text : std::string();
   };
   save("photo.final", {});
@@ -579,7 +565,7 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
     Answer chooser("GtkFileChooserDialog",
                    {{"key", "ctrl+a"}, {"type", "--delay", "30", written.string()}, {"key", "Return"}});
     d->btnSaveClick(d);
-    EXPECT_TRUE(chooser.Done);
+    EXPECT_TRUE(chooser.Done());
   }
   g_source_remove(watch);
   EXPECT_TRUE(seen.ChooserGone) << "the chooser stayed on screen while the picture was written";
@@ -635,7 +621,7 @@ TEST_F(ExportDialog, Start_AsksForAFolderOrANameAndWritesNothingWithout) {
     Check(*d, c.ToFolder ? "checkDestFolder" : "checkSameFolder", true);
     Answer box("GtkMessageDialog", {{"key", "Return"}});
     d->btnStartClick(d);
-    EXPECT_TRUE(box.Done);
+    EXPECT_TRUE(box.Done());
     EXPECT_EQ(box.Text, c.Expected);
   }
   EXPECT_EQ(FilesIn(Sources), (std::set<std::string>{"a.png", "b.png"}));
@@ -806,7 +792,7 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
     Answer box("GtkMessageDialog", {{"key", "Return"}});
     d->btnStartClick(d);
     list.OnChange = nullptr;
-    EXPECT_TRUE(box.Done) << c.Name;
+    EXPECT_TRUE(box.Done()) << c.Name;
     EXPECT_EQ(box.Text,
               "The pictures cannot be saved in the folder \u201C" + c.Folder.string() + "\u201D: " + c.Reason + ".")
         << c.Name;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DialogWatch.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
 // Last: the X11 headers define macros that clash with names above.
@@ -22,29 +23,16 @@ using testsupport::Xdotool;
 // Types Path into the next chooser once it is on screen, the keys sent while the loop is held up, so GTK takes them
 // all in one go as it does from a quick typist on a busy machine; then Return.
 struct TypeIntoChooser {
-  explicit TypeIntoChooser(std::string APath) : Path(std::move(APath)) { Source = g_timeout_add(50, Poll, this); }
-  ~TypeIntoChooser() {
-    if (Source) g_source_remove(Source);
-  }
-  static gboolean Poll(gpointer Data) {
-    auto* t = static_cast<TypeIntoChooser*>(Data);
-    GtkWidget* chooser = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-        chooser = GTK_WIDGET(l->data);
-    g_list_free(all);
-    if (!chooser) return G_SOURCE_CONTINUE;
-    t->Source = 0;
-    // The chooser fills its views first.
-    testsupport::RunLoopFor(500);
-    Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(chooser)))});
-    Xdotool({"type", "--delay", "1", t->Path});
-    Xdotool({"key", "Return"});
-    return G_SOURCE_REMOVE;
-  }
+  explicit TypeIntoChooser(std::string APath)
+      : Path(std::move(APath)), Watch([](GtkWidget* W) { return GTK_IS_FILE_CHOOSER_DIALOG(W); },
+                                      [this](GtkWidget* Chooser) {
+                                        // The chooser fills its views first.
+                                        testsupport::FocusDialog(Chooser, 500);
+                                        Xdotool({"type", "--delay", "1", Path});
+                                        Xdotool({"key", "Return"});
+                                      }) {}
   std::string Path;
-  guint Source = 0;
+  testsupport::DialogWatch Watch;
 };
 
 // GTK's warnings and criticals end the test run (the test display makes them fatal).

@@ -23,6 +23,7 @@
 #include "controls/PopupBox.h"
 #include "scene/Form.h"
 #include "scene/Scene.h"
+#include "support/DialogWatch.h"
 #include "support/Display.h"
 #include "ui/Popup.h"
 #include "ui/Window.h"
@@ -315,43 +316,29 @@ TEST_F(ValueControlsWindow, TheOpenListShowsUnderTheBox_AsWideAsIt_WithTheChoice
 // Answers the colour chooser once it is on screen with key presses (xdotool key names), as a user would; notes
 // the colour the chooser holds before the last key, and the window it was shown over.
 struct AnswerChooser {
-  explicit AnswerChooser(std::vector<std::string> AKeys) : Keys(std::move(AKeys)) {
-    Source = g_timeout_add(50, Poll, this);
-  }
-  ~AnswerChooser() {
-    if (Source) g_source_remove(Source);
-  }
-  static gboolean Poll(gpointer Data) {
-    auto* a = static_cast<AnswerChooser*>(Data);
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      if (GTK_IS_COLOR_CHOOSER(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
-    g_list_free(all);
-    if (!found) return G_SOURCE_CONTINUE;
-    a->Source = 0;
-    if (GtkWindow* over = gtk_window_get_transient_for(GTK_WINDOW(found)))
-      if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(over))) a->Over = gdk_x11_window_get_xid(w);
-    RunLoopFor(300);  // the chooser lays its swatches out first
-    Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(found)))});
-    for (size_t i = 0; i < a->Keys.size(); ++i) {
-      if (i + 1 == a->Keys.size()) {
-        GdkRGBA c{};
-        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(found), &c);
-        const auto byte = [](double v) { return uint32_t(std::lround(v * 255)); };
-        a->Held = byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
-      }
-      Xdotool({"key", a->Keys[i]});
-      RunLoopFor(150);
-    }
-    a->Done = true;
-    return G_SOURCE_REMOVE;
-  }
+  explicit AnswerChooser(std::vector<std::string> AKeys)
+      : Keys(std::move(AKeys)),
+        Watch([](GtkWidget* W) { return GTK_IS_COLOR_CHOOSER(W); },
+              [this](GtkWidget* Found) {
+                if (GtkWindow* over = gtk_window_get_transient_for(GTK_WINDOW(Found)))
+                  if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(over))) Over = gdk_x11_window_get_xid(w);
+                testsupport::FocusDialog(Found, 300);  // the chooser lays its swatches out first
+                for (size_t i = 0; i < Keys.size(); ++i) {
+                  if (i + 1 == Keys.size()) {
+                    GdkRGBA c{};
+                    gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(Found), &c);
+                    const auto byte = [](double v) { return uint32_t(std::lround(v * 255)); };
+                    Held = byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+                  }
+                  Xdotool({"key", Keys[i]});
+                  RunLoopFor(150);
+                }
+              }) {}
+  bool Done() const { return Watch.Done(); }
   std::vector<std::string> Keys;
-  guint Source = 0;
-  bool Done = false;
   uint64_t Over = 0;
   uint32_t Held = 0;
+  testsupport::DialogWatch Watch;
 };
 
 TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_TakesTheColourConfirmedThereByKeys_AndLeavesDockedTogglesTheirClicks) {
@@ -386,7 +373,7 @@ TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_TakesThe
     } else {
       ClickMiddle(button);
     }
-    ASSERT_TRUE(RunLoopUntil([&] { return answer.Done; })) << "no chooser";
+    ASSERT_TRUE(RunLoopUntil([&] { return answer.Done(); })) << "no chooser";
     EXPECT_EQ(answer.Over, Form->Window().NativeId()) << "the chooser is not shown over the button's window";
     RunLoopFor(100);
     if (c.Changes) {
@@ -412,7 +399,7 @@ TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_TakesThe
   AnswerChooser unwanted({"Escape"});
   ClickMiddle(bold);
   RunLoopFor(500);
-  EXPECT_FALSE(unwanted.Done) << "the chooser opened for a click on a docked toggle";
+  EXPECT_FALSE(unwanted.Done()) << "the chooser opened for a click on a docked toggle";
   EXPECT_EQ(TakeTold(), std::vector<std::string>{"bold on"});
   EXPECT_EQ(compound->Color(), before);
 }

@@ -1,0 +1,41 @@
+#include "support/DialogWatch.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <string>
+#include <utility>
+
+#include "support/Display.h"
+
+namespace testsupport {
+
+DialogWatch::DialogWatch(std::function<bool(GtkWidget*)> Match, std::function<void(GtkWidget*)> Act)
+    : FMatch(std::move(Match)), FAct(std::move(Act)) {
+  FSource = g_timeout_add(50, Poll, this);
+}
+
+DialogWatch::~DialogWatch() {
+  if (FSource) g_source_remove(FSource);
+}
+
+int DialogWatch::Poll(void* Data) {
+  auto* w = static_cast<DialogWatch*>(Data);
+  GtkWidget* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data)) && w->FMatch(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  if (!found) return G_SOURCE_CONTINUE;
+  w->FSource = 0;
+  w->FAct(found);
+  w->FDone = true;
+  return G_SOURCE_REMOVE;
+}
+
+void FocusDialog(GtkWidget* Dialog, int SettleMs) {
+  RunLoopFor(SettleMs);
+  Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(Dialog)))});
+}
+
+}  // namespace testsupport
