@@ -48,13 +48,7 @@ void TvxButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y
 }
 
 void TvxButton::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if (Key == SpaceKey || Key == ReturnKey) {
-    Key = 0;
-    KeyChar = 0;
-    Click();
-    return;
-  }
-  inherited::KeyDown(Key, KeyChar, Shift);
+  if (!ClickOnKey(Key, KeyChar, {SpaceKey, ReturnKey})) inherited::KeyDown(Key, KeyChar, Shift);
 }
 
 const TClassInfo& TvxSpeedButton::StaticClassInfo() { return ClassInfoOf<TvxSpeedButton>("TvxSpeedButton"); }
@@ -143,13 +137,7 @@ void TvxCheckBox::Click() {
 }
 
 void TvxCheckBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if (Key == SpaceKey) {
-    Key = 0;
-    KeyChar = 0;
-    Click();
-    return;
-  }
-  inherited::KeyDown(Key, KeyChar, Shift);
+  if (!ClickOnKey(Key, KeyChar, {SpaceKey})) inherited::KeyDown(Key, KeyChar, Shift);
 }
 
 const TClassInfo& TvxRadioButton::StaticClassInfo() { return ClassInfoOf<TvxRadioButton>("TvxRadioButton"); }

@@ -293,6 +293,14 @@ void TvxControl::UpdateBoundControls() {
   }
 }
 
+bool TvxControl::ClickOnKey(uint16_t& Key, char16_t& KeyChar, std::initializer_list<uint16_t> Keys) {
+  if (std::find(Keys.begin(), Keys.end(), Key) == Keys.end()) return false;
+  Key = 0;
+  KeyChar = 0;
+  Click();
+  return true;
+}
+
 void TvxControl::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove || !AComponent) return;

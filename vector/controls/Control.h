@@ -3,6 +3,7 @@
 // by name in its host's style container, the built-in style or the live objects, else by its class name. Also the
 // two classes style trees are built from: the filled background (the root of every style tree) and the content
 // placeholder inside a style.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,8 @@ class TvxControl : public TvxVisualObject {
   void InitResource(const std::string& Value) { FResource = Value; }
   // Whether AObject is the style copy being added as this control's child right now.
   bool IsInstallingStyle(const TvxObject* AObject) const { return AObject && AObject == FInstalling; }
+  // For KeyDown: a Key among Keys is taken, so that nothing else acts on it, and clicks the control; true then.
+  bool ClickOnKey(uint16_t& Key, char16_t& KeyChar, std::initializer_list<uint16_t> Keys);
 
  private:
   // The lookup and the swap, when the style is pending.

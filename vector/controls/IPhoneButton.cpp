@@ -110,11 +110,5 @@ void TvxIPhoneButton::Click() {
 }
 
 void TvxIPhoneButton::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if (Key == SpaceKey) {
-    Key = 0;
-    KeyChar = 0;
-    Click();
-    return;
-  }
-  inherited::KeyDown(Key, KeyChar, Shift);
+  if (!ClickOnKey(Key, KeyChar, {SpaceKey})) inherited::KeyDown(Key, KeyChar, Shift);
 }
