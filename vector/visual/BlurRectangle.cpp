@@ -31,6 +31,10 @@ void LoadStroke(TvxCanvas& ACanvas, const TvxShape& AShape) {
 // than its size comes near that.
 constexpr int64_t MinBlurBufferPixels = int64_t(1) << 22;
 
+// A blur this wide in the buffer leaves nothing a finer buffer would show, so a wider one is made at a lower
+// resolution: the cost of a huge softness stays that of a moderate one.
+constexpr int32_t MaxBufferBlurRadius = 64;
+
 // The part of the shape's rounded rect (local units) that falls on ACanvas's target.
 TvxPixelRect ShownLocalPart(TvxShape& AShape, TvxCanvas& ACanvas, const TvxPixelRect& AWhole) {
   if (ACanvas.Width() <= 0 || ACanvas.Height() <= 0) return AWhole;
@@ -67,7 +71,8 @@ void PaintBlurred(TvxShape& AShape, TvxBlurBuffer& ABuffer, bool& AStale, float 
   const TvxPixelRect part = IntersectPixelRects(InflatePixelRect(shown, int64_t(b) + 1), whole);
   const double area = double(part.Width()) * double(part.Height());
   const double most = std::max(double(MinBlurBufferPixels), 2.0 * canvas->Width() * canvas->Height());
-  const float factor = area > most ? float(std::sqrt(most / area)) : 1;
+  float factor = area > most ? float(std::sqrt(most / area)) : 1;
+  if (b > MaxBufferBlurRadius) factor = std::min(factor, float(MaxBufferBlurRadius) / float(b));
   if (ABuffer.Whole != whole || ABuffer.Factor != factor || !ABuffer.Shown.Contains(shown) || !ABuffer.Bitmap)
     AStale = true;
   if (AStale) {
@@ -93,8 +98,8 @@ void PaintBlurred(TvxShape& AShape, TvxBlurBuffer& ABuffer, bool& AStale, float 
     if (TvxCanvas* bufferCanvas = ABuffer.Bitmap->Canvas(); bufferCanvas && RectWidth(inner) > 0 && RectHeight(inner) > 0) {
       bufferCanvas->SetMatrix({factor, 0, 0, 0, factor, 0, -float(part.Left) * factor, -float(part.Top) * factor, 1});
       APaintBuffer(*bufferCanvas, inner);
+      StackBlur(*ABuffer.Bitmap, SaturatingRound<int32_t>(double(b) * factor));
     }
-    StackBlur(*ABuffer.Bitmap, SaturatingRound<int32_t>(double(b) * factor));
     AStale = false;
   }
   const TvxRect local = AShape.GetLocalRect();

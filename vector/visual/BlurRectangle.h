@@ -12,7 +12,8 @@
 class TvxCanvas;
 
 // The blurred picture of a shape: only the part of the shape its target showed when it was made, grown by the blur
-// radius, at Factor pixels to a local unit (below 1 only for a shape shown so small that its part would be huge).
+// radius, at Factor pixels to a local unit (below 1 only for a shape shown so small that its part would be huge, or a
+// blur so wide that a finer buffer would show nothing more).
 struct TvxBlurBuffer {
   std::unique_ptr<TvxBitmap> Bitmap;
   TPaintPixels Pixels;

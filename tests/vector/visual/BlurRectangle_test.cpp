@@ -200,6 +200,24 @@ TEST(BlurRectangle, AHugeShapeShownSmall_IsMadeAtALowerResolution) {
   EXPECT_EQ(stage.At(50, 40), 0xFFFFFFFFu);
 }
 
+// A very wide blur is made at a lower resolution, so that a huge softness costs what a moderate one does, and its
+// edge still ramps through half cover where the unblurred edge lies.
+TEST(BlurRectangle, AVeryWideBlur_IsMadeSmall_AndStillRampsAcrossTheEdge) {
+  TStage stage(160, 120);
+  // Softness 100 blurs 1500 pixels each way: the stage shows 80 pixels either side of the picture's left edge.
+  auto* r = stage.Add<TvxBlurRectangle>(-1420, -8000, 16000, 16000);
+  r->Fill().SetColorValue(0xFFFFFFFF);
+  r->SetSoftness(100);
+  stage.Paint(r);
+  ASSERT_NE(r->Buffer(), nullptr);
+  EXPECT_LE(int64_t(r->Buffer()->Width()) * r->Buffer()->Height(), int64_t(1) << 16);
+  // A triangular window 1500 pixels wide each way moves cover by 1/1501 a pixel: 0.5 +- 80/1501 over the stage.
+  EXPECT_NEAR(int(stage.Alpha(80, 60)), 128, 8);
+  EXPECT_NEAR(int(stage.Alpha(0, 60)), 114, 8);
+  EXPECT_NEAR(int(stage.Alpha(159, 60)), 141, 8);
+  for (int32_t x = 1; x < 160; ++x) EXPECT_GE(stage.Alpha(x, 60) + 1, stage.Alpha(x - 1, 60)) << x;
+}
+
 TEST(BlurRectangle, BlurRoundRect_UsesHalfTheInnerHeightAsRadiusWhateverItsProportions) {
   TStage stage(40, 100);
   auto* r = stage.Add<TvxBlurRoundRect>(0, 0, 40, 100);
