@@ -45,9 +45,12 @@ struct TSmallDivide {
   uint32_t T = 0;
 };
 
+// n div D for n up to 255 D < 2^40 without a division: (n + 1/2) / D lies at least 1 / (2 D) >= 2^-33 inside
+// the interval of its quotient, and the double product errs by under 2^-44.
 struct TLargeDivide {
-  uint64_t D;
-  uint32_t operator()(uint64_t N) const { return uint32_t(N / D); }
+  explicit TLargeDivide(uint64_t D) : Inverse(1.0 / double(D)) {}
+  uint32_t operator()(uint64_t N) const { return uint32_t((double(N) + 0.5) * Inverse); }
+  double Inverse;
 };
 
 #if defined(__SSE2__)
@@ -345,5 +348,5 @@ void StackBlur(TvxBitmap& ABitmap, int32_t ARadius, unsigned AThreads) {
   if (J.R <= SmallRadius)
     BlurBitmap<uint32_t>(J, TSmallDivide(D), Workers);
   else
-    BlurBitmap<uint64_t>(J, TLargeDivide{D}, Workers);
+    BlurBitmap<uint64_t>(J, TLargeDivide(D), Workers);
 }

@@ -253,8 +253,12 @@ TvxRect TvxBevelEffect::GetRect(const TvxRect& ARect) { return Grown(ARect, 5); 
 
 TvxPoint TvxBevelEffect::GetOffset() { return {5, 5}; }
 
+// Past this far beyond what is shown the height field takes the object to go on as it does at the edge of the part
+// made: else an object far larger than its target, with a huge Size, would be made and lit almost whole.
+constexpr int32_t MaxBevelReach = 512;
+
 // The height field's blur, then the neighbours the slope is read from.
-int64_t TvxBevelEffect::Reach(float) const { return int64_t(std::clamp(FSize, 0, MaxStackBlurRadius)) + 2; }
+int64_t TvxBevelEffect::Reach(float) const { return int64_t(std::clamp(FSize, 0, MaxBevelReach)) + 2; }
 
 void TvxBevelEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
   if (FSize == 0 || !ABitmap.Bits()) return;

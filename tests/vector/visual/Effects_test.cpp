@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/FilterQuartz.h"
+#include "visual/PaintBudget.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 
@@ -178,6 +179,49 @@ TEST_F(EffectsTest, TheBevelLightsTheUpperLeftEdgesAndShadesTheLowerRight) {
     EXPECT_EQ(Alpha(shaded), 255u);
     EXPECT_LT(Red(shaded), 0x70u);
   }
+}
+
+// A bevel far wider than the target shows: its picture is made near what is shown, and shows there what the whole
+// object's picture shows when the object goes on beyond as it does at the edge of that part.
+TEST(BevelEffect, AHugeSizeOnAHugeObject_IsMadeNearWhatIsShown_AndShowsWhatTheWholeDoes) {
+  InstallQuartzFilter();
+  const auto paint = [](TPaintScene& AScene, const TvxRect& ABounds, int32_t ASize) {
+    auto* root = new TvxVisualObject(nullptr);
+    root->SetBounds(0, 0, float(AScene.Screen.Width()), float(AScene.Screen.Height()));
+    AScene.AddObject(root);
+    auto* card = new TCard(root, 0xFF808080);
+    card->SetBounds(ABounds.Left, ABounds.Top, RectWidth(ABounds), RectHeight(ABounds));
+    card->SetParent(root);
+    auto* bevel = new TvxBevelEffect(root);
+    bevel->SetSize(ASize);
+    bevel->SetParent(card);
+    AScene.PaintRoot(*root, {0, 0, float(AScene.Screen.Width()), float(AScene.Screen.Height())});
+  };
+  {
+    SCOPED_TRACE("bounded");
+    auto* scene = new TPaintScene(220, 180);
+    ResetPaintPicturePixelsPeak();
+    const int64_t before = PaintPicturePixelsInUse();
+    paint(*scene, {-8000, -8000, 8000, 8000}, 3000);
+    EXPECT_LE(PaintPicturePixelsPeak() - before, int64_t(220 + 2 * 520) * (180 + 2 * 520));
+    EXPECT_EQ(scene->At(110, 90), 0xFF808080u);  // flat far inside
+    scene->Free();
+  }
+  // The left edge shows; every other edge lies beyond the blur's reach of the target, past where the part ends.
+  auto* small = new TPaintScene(220, 180);
+  auto* whole = new TPaintScene(1520, 1620);
+  paint(*small, {100, -700, 1500, 900}, 600);
+  paint(*whole, {100, 0, 1500, 1600}, 600);
+  int mismatches = 0;
+  for (int32_t y = 0; y < 180; ++y)
+    for (int32_t x = 0; x < 220; ++x) mismatches += small->At(x, y) != whole->At(x, y + 700);
+  EXPECT_EQ(mismatches, 0);
+  // Lit along the left edge: the 8-bit height field steps there, once every two or three pixels.
+  int lit = 0;
+  for (int32_t x = 100; x < 220; ++x) lit += Red(small->At(x, 90)) > 0x90u;
+  EXPECT_GT(lit, 10);
+  small->Free();
+  whole->Free();
 }
 
 TEST_F(EffectsTest, TheReflectionHangsUnderTheCardFadingOverHalfItsHeight) {
