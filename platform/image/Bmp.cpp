@@ -40,6 +40,8 @@ bool ReadHeader(ByteSpan B, Header& H) {
   } else {
     return false;
   }
+  // Any other depth claims rows of no bytes, which stb_image would still take memory for at the claimed size.
+  if (H.Bits != 1 && H.Bits != 4 && H.Bits != 8 && H.Bits != 16 && H.Bits != 24 && H.Bits != 32) return false;
   // A negative height stores the rows top to bottom.
   H.TopDown = Rows < 0;
   if (Rows < 0) Rows = -Rows;

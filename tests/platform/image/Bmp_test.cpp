@@ -213,4 +213,17 @@ TEST(DamagedBmp, UnknownCodingIsRefusedBeforeTakingMemory) {
   EXPECT_EQ(Reason, "the picture data is damaged or of an unsupported kind");
 }
 
+TEST(DamagedBmp, ADepthWithoutBytesIsRefusedBeforeTakingMemory) {
+  // Zero bits a pixel: the claimed 11270 x 8451 rows take no bytes, so every row seems present.
+  Bytes Data = RleBmp(11270, 8451, 8, {0, 1});
+  PutLe32(Data, 30, 0);
+  Data[28] = 0;
+  Picture Got;
+  std::string Reason;
+  const std::int64_t Taken = BytesAllocatedDuring([&] { EXPECT_FALSE(plat::image::Decode(Data, Got, &Reason)); });
+  EXPECT_LT(Taken, 1 << 20);
+  EXPECT_EQ(Reason, "the picture data is damaged or of an unsupported kind");
+  EXPECT_EQ(plat::image::DecodeSize(Data), plat::image::Size{});  // nor is a size reported for it
+}
+
 }  // namespace
