@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "MainForm.h"
 #include "canvas/Canvas.h"
@@ -263,11 +264,24 @@ void TfrmExport::FormCreate(TPersistent*) {
   back.SetStyle(vgBrushBitmap);
 }
 
+TvxPoint TfrmExport::PreviewSize(int32_t AWidth, int32_t AHeight) {
+  const TvxPoint room = Viewer().Room();
+  const double fit = std::min({1.0, double(room.X) / std::max(AWidth, 1), double(room.Y) / std::max(AHeight, 1)});
+  if (!(fit > 0)) return {float(AWidth), float(AHeight)};
+  return {float(std::max(1, SaturatingRound<int32_t>(AWidth * fit))),
+          float(std::max(1, SaturatingRound<int32_t>(AHeight * fit)))};
+}
+
 void TfrmExport::UpdatePreview() {
   auto& viewer = Viewer();
   const int32_t width = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberWidth").Value());
   const int32_t height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
-  MainForm()->RenderPicture(width, height, viewer.Bitmap(), CheckedOf(Need<TComponent>("checkTransparent")));
+  // What will be written, at a size the viewer shows whole: the picture itself is rendered once, when saved.
+  const TvxPoint shown = PreviewSize(width, height);
+  MainForm()->RenderPicture(int32_t(shown.X), int32_t(shown.Y), viewer.Bitmap(),
+                            CheckedOf(Need<TComponent>("checkTransparent")));
+  FShownWidth = width;
+  FShownHeight = height;
   viewer.Realign();
   viewer.Repaint();
 }
@@ -280,8 +294,8 @@ void TfrmExport::ScheduleUpdate() {
 }
 
 void TfrmExport::UpdateTimerTimer(TPersistent*) {
-  // The picture being written is the viewer's: the render waits for the next tick.
-  if (FSaving) return;
+  // A save or a batch under way renders and runs the event loop meanwhile: the preview waits for the next tick.
+  if (FSaving || FBatchRunning || (FMain && FMain->RenderingPicture())) return;
   Need<TTimer>("UpdateTimer").SetEnabled(false);
   UpdatePreview();
   auto& busy = Need<TvxAniIndicator>("UpdateAni");
@@ -290,11 +304,11 @@ void TfrmExport::UpdateTimerTimer(TPersistent*) {
 }
 
 void TfrmExport::KeepProportion(bool FromWidth) {
-  const TvxBitmap& shown = Viewer().Bitmap();
-  if (shown.Width() <= 0 || shown.Height() <= 0) return;
+  // The proportion of the size last rendered, which the preview shows reduced.
+  if (FShownWidth <= 0 || FShownHeight <= 0) return;
   auto& width = Need<TvxCompoundNumberBox>("numberWidth");
   auto& height = Need<TvxCompoundNumberBox>("numberHeight");
-  const double ratio = double(shown.Height()) / double(shown.Width());
+  const double ratio = double(FShownHeight) / double(FShownWidth);
   // The other box's handler must not answer back: a rounding there would change the box the user set.
   if (FAdjusting) return;
   FAdjusting = true;
@@ -358,8 +372,6 @@ void TfrmExport::btnSaveClick(TPersistent*) {
   const std::string formatText =
       format.ItemIndex() >= 0 && format.ItemIndex() < format.Items().Count() ? Utf8(format.Items().Strings(format.ItemIndex()))
                                                                               : std::string("PNG");
-  // A size or transparency changed a moment ago is what the user saves, not the preview still shown.
-  if (Need<TTimer>("UpdateTimer").Enabled()) UpdateTimerTimer(this);
   auto* dialog = new TSaveDialog(this);
   const TWeak<TSaveDialog> alive(dialog);
   struct TFreeDialog {
@@ -384,8 +396,41 @@ void TfrmExport::btnSaveClick(TPersistent*) {
                      "\u201D already exists. Do you want to replace it?",
                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
-  if (!codec || !SaveAnswering(*codec, written, Viewer().Bitmap()))
+  if (!codec || !RenderAndSave(*codec, written))
     MessageDlg("The picture could not be written to " + written + ".", mtError, TMsgDlgButtons{mbOK});
+}
+
+bool TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string& Name) {
+  if (FSaving) return false;
+  // The sizes and the transparency as the boxes hold them now, whatever the preview shows yet.
+  const int32_t width = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberWidth").Value());
+  const int32_t height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
+  const bool transparent = CheckedOf(Need<TComponent>("checkTransparent"));
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
+  const bool busyShown = busy.Visible();
+  busy.SetVisible(true);
+  busy.SetEnabled(true);
+  const TWeak<TfrmExport> self(this);
+  TfrmMain& main = *MainForm();
+  const TWeak<TfrmMain> mainAlive(&main);
+  // The render runs the event loop while it takes long: nothing else saves meanwhile, and no preview replaces it.
+  FSaving = true;
+  auto picture = std::make_unique<TvxBitmap>(1, 1);
+  try {
+    main.RenderPictureAnew(width, height, *picture, transparent);
+  } catch (...) {
+    if (self) FSaving = false;
+    throw;
+  }
+  // A large render leaves a target as large, which the preview does not need.
+  if (mainAlive) main.ReleaseRenderTarget();
+  if (!self) return false;
+  FSaving = false;
+  if (!busyShown && !Need<TTimer>("UpdateTimer").Enabled()) {
+    busy.SetEnabled(false);
+    busy.SetVisible(false);
+  }
+  return SaveAnswering(Codec, Name, *picture);
 }
 
 struct TfrmExport::TWrite {
@@ -517,14 +562,35 @@ void TfrmExport::btnStartClick(TPersistent*) {
   const int32_t height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
   const bool transparent = CheckedOf(Need<TComponent>("checkTransparent"));
 
+  // The pictures as the list holds them when the batch starts: the list may change while the batch runs (a
+  // handler, a drop), and no file may then hold another picture.
+  struct TSource {
+    TWeak<TvxListBoxItem> Item;
+    std::string Path;
+    std::string Crop;
+  };
+  std::vector<TSource> sources;
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (TvxListBoxItem* item = list->ItemByIndex(i)) sources.push_back({TWeak<TvxListBoxItem>(item), item->TagString(), item->BindingName()});
+  const int total = int(sources.size());
+  const TWeak<TvxListBoxItem> selectedBefore(list ? list->Selected() : nullptr);
+
   root.SetEnabled(false);
   busy.SetVisible(true);
   busy.SetEnabled(true);
   status.SetVisible(true);
   FBatchRunning = true;
   FBatchFailures = 0;
+  FBatchWritten = 0;
+  FCloseAsked = false;
   std::string firstFailed;
   if (!dest.empty() && dest.back() != '/') dest += '/';
+  // A close asked for from the title bar ends the batch after the picture in hand and then the dialog; Esc ends
+  // the batch alone.
+  Window().SetOnCloseRequest([this] {
+    FCloseAsked = true;
+    Close();
+  });
   // A folder that takes no file fails every picture bound for it: those are not rendered, and the first such folder
   // is named with the system's reason.
   std::set<std::string> refused;
@@ -547,22 +613,32 @@ void TfrmExport::btnStartClick(TPersistent*) {
 
   const TWeak<TfrmExport> self(this);
   const TWeak<TvxImageListBox> liveList(list);
+  const TWeak<TfrmMain> liveMain(&main);
   const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
   // A picture that cannot be written: counted, and the first named for the user to look at. The folder may have
   // failed meanwhile (removed, made read-only, filled up); into one folder, no later picture escapes that. True
   // when the batch ends there.
   const auto failed = [&](const std::string& Name, int Index) {
+    if (!self) return true;
     if (FBatchFailures++ == 0) firstFailed = Name;
     writable.clear();
-    if (self && liveList && refuses(dest) && toFolder) {
-      FBatchFailures += liveList->Count() - Index - 1;
+    if (refuses(dest) && toFolder) {
+      FBatchFailures += total - Index - 1;
       return true;
     }
     return false;
   };
-  // Events keep coming between the pictures; a close asked for meanwhile (Esc, the window's close button) ends
-  // the batch there and closes the dialog once the batch is over.
-  const auto goOn = [&] { return self && liveList && ModalResult() == mrNone && !Application().Terminated(); };
+  // Events keep coming between the pictures; a close asked for meanwhile (Esc, the window's close button, the main
+  // window's) ends the batch there.
+  const auto goOn = [&] {
+    return self && liveList && liveMain && ModalResult() == mrNone && !Application().Terminated();
+  };
+  // The card shows Source's picture, as it did when its render started.
+  const auto shows = [&](const TSource& Source) {
+    const TPictureRequest& card = main.CardPicture();
+    return liveList && Source.Item && liveList->Selected() == Source.Item.Get() && card.FileName == Source.Path &&
+           card.Cropped == !Source.Crop.empty();
+  };
   // A picture is written while the next is shown and rendered; at most one is being written, and its outcome is
   // taken before anything else of the batch can fail or end it, so failures are met in the list's order.
   struct TPending {
@@ -577,15 +653,19 @@ void TfrmExport::btnStartClick(TPersistent*) {
     const bool written = FinishWrite(*pending.Write);
     pending.Write.reset();
     pending.Picture.reset();
+    if (written && self) ++FBatchWritten;
     return !written && failed(pending.Name, pending.Index);
   };
-  for (int i = 0; liveList && i < liveList->Count() && goOn(); ++i) {
-    const std::string path = liveList->ItemByIndex(i)->TagString();
+  int done = 0;
+  for (int i = 0; i < total && goOn(); ++i) {
+    const TSource& source = sources[size_t(i)];
+    done = i;
+    const std::string& path = source.Path;
     if (!toFolder) dest = path.substr(0, FileNameStart(path));
     // Into one folder, no later picture escapes a refusal.
     if (refuses(dest)) {
       if (settle()) break;
-      FBatchFailures += toFolder ? liveList->Count() - i : 1;
+      FBatchFailures += toFolder ? total - i : 1;
       if (toFolder) break;
       continue;
     }
@@ -610,19 +690,31 @@ void TfrmExport::btnStartClick(TPersistent*) {
       if (settle() || failed(wanted, i)) break;
       continue;
     }
-    status.SetText(u"Processing " + Wide(name.substr(FileNameStart(name))) + u" image");
+    status.SetText(ProgressText(name.substr(FileNameStart(name)), i + 1, total));
     Application().ProcessMessages();
     if (!goOn()) break;
-    liveList->SetItemIndex(i);
+    // A picture that left the list is not exported: nothing shows it any more.
+    const int index = source.Item ? liveList->IndexOf(source.Item.Get()) : -1;
+    if (index < 0) {
+      if (settle() || failed(path, i)) break;
+      continue;
+    }
+    liveList->SetItemIndex(index);
     Application().ProcessMessages();
     // The card takes the picture once it is decoded, off the main thread: rendering before would export the last.
     main.WaitForPictures(PictureWaitMs);
     if (!goOn()) break;
+    // The next picture is decoded while this one renders.
+    if (i + 1 < total) main.PrefetchPicture(sources[size_t(i) + 1].Path, sources[size_t(i) + 1].Crop);
     // Each picture is rendered anew: one with nothing visible must not carry the previous picture's pixels.
     auto picture = std::make_unique<TvxBitmap>(1, 1);
-    main.RenderPictureAnew(width, height, *picture, transparent);
+    const uint64_t changes = main.CardChanges();
+    const bool ready = shows(source);
+    if (ready) main.RenderPictureAnew(width, height, *picture, transparent);
     if (settle()) break;
-    if (!codec) {
+    if (!self || !liveMain) break;
+    // The list changed under the render (the card shows another picture, or none): that file is not written.
+    if (!ready || changes != main.CardChanges() || !shows(source) || !codec) {
       if (failed(name, i)) break;
       continue;
     }
@@ -630,10 +722,22 @@ void TfrmExport::btnStartClick(TPersistent*) {
     pending.Picture = std::move(picture);
     pending.Name = name;
     pending.Index = i;
+    done = i + 1;
   }
   if (self) settle();
   if (!self) return;
+  Window().SetOnCloseRequest([this] { Close(); });
   FBatchRunning = false;
+  const bool closing = FCloseAsked || Application().Terminated();
+  // Esc stopped the batch: the dialog stays, saying how far it went.
+  const bool stopped = ModalResult() != mrNone && !closing;
+  if (stopped) SetModalResult(mrNone);
+  // The picture chosen before the batch is shown again.
+  if (liveList && selectedBefore) {
+    const int index = liveList->IndexOf(selectedBefore.Get());
+    if (index >= 0 && index != liveList->ItemIndex()) liveList->SetItemIndex(index);
+  }
+  if (!self) return;
   std::string refusedText;
   if (!refusedFolder.empty()) {
     std::string folder = refusedFolder;
@@ -647,15 +751,35 @@ void TfrmExport::btnStartClick(TPersistent*) {
   } else if (FBatchFailures > 0) {
     status.SetText(Wide(std::to_string(FBatchFailures) + (FBatchFailures == 1 ? " image" : " images") +
                         " could not be written, the first: " + firstFailed));
+  } else if (stopped) {
+    status.SetText(Wide("Stopped after " + std::to_string(done) + " of " + std::to_string(total) +
+                        (total == 1 ? " picture." : " pictures.")));
   } else {
     status.SetVisible(false);
   }
   busy.SetEnabled(false);
   busy.SetVisible(false);
   root.SetEnabled(true);
+  if (closing) return;
   if (!refusedText.empty()) {
     MessageDlg(refusedText, mtError, TMsgDlgButtons{mbOK});
     if (!self) return;
   }
-  btnCancelClick(this);
+  if (!stopped) btnCancelClick(this);
+}
+
+std::u16string TfrmExport::ProgressText(const std::string& FileName, int Number, int Total) {
+  auto& status = Need<TvxLabel>("labelStatus");
+  const std::string count = " (" + std::to_string(Number) + " of " + std::to_string(Total) + "), Esc stops";
+  const auto text = [&](const std::string& Name) { return Wide("Processing " + Name + " image" + count); };
+  std::u16string whole = text(FileName);
+  // A long name gives way in its middle: the count and how to stop always show.
+  std::u16string name = Wide(FileName);
+  while (name.size() > 8 && GetLineWidth(status.Font(), whole) > status.Width()) {
+    name.erase(name.size() / 2 - 1, 2);
+    const size_t middle = name.size() / 2;
+    std::u16string shown = name.substr(0, middle) + u"\u2026" + name.substr(middle);
+    whole = text(Utf8(shown));
+  }
+  return whole;
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "classlib/classlib.h"
+#include "foundation/Geometry.h"
 #include "scene/Form.h"
 
 class TfrmMain;
@@ -65,6 +66,7 @@ class TfrmExport : public TForm {
   bool BatchRunning() const { return FBatchRunning; }
   // The batch's last outcome: how many pictures could not be written, and the first of them.
   int BatchFailures() const { return FBatchFailures; }
+  int BatchWritten() const { return FBatchWritten; }
 
  protected:
   ~TfrmExport() override;
@@ -90,10 +92,22 @@ class TfrmExport : public TForm {
   // written; the writer's exception is raised here.
   bool FinishWrite(TWrite& Write);
   bool SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture);
+  // Renders the picture at the boxes' size with the busy indicator showing and writes it; true when written.
+  bool RenderAndSave(TvxFilter& Codec, const std::string& Name);
+  // The size the preview of an AWidth x AHeight picture is rendered at: fitted into the viewer, never larger.
+  TvxPoint PreviewSize(int32_t AWidth, int32_t AHeight);
+  // The status line while the batch writes the Number-th of Total pictures to FileName.
+  std::u16string ProgressText(const std::string& FileName, int Number, int Total);
 
   TWeak<TfrmMain> FMain;
   bool FAdjusting = false;
+  // The size of the picture the preview shows.
+  int32_t FShownWidth = 0;
+  int32_t FShownHeight = 0;
   bool FBatchRunning = false;
   bool FSaving = false;
   int FBatchFailures = 0;
+  int FBatchWritten = 0;
+  // The window's close button was pressed during the batch.
+  bool FCloseAsked = false;
 };

@@ -2,6 +2,8 @@
 // The main window: its layout holds the 3D scene that fills it, with the picture card on its layer and the GUI
 // layers; the window finishes what the layout cannot express (the glow behind the card, the curved mesh) and maps
 // the settings panel's values onto the scene.
+#include <chrono>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ class TvxGlowEffect;
 class TvxGlowRect;
 class TvxNewSelection;
 class TPreviewLoader;
+class TPictureDecoder;
 class TShadowTexture;
 struct TPictureQueue;
 class TdxCanvas;
@@ -35,6 +38,21 @@ uint32_t ExchangeRedBlue(uint32_t AColor);
 // One pixel of a transparent render from the same pixel rendered over black and over white: the whiteness the
 // background added gives the coverage, the render over black already holds the premultiplied colour.
 uint32_t MattePixel(uint32_t OnBlack, uint32_t OnWhite);
+
+// A picture file as the card shows it: reduced to fit Width x Height, or its crop cut from the whole picture at
+// that size; Centered when it sits at its own size rather than fitted into the card's area.
+struct TPictureRequest {
+  std::string FileName;
+  bool Cropped = false;
+  TvxRect Crop{};
+  float Width = 0;
+  float Height = 0;
+  bool Centered = false;
+  // The picture at an export's detail rather than the card's: one of nearly the size asked for serves.
+  bool Detail = false;
+  // The part of it kept, from its top left corner, as shares of its width and height: what the card shows of it.
+  TvxPoint Keep{1, 1};
+};
 
 class TfrmMain : public TForm {
   DECLARE_CLASS(TfrmMain, TForm)
@@ -89,6 +107,12 @@ class TfrmMain : public TForm {
   // waiting runs the event loop until neither is (false when ATimeoutMs passed first).
   bool PicturesPending() const;
   bool WaitForPictures(int ATimeoutMs = 10000);
+  // The picture the card shows, and a count that every change of it (another picture, Clear) moves on.
+  const TPictureRequest& CardPicture() const { return FCardPicture; }
+  uint64_t CardChanges() const { return FCardChanges; }
+  // Decodes, off the main thread, what showing the file (with its crop text) and exporting it at the last export's
+  // detail will ask for, so that a batch's next picture is ready when it comes.
+  void PrefetchPicture(const std::string& FileName, const std::string& CropText);
 
   // Camera control: the scene control's own mouse events and "Reset Camera".
   void dx3DScene1MouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
@@ -137,6 +161,15 @@ class TfrmMain : public TForm {
   // The same, but never keeping what ABitmap held: with nothing of the card visible, the picture is the bare
   // background at the requested size (clear when transparent).
   void RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
+  // A render is under way: it runs the event loop between its steps when it takes long, and a render asked for
+  // meanwhile waits for it.
+  bool RenderingPicture() const { return FRenderDepth > 0; }
+  // Frees the off-screen target renders go through, with what it holds: after a large export, whose storage and
+  // textures would stay as large until the export dialog closes.
+  void ReleaseRenderTarget();
+  // The layer's pixels per pixel of its layout during the render under way (1 on screen): the card is painted at
+  // the detail its export needs.
+  float DetailScale() const { return FDetailScale; }
   // "Render..." and "Save Image": the export dialog, shown modally.
   void Button2Click(TPersistent* Sender);
   // Project documents: the settings, the camera and the comments as name=value lines.
@@ -206,9 +239,21 @@ class TfrmMain : public TForm {
   void AddPictures(const std::vector<std::string>& AFiles);
   // Lists the next slice of the added files; false once all are listed.
   bool ListPictureSlice();
-  void ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWidth, float AHeight, bool ACentered);
-  // One render on the background colour; with nothing visible ABitmap stays as it was.
-  void RenderOpaque(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap);
+  void ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, const TPictureRequest& ARequest);
+  // What the card asks the loader for to show the file with its crop text.
+  TPictureRequest CardRequest(const std::string& FileName, const std::string& CropText) const;
+  TPictureDecoder& Decoder();
+  // The card's picture at the detail of ADetail times its size on the card, at most the picture's own pixels, and
+  // only the part the card shows of it (a stroke covers its edges).
+  TPictureRequest DetailRequest(const TPictureRequest& ACard, float ADetail) const;
+  // Takes the picture from the decoder, running the event loop while it is decoded; nil when it cannot be read.
+  std::unique_ptr<TvxBitmap> TakeDetail(const TPictureRequest& ARequest);
+  // Runs the event loop when the program has not answered for a while: a long render calls it between steps.
+  void KeepAnswering();
+  class TDetailScope;
+  // One render on the background colour, or two (on black and on white) matted into alpha; with nothing visible
+  // ABitmap stays as it was.
+  void RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
   // Fades the comment editor (while shown) and the named layers to Opacity, waiting for the last; false when the
   // wait ended because the program is quitting or the window went.
   bool FadeLayers(std::initializer_list<const char*> Layers, float Opacity);
@@ -234,4 +279,12 @@ class TfrmMain : public TForm {
   // What RenderPicture renders through while an export dialog is open: its GL context and the textures in it serve
   // every preview and every picture of a batch.
   std::unique_ptr<TdxBitmap> FRenderTarget;
+  TPictureRequest FCardPicture;
+  uint64_t FCardChanges = 0;
+  std::shared_ptr<TPictureDecoder> FDecoder;
+  int FRenderDepth = 0;
+  float FDetailScale = 1;
+  // The detail of the last export that needed more than the screen's, which a prefetch decodes for.
+  float FLastDetail = 1;
+  std::chrono::steady_clock::time_point FLastAnswer{};
 };

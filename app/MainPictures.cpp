@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -28,24 +29,190 @@
 #include "ui/HandOver.h"
 #include "visual/Rectangle.h"
 
+// Decodes pictures asked for ahead of their use on a thread of its own and keeps them until taken: the detail an
+// export needs, the next picture of a batch while this one renders. It keeps few (the oldest go first), so what
+// waits costs a picture or two.
+class TPictureDecoder {
+ public:
+  TPictureDecoder() = default;
+  ~TPictureDecoder() {
+    {
+      const std::lock_guard<std::mutex> guard(FLock);
+      FStop = true;
+      FQueue.clear();
+    }
+    FChanged.notify_all();
+    // A decode under way is finished first.
+    if (FThread.joinable()) FThread.join();
+  }
+  TPictureDecoder(const TPictureDecoder&) = delete;
+  TPictureDecoder& operator=(const TPictureDecoder&) = delete;
+
+  // The reduced copy, or nil when the picture cannot be read. Any thread.
+  static std::unique_ptr<TvxBitmap> Decode(const TPictureRequest& R) {
+    std::unique_ptr<TvxBitmap> picture = DecodeWhole(R);
+    if (!picture || !(R.Keep.X < 1 || R.Keep.Y < 1)) return picture;
+    try {
+      const int32_t w = std::clamp(SaturatingRound<int32_t>(float(picture->Width()) * R.Keep.X), 1, picture->Width());
+      const int32_t h = std::clamp(SaturatingRound<int32_t>(float(picture->Height()) * R.Keep.Y), 1, picture->Height());
+      std::vector<uint32_t> kept(size_t(w) * size_t(h));
+      for (int32_t y = 0; y < h; ++y) std::copy_n(picture->GetScanline(y), w, kept.data() + size_t(y) * size_t(w));
+      picture->AdoptPixels(std::move(kept), w, h);
+      return picture;
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+
+  static std::unique_ptr<TvxBitmap> DecodeWhole(const TPictureRequest& R) {
+    const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
+    if (!codec) return nullptr;
+    try {
+      auto picture = std::make_unique<TvxBitmap>();
+      if (!R.Cropped)
+        return codec->LoadThumbnailFromFile(R.FileName, R.Width, R.Height, false, *picture) ? std::move(picture)
+                                                                                             : nullptr;
+      // The cut is as large as it is shown: at most the card's area, whatever the crop text claims.
+      picture->SetSize(std::max(1, SaturatingTrunc<int32_t>(R.Width)), std::max(1, SaturatingTrunc<int32_t>(R.Height)));
+      TvxBitmap full;
+      // An unreadable picture cuts to nothing: the card shows it empty, as the crop asks.
+      if (!codec->LoadFromFile(R.FileName, 0, full)) return picture;
+      if (TvxCanvas* canvas = picture->Canvas()) {
+        canvas->BeginScene();
+        canvas->SetMatrix(IdentityMatrix);
+        // The card's cut is drawn quickly; an export's is scaled with care, since its detail is what it is for.
+        canvas->DrawBitmap(&full, R.Crop, MakeRect(0, 0, float(picture->Width()), float(picture->Height())), 1,
+                           !R.Detail);
+        canvas->EndScene();
+      }
+      return picture;
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+
+  // Any thread: decodes R on the thread unless it is decoded, asked for or being decoded already.
+  void Want(const TPictureRequest& R) {
+    {
+      const std::lock_guard<std::mutex> guard(FLock);
+      if (Coming(R)) return;
+      // What was asked for long ago is no longer wanted.
+      if (FQueue.size() >= MostQueued) FQueue.pop_front();
+      FQueue.push_back(R);
+      StartThread();
+    }
+    FChanged.notify_all();
+  }
+
+  // Any thread: the picture decoded for R (a detail also one a little larger or smaller), waiting while it is
+  // being decoded; one asked for by nobody before is decoded here, or with AWhileWaiting (the main thread's event
+  // loop) on the thread while that runs. Nil when the picture cannot be read.
+  std::unique_ptr<TvxBitmap> Take(const TPictureRequest& R, const std::function<void()>& AWhileWaiting = {}) {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      for (auto it = FDone.begin(); it != FDone.end(); ++it)
+        if (Serves(it->Request, R)) {
+          std::unique_ptr<TvxBitmap> picture = std::move(it->Picture);
+          FDone.erase(it);
+          return picture;
+        }
+      if (!Coming(R)) {
+        if (!AWhileWaiting || FStop) break;
+        FQueue.push_front(R);
+        if (!StartThread()) {
+          FQueue.pop_front();
+          break;
+        }
+        FChanged.notify_all();
+      }
+      if (!AWhileWaiting) {
+        FChanged.wait(lock);
+        continue;
+      }
+      lock.unlock();
+      AWhileWaiting();
+      lock.lock();
+      FChanged.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    lock.unlock();
+    return Decode(R);
+  }
+
+ private:
+  struct TDone {
+    TPictureRequest Request;
+    std::unique_ptr<TvxBitmap> Picture;
+  };
+  static constexpr size_t MostQueued = 4;
+  static constexpr size_t MostKept = 2;
+
+  // A detail serves a request for one of nearly its size: a batch asks for the next picture before it knows the
+  // size exactly.
+  static bool Serves(const TPictureRequest& Have, const TPictureRequest& Want) {
+    if (Have.FileName != Want.FileName || Have.Cropped != Want.Cropped || Have.Detail != Want.Detail ||
+        Have.Keep.X != Want.Keep.X || Have.Keep.Y != Want.Keep.Y)
+      return false;
+    if (Have.Cropped && !(Have.Crop.Left == Want.Crop.Left && Have.Crop.Top == Want.Crop.Top &&
+                          Have.Crop.Right == Want.Crop.Right && Have.Crop.Bottom == Want.Crop.Bottom))
+      return false;
+    if (!Have.Detail) return Have.Width == Want.Width && Have.Height == Want.Height;
+    const auto near = [](float H, float W) { return H >= W * 0.95f && H <= W * 1.5f; };
+    return near(Have.Width, Want.Width) && near(Have.Height, Want.Height);
+  }
+  // Under the lock.
+  bool Coming(const TPictureRequest& R) const {
+    if (FBusy && Serves(*FBusy, R)) return true;
+    for (const TDone& d : FDone)
+      if (Serves(d.Request, R)) return true;
+    for (const TPictureRequest& q : FQueue)
+      if (Serves(q, R)) return true;
+    return false;
+  }
+  // Under the lock; false when no thread can be had.
+  bool StartThread() {
+    if (FThread.joinable()) return true;
+    try {
+      FThread = std::thread(&TPictureDecoder::Run, this);
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      FChanged.wait(lock, [this] { return FStop || !FQueue.empty(); });
+      if (FStop) return;
+      FBusy = std::move(FQueue.front());
+      FQueue.pop_front();
+      lock.unlock();
+      std::unique_ptr<TvxBitmap> picture = Decode(*FBusy);
+      lock.lock();
+      if (FDone.size() >= MostKept) FDone.erase(FDone.begin());
+      FDone.push_back({std::move(*FBusy), std::move(picture)});
+      FBusy.reset();
+      FChanged.notify_all();
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<TPictureRequest> FQueue;
+  std::optional<TPictureRequest> FBusy;
+  std::vector<TDone> FDone;
+  bool FStop = false;
+  std::thread FThread;
+};
+
 // Decodes the latest picture asked for on one thread and hands it to the main thread; a request made before the
 // previous one arrived replaces it, so quickly stepping through the list decodes only what is still wanted.
 class TPreviewLoader {
  public:
-  struct TRequest {
-    std::string FileName;
-    // Cropped pictures are decoded whole and cut; others are decoded as a thumbnail fitting the shown size.
-    bool Cropped = false;
-    TvxRect Crop{};
-    // The size it is shown at, and whether it is centred at its own size rather than fitted.
-    float Width = 0;
-    float Height = 0;
-    bool Centered = false;
-  };
   // Main thread; given nil when the picture could not be read.
-  using TDeliver = std::function<void(std::unique_ptr<TvxBitmap>, const TRequest&)>;
+  using TDeliver = std::function<void(std::unique_ptr<TvxBitmap>, const TPictureRequest&)>;
 
-  explicit TPreviewLoader(TDeliver ADeliver) : FDeliver(std::move(ADeliver)) {}
+  TPreviewLoader(TDeliver ADeliver, std::shared_ptr<TPictureDecoder> ADecoder)
+      : FDeliver(std::move(ADeliver)), FDecoder(std::move(ADecoder)) {}
   ~TPreviewLoader() {
     Cancel();
     {
@@ -60,7 +227,7 @@ class TPreviewLoader {
   TPreviewLoader& operator=(const TPreviewLoader&) = delete;
 
   // Main thread.
-  void Load(TRequest ARequest) {
+  void Load(TPictureRequest ARequest) {
     Cancel();
     FToken = std::make_shared<plat::ui::HandOverToken>();
     FPending = true;
@@ -71,7 +238,7 @@ class TPreviewLoader {
         // No thread to be had: the picture is decoded here rather than never.
         FPending = false;
         FToken.reset();
-        FDeliver(Reduce(ARequest), ARequest);
+        FDeliver(FDecoder->Take(ARequest), ARequest);
         return;
       }
     }
@@ -93,37 +260,10 @@ class TPreviewLoader {
   }
   bool Pending() const { return FPending; }
 
-  // Any thread: the reduced copy, or nil when the picture cannot be read.
-  static std::unique_ptr<TvxBitmap> Reduce(const TRequest& R) {
-    const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
-    if (!codec) return nullptr;
-    try {
-      auto picture = std::make_unique<TvxBitmap>();
-      if (!R.Cropped)
-        return codec->LoadThumbnailFromFile(R.FileName, R.Width, R.Height, false, *picture) ? std::move(picture)
-                                                                                             : nullptr;
-      // The cut is as large as it is shown: at most the card's area, whatever the crop text claims.
-      picture->SetSize(std::max(1, SaturatingTrunc<int32_t>(R.Width)), std::max(1, SaturatingTrunc<int32_t>(R.Height)));
-      TvxBitmap full;
-      // An unreadable picture cuts to nothing: the card shows it empty, as the crop asks.
-      if (!codec->LoadFromFile(R.FileName, 0, full)) return picture;
-      if (TvxCanvas* canvas = picture->Canvas()) {
-        canvas->BeginScene();
-        canvas->SetMatrix(IdentityMatrix);
-        canvas->DrawBitmap(&full, R.Crop,
-                           MakeRect(0, 0, float(picture->Width()), float(picture->Height())), 1, true);
-        canvas->EndScene();
-      }
-      return picture;
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-  }
-
  private:
   void Run() {
     for (;;) {
-      TRequest request;
+      TPictureRequest request;
       std::shared_ptr<plat::ui::HandOverToken> token;
       {
         std::unique_lock<std::mutex> lock(FLock);
@@ -134,7 +274,8 @@ class TPreviewLoader {
         FNext.reset();
       }
       if (!token || token->Cancelled()) continue;
-      std::unique_ptr<TvxBitmap> picture = Reduce(request);
+      // A picture decoded ahead (the next of a batch) is taken as it is.
+      std::unique_ptr<TvxBitmap> picture = FDecoder->Take(request);
       // Runs only while this is still the request the window waits for: a newer one or the window's end
       // cancels the token on the main thread.
       plat::ui::HandOverToMainThread(token, [this, &picture, &request] {
@@ -146,9 +287,10 @@ class TPreviewLoader {
   }
 
   const TDeliver FDeliver;
+  const std::shared_ptr<TPictureDecoder> FDecoder;
   std::mutex FLock;
   std::condition_variable FWake;
-  std::optional<TRequest> FNext;
+  std::optional<TPictureRequest> FNext;
   std::shared_ptr<plat::ui::HandOverToken> FNextToken;
   bool FStop = false;
   // Main thread only.
@@ -274,6 +416,8 @@ void TfrmMain::Clear1Click(TPersistent*) {
   // A picture still on its way would cover the card's gradient again, and files still to be listed refill it.
   if (FPreviewLoader) FPreviewLoader->Cancel();
   if (FPictureQueue) FPictureQueue->Finish();
+  ++FCardChanges;
+  FCardPicture = TPictureRequest{};
   Need<TvxVisualObject>("clickRect").SetVisible(true);
   Need<TvxVisualObject>("btnCrop").SetEnabled(false);
   auto& preview = Need<TvxRectangle>("Preview");
@@ -283,23 +427,22 @@ void TfrmMain::Clear1Click(TPersistent*) {
   Need<TvxImageListBox>("ImageList").Clear();
 }
 
-// The size and placement are worked out here from the picture's header (or its crop); the card changes all at once
-// when the reduced copy arrives (ShowPreviewPicture), so it never shows one picture at another's size.
-void TfrmMain::ImageListChange(TPersistent*) {
-  auto& list = Need<TvxImageListBox>("ImageList");
-  const std::string name = list.GetSelectedFileName();
-  if (name.empty()) return;
-  if (!FBitmap) FBitmap = std::make_unique<TvxBitmap>(1, 1);
-  TPreviewLoader::TRequest request;
-  request.FileName = name;
+TPictureDecoder& TfrmMain::Decoder() {
+  if (!FDecoder) FDecoder = std::make_shared<TPictureDecoder>();
+  return *FDecoder;
+}
+
+TPictureRequest TfrmMain::CardRequest(const std::string& FileName, const std::string& CropText) const {
+  TPictureRequest request;
+  request.FileName = FileName;
   TvxRect picture{};
-  if (const std::string crop = list.Selected()->BindingName(); crop.empty()) {
+  if (CropText.empty()) {
     const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
-    const TvxPoint size = codec ? codec->GetImageSize(name) : TvxPoint{};
+    const TvxPoint size = codec ? codec->GetImageSize(FileName) : TvxPoint{};
     picture = MakeRect(0, 0, ShownSide(size.X), ShownSide(size.Y));
   } else {
     request.Cropped = true;
-    request.Crop = StringToRect(crop);
+    request.Crop = StringToRect(CropText);
     picture = MakeRect(0, 0, ShownSide(RectWidth(request.Crop)), ShownSide(RectHeight(request.Crop)));
   }
   TvxRect shown = picture;
@@ -307,39 +450,88 @@ void TfrmMain::ImageListChange(TPersistent*) {
   if (request.Centered) shown = picture;
   request.Width = RectWidth(shown);
   request.Height = RectHeight(shown);
+  return request;
+}
+
+TPictureRequest TfrmMain::DetailRequest(const TPictureRequest& ACard, float ADetail) const {
+  TPictureRequest request = ACard;
+  request.Detail = true;
+  // The card shows its picture at its own size from the fill's top left, which a stroke moves in by half its
+  // width: the edge it covers on the right and at the bottom is never seen.
+  if (auto* preview = Part<TvxShape>("Preview"); preview && ACard.Width >= 1 && ACard.Height >= 1) {
+    const TvxRect local = preview->GetLocalRect(), shown = preview->ShapeRect();
+    request.Keep = {std::clamp(1 - (RectWidth(local) - RectWidth(shown)) / ACard.Width, 0.0f, 1.0f),
+                    std::clamp(1 - (RectHeight(local) - RectHeight(shown)) / ACard.Height, 0.0f, 1.0f)};
+  }
+  request.Width = ACard.Width * ADetail;
+  request.Height = ACard.Height * ADetail;
+  // A thumbnail is never enlarged; a cut is made at the size asked for, so it is held to the crop's own pixels.
+  if (ACard.Cropped) {
+    const float own = std::min(ShownSide(RectWidth(ACard.Crop)) / std::max(request.Width, 1.0f),
+                               ShownSide(RectHeight(ACard.Crop)) / std::max(request.Height, 1.0f));
+    if (own < 1) {
+      request.Width *= own;
+      request.Height *= own;
+    }
+  }
+  return request;
+}
+
+void TfrmMain::PrefetchPicture(const std::string& FileName, const std::string& CropText) {
+  if (FileName.empty()) return;
+  const TPictureRequest card = CardRequest(FileName, CropText);
+  if (card.Width < 1 || card.Height < 1) return;
+  Decoder().Want(card);
+  if (FLastDetail > 1) Decoder().Want(DetailRequest(card, FLastDetail));
+}
+
+// The size and placement are worked out here from the picture's header (or its crop); the card changes all at once
+// when the reduced copy arrives (ShowPreviewPicture), so it never shows one picture at another's size.
+void TfrmMain::ImageListChange(TPersistent*) {
+  auto& list = Need<TvxImageListBox>("ImageList");
+  const std::string name = list.GetSelectedFileName();
+  if (name.empty()) return;
+  if (!FBitmap) FBitmap = std::make_unique<TvxBitmap>(1, 1);
+  TPictureRequest request = CardRequest(name, list.Selected()->BindingName());
   // Nothing to decode: the card takes the empty size at once and keeps the picture it had.
   if (request.Width < 1 || request.Height < 1) {
     if (FPreviewLoader) FPreviewLoader->Cancel();
-    ShowPreviewPicture(nullptr, request.Width, request.Height, request.Centered);
+    ShowPreviewPicture(nullptr, request);
     return;
   }
   // The loader lives no longer than the window: its destructor joins the thread before the window's parts go.
-  if (!FPreviewLoader)
+  if (!FPreviewLoader) {
+    Decoder();
     FPreviewLoader = std::make_shared<TPreviewLoader>(
-        [this](std::unique_ptr<TvxBitmap> APicture, const TPreviewLoader::TRequest& ARequest) {
-          ShowPreviewPicture(std::move(APicture), ARequest.Width, ARequest.Height, ARequest.Centered);
-        });
+        [this](std::unique_ptr<TvxBitmap> APicture, const TPictureRequest& ARequest) {
+          ShowPreviewPicture(std::move(APicture), ARequest);
+        },
+        FDecoder);
+  }
   FPreviewLoader->Load(std::move(request));
 }
 
-void TfrmMain::ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWidth, float AHeight, bool ACentered) {
+void TfrmMain::ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, const TPictureRequest& ARequest) {
   auto& preview = Need<TvxRectangle>("Preview");
   TvxGlowRect& glow = NeedGlowRect();
+  ++FCardChanges;
+  FCardPicture = ARequest;
+  float width = ARequest.Width, height = ARequest.Height;
   // The card takes the size of the pixels it shows, which the header's size rounds or truncates to.
   if (APicture) {
-    AWidth = float(APicture->Width());
-    AHeight = float(APicture->Height());
+    width = float(APicture->Width());
+    height = float(APicture->Height());
   }
-  preview.SetAlign(ACentered ? vaCenter : vaFit);
-  glow.SetAlign(ACentered ? vaCenter : vaFit);
+  preview.SetAlign(ARequest.Centered ? vaCenter : vaFit);
+  glow.SetAlign(ARequest.Centered ? vaCenter : vaFit);
   // Both sides at once: a fitted card given its new width beside the old height would be fitted at that mixed
   // shape, and its new height would then change nothing.
-  SetSize(preview, AWidth, AHeight);
+  SetSize(preview, width, height);
   // A picture that could not be read leaves the last one shown.
   if (APicture) FBitmap = std::move(APicture);
   if (!FBitmap) FBitmap = std::make_unique<TvxBitmap>(1, 1);
   Need<TvxVisualObject>("clickRect").SetVisible(false);
-  SetSize(glow, std::max(0.0f, AWidth - 2), std::max(0.0f, AHeight - 2));
+  SetSize(glow, std::max(0.0f, width - 2), std::max(0.0f, height - 2));
   glow.Fill().SetStyle(vgBrushBitmap);
   glow.Fill().Bitmap().SetBitmap(*FBitmap);
   glow.Fill().Bitmap().SetWrapMode(vgWrapTileStretch);
@@ -349,6 +541,10 @@ void TfrmMain::ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, float AWi
   preview.Repaint();
   preview.UpdateEffects();
   Need<TvxVisualObject>("PreviewRoot").Repaint();
+}
+
+std::unique_ptr<TvxBitmap> TfrmMain::TakeDetail(const TPictureRequest& ARequest) {
+  return Decoder().Take(ARequest, [this] { KeepAnswering(); });
 }
 
 bool TfrmMain::PicturesPending() const {

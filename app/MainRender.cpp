@@ -1,6 +1,11 @@
 // Rendering the decorated card off screen at a requested pixel size, for the export dialog's preview and its
 // batch: opaque on the background colour, or with alpha matted from one render on black and one on white.
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "ExportForm.h"
@@ -12,8 +17,12 @@
 #include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
 #include "foundation/Color.h"
+#include "foundation/NumberText.h"
 #include "lumi_resources.h"
 #include "objects/VisualObject.h"
+#include "scene/Application.h"
+#include "scene/Scene3D.h"
+#include "vglayer/ObjectLayer.h"
 #include "values/Text3D.h"
 #include "visual/Rectangle.h"
 
@@ -36,88 +45,263 @@ uint32_t MattePixel(uint32_t OnBlack, uint32_t OnWhite) {
   return pixel;
 }
 
-void TfrmMain::RenderOpaque(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap) {
-  auto& layer = Need<TdxVisualObject>("PreviewLayer");
+namespace {
+
+// A long render runs the event loop this often, so the program answers and the dialogs keep turning their
+// indicators.
+constexpr auto AnswerEvery = std::chrono::milliseconds(50);
+// The layer's pixels painted between two looks at the event loop: a few tens of milliseconds of painting.
+constexpr int64_t PaintStepPixels = int64_t(2) << 20;
+// The texture is sampled between its pixels, which blurs the finest detail: a quarter more pixels than the render
+// shows keeps it.
+constexpr float DetailMargin = 1.25f;
+// A render needing less more detail than this shows the card as the screen does.
+constexpr float LeastDetail = 1.05f;
+// A render starts again when the card changed while it ran (a picture arriving from the list), at most so often.
+constexpr int RenderAttempts = 3;
+
+TdxPoint PointOf(const TdxVector& V) { return Point3D(V.X, V.Y, V.Z); }
+
+float Distance(const TdxPoint& A, const TdxPoint& B) { return std::hypot(A.X - B.X, A.Y - B.Y); }
+
+// Screen pixels per pixel of the layer's buffer where the card shows largest: along its edges, the side nearest
+// the camera being the longest in perspective.
+float CardMagnification(TdxCustomObjectLayer& Layer, TvxVisualObject& Card) {
+  // Brings the scene canvas's view up to the camera as it is.
+  Layer.ScreenBounds();
+  TdxCanvas* canvas = Layer.TdxVisualObject::GetCanvas();
+  const TvxRect r = Card.GetAbsoluteRect();
+  if (!canvas || !(RectWidth(r) > 0 && RectHeight(r) > 0)) return 1;
+  std::array<TdxPoint, 4> on{};
+  const std::array<TvxPoint, 4> corners{TvxPoint{r.Left, r.Top}, TvxPoint{r.Right, r.Top},
+                                        TvxPoint{r.Right, r.Bottom}, TvxPoint{r.Left, r.Bottom}};
+  for (size_t i = 0; i < corners.size(); ++i)
+    on[i] = canvas->WorldToScreen(Layer.Projection(),
+                                  Layer.LocalToAbsolutePoint(PointOf(Layer.BufferToLocal(corners[i]))));
+  const float most = std::max({Distance(on[0], on[1]) / RectWidth(r), Distance(on[3], on[2]) / RectWidth(r),
+                               Distance(on[0], on[3]) / RectHeight(r), Distance(on[1], on[2]) / RectHeight(r)});
+  return std::isfinite(most) && most > 0 ? most : 1;
+}
+
+}  // namespace
+
+// The card painted at an export's detail while the scope lives: the preview layer's buffer ADetail times its size
+// each way, its root scaled by as much so that its layout stays what it is, and the card's picture decoded at that
+// detail. All goes back at the end, and the layer paints at its own size again at the next frame.
+class TfrmMain::TDetailScope {
+ public:
+  explicit TDetailScope(TfrmMain& AForm) : FForm(AForm) {}
+  ~TDetailScope() { Restore(); }
+  TDetailScope(const TDetailScope&) = delete;
+  TDetailScope& operator=(const TDetailScope&) = delete;
+
+  // True when the card now shows more detail than on screen: never more than its picture has, nor than the
+  // renderer's textures take.
+  bool Apply(float ADetail) {
+    auto* layer = FForm.Part<TdxCustomObjectLayer>("PreviewLayer");
+    auto* preview = FForm.Part<TvxRectangle>("Preview");
+    TvxVisualObject* root = layer && layer->GetRoot() ? layer->GetRoot()->GetVisual() : nullptr;
+    const TPictureRequest card = FForm.FCardPicture;
+    if (!layer || !preview || !root || card.FileName.empty() || preview->Fill().Style() != vgBrushBitmap ||
+        !(preview->Width() >= 1) || !(ADetail > LeastDetail))
+      return false;
+    float own = 0;
+    if (card.Cropped) {
+      own = RectWidth(card.Crop) / preview->Width();
+    } else if (const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter()) {
+      own = codec->GetImageSize(card.FileName).X / preview->Width();
+    }
+    const int32_t resolution = layer->Resolution();
+    const int32_t longest = std::max(layer->BufferWidth(), layer->BufferHeight());
+    if (resolution < 1 || longest < 1) return false;
+    const float texture = float(MaxTextureSize()) / float(longest);
+    const float wanted = std::min({ADetail * DetailMargin, own, texture});
+    if (!(wanted > LeastDetail)) return false;
+    const int32_t more = SaturatingTrunc<int32_t>(float(resolution) * wanted);
+    if (!(float(more) > float(resolution) * LeastDetail)) return false;
+    const float detail = float(more) / float(resolution);
+    const uint64_t changes = FForm.FCardChanges;
+    std::unique_ptr<TvxBitmap> picture = FForm.TakeDetail(FForm.DetailRequest(card, detail));
+    // The card changed while its picture was decoded (the render then starts again), or what shows it went.
+    layer = FForm.Part<TdxCustomObjectLayer>("PreviewLayer");
+    preview = FForm.Part<TvxRectangle>("Preview");
+    root = layer && layer->GetRoot() ? layer->GetRoot()->GetVisual() : nullptr;
+    if (!picture || changes != FForm.FCardChanges || !layer || !preview || !root) return false;
+    FLayer.Reset(layer);
+    FRoot.Reset(root);
+    FPreview.Reset(preview);
+    FResolution = resolution;
+    FScale = {root->Scale().X(), root->Scale().Y()};
+    FApplied = true;
+    FForm.FDetailScale = detail;
+    FForm.FLastDetail = detail;
+    layer->SetResolution(more);
+    layer->SetDetail(detail);
+    root->Scale().SetPoint({FScale.X * detail, FScale.Y * detail});
+    layer->FitRootToBuffer();
+    // Stretched over the part of the card it fills: it has that part's size times the detail, a pixel of it on a
+    // pixel of the layer.
+    TvxBrushBitmap& fill = preview->Fill().Bitmap();
+    fill.Bitmap().TakePixels(*picture);
+    fill.SetWrapMode(vgWrapTileStretch);
+    preview->Repaint();
+    preview->UpdateEffects();
+    return true;
+  }
+
+ private:
+  void Restore() {
+    if (!FApplied) return;
+    FApplied = false;
+    FForm.FDetailScale = 1;
+    if (TdxCustomObjectLayer* layer = FLayer.Get()) {
+      layer->SetResolution(FResolution);
+      layer->SetDetail(1);
+    }
+    if (TvxVisualObject* root = FRoot.Get()) root->Scale().SetPoint(FScale);
+    if (TdxCustomObjectLayer* layer = FLayer.Get()) layer->FitRootToBuffer();
+    TvxRectangle* preview = FPreview.Get();
+    if (!preview || !FForm.FBitmap) return;
+    preview->Fill().Bitmap().SetBitmap(*FForm.FBitmap);
+    preview->Fill().Bitmap().SetWrapMode(vgWrapTileOriginal);
+    preview->Repaint();
+    preview->UpdateEffects();
+  }
+
+  TfrmMain& FForm;
+  TWeak<TdxCustomObjectLayer> FLayer;
+  TWeak<TvxVisualObject> FRoot;
+  TWeak<TvxRectangle> FPreview;
+  int32_t FResolution = 0;
+  TvxPoint FScale{};
+  bool FApplied = false;
+};
+
+void TfrmMain::KeepAnswering() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - FLastAnswer < AnswerEvery) return;
+  Application().ProcessMessages();
+  FLastAnswer = std::chrono::steady_clock::now();
+}
+
+void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
+  auto& layer = Need<TdxCustomObjectLayer>("PreviewLayer");
   auto& preview = Need<TvxVisualObject>("Preview");
-  const std::string color = ColorOf(Need<TComponent>("backColorButton"));
+  auto& colorButton = Need<TComponent>("backColorButton");
+  auto& transparent = Need<TComponent>("backTransparent");
   // The shadow lies on the floor beside the layer: the dummy carrying both frames it too.
   TdxVisualObject& rendered =
       CheckedOf(Need<TComponent>("checkShadow")) ? Need<TdxVisualObject>("PreviewDummy") : layer;
 
-  // The drop hint and the comment frame are never part of the picture; however the render ends, the hint shows
-  // again while the list is empty and the frame as it was.
+  // However the render ends: the drop hint shows again while the list is empty, the comment frame as it was, the
+  // background controls as the user left them (the colour first: it selects the solid background, which the
+  // radio button then turns back if it was off), and the window draws the scene again.
   struct TRestore {
     TfrmMain& Form;
+    TWeak<Tdx3DScene> Scene;
     TWeak<TvxVisualObject> Hint;
     TWeak<TvxNewSelection> Selection;
     bool SelectionShown;
+    TComponent& ColorButton;
+    TComponent& Transparent;
+    std::string Color;
+    bool WasTransparent;
+    bool Colours = false;
     ~TRestore() {
-      if (TvxVisualObject* hint = Hint.Get()) {
-        auto* list = Form.Part<TvxImageListBox>("ImageList");
-        hint->SetVisible(!list || list->Count() == 0);
+      // A destructor must not throw: a failure here stays behind the render's own error, if any.
+      try {
+        if (Colours) {
+          SetColorOf(ColorButton, Color);
+          SetPropValue(Transparent, "IsChecked", WasTransparent);
+        }
+        if (TvxVisualObject* hint = Hint.Get()) {
+          auto* list = Form.Part<TvxImageListBox>("ImageList");
+          hint->SetVisible(!list || list->Count() == 0);
+        }
+        if (TvxNewSelection* selection = Selection.Get()) selection->SetVisible(SelectionShown);
+        if (auto* preview = Form.Part<TvxVisualObject>("Preview")) preview->Repaint();
+        if (auto* bar = Form.Part<TvxVisualObject>("hintbar")) bar->Repaint();
+      } catch (...) {
       }
-      if (TvxNewSelection* selection = Selection.Get()) selection->SetVisible(SelectionShown);
-      if (auto* preview = Form.Part<TvxVisualObject>("Preview")) preview->Repaint();
-      if (auto* bar = Form.Part<TvxVisualObject>("hintbar")) bar->Repaint();
+      if (Tdx3DScene* scene = Scene.Get()) scene->EndHold();
     }
-  } restore{*this, TWeak<TvxVisualObject>(Part<TvxVisualObject>("clickRect")), TWeak<TvxNewSelection>(FSelection.Get()),
-            FSelection && FSelection->Visible()};
+  } restore{*this,
+            TWeak<Tdx3DScene>(Part<Tdx3DScene>("dx3DScene1")),
+            TWeak<TvxVisualObject>(Part<TvxVisualObject>("clickRect")),
+            TWeak<TvxNewSelection>(FSelection.Get()),
+            FSelection && FSelection->Visible(),
+            colorButton,
+            transparent,
+            ColorOf(colorButton),
+            CheckedOf(transparent)};
+  // The window shows its last frame meanwhile: the detail the card is painted at is the render's alone.
+  if (Tdx3DScene* scene = restore.Scene.Get()) scene->BeginHold();
   if (TvxVisualObject* hint = restore.Hint.Get()) hint->SetVisible(false);
   if (TvxNewSelection* selection = restore.Selection.Get()) selection->SetVisible(false);
 
+  std::string color = restore.Color;
+  if (ATransparent) {
+    restore.Colours = true;
+    color = "#FF000000";
+    SetColorOf(colorButton, color);
+  }
   SetPropValue(layer, "Fill.Color", color);
   preview.UpdateEffects();
   preview.Repaint();
   layer.Repaint();
   if (!FRenderTarget) FRenderTarget = std::make_unique<TdxBitmap>(1, 1);
-  rendered.PaintToBitmap(ABitmap, AWidth, AHeight, StringToColor3D(color), true, FRenderTarget.get());
-}
-
-void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
-  if (!ATransparent) {
-    RenderOpaque(AWidth, AHeight, ABitmap);
-    return;
-  }
-  auto& colorButton = Need<TComponent>("backColorButton");
-  auto& transparent = Need<TComponent>("backTransparent");
-  const std::string userColor = ColorOf(colorButton);
-  const bool wasTransparent = CheckedOf(transparent);
-  // The colour first: it selects the solid background, which the radio button then turns back if it was off;
-  // however the render ends.
-  struct TRestore {
-    TComponent& ColorButton;
-    TComponent& Transparent;
-    const std::string& Color;
-    bool WasTransparent;
-    ~TRestore() {
-      // A destructor must not throw: a failure here stays behind the render's own error, if any.
-      try {
-        SetColorOf(ColorButton, Color);
-        SetPropValue(Transparent, "IsChecked", WasTransparent);
-      } catch (...) {
-      }
+  TdxFitPlan plan;
+  if (!rendered.PlanFit(AWidth, AHeight, plan, FRenderTarget.get())) {
+    // Nothing shows: an opaque target stays as it was, a transparent one is clear.
+    if (ATransparent) {
+      ABitmap.SetSize(AWidth, AHeight);
+      ABitmap.Clear(0);
     }
-  } restore{colorButton, transparent, userColor, wasTransparent};
-
-  // Both start at a size a render never leaves them at, so a render that found nothing visible shows.
-  const bool tiny = AWidth == 1 && AHeight == 1;
-  TvxBitmap black(tiny ? 2 : 1, 1), white(tiny ? 2 : 1, 1);
-  SetColorOf(colorButton, "#FF000000");
-  RenderOpaque(AWidth, AHeight, black);
-  SetColorOf(colorButton, "#FFFFFFFF");
-  RenderOpaque(AWidth, AHeight, white);
-
-  ABitmap.SetSize(AWidth, AHeight);
-  const auto rendered = [&](const TvxBitmap& B) { return B.Width() == AWidth && B.Height() == AHeight; };
-  if (!rendered(black) || !rendered(white)) {
-    ABitmap.Clear(0);
     return;
   }
-  for (int32_t y = 0; y < ABitmap.Height(); ++y) {
+  KeepAnswering();
+  TDetailScope detail(*this);
+  detail.Apply(plan.Scale * CardMagnification(layer, preview));
+  const auto paintLayer = [&] {
+    while (layer.PaintQueuedPart(PaintStepPixels)) KeepAnswering();
+  };
+  paintLayer();
+  if (!ATransparent) {
+    rendered.PaintFitted(plan, ABitmap, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get());
+    return;
+  }
+  TvxBitmap black(1, 1), white(1, 1);
+  rendered.PaintFitted(plan, black, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get());
+  KeepAnswering();
+  // The layer itself is the same on white: only the background the render clears to changes.
+  color = "#FFFFFFFF";
+  SetColorOf(colorButton, color);
+  SetPropValue(layer, "Fill.Color", color);
+  paintLayer();
+  rendered.PaintFitted(plan, white, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get());
+  KeepAnswering();
+  ABitmap.SetSize(AWidth, AHeight);
+  for (int32_t y = 0; y < AHeight; ++y) {
     const uint32_t* onBlack = black.GetScanline(y);
     const uint32_t* onWhite = white.GetScanline(y);
     uint32_t* out = ABitmap.GetScanline(y);
-    for (int32_t x = 0; x < ABitmap.Width(); ++x) out[x] = MattePixel(onBlack[x], onWhite[x]);
+    for (int32_t x = 0; x < AWidth; ++x) out[x] = MattePixel(onBlack[x], onWhite[x]);
+  }
+}
+
+void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
+  // A render asked for from the event loop a render runs is the caller's to make later.
+  if (FRenderDepth > 0) return;
+  ++FRenderDepth;
+  struct TDepth {
+    int& Depth;
+    ~TDepth() { --Depth; }
+  } depth{FRenderDepth};
+  FLastAnswer = std::chrono::steady_clock::now();
+  for (int attempt = 1;; ++attempt) {
+    const uint64_t changes = FCardChanges;
+    RenderComposition(AWidth, AHeight, ABitmap, ATransparent);
+    if (changes == FCardChanges || attempt >= RenderAttempts) break;
   }
 }
 
@@ -129,6 +313,8 @@ void TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   ABitmap.SetSize(AWidth, AHeight);
   ABitmap.Clear(ATransparent ? 0 : ColorToPixelOrder(StringToColor3D(ColorOf(Need<TComponent>("backColorButton")))));
 }
+
+void TfrmMain::ReleaseRenderTarget() { FRenderTarget.reset(); }
 
 void TfrmMain::Button2Click(TPersistent*) {
   const auto layout = resources::FindResource("frmexport");

@@ -26,16 +26,17 @@ constexpr int32_t ShadowScale = 10;
 }  // namespace
 
 std::unique_ptr<TdxBitmap> MakeShadowTexture(const TdxBitmap& ALayer, float ABottom, uint32_t AColor, float AOpacity,
-                                             int32_t ABlur) {
+                                             int32_t ABlur, float AScale) {
   const int32_t layerW = ALayer.Width(), layerH = ALayer.Height();
   if (layerW < 1 || layerH < 1 || !ALayer.Scanline(0)) return nullptr;
-  const int32_t w = std::max(1, SaturatingRound<int32_t>(double(layerW) / ShadowScale));
-  const int32_t h = std::max(1, SaturatingRound<int32_t>(double(layerH) / ShadowScale));
+  const double scale = ShadowScale * double(std::isfinite(AScale) && AScale >= 1 ? AScale : 1);
+  const int32_t w = std::max(1, SaturatingRound<int32_t>(double(layerW) / scale));
+  const int32_t h = std::max(1, SaturatingRound<int32_t>(double(layerH) / scale));
   TvxBitmap small(w, h);
   // The colour's straight red, green and blue, weighed by each pixel's alpha: the canvas blends textures as
   // premultiplied.
   const uint32_t r = (AColor >> 16) & 0xFF, g = (AColor >> 8) & 0xFF, b = AColor & 0xFF;
-  const double lastShadowRow = double(ABottom) / ShadowScale;
+  const double lastShadowRow = double(ABottom) / scale;
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* out = small.GetScanline(y);
     if (!(double(y) <= lastShadowRow)) {
@@ -60,11 +61,13 @@ std::unique_ptr<TdxBitmap> MakeShadowTexture(const TdxBitmap& ALayer, float ABot
 TShadowTexture::TShadowTexture() = default;
 TShadowTexture::~TShadowTexture() = default;
 
-TdxBitmap* TShadowTexture::For(const TdxBitmap& ALayer, float ABottom, uint32_t AColor, float AOpacity, int32_t ABlur) {
+TdxBitmap* TShadowTexture::For(const TdxBitmap& ALayer, float ABottom, uint32_t AColor, float AOpacity, int32_t ABlur,
+                               float AScale) {
   if (FMade && ALayer.Generation() == FGeneration && ABottom == FBottom && AColor == FColor && AOpacity == FOpacity &&
-      ABlur == FBlur)
+      ABlur == FBlur && AScale == FScale)
     return FTexture.get();
-  FTexture = MakeShadowTexture(ALayer, ABottom, AColor, AOpacity, ABlur);
+  FTexture = MakeShadowTexture(ALayer, ABottom, AColor, AOpacity, ABlur, AScale);
+  FScale = AScale;
   FMade = true;
   FGeneration = ALayer.Generation();
   FBottom = ABottom;
@@ -94,7 +97,7 @@ void TfrmMain::PreviewLayerBeforePaint(TPersistent*, TdxCanvas* Canvas) {
   const uint32_t colour = StringToColor3D(GetPropValue(Need<TComponent>("shadowColor"), "Color").AsString());
   if (!FShadowTexture) FShadowTexture = std::make_shared<TShadowTexture>();
   TdxBitmap* texture =
-      FShadowTexture->For(layer.Buffer(), card.Bottom, colour, opacity, SaturatingRound<int32_t>(blur));
+      FShadowTexture->For(layer.Buffer(), card.Bottom, colour, opacity, SaturatingRound<int32_t>(blur), FDetailScale);
 
   Canvas->SetMatrix(world);
   Canvas->SetRenderState(dxRsCullNone);

@@ -8,6 +8,7 @@
 #include "canvas/Canvas.h"
 #include "controls/Control.h"
 #include "controls/Resources.h"
+#include "visual/Effect.h"
 #include "foundation/NumberText.h"
 #include "objects/Camera.h"
 #include "objects/Registry.h"
@@ -76,6 +77,7 @@ TdxCustomObjectLayer::TdxCustomObjectLayer(TComponent* AOwner) : TdxCustomBuffer
   FFill = std::make_unique<TvxBrush>(vgBrushSolid, DefaultFillColor);
   FFill->SetStyle(vgBrushNone);
   FFill->OnChanged.Bind(this, &TdxCustomObjectLayer::FillChanged);
+  FFillCleared = FillClears();
 }
 
 TdxGUIObjectLayer::TdxGUIObjectLayer(TComponent* AOwner) : TdxCustomObjectLayer(AOwner) {
@@ -154,7 +156,25 @@ void TdxCustomObjectLayer::SetTextRendering(TvxTextRendering Value) {
   AddUpdateRect(MakeRect(0, 0, 10000, 10000));
 }
 
+void TdxCustomObjectLayer::SetDetail(float Value) {
+  const float detail = Value >= 1 && Value <= TvxEffect::MaxDetail ? Value : 1;
+  if (detail == FDetail) return;
+  FDetail = detail;
+  FQueue.clear();
+  QueueWholeBuffer();
+}
+
+bool TdxCustomObjectLayer::FillClears() const {
+  return FFill->Style() == vgBrushNone ||
+         (FFill->Style() == vgBrushSolid && (FFill->GetColorValue() & 0xFF000000u) == 0);
+}
+
 void TdxCustomObjectLayer::FillChanged(TPersistent*) {
+  // A fill that only clears, before and after, leaves every pixel as it was: a colour given to a transparent
+  // layer (each export does) must not repaint a large buffer.
+  const bool clears = FillClears();
+  if (clears && FFillCleared) return;
+  FFillCleared = clears;
   FQueue.clear();
   QueueWholeBuffer();
 }
@@ -238,9 +258,7 @@ void TdxCustomObjectLayer::PaintScene() {
       canvas.ResetClipRect();
       canvas.SetMatrix(IdentityMatrix);
       canvas.SetClipRects(FUpdateRects);
-      const bool clear = FFill->Style() == vgBrushNone ||
-                         (FFill->Style() == vgBrushSolid && (FFill->GetColorValue() & 0xFF000000u) == 0);
-      if (clear) {
+      if (FillClears()) {
         for (const TvxRect& r : FUpdateRects) canvas.ClearRect(r, FFill->GetColorValue() & 0x00FFFFFFu);
       } else {
         canvas.Fill().Assign(FFill.get());
@@ -256,6 +274,38 @@ void TdxCustomObjectLayer::PaintScene() {
     throw;
   }
   done();
+}
+
+bool TdxCustomObjectLayer::PaintQueuedPart(int64_t APixels) {
+  if (FPainting) return !FQueue.empty();
+  if (Buffer().Width() != BufferWidth() || Buffer().Height() != BufferHeight()) {
+    QueueWholeBuffer();
+    SizeBuffer();
+  }
+  if (FQueue.empty()) return false;
+  float top = FQueue.front().Top;
+  for (const TvxRect& r : FQueue) top = std::min(top, r.Top);
+  const int64_t rows = std::max<int64_t>(1, APixels / std::max<int64_t>(1, BufferWidth()));
+  const float bandBottom = float(std::min<int64_t>(SaturatingTrunc<int64_t>(top) + rows, BufferHeight()));
+  std::vector<TvxRect> later;
+  std::vector<TvxRect> now;
+  for (const TvxRect& r : FQueue) {
+    // Rectangles are queued unclipped: what lies below the buffer is nothing to paint.
+    if (r.Bottom <= bandBottom || bandBottom >= float(BufferHeight())) {
+      now.push_back(r);
+      continue;
+    }
+    if (r.Top < bandBottom) now.push_back({r.Left, r.Top, r.Right, bandBottom});
+    later.push_back({r.Left, std::max(r.Top, bandBottom), r.Right, r.Bottom});
+  }
+  FQueue.swap(now);
+  const TWeak<TdxCustomObjectLayer> self(this);
+  PaintScene();
+  if (!self) return false;
+  // Queued while it painted, or still to come: all waits.
+  FQueue.insert(FQueue.end(), later.begin(), later.end());
+  CopyToBuffer();
+  return !FQueue.empty();
 }
 
 void TdxCustomObjectLayer::BeforePaint() {

@@ -81,11 +81,21 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   // The first-paint timer that Loaded starts; nil before loading and after its one tick.
   TvxTimer* FirstPaintTimer() const { return FFirstPaintTimer; }
 
+  // The layer paints at Detail times its objects' own pixels: an export sets it with a root scaled by as much and a
+  // buffer as many times larger, so that effects' blurs look as on screen. Within 1 .. TvxEffect::MaxDetail.
+  float GetDetail() override { return FDetail; }
+  void SetDetail(float Value);
+
   // The rectangles queued for the next paint, in buffer pixels.
   const std::vector<TvxRect>& QueuedRects() const { return FQueue; }
   // Paints the queued rectangles into the canvas and empties the queue; rectangles queued meanwhile wait for the
   // next paint. Nothing while a paint runs.
   virtual void PaintScene();
+  // Brings the buffer to its wanted size and paints the top rows of what is queued, about APixels of them, into
+  // the texture's pixels; the rest stays queued. A caller that must keep its window answering while a large
+  // buffer is painted (an export) paints it in such steps and runs the event loop between them. True while
+  // something is still queued.
+  bool PaintQueuedPart(int64_t APixels);
   // The first root covers the buffer whatever its scale.
   void FitRootToBuffer();
   // The topmost vector object under the buffer point.
@@ -143,6 +153,8 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   // A control took the focus: the layer takes the scene's.
   void FocusEntered(TvxVisualObject* Value) override;
   void FillChanged(TPersistent* Sender);
+  // The fill clears the buffer (no fill, or a colour without alpha) rather than painting it.
+  bool FillClears() const;
   void FirstPaintTick(TPersistent* Sender);
 
  private:
@@ -168,6 +180,8 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   // Painted into the canvas and not yet copied into the texture, in whole buffer pixels.
   std::vector<TdxBitmap::TPart> FPainted;
   bool FCopyWhole = true;
+  bool FFillCleared = false;
+  float FDetail = 1;
   TvxPoint FDownPos{};
   TvxPoint FResizeSize{};
   TvxPoint FResizeTopLeft{};

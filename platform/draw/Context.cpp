@@ -333,6 +333,22 @@ Source GradientSource(cairo_t* Cr, bool Usable, Point Start, Point Stop, const C
   return s;
 }
 
+// A picture shown at its own size (a pixel of it on a pixel of the target, give or take one over its whole extent)
+// is taken pixel for pixel: resampled at a fraction of a pixel's offset it would come out blurred, its finest
+// detail lost.
+cairo_filter_t FilterFor(cairo_t* Cr, const cairo_matrix_t& ToPattern, ImageQuality Quality, int Width, int Height) {
+  if (Quality == ImageQuality::Nearest) return CAIRO_FILTER_NEAREST;
+  cairo_matrix_t toUser;
+  cairo_get_matrix(Cr, &toUser);
+  if (cairo_matrix_invert(&toUser) != CAIRO_STATUS_SUCCESS) return CAIRO_FILTER_GOOD;
+  cairo_matrix_t m;
+  cairo_matrix_multiply(&m, &toUser, &ToPattern);
+  const double w = std::max(Width, 1), h = std::max(Height, 1);
+  const bool unit = std::fabs(m.xx - 1) * w <= 1 && std::fabs(m.yy - 1) * h <= 1 && std::fabs(m.xy) * h <= 1 &&
+                    std::fabs(m.yx) * w <= 1;
+  return unit ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;
+}
+
 Source ImageSource(cairo_t* Cr, const Surface& Image, ImageFill Mode, const Rect& Area, ImageQuality Quality) {
   cairo_surface_t* native = Access::NativeOf(Image);
   if (!native || !Finite(Area)) return {};
@@ -368,8 +384,7 @@ Source ImageSource(cairo_t* Cr, const Surface& Image, ImageFill Mode, const Rect
     result.Image = Access::ImplOf(Image);
   cairo_pattern_set_matrix(result.Pattern.Get(), &m);
   cairo_pattern_set_extend(result.Pattern.Get(), Mode == ImageFill::Tile ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(result.Pattern.Get(),
-                           Quality == ImageQuality::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(result.Pattern.Get(), FilterFor(Cr, m, Quality, w, h));
   if (cairo_pattern_status(result.Pattern.Get()) != CAIRO_STATUS_SUCCESS) return {};
   return result;
 }
@@ -590,7 +605,7 @@ void PaintPiece(cairo_t* Cr, cairo_surface_t* Piece, int PX, int PY, const Rect&
   cairo_pattern_set_matrix(pattern.Get(), &m);
   // Padding plus a clip to the destination keeps the edges crisp where plain sampling would fade them.
   cairo_pattern_set_extend(pattern.Get(), CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(pattern.Get(), Quality == ImageQuality::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(pattern.Get(), FilterFor(Cr, m, Quality, int(Part.Width()), int(Part.Height())));
   if (cairo_pattern_status(pattern.Get()) != CAIRO_STATUS_SUCCESS) return;
   cairo_set_source(Cr, pattern.Get());
   cairo_paint_with_alpha(Cr, Unit(Opacity));

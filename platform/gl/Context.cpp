@@ -79,6 +79,9 @@ struct Context::Impl {
   GLuint Colour = 0;
   GLuint DepthStencil = 0;
   const char* Extensions = nullptr;
+  // The storage's size, which a smaller framebuffer may use the lower left part of.
+  int StorageWidth = 0;
+  int StorageHeight = 0;
 };
 
 bool Available() { return TheDisplay().Dpy != EGL_NO_DISPLAY; }
@@ -128,7 +131,26 @@ static bool AllocateStorage(Context::Impl& I, int Width, int Height) {
   // A renderbuffer name becomes an object only when first bound, so attaching comes after the storage.
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, I.Colour, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, I.DepthStencil);
-  return glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  const bool complete =
+      glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    I.StorageWidth = Width;
+    I.StorageHeight = Height;
+  }
+  return complete;
+}
+
+// Clears and drawing stay inside the part of the storage the framebuffer uses.
+static void UsePart(int Width, int Height) {
+  glScissor(0, 0, Width, Height);
+  glEnable(GL_SCISSOR_TEST);
+}
+
+// A render target that changes its size (a small render finding what shows, then the picture, for each picture of
+// a batch) keeps its storage rather than making it anew: that costs as much as the render. Whoever is done with a
+// large target frees it.
+static bool StorageServes(const Context::Impl& I, int Width, int Height) {
+  return Width <= I.StorageWidth && Height <= I.StorageHeight;
 }
 
 static bool SizeAllowed(int Width, int Height) {
@@ -167,6 +189,7 @@ std::unique_ptr<Context> Context::Create(int Width, int Height) {
       glDrawBuffer(GL_COLOR_ATTACHMENT0);
       glReadBuffer(GL_COLOR_ATTACHMENT0);
       glViewport(0, 0, Width, Height);
+      UsePart(Width, Height);
       I->Extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     }
   }
@@ -216,14 +239,20 @@ bool Context::Resize(int Width, int Height) {
   if (!Guard.Ok()) return false;
   while (glGetError() != GL_NO_ERROR) {
   }
-  if (SizeAllowed(Width, Height) && AllocateStorage(*FImpl, Width, Height)) {
+  if (StorageServes(*FImpl, Width, Height) ||
+      (SizeAllowed(Width, Height) && AllocateStorage(*FImpl, Width, Height))) {
     FWidth = Width;
     FHeight = Height;
+    UsePart(FWidth, FHeight);
     return true;
   }
   AllocateStorage(*FImpl, FWidth, FHeight);
+  UsePart(FWidth, FHeight);
   return false;
 }
+
+int Context::StorageWidth() const { return FImpl->StorageWidth; }
+int Context::StorageHeight() const { return FImpl->StorageHeight; }
 
 void Context::ReadPixels(uint32_t* Dest) {
   if (!Dest || !MakeCurrent()) return;

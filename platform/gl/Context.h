@@ -37,9 +37,13 @@ class Context {
   bool MakeCurrent();
   // Whether this context is the calling thread's current one.
   bool IsCurrent() const;
-  // New storage of the given size (each side at least 1); the contents are undefined until cleared. False, with
-  // the old size kept, when the driver refuses the size.
+  // The given size (each side at least 1); the contents are undefined until cleared. The storage is kept when it
+  // holds the new size, the framebuffer then being its lower left part. False, with the old size kept, when the
+  // driver refuses the size.
   bool Resize(int Width, int Height);
+  // The storage's size, at least the framebuffer's.
+  int StorageWidth() const;
+  int StorageHeight() const;
   // The framebuffer's pixels, Width x Height uint32 0xAARRGGBB, bottom row first, as drawn. Makes the context
   // current. Nothing happens for a nil destination.
   void ReadPixels(uint32_t* Dest);

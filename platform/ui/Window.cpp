@@ -12,8 +12,34 @@
 
 namespace plat::ui {
 
+namespace {
+
+// GTK drops a close request to a window whose input a modal window's grab holds back, so closing the main window
+// during a long modal task would be lost. Such a request reaches the window's own handler all the same; what it
+// does meanwhile (end the task, then close) is the program's choice.
+void RouteEvent(GdkEvent* E, gpointer) {
+  if (E->type == GDK_DELETE && E->any.window) {
+    gpointer data = nullptr;
+    gdk_window_get_user_data(E->any.window, &data);
+    GtkWidget* target = data ? gtk_widget_get_toplevel(GTK_WIDGET(data)) : nullptr;
+    GtkWidget* grab = gtk_grab_get_current();
+    if (target && GTK_IS_WINDOW(target) && grab && gtk_widget_get_toplevel(grab) != target) {
+      gboolean handled = FALSE;
+      g_signal_emit_by_name(target, "delete-event", E, &handled);
+      return;
+    }
+  }
+  gtk_main_do_event(E);
+}
+
+}  // namespace
+
 bool OpenDisplay() {
-  static const bool Opened = gtk_init_check(nullptr, nullptr);
+  static const bool Opened = [] {
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    gdk_event_handler_set(RouteEvent, nullptr, nullptr);
+    return true;
+  }();
   return Opened;
 }
 

@@ -119,11 +119,15 @@ void TdxCustomBufferLayer::SetName(const std::string& NewName) {
   RenameBitmapResource(this, NewName);
 }
 
-void TdxCustomBufferLayer::BeforePaint() {
+void TdxCustomBufferLayer::SizeBuffer() {
   if (!FBuffer)
     FBuffer = std::make_unique<TdxBitmap>(FBufferWidth, FBufferHeight);
   else if (FBuffer->Width() != FBufferWidth || FBuffer->Height() != FBufferHeight)
     FBuffer->SetSize(FBufferWidth, FBufferHeight);
+}
+
+void TdxCustomBufferLayer::BeforePaint() {
+  SizeBuffer();
   const TWeak<TdxCustomBufferLayer> self(this);
   PrepareBuffer();
   if (self) inherited::BeforePaint();

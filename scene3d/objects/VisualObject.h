@@ -62,6 +62,15 @@ using TdxDragDropEvent = TEvent<TPersistent*, const TdxDragObject&, TdxPoint>;
 using TdxDragLeaveEvent = TNotifyEvent;
 
 // A hint asked for at CursorPos (control pixels): the text to show and the area it stays up in.
+// An auto-fitted render's second pass: the part of the screen rendered (in ScreenBounds pixels), the size it is
+// rendered at, and its pixels per screen pixel.
+struct TdxFitPlan {
+  TvxRect Region{};
+  int32_t Width = 0;
+  int32_t Height = 0;
+  float Scale = 0;
+};
+
 struct TdxHintInfo {
   std::u16string HintStr;
   TvxRect CursorRect{};
@@ -219,6 +228,13 @@ class TdxVisualObject : public TdxObject {
   // uploaded into it serve the next render too, so a batch pays for them once. Without it each render makes its own.
   void PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor, bool AAutoFit,
                      TdxBitmap* ATarget = nullptr);
+  // The auto-fitted PaintToBitmap in its two steps, so that a caller may prepare the scene for the size the
+  // picture is rendered at (APlan.Scale) before it is. PlanFit renders the extent small to find what shows;
+  // false when nothing (or a single pixel) does. PaintFitted renders APlan into ABitmap, AWidth x AHeight.
+  static constexpr int32_t ProbeSide = 1024;
+  bool PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan, TdxBitmap* ATarget = nullptr);
+  void PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight,
+                   uint32_t AClearColor, TdxBitmap* ATarget = nullptr);
   // RenderToBitmap of a part of the screen (in the pixels ScreenBounds gives) in place of the object's extent.
   void RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight,
                             uint32_t AClearColor);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 
 #include "bitmaps/Bitmap.h"
@@ -235,6 +236,84 @@ void TdxVisualObject::RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& AR
   canvas->EndScene();
 }
 
+bool TdxVisualObject::PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan, TdxBitmap* ATarget) {
+  APlan = TdxFitPlan{};
+  const TvxRect bounds = ScreenBounds();
+  if (!RectHasArea(bounds) || AWidth < 1 || AHeight < 1) return false;
+  std::unique_ptr<TdxBitmap> own;
+  if (!ATarget) {
+    own = std::make_unique<TdxBitmap>(1, 1);
+    ATarget = own.get();
+  }
+  // The first render only finds what shows, so it need not be large: its pixels are scanned whole, and a big
+  // one would cost an export as much as the picture itself.
+  const double probeScale = std::min(1.0, double(ProbeSide) / double(std::max(AWidth, AHeight)));
+  const int32_t probeW = std::max(1, SaturatingRound<int32_t>(AWidth * probeScale));
+  const int32_t probeH = std::max(1, SaturatingRound<int32_t>(AHeight * probeScale));
+  // What shows, found on the 3D bitmap itself: it is never drawn, so its rows need no copy the other way up.
+  TdxBitmap& probe = *ATarget;
+  RenderRegionToBitmap(probe, bounds, probeW, probeH, 0);
+  if (probe.Width() < 1 || probe.Height() < 1 || !probe.Scanline(0)) return false;
+  const TvxRect box = ContentBox(probe);
+  const float scaleX = static_cast<float>(probe.Width()) / (bounds.Right - bounds.Left);
+  const float scaleY = static_cast<float>(probe.Height()) / (bounds.Bottom - bounds.Top);
+  const TvxRect target{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)};
+  TvxRect fitted = box;
+  // Measured from first to last pixel index: negative with nothing visible, 0 with one pixel, and otherwise
+  // below 1 because the render fits the target.
+  const float ratio = FitRect(fitted, target);
+  if (!(ratio > 0 && ratio < 1)) return false;
+  // Only the part that shows is rendered again, at the scale that makes it fill the target: the whole extent at
+  // that scale would be many times the picture (up to the texture limit) for a card small in its box. Two pixels
+  // of the first render around it take in what it was too coarse to show.
+  constexpr float Margin = 2;
+  APlan.Region = {std::max(bounds.Left, bounds.Left + (box.Left - Margin) / scaleX),
+                  std::max(bounds.Top, bounds.Top + (box.Top - Margin) / scaleY),
+                  std::min(bounds.Right, bounds.Left + (box.Right + 1 + Margin) / scaleX),
+                  std::min(bounds.Bottom, bounds.Top + (box.Bottom + 1 + Margin) / scaleY)};
+  APlan.Width = SaturatingRound<int32_t>((APlan.Region.Right - APlan.Region.Left) * scaleX / ratio);
+  APlan.Height = SaturatingRound<int32_t>((APlan.Region.Bottom - APlan.Region.Top) * scaleY / ratio);
+  APlan.Scale = scaleX / ratio;
+  return APlan.Width > 0 && APlan.Height > 0;
+}
+
+void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight,
+                                  uint32_t AClearColor, TdxBitmap* ATarget) {
+  std::unique_ptr<TdxBitmap> own;
+  if (!ATarget) {
+    own = std::make_unique<TdxBitmap>(1, 1);
+    ATarget = own.get();
+  }
+  const TvxRect target{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)};
+  ABitmap.SetSize(AWidth, AHeight);
+  TvxBitmap scratch(1, 1);
+  TvxRect source{};
+  int32_t width = APlan.Width, height = APlan.Height;
+  for (int attempt = 0;; ++attempt) {
+    RenderRegionToBitmap(*ATarget, APlan.Region, width, height, 0);
+    scratch.Assign(ATarget);
+    source = ContentBox(scratch);
+    if (source.Right < source.Left || source.Bottom < source.Top) break;
+    // The last column and row hold content too: the source's edges are exclusive.
+    source.Right += 1;
+    source.Bottom += 1;
+    // A first render smaller than the picture saw faint edges (a fading reflection's end) wider than they are at
+    // the picture's size, and planned it a little small: once rendered larger it fills the size, rather than being
+    // enlarged or shown with margins.
+    TvxRect fitted = source;
+    const float ratio = FitRect(fitted, target);
+    const float shortBy = (1 / ratio - 1) * std::max(RectWidth(source), RectHeight(source));
+    if (attempt > 0 || !(ratio > 0.5f && ratio < 1) || !(shortBy >= 1)) break;
+    width = SaturatingRound<int32_t>(float(width) / ratio);
+    height = SaturatingRound<int32_t>(float(height) / ratio);
+  }
+  ABitmap.Clear(ColorToPixelOrder(AClearColor));
+  if (source.Right <= source.Left || source.Bottom <= source.Top) return;
+  TvxRect dest = source;
+  FitRect(dest, target);
+  if (TvxCanvas* c = ABitmap.Canvas()) c->DrawBitmap(&scratch, source, dest, 1, true);
+}
+
 void TdxVisualObject::PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor,
                                     bool AAutoFit, TdxBitmap* ATarget) {
   std::unique_ptr<TdxBitmap> own;
@@ -242,53 +321,11 @@ void TdxVisualObject::PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t 
     own = std::make_unique<TdxBitmap>(1, 1);
     ATarget = own.get();
   }
-  TdxBitmap& picture = *ATarget;
-  const auto paint = [&](TvxBitmap& Out, const TvxRect& Region, int32_t W, int32_t H, uint32_t Clear) {
-    RenderRegionToBitmap(picture, Region, W, H, Clear);
-    Out.Assign(&picture);
-  };
-  const TvxRect bounds = ScreenBounds();
   if (!AAutoFit) {
-    paint(ABitmap, bounds, AWidth, AHeight, AClearColor);
+    RenderRegionToBitmap(*ATarget, ScreenBounds(), AWidth, AHeight, AClearColor);
+    ABitmap.Assign(ATarget);
     return;
   }
-  if (!RectHasArea(bounds)) return;
-  const TvxRect target{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)};
-  TvxRect box;
-  float scaleX = 1, scaleY = 1;
-  {
-    // What shows, found on the 3D bitmap itself: it is never drawn, so its rows need no copy the other way up.
-    TdxBitmap& probe = picture;
-    RenderRegionToBitmap(probe, bounds, AWidth, AHeight, 0);
-    if (probe.Width() < 1 || probe.Height() < 1 || !probe.Scanline(0)) return;
-    box = ContentBox(probe);
-    scaleX = static_cast<float>(probe.Width()) / (bounds.Right - bounds.Left);
-    scaleY = static_cast<float>(probe.Height()) / (bounds.Bottom - bounds.Top);
-  }
-  TvxRect fitted = box;
-  // Measured from first to last pixel index: negative with nothing visible, 0 with one pixel, and otherwise
-  // below 1 because the render fits the target.
-  const float ratio = FitRect(fitted, target);
-  if (!(ratio > 0 && ratio < 1)) return;
-  // Only the part that shows is rendered again, at the scale that makes it fill the target: the whole extent at
-  // that scale would be many times the picture (up to the texture limit) for a card small in its box. Two pixels
-  // of the first render around it take in what it was too coarse to show.
-  constexpr float Margin = 2;
-  const TvxRect region{std::max(bounds.Left, bounds.Left + (box.Left - Margin) / scaleX),
-                       std::max(bounds.Top, bounds.Top + (box.Top - Margin) / scaleY),
-                       std::min(bounds.Right, bounds.Left + (box.Right + 1 + Margin) / scaleX),
-                       std::min(bounds.Bottom, bounds.Top + (box.Bottom + 1 + Margin) / scaleY)};
-  ABitmap.SetSize(AWidth, AHeight);
-  TvxBitmap scratch(1, 1);
-  paint(scratch, region, SaturatingRound<int32_t>((region.Right - region.Left) * scaleX / ratio),
-        SaturatingRound<int32_t>((region.Bottom - region.Top) * scaleY / ratio), 0);
-  ABitmap.Clear(ColorToPixelOrder(AClearColor));
-  TvxRect source = ContentBox(scratch);
-  if (source.Right < source.Left || source.Bottom < source.Top) return;
-  // The last column and row hold content too: the source's edges are exclusive.
-  source.Right += 1;
-  source.Bottom += 1;
-  TvxRect dest = source;
-  FitRect(dest, target);
-  if (TvxCanvas* c = ABitmap.Canvas()) c->DrawBitmap(&scratch, source, dest, 1, true);
+  TdxFitPlan plan;
+  if (PlanFit(AWidth, AHeight, plan, ATarget)) PaintFitted(plan, ABitmap, AWidth, AHeight, AClearColor, ATarget);
 }

@@ -406,12 +406,23 @@ void Tdx3DScene::PaintEvent(plat::draw::Context& C) {
     RequestPaint();
     return;
   }
+  if (FHolds > 0) {
+    FCanvas->PresentFrame(C, FFrame, !FTransparency, false);
+    FMissedFrame = true;
+    return;
+  }
   const TWeak<Tdx3DScene> self(this);
   if (!FFrameWaiting) RenderScene();
   if (!self || !FCanvas) return;
   FFrameWaiting = false;
   ++FPaintCount;
   FCanvas->PresentFrame(C, FFrame, !FTransparency);
+}
+
+void Tdx3DScene::EndHold() {
+  if (FHolds == 0 || --FHolds > 0) return;
+  if (FMissedFrame) Invalidate();
+  FMissedFrame = false;
 }
 
 // Real time
@@ -422,7 +433,7 @@ bool Tdx3DScene::DoIdle() {
     return false;
   }
   // A frame waits for its paint before the next is made; a scene without a window never waits.
-  if (FFrameWaiting && HandleAllocated()) return true;
+  if ((FFrameWaiting && HandleAllocated()) || FHolds > 0) return true;
   const TWeak<Tdx3DScene> self(this);
   RealTimeFrame();
   if (!self) return false;

@@ -166,6 +166,12 @@ class Tdx3DScene : public TComponent, public IdxHost {
   // and asks for another paint.
   void PaintEvent(plat::draw::Context& C);
   bool Rendering() const { return FRendering; }
+  // While held, paints show the last frame and no frame is rendered for the window: an off-screen render that
+  // changes the scene for itself, and runs the event loop meanwhile to keep the program answering, shows nothing
+  // of that on screen. The last EndHold asks for the frame the window missed. Holds nest.
+  void BeginHold() { ++FHolds; }
+  void EndHold();
+  bool Held() const { return FHolds > 0; }
   // Frames rendered and paints served, for whoever checks that drawing happens on demand.
   int RenderCount() const { return FRenderCount; }
   int PaintCount() const { return FPaintCount; }
@@ -301,6 +307,8 @@ class Tdx3DScene : public TComponent, public IdxHost {
   bool FDragAccepted = false;
 
   bool FRendering = false;
+  int FHolds = 0;
+  bool FMissedFrame = false;
   // A real-time frame rendered and not yet shown: the next paint shows it instead of rendering another.
   bool FFrameWaiting = false;
   int FRenderCount = 0;

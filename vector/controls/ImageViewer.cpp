@@ -164,16 +164,21 @@ void TvxImageViewer::SetBitmapScale(float Value) {
 void TvxImageViewer::BestFit() {
   const float bw = float(FBitmap->Width()), bh = float(FBitmap->Height());
   if (!(bw > 0 && bh > 0)) return;
-  // The room the viewport has once the bars are gone.
-  const TvxRect vp = ViewportRect();
-  float aw = RectWidth(vp), ah = RectHeight(vp);
-  if (TvxScrollBar* v = VScrollBar()) aw += v->Width();
-  if (TvxScrollBar* h = HScrollBar()) ah += h->Height();
+  const TvxPoint room = Room();
+  const float aw = room.X, ah = room.Y;
   if (!(aw > 0 && ah > 0)) return;
   float s = std::min({1.0f, aw / bw, ah / bh});
   // Rounding must not leave the picture a hair larger than the room, which would bring the bars back.
   while (s > MinBitmapScale && (bw * s > aw || bh * s > ah)) s = std::nextafter(s, 0.0f);
   SetBitmapScale(s);
+}
+
+TvxPoint TvxImageViewer::Room() {
+  const TvxRect vp = ViewportRect();
+  float aw = RectWidth(vp), ah = RectHeight(vp);
+  if (TvxScrollBar* v = VScrollBar()) aw += v->Width();
+  if (TvxScrollBar* h = HScrollBar()) ah += h->Height();
+  return {aw, ah};
 }
 
 TvxRect TvxImageViewer::PictureRect() const {

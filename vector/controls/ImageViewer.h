@@ -32,6 +32,8 @@ class TvxImageViewer : public TvxScrollBox {
   void SetBackgroundFill(const TvxBrush& Value) { FBackgroundFill->Assign(&Value); }
   // The largest scale, at most 1, at which the whole picture shows without scroll bars.
   void BestFit();
+  // The room the viewport has once the scroll bars are gone.
+  TvxPoint Room();
 
   // What a frame draws from at the current scale: the bitmap, or the copy reduced to the shown size.
   TvxBitmap* ShownBitmap();

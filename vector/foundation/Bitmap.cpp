@@ -417,6 +417,16 @@ void TvxBitmap::Assign(const TPersistent* Source) {
     if (const_cast<TvxBitmap*>(s)->GetResourceBitmap()) {
       SetResource(s->FResource);
       SetResourceName(s->FResourceName);
+    } else if (s != this && s->HasPixels() && !FCanvas && !s->FCanvas) {
+      // The pixels are shared until either side writes them: a brush's copy, or the one a canvas keeps with its
+      // saved state, costs nothing however large the picture. A bitmap a canvas draws into keeps its own.
+      if (!s->FShared) s->FShared = std::make_shared<std::vector<uint32_t>>(std::move(s->FBits));
+      s->FBits.clear();
+      DropHandle();
+      std::vector<uint32_t>().swap(FBits);
+      FShared = s->FShared;
+      FWidth = s->FWidth;
+      FHeight = s->FHeight;
     } else {
       SetSize(s->FWidth, s->FHeight);
       // A source without pixels (a failed load) has nothing to copy; this bitmap keeps its zeros.

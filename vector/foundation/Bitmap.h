@@ -161,6 +161,8 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   // nothing. Raises std::bad_alloc beyond the size limit and std::invalid_argument when the count is wrong; the
   // bitmap is then unchanged.
   void AdoptPixels(std::vector<uint32_t>&& APixels, int32_t AWidth, int32_t AHeight);
+  // Takes Other's pixels and size without copying them, leaving Other 0 x 0 without pixels. Fires nothing.
+  void TakePixels(TvxBitmap& Other);
 
   // Value is a colour in pixel order (ColorToPixelOrder), not premultiplied. Fires nothing.
   void Clear(uint32_t Value);
@@ -217,8 +219,6 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   void DropHandle();
   // After new pixels: the canvas is pointed at them.
   void CanvasFollows();
-  // Takes Other's pixels and size (a decode that succeeded).
-  void TakePixels(TvxBitmap& Other);
   bool Decode(TStream& AStream);
   // Copies shared pixels into pixels of its own, before anything writes them.
   void Unshare() const;

@@ -69,6 +69,10 @@ class IvxScene {
   virtual TvxFrameLink* GetFrameLink() { return nullptr; }
   // Whether the host shows its tree at all; the controls of a tree hidden so are styled when they first paint.
   virtual bool GetShown() { return true; }
+  // How many of its canvas's pixels the host paints for each pixel of its objects' own design: 1, but for a render
+  // at more detail than the screen's, whose root is scaled by as much. Sizes counted in pixels (an effect's blur)
+  // take it into account, so that the picture looks as on screen.
+  virtual float GetDetail() { return 1; }
 
  protected:
   ~IvxScene() = default;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/Geometry.h"
+#include "foundation/NumberText.h"
 #include "model/Object.h"
 
 class TvxBitmap;
@@ -70,10 +71,17 @@ class TvxEffect : public TvxObject, public IvxEffectNode {
   // The parent's effect cache and update rect are stale; the parent repaints over the room the effect takes,
   // enabled or not, so that a just-disabled effect leaves nothing behind.
   void UpdateParentEffects();
+  // The host's detail (IvxScene::GetDetail) the picture is made at: its blur radii are that many times theirs.
+  // Set by the parent before it makes or measures the picture.
+  float Detail() const { return FDetail; }
+  void SetDetail(float Value) { FDetail = Value >= 1 && Value <= MaxDetail ? Value : 1; }
+  static constexpr float MaxDetail = 64;
 
  protected:
   // How many pixels beyond a pixel the filter reads, at the parent's absolute X scale.
   virtual int64_t Reach(float /*AScale*/) const { return 0; }
+  // A size in pixels of the design (a blur radius) at the detail the picture is made at.
+  int32_t AtDetail(int32_t Pixels) const { return SaturatingRound<int32_t>(float(Pixels) * FDetail); }
   // For filters whose every pixel is made from the rendering within Reach of it.
   TvxPixelRect ChangedWithinReach(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale) const;
   // Set by the concrete constructors.
@@ -86,4 +94,5 @@ class TvxEffect : public TvxObject, public IvxEffectNode {
   bool FDisablePaint = false;
   bool FDrawAfter = false;
   uint64_t FChanges = 0;
+  float FDetail = 1;
 };

@@ -107,12 +107,12 @@ void TvxShadowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float AScale
   if (!ABitmap.Bits()) return;
   const std::vector<uint8_t> silhouette = ABitmap.GetAlphaMask();
   ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FShadowColor, FOpacity)));
-  StackBlur(ABitmap, TruncOf(FSoftness, 10, 5));
+  StackBlur(ABitmap, AtDetail(TruncOf(FSoftness, 10, 5)));
   // The object will be drawn where its silhouette lies shifted back by the distance; no shadow shows under it.
   ABitmap.ApplyAlphaMask(silhouette, MaskShiftX(AScale), MaskShiftY(AScale));
 }
 
-int64_t TvxShadowEffect::Reach(float) const { return int64_t(TruncOf(FSoftness, 10, 5)) + 1; }
+int64_t TvxShadowEffect::Reach(float) const { return int64_t(AtDetail(TruncOf(FSoftness, 10, 5))) + 1; }
 
 TvxPixelRect TvxShadowEffect::SourceRect(const TvxPixelRect& AShown, const TvxPixelRect& AWhole, float AScale) {
   const TvxPixelRect blurred = TvxEffect::SourceRect(AShown, AWhole, AScale);
@@ -150,10 +150,10 @@ TvxPoint TvxBlurEffect::GetOffset() {
 }
 
 void TvxBlurEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
-  if (FSoftness > 0) StackBlur(ABitmap, TruncOf(FSoftness, 15));
+  if (FSoftness > 0) StackBlur(ABitmap, AtDetail(TruncOf(FSoftness, 15)));
 }
 
-int64_t TvxBlurEffect::Reach(float) const { return int64_t(std::max(TruncOf(FSoftness, 15), 0)) + 1; }
+int64_t TvxBlurEffect::Reach(float) const { return int64_t(std::max(AtDetail(TruncOf(FSoftness, 15)), 0)) + 1; }
 
 // Glow
 
@@ -198,7 +198,7 @@ TvxPoint TvxGlowEffect::GetOffset() {
 void TvxGlowEffect::Glow(TvxBitmap& ABitmap) const {
   const std::vector<uint8_t> silhouette = ABitmap.GetAlphaMask();
   ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FGlowColor, FOpacity)));
-  StackBlur(ABitmap, TruncOf(FSoftness, 10, 5));
+  StackBlur(ABitmap, AtDetail(TruncOf(FSoftness, 10, 5)));
   ABitmap.ApplyAlphaMask(silhouette, 0, 0);
 }
 
@@ -206,7 +206,7 @@ void TvxGlowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
   if (ABitmap.Bits()) Glow(ABitmap);
 }
 
-int64_t TvxGlowEffect::Reach(float) const { return int64_t(TruncOf(FSoftness, 10, 5)) + 1; }
+int64_t TvxGlowEffect::Reach(float) const { return int64_t(AtDetail(TruncOf(FSoftness, 10, 5))) + 1; }
 
 // Inner glow
 

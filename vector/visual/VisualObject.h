@@ -246,6 +246,8 @@ class TvxVisualObject : public TvxObject {
     TvxRect D;
     TvxPoint S;
     TvxPixelRect Whole;
+    // The host's detail the picture is made at.
+    float Detail = 1;
   };
   struct TEffectCache {
     TvxEffect* Effect = nullptr;  // compared only: an entry for a removed effect is dropped at the next rebuild

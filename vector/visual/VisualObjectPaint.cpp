@@ -502,6 +502,8 @@ void TvxVisualObject::RepaintParts(std::span<const TvxRect> AParts) {
 }
 
 bool TvxVisualObject::GetEffectGeometry(TvxEffect* AEffect, TEffectGeometry& AGeometry) {
+  AEffect->SetDetail(Scene() ? Scene()->GetDetail() : 1);
+  AGeometry.Detail = AEffect->Detail();
   AGeometry.D = AEffect->GetRect({0, 0, FWidth, FHeight});
   // A flipped object (a negative scale) is rendered unflipped: the absolute matrix flips the picture when drawn.
   const TvxPoint s = GetAbsoluteScale();
@@ -548,7 +550,8 @@ bool TvxVisualObject::EffectCachesCover(TvxCanvas* ACanvas) {
     const TvxPixelRect shown = ShownPart(g, ACanvas);
     if (shown.IsEmpty()) continue;
     const TEffectCache* c = FindEffectCache(e);
-    if (!c || c->Geometry.Whole != g.Whole || c->Geometry.S != g.S || !SameGeometry(c->Geometry.D, g.D) ||
+    if (!c || c->Geometry.Whole != g.Whole || c->Geometry.S != g.S || c->Geometry.Detail != g.Detail ||
+        !SameGeometry(c->Geometry.D, g.D) ||
         !c->Shown.Contains(shown))
       return false;
   }
@@ -597,7 +600,8 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
     for (TEffectCache& c : FEffectCaches)
       if (c.Effect == e && c.Bitmap) old = &c;
     const bool sameGeometry = old && old->Geometry.Whole == g.Whole && old->Geometry.S == g.S &&
-                              SameGeometry(old->Geometry.D, g.D) && old->Shown.Contains(shown);
+                              old->Geometry.Detail == g.Detail && SameGeometry(old->Geometry.D, g.D) &&
+                              old->Shown.Contains(shown);
     if (FStalePartsKnown && !FEffectsDirty && sameGeometry && old->Rendering && old->EffectChanges == e->Changes()) {
       const TKnownParts known = RemakeKnownParts(*old, *e);
       if (!self) return;
