@@ -304,11 +304,14 @@ void TfrmExport::UpdateTimerTimer(TPersistent*) {
 }
 
 void TfrmExport::KeepProportion(bool FromWidth) {
-  // The proportion of the size last rendered, which the preview shows reduced.
-  if (FShownWidth <= 0 || FShownHeight <= 0) return;
+  // The proportion of the size last rendered, which the preview shows reduced; before any render, the viewer's.
+  const TvxBitmap& viewed = Viewer().Bitmap();
+  const int32_t shownWidth = FShownWidth > 0 ? FShownWidth : viewed.Width();
+  const int32_t shownHeight = FShownWidth > 0 ? FShownHeight : viewed.Height();
+  if (shownWidth <= 0 || shownHeight <= 0) return;
   auto& width = Need<TvxCompoundNumberBox>("numberWidth");
   auto& height = Need<TvxCompoundNumberBox>("numberHeight");
-  const double ratio = double(FShownHeight) / double(FShownWidth);
+  const double ratio = double(shownHeight) / double(shownWidth);
   // The other box's handler must not answer back: a rounding there would change the box the user set.
   if (FAdjusting) return;
   FAdjusting = true;

@@ -54,7 +54,7 @@ constexpr auto AnswerEvery = std::chrono::milliseconds(50);
 constexpr int64_t PaintStepPixels = int64_t(2) << 20;
 // The texture is sampled between its pixels, which blurs the finest detail: a quarter more pixels than the render
 // shows keeps it.
-constexpr float DetailMargin = 1.25f;
+constexpr float DetailMargin = 1.5f;
 // A render needing less more detail than this shows the card as the screen does.
 constexpr float LeastDetail = 1.05f;
 // A render starts again when the card changed while it ran (a picture arriving from the list), at most so often.

@@ -210,18 +210,7 @@ int Changed(const Screenshot& A, const Screenshot& B, const TvxRect& R) {
 const std::string QuietLeakChecker = "LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\"";
 
 // Asks a window to close as its title bar's close button does: the window manager's WM_DELETE_WINDOW message.
-void CloseAsTheTitleBarDoes(uint64_t Window) {
-  Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = Window;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, Window, False, NoEventMask, &e);
-  XFlush(d);
-}
+void CloseAsTheTitleBarDoes(uint64_t Window) { testsupport::AskToClose(Window); }
 
 // A picture file as ImageMagick decodes it: 0xAARRGGBB, not premultiplied; no pixels when it does not decode.
 struct TDecoded {

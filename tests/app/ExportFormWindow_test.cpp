@@ -360,18 +360,23 @@ TEST_F(ExportDialog, SizeBoxes_ReachTheRenderersLimitAndShowTheSizeUsed) {
   };
   const auto shown = [](TvxCompoundNumberBox& Box) { return Utf16ToUtf8(Box.NumberBox()->Text()); };
 
-  // 4000 typed with the lock on, over the square first render: rendered at 4000 x 4000, the 4:3 card filling the
-  // width between transparent bands.
+  // 4000 typed with the lock on, over the square first render: 4000 x 4000, previewed at the size the viewer
+  // shows whole, the 4:3 card filling the width between transparent bands.
   type(width, "4000");
   EXPECT_EQ(shown(width), "4000");
   EXPECT_EQ(shown(height), "4000");
   d->UpdatePreview();
-  const TvxBitmap& big = d->Viewer().Bitmap();
-  ASSERT_EQ(big.Width(), 4000);
-  ASSERT_EQ(big.Height(), 4000);
-  const auto pixel = [&](int X, int Y) { return big.GetScanline(Y)[X]; };
-  for (int x : {40, 2000, 3960}) EXPECT_TRUE(IsRed(pixel(x, 2000))) << x << " " << std::hex << pixel(x, 2000);
-  for (int y : {100, 3900}) EXPECT_EQ(pixel(2000, y) >> 24, 0u) << y;
+  const TvxBitmap& preview = d->Viewer().Bitmap();
+  const TvxPoint room = d->Viewer().Room();
+  ASSERT_EQ(preview.Width(), preview.Height());
+  EXPECT_LE(preview.Width(), int(room.X));
+  EXPECT_LE(preview.Height(), int(room.Y));
+  EXPECT_GT(preview.Width(), 300);
+  const int side = preview.Width();
+  const auto pixel = [&](int X, int Y) { return preview.GetScanline(Y)[X]; };
+  for (int x : {side / 100, side / 2, side - 1 - side / 100})
+    EXPECT_TRUE(IsRed(pixel(x, side / 2))) << x << " " << std::hex << pixel(x, side / 2);
+  for (int y : {side / 40, side - 1 - side / 40}) EXPECT_EQ(pixel(side / 2, y) >> 24, 0u) << y;
 
   // Beyond the limit: the box shows the limit it was cut to, and so does the locked other side.
   type(width, "99999");
@@ -430,22 +435,24 @@ TEST_F(ExportDialog, ChangesWithinHalfASecond_RenderOnceAfterTheFirst) {
 TEST_F(ExportDialog, Zoom_BestFitAndOneToOneMoveTheTrackBarWithTheViewer) {
   TfrmExport* d = Make();
   Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(2048);
-  d->UpdatePreview();
   d->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
+  d->UpdatePreview();
+  const int previewWidth = d->Viewer().Bitmap().Width();
   auto& track = Get<TvxTrackBar>(*d, "trackScale");
+  track.SetValue(250);
+  EXPECT_FLOAT_EQ(d->Viewer().BitmapScale(), 2.5f);
   d->btnFitClick(d);
   const float fitted = d->Viewer().BitmapScale();
-  EXPECT_LT(fitted, 0.5f);
+  EXPECT_LE(fitted, 1.0f);
+  EXPECT_GT(fitted, 0.5f) << "the preview is rendered to fit the viewer already";
   EXPECT_NEAR(track.Value(), fitted * 100, 0.01f);
   EXPECT_NEAR(Get<TvxValueLabel>(*d, "ValueLabel1").Value(), fitted * 100, 0.01f);
   // The whole picture shows.
-  EXPECT_LE(2048 * fitted, d->Viewer().Width());
+  EXPECT_LE(previewWidth * fitted, d->Viewer().Width());
   d->btnOriginalClick(d);
   EXPECT_FLOAT_EQ(d->Viewer().BitmapScale(), 1);
   EXPECT_FLOAT_EQ(track.Value(), 100);
-  track.SetValue(250);
-  EXPECT_FLOAT_EQ(d->Viewer().BitmapScale(), 2.5f);
   d->Free();
 }
 
@@ -673,14 +680,17 @@ TEST_F(ExportDialog, Batch_NamesEachPictureAndNeverOverwrites) {
        Dir.Path() / "dates",
        {"21 April 10.png", "21 April 10-1.png", "21 April 10-2.png"}},
   };
+  list.SetItemIndex(1);
+  ASSERT_TRUE(Main->WaitForPictures(20000));
   for (const TBatch& b : batches) {
     b.Set(*d);
     d->btnStartClick(d);
     EXPECT_FALSE(d->BatchRunning());
     EXPECT_EQ(FilesIn(b.Folder), b.Expected) << b.Name;
     EXPECT_EQ(d->BatchFailures(), 0) << b.Name;
-    // The main window ends on the last picture; the dialog is its own again.
-    EXPECT_EQ(list.ItemIndex(), 2) << b.Name;
+    EXPECT_EQ(d->BatchWritten(), 3) << b.Name;
+    // The main window shows the picture chosen before the batch again; the dialog is its own again.
+    EXPECT_EQ(list.ItemIndex(), 1) << b.Name;
     EXPECT_TRUE(Get<TvxVisualObject>(*d, "Root1").Enabled()) << b.Name;
     EXPECT_FALSE(Get<TvxLabel>(*d, "labelStatus").Visible()) << b.Name;
   }
@@ -773,7 +783,9 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
     TfrmExport* d = Make();
     list.SetItemIndex(-1);  // so that the batch's every selection shows
     int rendered = 0;
-    list.OnChange = [&](TPersistent*) {
+    const TNotifyEvent shows = list.OnChange;
+    list.OnChange = [&](TPersistent* Sender) {
+      shows(Sender);
       if (!d->BatchRunning()) return;
       ++rendered;
       if (c.Folder == failing && list.ItemIndex() == 1) {
@@ -791,7 +803,7 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
     Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(c.Folder.string()));
     Answer box("GtkMessageDialog", {{"key", "Return"}});
     d->btnStartClick(d);
-    list.OnChange = nullptr;
+    list.OnChange = shows;
     EXPECT_TRUE(box.Done()) << c.Name;
     EXPECT_EQ(box.Text,
               "The pictures cannot be saved in the folder \u201C" + c.Folder.string() + "\u201D: " + c.Reason + ".")
@@ -868,43 +880,107 @@ TEST_F(ExportDialog, Batch_APictureWithNothingVisible_NeverTakesThePreviousPictu
   d->Free();
 }
 
-// Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand, and the dialog
-// closes and is freed only once the batch is over.
-TEST_F(ExportDialog, EscDuringABatch_StopsItThenClosesTheDialog) {
+// The list changing under a batch (here emptied when the second picture is chosen): no file holds another picture
+// than its own, and the pictures that left are counted as not written.
+TEST_F(ExportDialog, Batch_AListThatChangesMeanwhile_NeverGivesAFileAnotherPicture) {
   AddPictures({"a.png", "b.png", "c.png"});
   auto& list = Get<TvxImageListBox>(*Main, "ImageList");
-  TWeak<TfrmExport> dialog(nullptr);
-  bool escaped = false, started = false, busyShown = false, rootEnabled = true;
-  std::u16string status;
-  list.OnChange = [&](TPersistent*) {
-    if (!dialog || !dialog->BatchRunning() || escaped || list.ItemIndex() != 1) return;
-    escaped = true;
-    // The batch shows its progress over a dialog the user cannot change meanwhile.
-    status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
-    auto& busy = Get<TvxAniIndicator>(*dialog.Get(), "UpdateAni");
-    busyShown = busy.Visible() && busy.Enabled();
-    rootEnabled = Get<TvxVisualObject>(*dialog.Get(), "Root1").Enabled();
-    Xdotool({"windowfocus", "--sync", std::to_string(dialog->Window().NativeId())});
-    Xdotool({"key", "Escape"});
-    RunLoopFor(200);
+  TfrmExport* d = Make();
+  const TNotifyEvent shows = list.OnChange;
+  bool cleared = false;
+  list.OnChange = [&](TPersistent* Sender) {
+    shows(Sender);
+    if (!d->BatchRunning() || cleared || list.ItemIndex() != 1) return;
+    cleared = true;
+    list.Clear();
   };
-  const std::string out = (Dir.Path() / "out").string();
-  WhenShown([&](TfrmExport& d) {
-    dialog.Reset(&d);
-    Get<TvxTextBox>(d, "textDestFolder").SetText(Utf8ToUtf16(out));
-    Check(d, "autoRenameIndex", true);
-    started = true;
-    d.btnStartClick(&d);
-  });
-  Main->Button2Click(Main);
-  EXPECT_TRUE(started);
-  EXPECT_TRUE(escaped);
-  EXPECT_EQ(status, u"Processing 1.png image");
-  EXPECT_TRUE(busyShown);
-  EXPECT_FALSE(rootEnabled);
-  EXPECT_FALSE(dialog);
-  // The first picture was written before the Esc; the batch went no further.
-  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));
+  const fs::path out = Dir.Path() / "out";
+  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(out.string()));
+  Check(*d, "autoRenameIndex", true);
+  d->btnStartClick(d);
+  list.OnChange = shows;
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ(d->BatchWritten(), 1);
+  EXPECT_EQ(d->BatchFailures(), 2);
+  const std::set<std::string> files = FilesIn(out);
+  EXPECT_EQ(files, (std::set<std::string>{"0.png"}));
+  // Whatever was written is its own picture: the first, red.
+  for (const std::string& f : files) {
+    const TDecoded pic = Decode((out / f).string());
+    ASSERT_EQ(pic.Width, 512) << f;
+    EXPECT_TRUE(IsRed(pic.At(256, 256))) << f;
+  }
+  EXPECT_TRUE(Get<TvxLabel>(*d, "labelStatus").Visible());
+  d->Free();
+}
+
+// Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand and says how far it
+// went, the dialog staying; the window's close button stops it too, and closes the dialog once the batch is over.
+TEST_F(ExportDialog, EscOrClosingDuringABatch_StopsItAfterThePictureInHand) {
+  AddPictures({"a.png", "b.png", "c.png"});
+  auto& list = Get<TvxImageListBox>(*Main, "ImageList");
+  for (const bool close : {false, true}) {
+    const std::string name = close ? "close button" : "Esc";
+    list.SetItemIndex(2);
+    ASSERT_TRUE(Main->WaitForPictures(20000));
+    TWeak<TfrmExport> dialog(nullptr);
+    bool stopped = false, started = false, busyShown = false, rootEnabled = true, open = false;
+    std::u16string status, after;
+    int written = -1;
+    const TNotifyEvent shows = list.OnChange;
+    list.OnChange = [&](TPersistent* Sender) {
+      shows(Sender);
+      if (!dialog || !dialog->BatchRunning() || stopped || list.ItemIndex() != 1) return;
+      stopped = true;
+      // The batch shows how far it is and how to stop it, over a dialog the user cannot change meanwhile.
+      status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
+      auto& busy = Get<TvxAniIndicator>(*dialog.Get(), "UpdateAni");
+      busyShown = busy.Visible() && busy.Enabled();
+      rootEnabled = Get<TvxVisualObject>(*dialog.Get(), "Root1").Enabled();
+      const uint64_t id = dialog->Window().NativeId();
+      if (close) {
+        testsupport::AskToClose(id);
+      } else {
+        Xdotool({"windowfocus", "--sync", std::to_string(id)});
+        Xdotool({"key", "Escape"});
+      }
+      RunLoopFor(200);
+    };
+    const fs::path out = Dir.Path() / ("out-" + std::to_string(close));
+    WhenShown([&](TfrmExport& d) {
+      dialog.Reset(&d);
+      Get<TvxTextBox>(d, "textDestFolder").SetText(Utf8ToUtf16(out.string()));
+      Check(d, "autoRenameIndex", true);
+      started = true;
+      d.btnStartClick(&d);
+      if (!dialog) return;
+      // Still showing: it closes once this handler returns, or stays.
+      open = d.ModalResult() == mrNone;
+      written = d.BatchWritten();
+      after = Get<TvxLabel>(d, "labelStatus").Text();
+      // Esc again closes the dialog, as it does without a batch.
+      d.SetModalResult(mrCancel);
+    });
+    Main->Button2Click(Main);
+    list.OnChange = shows;
+    EXPECT_TRUE(started) << name;
+    EXPECT_TRUE(stopped) << name;
+    EXPECT_EQ(status, u"Processing 1.png image (2 of 3), Esc stops") << name;
+    EXPECT_TRUE(busyShown) << name;
+    EXPECT_FALSE(rootEnabled) << name;
+    EXPECT_FALSE(dialog) << name;
+    // The first picture was written before the stop; the batch went no further.
+    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"})) << name;
+    if (close) {
+      EXPECT_FALSE(open) << "the dialog stayed after its close button";
+    } else {
+      EXPECT_TRUE(open) << "Esc closed the dialog rather than stopping the batch";
+      EXPECT_EQ(written, 1);
+      EXPECT_EQ(after, u"Stopped after 1 of 3 pictures.");
+    }
+    // The picture chosen before the batch is shown again.
+    EXPECT_EQ(list.ItemIndex(), 2) << name;
+  }
 }
 
 // The real program: "Render.." on the tool bar and File > "Save Image" each open "Export Image" over the card on

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +20,13 @@
 #include "controls/ColorButton.h"
 #include "controls/ImageListBox.h"
 #include "foundation/FilterQuartz.h"
+#include "image/Image.h"
+#include "objects/BufferLayer.h"
 #include "objects/Camera.h"
 #include "scene/Scene3D.h"
 #include "support/TempDir.h"
 #include "ui/Window.h"
+#include "visual/Effect.h"
 #include "visual/Rectangle.h"
 
 namespace {
@@ -278,6 +283,123 @@ TEST_F(MainRender, Shadow_FallsBelowTheCardOnlyWhenSwitchedOn) {
                                                                          })));
   EXPECT_GT(strongest, 150);
   EXPECT_LT(strongest, 240);
+}
+
+// A photo of pixel-fine grain: grey around the middle, each pixel its own.
+plat::image::Picture Grain(int Width, int Height, uint32_t Seed) {
+  plat::image::Picture p;
+  p.Width = Width;
+  p.Height = Height;
+  p.Pixels.reserve(size_t(Width) * size_t(Height));
+  for (int i = 0; i < Width * Height; ++i) {
+    Seed = Seed * 1664525u + 1013904223u;
+    const uint32_t g = 80 + (Seed >> 25);
+    p.Pixels.push_back(0xFF000000u | g << 16 | g << 8 | g);
+  }
+  return p;
+}
+
+// What a picture holds finer than a few pixels, in a square of Side at (CX, CY): the mean square of each pixel's
+// grey less the mean grey of the 5 x 5 pixels around it.
+double FineEnergy(const std::function<uint32_t(int, int)>& At, int CX, int CY, int Side) {
+  const auto grey = [&](int X, int Y) {
+    const uint32_t p = At(X, Y);
+    return (double((p >> 16) & 0xFF) + double((p >> 8) & 0xFF) + double(p & 0xFF)) / 3;
+  };
+  double sum = 0;
+  int n = 0;
+  for (int y = CY - Side / 2; y < CY + Side / 2; ++y)
+    for (int x = CX - Side / 2; x < CX + Side / 2; ++x) {
+      double around = 0;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) around += grey(x + dx, y + dy);
+      const double d = grey(x, y) - around / 25;
+      sum += d * d;
+      ++n;
+    }
+  return sum / n;
+}
+
+// An export larger than the card on screen shows the photo at the detail it needs, not the card's copy reduced for
+// the screen and enlarged again: the grain keeps most of its energy against the photo reduced to the card's size.
+TEST_F(MainRender, ALargeExport_ShowsThePhotosOwnDetail) {
+  testsupport::TempDir dir;
+  constexpr int Out = 1600;
+  const plat::image::Picture photo = Grain(2 * Out, 2 * Out * 3 / 4, 7);
+  const std::string file = (dir / "grain.png").string();
+  ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
+  Get<TvxImageListBox>("ImageList").AddFile(file);
+  ASSERT_TRUE(Form->WaitForPictures(60000));
+  ASSERT_EQ(Form->CardPicture().FileName, file);
+  // The card on screen holds its copy reduced to the card.
+  ASSERT_EQ(Form->Bitmap()->Width(), 840);
+  TvxBitmap out(1, 1);
+  Form->RenderPicture(Out, Out * 3 / 4, out, false);
+  Save(out, "render_grain");
+  ASSERT_EQ(out.Width(), Out);
+  // The 4:3 card fills the picture: the photo at that size is the photo averaged two by two.
+  const auto reduced = [&](int X, int Y) {
+    uint32_t r = 0, g = 0, b = 0;
+    for (const int dy : {0, 1})
+      for (const int dx : {0, 1}) {
+        const uint32_t p = photo.Pixels[size_t(2 * Y + dy) * size_t(photo.Width) + size_t(2 * X + dx)];
+        r += (p >> 16) & 0xFF;
+        g += (p >> 8) & 0xFF;
+        b += p & 0xFF;
+      }
+    return 0xFF000000u | (r / 4) << 16 | (g / 4) << 8 | b / 4;
+  };
+  const double own = FineEnergy(reduced, Out / 2, Out * 3 / 8, 300);
+  const double shown = FineEnergy([&](int X, int Y) { return out.GetScanline(Y)[X]; }, Out / 2, Out * 3 / 8, 300);
+  RecordProperty("EnergyRatio", std::to_string(shown / own));
+  EXPECT_GT(shown / own, 0.5) << "the grain's energy on the card against the photo's at the card's size";
+  // The screen goes on showing the reduced copy, and the layer its own size.
+  EXPECT_EQ(Form->Bitmap()->Width(), 840);
+  EXPECT_EQ(Get<TdxCustomBufferLayer>("PreviewLayer").BufferWidth(), 1000);
+  EXPECT_EQ(Form->DetailScale(), 1);
+}
+
+// Painted at more detail for a large export, the card keeps its look: its glow as wide and soft, its reflection as
+// long, as in a small export of the same card.
+TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
+  testsupport::TempDir dir;
+  plat::image::Picture photo;
+  photo.Width = 2000;
+  photo.Height = 1500;
+  for (int y = 0; y < photo.Height; ++y)
+    for (int x = 0; x < photo.Width; ++x)
+      photo.Pixels.push_back(0xFF000000u | uint32_t(x * 255 / photo.Width) << 16 | uint32_t(y * 255 / photo.Height) << 8 | 0x40);
+  const std::string file = (dir / "smooth.png").string();
+  ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
+  Get<TvxImageListBox>("ImageList").AddFile(file);
+  ASSERT_TRUE(Form->WaitForPictures(60000));
+  Form->GlowRect()->SetVisible(true);
+  Get<TvxEffect>("PreviewReflection").SetEnabled(true);
+  Scene->RenderScene();
+  constexpr int Small = 500, Times = 4;
+  TvxBitmap small(1, 1), large(1, 1);
+  Form->RenderPicture(Small, Small, small, true);
+  Form->RenderPicture(Small * Times, Small * Times, large, true);
+  Save(small, "render_look_small");
+  Save(large, "render_look_large");
+  ASSERT_EQ(large.Width(), Small * Times);
+  // The large one averaged down to the small one's size.
+  double difference = 0;
+  int far = 0, glowing = 0;
+  for (int y = 0; y < Small; ++y)
+    for (int x = 0; x < Small; ++x) {
+      int alpha = 0;
+      for (int dy = 0; dy < Times; ++dy)
+        for (int dx = 0; dx < Times; ++dx) alpha += int(Alpha(large.GetScanline(y * Times + dy)[x * Times + dx]));
+      alpha /= Times * Times;
+      const int a = Alpha(small.GetScanline(y)[x]);
+      difference += std::abs(alpha - a);
+      far += std::abs(alpha - a) > 48;
+      glowing += a > 8 && a < 200;
+    }
+  EXPECT_GT(glowing, 2000) << "no glow or fading reflection to compare";
+  EXPECT_LT(difference / (Small * Small), 2.0);
+  EXPECT_LT(far, Small * Small / 200) << "pixels whose coverage differs far";
 }
 
 // A batch renders each picture through the one kept target while the window draws between them: the window's

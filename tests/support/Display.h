@@ -46,6 +46,9 @@ class Background {
   mutable int FStatus = -1;
 };
 
+// Asks the X window to close, as a window manager does when its close button is pressed (WM_DELETE_WINDOW).
+void AskToClose(uint64_t WindowId);
+
 // A screenshot of an X window, as 0xAARRGGBB pixels (alpha 255); empty when it failed.
 struct Screenshot {
   int Width = 0;
