@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace plat::file {
 
@@ -34,48 +36,160 @@ std::string SizeText(std::size_t Bytes) {
   return std::to_string(Bytes) + " bytes";
 }
 
+bool TooLarge(std::string* Reason, std::size_t MaxBytes) { return Fail(Reason, "larger than " + SizeText(MaxBytes)); }
+
+// A descriptor closed when it goes, also when a check raises.
+class Descriptor {
+ public:
+  explicit Descriptor(int Fd = -1) : FFd(Fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(Descriptor&& Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
+  Descriptor& operator=(Descriptor&& Other) noexcept {
+    if (this != &Other) {
+      Reset();
+      FFd = std::exchange(Other.FFd, -1);
+    }
+    return *this;
+  }
+  int Get() const { return FFd; }
+  bool Valid() const { return FFd >= 0; }
+
+ private:
+  void Reset() {
+    if (FFd >= 0) ::close(std::exchange(FFd, -1));
+  }
+  int FFd;
+};
+
 template <class Bytes>
 bool ReadWhole(const std::string& Path, std::size_t MaxBytes, Bytes& Out, std::string* Reason) {
   off_t Size = 0;
-  const int Fd = OpenPlainFile(Path, Size, Reason);
-  if (Fd < 0) return false;
-  const auto TooLarge = [&] { return Fail(Reason, "larger than " + SizeText(MaxBytes)); };
-  if (Size > 0 && std::uint64_t(Size) > MaxBytes) {
-    ::close(Fd);
-    return TooLarge();
-  }
+  const Descriptor Fd(OpenPlainFile(Path, Size, Reason));
+  if (!Fd.Valid()) return false;
+  if (Size > 0 && std::uint64_t(Size) > MaxBytes) return TooLarge(Reason, MaxBytes);
   // One byte past the bound shows a file that grew beyond it.
   const std::size_t Cap = MaxBytes < SIZE_MAX ? MaxBytes + 1 : MaxBytes;
   Bytes Data;
-  bool Ok = true;
   try {
     // Read straight into the buffer; one byte spare shows the end without another grow.
     Data.resize(std::size_t(std::max<off_t>(Size, 0)) + 1);
     std::size_t Len = 0;
     for (;;) {
       // A file that grows while it is read is still held to the bound.
-      if (Len > MaxBytes) {
-        Ok = TooLarge();
-        break;
-      }
+      if (Len > MaxBytes) return TooLarge(Reason, MaxBytes);
       if (Len == Data.size()) Data.resize(std::min(Data.size() * 2 + (1 << 16), Cap));
-      const ssize_t N = ::read(Fd, Data.data() + Len, Data.size() - Len);
+      const ssize_t N = ::read(Fd.Get(), Data.data() + Len, Data.size() - Len);
       if (N < 0 && errno == EINTR) continue;
-      if (N < 0) {
-        Ok = Fail(Reason, SystemReason(errno));
-        break;
-      }
+      if (N < 0) return Fail(Reason, SystemReason(errno));
       if (N == 0) break;
       Len += std::size_t(N);
     }
     Data.resize(Len);
   } catch (const std::bad_alloc&) {
-    Ok = Fail(Reason, "out of memory");
+    return Fail(Reason, "out of memory");
   }
-  ::close(Fd);
-  if (Ok) Out = std::move(Data);
-  return Ok;
+  Out = std::move(Data);
+  return true;
 }
+
+// Up to Count bytes of the file at Offset, fewer only at its end; -1 with errno on an error.
+ssize_t ReadAt(int Fd, char* Buffer, std::size_t Count, std::uint64_t Offset) {
+  std::size_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N = ::pread(Fd, Buffer + Done, Count - Done, off_t(Offset + Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return -1;
+    if (N == 0) break;
+    Done += std::size_t(N);
+  }
+  return ssize_t(Done);
+}
+
+// The first line break in [From, To), or To.
+const char* FindBreak(const char* From, const char* To) {
+  const auto* Lf = static_cast<const char*>(std::memchr(From, '\n', std::size_t(To - From)));
+  const char* End = Lf ? Lf : To;
+  const auto* Cr = static_cast<const char*>(std::memchr(From, '\r', std::size_t(End - From)));
+  return Cr ? Cr : End;
+}
+
+// Splits the file into lines through one small buffer: a line within it is copied out, a longer one is measured
+// first and then read straight into a string of its length, so no line is held twice and none grows by doubling.
+class LineReader {
+ public:
+  LineReader(int Fd, std::size_t MaxBytes) : FFd(Fd), FMaxBytes(MaxBytes) {}
+
+  bool Read(std::vector<std::string>& Lines, std::string* Reason) {
+    FChunk.resize(ChunkBytes);
+    std::uint64_t Pos = 0;  // where the next line starts
+    bool AfterCr = false;   // the last line ended at a CR: an LF right after it belongs to it
+    for (;;) {
+      std::size_t Len = 0;
+      if (!Fill(Pos, Len, Reason)) return false;
+      if (Len == 0) return true;
+      const char* Start = FChunk.data();
+      const char* At = Start;
+      const char* const End = Start + Len;
+      if (AfterCr) {
+        AfterCr = false;
+        if (*At == '\n') ++At;
+      }
+      // Every line that ends inside the buffer.
+      for (const char* Break; (Break = FindBreak(At, End)) != End;) {
+        Lines.emplace_back(At, Break);
+        if (*Break == '\r') {
+          if (Break + 1 == End)
+            AfterCr = true;
+          else if (Break[1] == '\n')
+            ++Break;
+        }
+        At = Break + 1;
+      }
+      Pos += std::uint64_t(At - Start);
+      // The rest begins a line that ends past the buffer: read again from its start, unless it fills the buffer.
+      if (At != Start || At == End) continue;
+      std::uint64_t LineEnd = Pos + Len;
+      char Break = 0;
+      for (;;) {
+        if (!Fill(LineEnd, Len, Reason)) return false;
+        if (Len == 0) break;
+        const char* Found = FindBreak(FChunk.data(), FChunk.data() + Len);
+        LineEnd += std::uint64_t(Found - FChunk.data());
+        if (Found != FChunk.data() + Len) {
+          Break = *Found;
+          break;
+        }
+      }
+      std::string Line(std::size_t(LineEnd - Pos), '\0');
+      const ssize_t Got = ReadAt(FFd, Line.data(), Line.size(), Pos);
+      if (Got < 0) return Fail(Reason, SystemReason(errno));
+      // A file cut short meanwhile ends where it now ends.
+      Line.resize(std::size_t(Got));
+      Lines.push_back(std::move(Line));
+      Pos = LineEnd + (Break ? 1 : 0);
+      AfterCr = Break == '\r';
+    }
+  }
+
+ private:
+  static constexpr std::size_t ChunkBytes = 1 << 16;
+
+  // The buffer filled from Offset on; Len is 0 at the end of the file. Bytes past the bound are never kept: one
+  // byte at it shows a file that grew beyond it.
+  bool Fill(std::uint64_t Offset, std::size_t& Len, std::string* Reason) {
+    const std::uint64_t Room = Offset <= FMaxBytes ? FMaxBytes - Offset : 0;
+    const std::size_t Want = Room >= ChunkBytes ? ChunkBytes : std::size_t(Room) + 1;
+    const ssize_t N = ReadAt(FFd, FChunk.data(), Want, Offset);
+    if (N < 0) return Fail(Reason, SystemReason(errno));
+    if (N > 0 && Offset + std::uint64_t(N) > FMaxBytes) return TooLarge(Reason, FMaxBytes);
+    Len = std::size_t(N);
+    return true;
+  }
+
+  int FFd;
+  std::size_t FMaxBytes;
+  std::vector<char> FChunk;
+};
 
 bool WriteAll(int Fd, std::span<const std::uint8_t> Data, int& Error) {
   std::size_t Done = 0;
@@ -115,6 +229,28 @@ bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::vector<st
 
 bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::string& Out, std::string* Reason) {
   return ReadWhole(Path, MaxBytes, Out, Reason);
+}
+
+bool ReadPlainFileLines(const std::string& Path, std::size_t MaxBytes, std::vector<std::string>& Lines,
+                        std::string* Reason, const std::function<void(std::string_view Head)>& Head) {
+  off_t Size = 0;
+  const Descriptor Fd(OpenPlainFile(Path, Size, Reason));
+  if (!Fd.Valid()) return false;
+  if (Size > 0 && std::uint64_t(Size) > MaxBytes) return TooLarge(Reason, MaxBytes);
+  if (Head) {
+    char Start[HeadBytes];
+    const ssize_t Len = ReadAt(Fd.Get(), Start, std::min(sizeof Start, MaxBytes), 0);
+    if (Len < 0) return Fail(Reason, SystemReason(errno));
+    Head(std::string_view(Start, std::size_t(Len)));
+  }
+  std::vector<std::string> Read;
+  try {
+    if (!LineReader(Fd.Get(), MaxBytes).Read(Read, Reason)) return false;
+  } catch (const std::bad_alloc&) {
+    return Fail(Reason, "out of memory");
+  }
+  Lines = std::move(Read);
+  return true;
 }
 
 ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason) {

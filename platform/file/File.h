@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat::file {
@@ -19,6 +21,16 @@ int OpenPlainFile(const std::string& Path, off_t& Size, std::string* Reason = nu
 bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::vector<std::uint8_t>& Out,
                    std::string* Reason = nullptr);
 bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::string& Out, std::string* Reason = nullptr);
+
+// How much of a file a check of its kind sees before the rest is read.
+constexpr std::size_t HeadBytes = 4096;
+
+// The lines of a plain file, split at LF, CR LF or CR and without their breaks, each read into a string of its own
+// length: reading takes memory near the file's size once. Refused like ReadPlainFile, leaving Lines as they were.
+// Head, when given, sees the file's first HeadBytes (all of a shorter file) before any more of it is read, and
+// refuses the file by raising.
+bool ReadPlainFileLines(const std::string& Path, std::size_t MaxBytes, std::vector<std::string>& Lines,
+                        std::string* Reason = nullptr, const std::function<void(std::string_view Head)>& Head = {});
 
 enum class ReplaceResult {
   Replaced,
