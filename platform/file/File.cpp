@@ -1,16 +1,18 @@
 #include "file/File.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <new>
 #include <system_error>
@@ -53,6 +55,11 @@ class Descriptor {
   }
   int Get() const { return FFd; }
   bool Valid() const { return FFd >= 0; }
+  // The close's own error: for a written file it may be the first word of a full disk.
+  int Close() {
+    const int Result = ::close(std::exchange(FFd, -1));
+    return Result == 0 ? 0 : errno;
+  }
 
  private:
   void Reset() {
@@ -205,6 +212,233 @@ bool WriteAll(int Fd, std::span<const std::uint8_t> Data, int& Error) {
   return true;
 }
 
+// Where a save puts its file: a folder held open and a name in it, found by walking the path one part at a time,
+// so that every later step works relative to the folder whatever the length of the path, and no link on the way
+// is followed unchecked.
+struct TTarget {
+  Descriptor Folder;
+  std::string Name;
+  bool Exists = false;
+  struct stat Info {};
+};
+
+// As many links as the kernel follows in one path.
+constexpr int MaxLinks = 40;
+
+// The kernel's rule for links in shared folders (sticky and writable by all): only the saver's own links and the
+// folder owner's are followed; another user's may have been placed there to make the saver write elsewhere.
+bool MayFollow(int Folder, const struct stat& Link) {
+  struct stat Info;
+  if (::fstat(Folder, &Info) != 0) return false;
+  const bool Shared = (Info.st_mode & S_ISVTX) && (Info.st_mode & S_IWOTH);
+  return !Shared || Link.st_uid == ::geteuid() || Link.st_uid == Info.st_uid;
+}
+
+// What the link Name in Folder holds, once it passes that rule.
+bool ReadLink(int Folder, const std::string& Name, const struct stat& Info, int& Links, std::string& Target,
+              std::string& Why) {
+  if (++Links > MaxLinks) return Why = SystemReason(ELOOP), false;
+  if (!MayFollow(Folder, Info)) return Why = "a link another user placed in a shared folder is not followed", false;
+  char Buffer[PATH_MAX];
+  const ssize_t Len = ::readlinkat(Folder, Name.c_str(), Buffer, sizeof Buffer);
+  if (Len < 0) return Why = SystemReason(errno), false;
+  if (std::size_t(Len) == sizeof Buffer) return Why = SystemReason(ENAMETOOLONG), false;
+  Target.assign(Buffer, std::size_t(Len));
+  return true;
+}
+
+bool WalkToLast(Descriptor& Folder, std::string_view Path, std::string& Last, int& Links, std::string& Why);
+
+// Moves Folder into its folder Name, following a link there as the kernel would, after the check.
+bool Enter(Descriptor& Folder, const std::string& Name, int& Links, std::string& Why) {
+  if (Name.empty() || Name == ".") return true;
+  struct stat Info;
+  if (::fstatat(Folder.Get(), Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0) return Why = SystemReason(errno), false;
+  if (S_ISLNK(Info.st_mode)) {
+    std::string Target, Last;
+    return ReadLink(Folder.Get(), Name, Info, Links, Target, Why) && WalkToLast(Folder, Target, Last, Links, Why) &&
+           Enter(Folder, Last, Links, Why);
+  }
+  // A link put in its place meanwhile is not followed: the open fails.
+  Descriptor Next(::openat(Folder.Get(), Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!Next.Valid()) return Why = SystemReason(errno), false;
+  Folder = std::move(Next);
+  return true;
+}
+
+// Moves Folder along Path (from the root when it begins with "/") to the folder of its last part, which is Last:
+// empty, "." or ".." when the path names a folder.
+bool WalkToLast(Descriptor& Folder, std::string_view Path, std::string& Last, int& Links, std::string& Why) {
+  if (!Path.empty() && Path[0] == '/') {
+    Descriptor Root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!Root.Valid()) return Why = SystemReason(errno), false;
+    Folder = std::move(Root);
+  }
+  for (std::size_t Start = 0;;) {
+    const std::size_t Slash = Path.find('/', Start);
+    if (Slash == std::string_view::npos) {
+      Last = Path.substr(Start);
+      return true;
+    }
+    if (!Enter(Folder, std::string(Path.substr(Start, Slash - Start)), Links, Why)) return false;
+    Start = Slash + 1;
+  }
+}
+
+bool FindTarget(const std::string& Path, TTarget& Target, std::string& Why) {
+  if (Path[0] != '/') {
+    Target.Folder = Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!Target.Folder.Valid()) return Why = SystemReason(errno), false;
+  }
+  int Links = 0;
+  if (!WalkToLast(Target.Folder, Path, Target.Name, Links, Why)) return false;
+  for (;;) {
+    if (Target.Name.empty() || Target.Name == "." || Target.Name == "..") return Why = "not a plain file", false;
+    struct stat Info;
+    if (::fstatat(Target.Folder.Get(), Target.Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return Why = SystemReason(errno), false;
+      Target.Exists = false;
+      return true;
+    }
+    if (!S_ISLNK(Info.st_mode)) {
+      Target.Exists = true;
+      Target.Info = Info;
+      return true;
+    }
+    std::string Link;
+    if (!ReadLink(Target.Folder.Get(), Target.Name, Info, Links, Link, Why) ||
+        !WalkToLast(Target.Folder, Link, Target.Name, Links, Why))
+      return false;
+  }
+}
+
+// A replaced file keeps its permissions (a private document or picture stays private).
+bool KeepPermissions(int Fd, const struct stat& Old, std::string& Why) {
+  if (::fchmod(Fd, Old.st_mode & 07777) != 0) return Why = SystemReason(errno), false;
+  return true;
+}
+
+// A name for a temporary beside Name, unique to this save: the name part is kept short so that a long file name
+// still leaves room for the suffix. A name of this form whose process is gone is a killed save's.
+std::string TemporaryStem(const std::string& Name) { return Name.substr(0, 96) + ".~"; }
+
+std::string TemporaryName(const std::string& Name, int Attempt) {
+  const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  return TemporaryStem(Name) + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
+         std::to_string((Stamp + Attempt) % 1000000000);
+}
+
+// The process a temporary's name belongs to, or 0 for a name of another form.
+pid_t TemporaryOwner(std::string_view Entry, std::string_view Stem) {
+  if (Entry.substr(0, Stem.size()) != Stem) return 0;
+  Entry.remove_prefix(Stem.size());
+  pid_t Pid = 0;
+  const char* const End = Entry.data() + Entry.size();
+  auto [At, Error] = std::from_chars(Entry.data(), End, Pid);
+  // Two more numbers, each after a "-".
+  for (int Part = 0; Part < 2; ++Part) {
+    if (Error != std::errc() || At == End || *At != '-') return 0;
+    std::uint64_t Number = 0;
+    const auto Next = std::from_chars(At + 1, End, Number);
+    At = Next.ptr;
+    Error = Next.ec;
+  }
+  return Error == std::errc() && At == End && Pid > 0 ? Pid : 0;
+}
+
+// Removes the temporaries that killed saves of this file left: only plain files of the saver's own, named for a
+// process that is gone (a save of this process, or of one still running, may be writing its own).
+void ClearStaleTemporaries(const TTarget& Target) {
+  const int Fd = ::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd < 0) return;
+  DIR* const Folder = ::fdopendir(Fd);
+  if (!Folder) {
+    ::close(Fd);
+    return;
+  }
+  const std::string Stem = TemporaryStem(Target.Name);
+  while (const dirent* Entry = ::readdir(Folder)) {
+    const pid_t Pid = TemporaryOwner(Entry->d_name, Stem);
+    if (Pid == 0 || Pid == ::getpid() || ::kill(Pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat Info;
+    if (::fstatat(Fd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode) &&
+        Info.st_uid == ::geteuid())
+      ::unlinkat(Fd, Entry->d_name, 0);
+  }
+  ::closedir(Folder);
+}
+
+// Writes Data into Fd, made to stand for the replaced file; only bytes on the disk may replace the old ones, as a
+// crash after the rename must not leave an empty file.
+ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+  if (Target.Exists && !KeepPermissions(Fd, Target.Info, Why)) return ReplaceResult::NotCreated;
+  int Error = 0;
+  if (!WriteAll(Fd, Data, Error)) return Why = SystemReason(Error), ReplaceResult::NotWritten;
+  if (::fsync(Fd) != 0) return Why = SystemReason(errno), ReplaceResult::NotWritten;
+  return ReplaceResult::Replaced;
+}
+
+// Gives the whole new file the target's name: a new name at once, an existing one through a temporary name
+// renamed over it (the only moment the new file has another name, with all its bytes).
+enum class TLinked { Done, Failed, Unsupported };
+TLinked LinkInPlace(int Fd, const TTarget& Target, int& Error) {
+  const std::string Self = "/proc/self/fd/" + std::to_string(Fd);
+  const auto link = [&](const std::string& Name) {
+    if (::linkat(AT_FDCWD, Self.c_str(), Target.Folder.Get(), Name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    // Without /proc the descriptor itself is linked, which the system allows to few.
+    const int ProcError = errno;
+    if (ProcError != ENOENT && ProcError != ENOTDIR) return ProcError;
+    return ::linkat(Fd, "", Target.Folder.Get(), Name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+  };
+  if (!Target.Exists) {
+    Error = link(Target.Name);
+    // A file that appeared meanwhile is replaced like any other.
+    if (Error == 0) return TLinked::Done;
+    if (Error != EEXIST) return Error == ENOENT || Error == EPERM ? TLinked::Unsupported : TLinked::Failed;
+  }
+  for (int Attempt = 0; Attempt < 16; ++Attempt) {
+    const std::string Temp = TemporaryName(Target.Name, Attempt);
+    Error = link(Temp);
+    if (Error == EEXIST) continue;
+    if (Error == ENOENT || Error == EPERM) return TLinked::Unsupported;
+    if (Error != 0) return TLinked::Failed;
+    if (::renameat(Target.Folder.Get(), Temp.c_str(), Target.Folder.Get(), Target.Name.c_str()) == 0)
+      return TLinked::Done;
+    Error = errno;
+    ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
+    return TLinked::Failed;
+  }
+  return TLinked::Failed;
+}
+
+// The file systems that make no file without a name (and kernels that know none) say so in these ways.
+bool NoUnnamedFiles(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
+
+// Where no file can be made without a name: a named temporary, renamed over the target when whole and removed when
+// the save fails. A save killed midway leaves it; the next save of the same file clears it.
+ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+  ClearStaleTemporaries(Target);
+  std::string Temp;
+  Descriptor Fd;
+  int Error = 0;
+  for (int Attempt = 0; Attempt < 16 && !Fd.Valid(); ++Attempt) {
+    Temp = TemporaryName(Target.Name, Attempt);
+    Fd = Descriptor(::openat(Target.Folder.Get(), Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    Error = errno;
+    if (!Fd.Valid() && Error != EEXIST) break;
+  }
+  if (!Fd.Valid()) return Why = SystemReason(Error), ReplaceResult::NotCreated;
+  ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why);
+  if (const int CloseError = Fd.Close(); CloseError != 0 && Result == ReplaceResult::Replaced)
+    Why = SystemReason(CloseError), Result = ReplaceResult::NotWritten;
+  if (Result == ReplaceResult::Replaced &&
+      ::renameat(Target.Folder.Get(), Temp.c_str(), Target.Folder.Get(), Target.Name.c_str()) != 0)
+    Why = SystemReason(errno), Result = ReplaceResult::NotWritten;
+  if (Result != ReplaceResult::Replaced) ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
+  return Result;
+}
+
 }  // namespace
 
 int OpenPlainFile(const std::string& Path, off_t& Size, std::string* Reason) {
@@ -254,55 +488,35 @@ bool ReadPlainFileLines(const std::string& Path, std::size_t MaxBytes, std::vect
 }
 
 ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason) {
-  if (Path.empty()) return Fail(Reason, "no file name"), ReplaceResult::NotCreated;
-  // Writing in place would go through a symbolic link: replace the file it names, not the link.
-  std::string Target = Path;
-  struct stat Info;
-  if (::lstat(Path.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode)) {
-    std::error_code Error;
-    const std::filesystem::path Real = std::filesystem::canonical(Path, Error);
-    if (!Error) Target = Real.string();
-  }
-  bool Replacing = false;
-  if (::stat(Target.c_str(), &Info) == 0) {
+  std::string Why;
+  const auto Refuse = [&](ReplaceResult Result) {
+    Fail(Reason, Why);
+    return Result;
+  };
+  if (Path.empty()) return Why = "no file name", Refuse(ReplaceResult::NotCreated);
+  TTarget Target;
+  if (!FindTarget(Path, Target, Why)) return Refuse(ReplaceResult::NotCreated);
+  if (Target.Exists) {
     // A device or a folder is no document or picture: renaming over it would take it away.
-    if (!S_ISREG(Info.st_mode)) return Fail(Reason, "not a plain file"), ReplaceResult::NotCreated;
-    Replacing = true;
-  } else if (errno != ENOENT) {
-    // A name too long, a loop of links, a folder that may not be searched: no file can be made there.
-    return Fail(Reason, SystemReason(errno)), ReplaceResult::NotCreated;
+    if (!S_ISREG(Target.Info.st_mode)) return Why = "not a plain file", Refuse(ReplaceResult::NotCreated);
   }
-  // A unique name beside the target, so the final rename stays on one file system; the name part is kept short
-  // so that a long file name still leaves room for the suffix.
-  const std::size_t Slash = Target.rfind('/');
-  const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
-  const std::string Stem = Target.substr(0, NameStart + std::min<std::size_t>(Target.size() - NameStart, 96));
-  std::string Temp;
-  int Fd = -1;
+  Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!Fd.Valid()) {
+    if (!NoUnnamedFiles(errno)) return Why = SystemReason(errno), Refuse(ReplaceResult::NotCreated);
+    const ReplaceResult Result = ReplaceThroughNamedFile(Target, Data, Why);
+    return Result == ReplaceResult::Replaced ? Result : Refuse(Result);
+  }
+  if (const ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why); Result != ReplaceResult::Replaced)
+    return Refuse(Result);
+  // Its bytes are on the disk already (the flush said so), so closing it can report nothing more.
   int Error = 0;
-  for (int Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt) {
-    const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-    Temp = Stem + ".~" + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
-           std::to_string((Stamp + Attempt) % 1000000000);
-    Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    Error = errno;
-    if (Fd < 0 && Error != EEXIST) break;
+  switch (LinkInPlace(Fd.Get(), Target, Error)) {
+    case TLinked::Done: return ReplaceResult::Replaced;
+    case TLinked::Failed: return Why = SystemReason(Error), Refuse(ReplaceResult::NotWritten);
+    case TLinked::Unsupported: break;
   }
-  if (Fd < 0) return Fail(Reason, SystemReason(Error)), ReplaceResult::NotCreated;
-  // A replaced file keeps its permissions (a private document or picture stays private).
-  bool Ok = true;
-  if (Replacing && ::fchmod(Fd, Info.st_mode & 07777) != 0) Error = errno, Ok = false;
-  Ok = Ok && WriteAll(Fd, Data, Error);
-  // Only bytes on the disk may replace the old ones: a crash after the rename must not leave an empty file.
-  if (Ok && ::fsync(Fd) != 0) Error = errno, Ok = false;
-  if (::close(Fd) != 0 && Ok) Error = errno, Ok = false;
-  if (Ok && std::rename(Temp.c_str(), Target.c_str()) != 0) Error = errno, Ok = false;
-  if (!Ok) {
-    ::unlink(Temp.c_str());
-    return Fail(Reason, SystemReason(Error)), ReplaceResult::NotWritten;
-  }
-  return ReplaceResult::Replaced;
+  const ReplaceResult Result = ReplaceThroughNamedFile(Target, Data, Why);
+  return Result == ReplaceResult::Replaced ? Result : Refuse(Result);
 }
 
 }  // namespace plat::file
