@@ -312,8 +312,24 @@ bool FindTarget(const std::string& Path, TTarget& Target, std::string& Why) {
   }
 }
 
-// A replaced file keeps its permissions (a private document or picture stays private).
-bool KeepPermissions(int Fd, const struct stat& Old, std::string& Why) {
+// Whether the saver is meant to leave the file alone: nobody may write it, or the saver may not. The first counts
+// also for a saver whom the system lets write anything.
+bool ReadOnly(const TTarget& Target) {
+  if ((Target.Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::faccessat(Target.Folder.Get(), Target.Name.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EROFS);
+}
+
+// The replaced file's owner, group and permissions on the new one, in this order: a change of owner clears the
+// set-id bits. A saver who may not give the file away keeps its group; one who cannot keep that either is refused,
+// since those who shared the file would lose it. Where the new file is owned alike already (so on file systems that
+// give all files one owner), nothing is asked.
+bool KeepOwnership(int Fd, const struct stat& Old, std::string& Why) {
+  struct stat New;
+  if (::fstat(Fd, &New) != 0) return Why = SystemReason(errno), false;
+  if ((New.st_uid != Old.st_uid || New.st_gid != Old.st_gid) && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0 &&
+      ::fchown(Fd, uid_t(-1), Old.st_gid) != 0)
+    return Why = "its group could not be kept", false;
   if (::fchmod(Fd, Old.st_mode & 07777) != 0) return Why = SystemReason(errno), false;
   return true;
 }
@@ -372,7 +388,7 @@ void ClearStaleTemporaries(const TTarget& Target) {
 // Writes Data into Fd, made to stand for the replaced file; only bytes on the disk may replace the old ones, as a
 // crash after the rename must not leave an empty file.
 ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
-  if (Target.Exists && !KeepPermissions(Fd, Target.Info, Why)) return ReplaceResult::NotCreated;
+  if (Target.Exists && !KeepOwnership(Fd, Target.Info, Why)) return ReplaceResult::NotCreated;
   int Error = 0;
   if (!WriteAll(Fd, Data, Error)) return Why = SystemReason(Error), ReplaceResult::NotWritten;
   if (::fsync(Fd) != 0) return Why = SystemReason(errno), ReplaceResult::NotWritten;
@@ -499,6 +515,7 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
   if (Target.Exists) {
     // A device or a folder is no document or picture: renaming over it would take it away.
     if (!S_ISREG(Target.Info.st_mode)) return Why = "not a plain file", Refuse(ReplaceResult::NotCreated);
+    if (ReadOnly(Target)) return Why = "read-only", Refuse(ReplaceResult::NotCreated);
   }
   Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (!Fd.Valid()) {

@@ -4,6 +4,7 @@
 #include "file/File.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -98,8 +99,15 @@ TChildEnd InChild(const std::function<int(std::string& Said)>& Body) {
   return End;
 }
 
-// A user this machine need not know: the kernel keeps numbers only.
-constexpr uid_t Alice = 4321;
+// The saver a child becomes: a user with its groups, the first its own.
+bool BecomeUser(uid_t Uid, const std::vector<gid_t>& Groups) {
+  return ::setgroups(Groups.size(), Groups.data()) == 0 && ::setresgid(Groups[0], Groups[0], Groups[0]) == 0 &&
+         ::setresuid(Uid, Uid, Uid) == 0;
+}
+
+// Users and groups this machine need not know: the kernel keeps numbers only.
+constexpr uid_t Alice = 4321, Bob = 4323, Carol = 4324;
+constexpr gid_t Team = 4322;
 
 // Giving files to other users takes root.
 bool MayGiveFilesAway() { return ::geteuid() == 0; }
@@ -208,6 +216,71 @@ TEST(ReplaceFile, NeverReplacesWhatIsNoPlainFile_NorWritesWhereNoFileCanBe) {
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"folder", "pipe"}));
+}
+
+// A save as another user, or as root, of a file another owns: owner, group and permissions come back as they were
+// where the saver may keep them; a saver who may not give the file away keeps the group that shares it; one who
+// could keep neither, or may not write the file, is refused and the file stays as it was.
+TEST(ReplaceFile, KeepsOwnerAndGroup_OrAtLeastTheGroup_AndRefusesWhatTheSaverMayNotReplace) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root";
+  testsupport::TempDir dir;
+  struct {
+    const char* What;
+    uid_t Saver;
+    std::vector<gid_t> Groups;
+    mode_t Mode;
+    ReplaceResult Result;
+    uid_t Owner;
+    const char* Reason;
+  } const cases[] = {
+      {"root", 0, {0}, 0660, ReplaceResult::Replaced, Alice, ""},
+      {"the owner, whose own group is another", Alice, {Alice, Team}, 0660, ReplaceResult::Replaced, Alice, ""},
+      {"another of the group", Bob, {Bob, Team}, 0660, ReplaceResult::Replaced, Bob, ""},
+      {"a stranger whom all may let write", Carol, {Carol}, 0666, ReplaceResult::NotCreated, Alice,
+       "its group could not be kept"},
+      {"a stranger the file does not let write", Carol, {Carol}, 0664, ReplaceResult::NotCreated, Alice, "read-only"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // A folder of its own that every saver may write.
+    const fs::path folder = dir / ("case" + std::to_string(n++));
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const fs::path doc = folder / "doc.lmtp";
+    Write(doc, "old");
+    ASSERT_EQ(::chown(doc.c_str(), Alice, Team), 0);
+    ASSERT_EQ(::chmod(doc.c_str(), c.Mode), 0);
+    const TChildEnd end = InChild([&](std::string& Said) {
+      if (c.Saver != 0 && !BecomeUser(c.Saver, c.Groups)) return 100;
+      if (::access(folder.c_str(), W_OK | X_OK) != 0) return 101;
+      return int(Replace(doc, "new", &Said));
+    });
+    if (end.Code == 101) GTEST_SKIP() << "the test folder is out of other users' reach";
+    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+    EXPECT_EQ(ReplaceResult(end.Code), c.Result);
+    EXPECT_EQ(end.Said, c.Reason);
+    EXPECT_EQ(Contents(doc), c.Result == ReplaceResult::Replaced ? "new" : "old");
+    struct stat info;
+    ASSERT_EQ(::stat(doc.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.Owner);
+    EXPECT_EQ(info.st_gid, Team);
+    EXPECT_EQ(info.st_mode & 07777, c.Mode);
+    EXPECT_EQ(Names(folder), std::set<std::string>{"doc.lmtp"});
+  }
+}
+
+// A file nobody may write is left alone, also by a saver whom the system would let write it.
+TEST(ReplaceFile, RefusesAReadOnlyFile_SayingSo) {
+  testsupport::TempDir dir;
+  const fs::path doc = dir / "doc.lmtp";
+  Write(doc, "old");
+  fs::permissions(doc, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string reason;
+  EXPECT_EQ(Replace(doc, "new", &reason), ReplaceResult::NotCreated);
+  EXPECT_EQ(reason, "read-only");
+  EXPECT_EQ(Contents(doc), "old");
+  EXPECT_EQ(Permissions(doc), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 // In a folder everyone may write with the sticky bit set (a shared temporary folder), a link belonging to neither
