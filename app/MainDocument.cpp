@@ -75,9 +75,11 @@ constexpr TKey SettingKeys[] = {
 // before it is read, so a name that leads to something endless costs nothing.
 constexpr size_t MaxDocumentBytes = size_t(256) << 20;
 
-// Whether the lines begin as a project document does: the first line that is not blank holds one of its keys.
-// Anything else (an empty file, a picture, a text of another kind) is refused before a control is touched.
-bool StartsLikeDocument(const TStringList& Lines) {
+// Whether a file begins as a project document does: its first line that is not blank holds one of its keys, within
+// the first bytes (a document the program writes begins "background="; one made or reordered by hand may begin
+// with any key, after blank lines). Anything else, an empty file included, is refused before the rest is read and
+// before a control is touched.
+bool StartsLikeDocument(std::string_view Head) {
   const auto known = [](std::string_view Name) {
     for (const TKey& key : SettingKeys)
       if (TextEqual{}(Name, key.Name)) return true;
@@ -85,10 +87,14 @@ bool StartsLikeDocument(const TStringList& Lines) {
       if (TextEqual{}(Name, key)) return true;
     return false;
   };
-  for (const std::string& line : Lines.Items()) {
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    const size_t eq = line.find('=');
-    return eq != std::string::npos && known(std::string_view(line).substr(0, eq));
+  for (size_t start = 0; start < Head.size();) {
+    const size_t end = std::min(Head.find_first_of("\r\n", start), Head.size());
+    const std::string_view line = Head.substr(start, end - start);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) {
+      const size_t eq = line.find('=');
+      return eq != std::string_view::npos && known(line.substr(0, eq));
+    }
+    start = end + 1;
   }
   return false;
 }
@@ -231,9 +237,9 @@ void TfrmMain::SaveDocument(const std::string& FileName) {
 
 void TfrmMain::LoadDocument(const std::string& FileName) {
   TStringList lines;
-  lines.LoadFromFile(FileName, MaxDocumentBytes);
-  if (!StartsLikeDocument(lines))
-    throw EReadError(FormatMessage("\"%s\" is not a project document", {FileName}));
+  lines.LoadFromFile(FileName, MaxDocumentBytes, [&](std::string_view Head) {
+    if (!StartsLikeDocument(Head)) throw EReadError(FormatMessage("\"%s\" is not a project document", {FileName}));
+  });
   // The values before a bad one stay applied; the message says in which document the bad one is.
   try {
     ReadDocument(lines);

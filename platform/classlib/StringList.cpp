@@ -98,11 +98,14 @@ void TStringList::SetValues(std::string_view Name, const std::string& Value) {
     SetStrings(i, line);
 }
 
-void TStringList::LoadFromFile(const std::string& FileName, size_t MaxBytes) {
-  std::string text, reason;
-  if (!plat::file::ReadPlainFile(FileName, MaxBytes, text, &reason))
+void TStringList::LoadFromFile(const std::string& FileName, size_t MaxBytes,
+                               const std::function<void(std::string_view Head)>& CheckStart) {
+  std::vector<std::string> lines;
+  std::string reason;
+  if (!plat::file::ReadPlainFileLines(FileName, MaxBytes, lines, &reason, CheckStart))
     throw EStreamError(FormatMessage("Unable to open file \"%s\": %s", {FileName, reason}));
-  SetText(text);
+  FItems = std::move(lines);
+  Changed();
 }
 
 void TStringList::SaveToFile(const std::string& FileName) const {

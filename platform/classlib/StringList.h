@@ -1,7 +1,9 @@
 #pragma once
 // A list of UTF-8 strings with a change event; streams as its named property "Strings".
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Method.h"
@@ -36,9 +38,12 @@ class TStringList : public TPersistent {
   // Replaces the value of the name's first line, or adds a line; an empty value deletes that line.
   void SetValues(std::string_view Name, const std::string& Value);
 
-  // The file's lines (LF, CR LF or CR); raises EStreamError when it cannot be read, is no plain file (a pipe is
-  // not waited on) or holds more than MaxBytes, and leaves the list as it was.
-  void LoadFromFile(const std::string& FileName, size_t MaxBytes = SIZE_MAX);
+  // The file's lines (LF, CR LF or CR), each read straight into its line; raises EStreamError when it cannot be
+  // read, is no plain file (a pipe is not waited on) or holds more than MaxBytes, and leaves the list as it was.
+  // CheckStart, when given, sees the file's first bytes (plat::file::HeadBytes of them, all of a shorter file) before
+  // the rest is read, and refuses the file by raising.
+  void LoadFromFile(const std::string& FileName, size_t MaxBytes = SIZE_MAX,
+                    const std::function<void(std::string_view Head)>& CheckStart = {});
   // Writes Text through a new file renamed over the old one once all of it is on the disk, so a failure leaves the
   // old file as it was: raises EStreamError when the file cannot be created (or the name is no plain file),
   // EWriteError when not all of it could be written.

@@ -1,19 +1,23 @@
 #include "file/File.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace plat::file {
 
@@ -34,48 +38,165 @@ std::string SizeText(std::size_t Bytes) {
   return std::to_string(Bytes) + " bytes";
 }
 
+bool TooLarge(std::string* Reason, std::size_t MaxBytes) { return Fail(Reason, "larger than " + SizeText(MaxBytes)); }
+
+// A descriptor closed when it goes, also when a check raises.
+class Descriptor {
+ public:
+  explicit Descriptor(int Fd = -1) : FFd(Fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(Descriptor&& Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
+  Descriptor& operator=(Descriptor&& Other) noexcept {
+    if (this != &Other) {
+      Reset();
+      FFd = std::exchange(Other.FFd, -1);
+    }
+    return *this;
+  }
+  int Get() const { return FFd; }
+  bool Valid() const { return FFd >= 0; }
+  // The close's own error: for a written file it may be the first word of a full disk.
+  int Close() {
+    const int Result = ::close(std::exchange(FFd, -1));
+    return Result == 0 ? 0 : errno;
+  }
+
+ private:
+  void Reset() {
+    if (FFd >= 0) ::close(std::exchange(FFd, -1));
+  }
+  int FFd;
+};
+
 template <class Bytes>
 bool ReadWhole(const std::string& Path, std::size_t MaxBytes, Bytes& Out, std::string* Reason) {
   off_t Size = 0;
-  const int Fd = OpenPlainFile(Path, Size, Reason);
-  if (Fd < 0) return false;
-  const auto TooLarge = [&] { return Fail(Reason, "larger than " + SizeText(MaxBytes)); };
-  if (Size > 0 && std::uint64_t(Size) > MaxBytes) {
-    ::close(Fd);
-    return TooLarge();
-  }
+  const Descriptor Fd(OpenPlainFile(Path, Size, Reason));
+  if (!Fd.Valid()) return false;
+  if (Size > 0 && std::uint64_t(Size) > MaxBytes) return TooLarge(Reason, MaxBytes);
   // One byte past the bound shows a file that grew beyond it.
   const std::size_t Cap = MaxBytes < SIZE_MAX ? MaxBytes + 1 : MaxBytes;
   Bytes Data;
-  bool Ok = true;
   try {
     // Read straight into the buffer; one byte spare shows the end without another grow.
     Data.resize(std::size_t(std::max<off_t>(Size, 0)) + 1);
     std::size_t Len = 0;
     for (;;) {
       // A file that grows while it is read is still held to the bound.
-      if (Len > MaxBytes) {
-        Ok = TooLarge();
-        break;
-      }
+      if (Len > MaxBytes) return TooLarge(Reason, MaxBytes);
       if (Len == Data.size()) Data.resize(std::min(Data.size() * 2 + (1 << 16), Cap));
-      const ssize_t N = ::read(Fd, Data.data() + Len, Data.size() - Len);
+      const ssize_t N = ::read(Fd.Get(), Data.data() + Len, Data.size() - Len);
       if (N < 0 && errno == EINTR) continue;
-      if (N < 0) {
-        Ok = Fail(Reason, SystemReason(errno));
-        break;
-      }
+      if (N < 0) return Fail(Reason, SystemReason(errno));
       if (N == 0) break;
       Len += std::size_t(N);
     }
     Data.resize(Len);
   } catch (const std::bad_alloc&) {
-    Ok = Fail(Reason, "out of memory");
+    return Fail(Reason, "out of memory");
   }
-  ::close(Fd);
-  if (Ok) Out = std::move(Data);
-  return Ok;
+  Out = std::move(Data);
+  return true;
 }
+
+// Up to Count bytes of the file at Offset, fewer only at its end; -1 with errno on an error.
+ssize_t ReadAt(int Fd, char* Buffer, std::size_t Count, std::uint64_t Offset) {
+  std::size_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N = ::pread(Fd, Buffer + Done, Count - Done, off_t(Offset + Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return -1;
+    if (N == 0) break;
+    Done += std::size_t(N);
+  }
+  return ssize_t(Done);
+}
+
+// The first line break in [From, To), or To.
+const char* FindBreak(const char* From, const char* To) {
+  const auto* Lf = static_cast<const char*>(std::memchr(From, '\n', std::size_t(To - From)));
+  const char* End = Lf ? Lf : To;
+  const auto* Cr = static_cast<const char*>(std::memchr(From, '\r', std::size_t(End - From)));
+  return Cr ? Cr : End;
+}
+
+// Splits the file into lines through one small buffer: a line within it is copied out, a longer one is measured
+// first and then read straight into a string of its length, so no line is held twice and none grows by doubling.
+class LineReader {
+ public:
+  LineReader(int Fd, std::size_t MaxBytes) : FFd(Fd), FMaxBytes(MaxBytes) {}
+
+  bool Read(std::vector<std::string>& Lines, std::string* Reason) {
+    FChunk.resize(ChunkBytes);
+    std::uint64_t Pos = 0;  // where the next line starts
+    bool AfterCr = false;   // the last line ended at a CR: an LF right after it belongs to it
+    for (;;) {
+      std::size_t Len = 0;
+      if (!Fill(Pos, Len, Reason)) return false;
+      if (Len == 0) return true;
+      const char* Start = FChunk.data();
+      const char* At = Start;
+      const char* const End = Start + Len;
+      if (AfterCr) {
+        AfterCr = false;
+        if (*At == '\n') ++At;
+      }
+      // Every line that ends inside the buffer.
+      for (const char* Break; (Break = FindBreak(At, End)) != End;) {
+        Lines.emplace_back(At, Break);
+        if (*Break == '\r') {
+          if (Break + 1 == End)
+            AfterCr = true;
+          else if (Break[1] == '\n')
+            ++Break;
+        }
+        At = Break + 1;
+      }
+      Pos += std::uint64_t(At - Start);
+      // The rest begins a line that ends past the buffer: read again from its start, unless it fills the buffer.
+      if (At != Start || At == End) continue;
+      std::uint64_t LineEnd = Pos + Len;
+      char Break = 0;
+      for (;;) {
+        if (!Fill(LineEnd, Len, Reason)) return false;
+        if (Len == 0) break;
+        const char* Found = FindBreak(FChunk.data(), FChunk.data() + Len);
+        LineEnd += std::uint64_t(Found - FChunk.data());
+        if (Found != FChunk.data() + Len) {
+          Break = *Found;
+          break;
+        }
+      }
+      std::string Line(std::size_t(LineEnd - Pos), '\0');
+      const ssize_t Got = ReadAt(FFd, Line.data(), Line.size(), Pos);
+      if (Got < 0) return Fail(Reason, SystemReason(errno));
+      // A file cut short meanwhile ends where it now ends.
+      Line.resize(std::size_t(Got));
+      Lines.push_back(std::move(Line));
+      Pos = LineEnd + (Break ? 1 : 0);
+      AfterCr = Break == '\r';
+    }
+  }
+
+ private:
+  static constexpr std::size_t ChunkBytes = 1 << 16;
+
+  // The buffer filled from Offset on; Len is 0 at the end of the file. Bytes past the bound are never kept: one
+  // byte at it shows a file that grew beyond it.
+  bool Fill(std::uint64_t Offset, std::size_t& Len, std::string* Reason) {
+    const std::uint64_t Room = Offset <= FMaxBytes ? FMaxBytes - Offset : 0;
+    const std::size_t Want = Room >= ChunkBytes ? ChunkBytes : std::size_t(Room) + 1;
+    const ssize_t N = ReadAt(FFd, FChunk.data(), Want, Offset);
+    if (N < 0) return Fail(Reason, SystemReason(errno));
+    if (N > 0 && Offset + std::uint64_t(N) > FMaxBytes) return TooLarge(Reason, FMaxBytes);
+    Len = std::size_t(N);
+    return true;
+  }
+
+  int FFd;
+  std::size_t FMaxBytes;
+  std::vector<char> FChunk;
+};
 
 bool WriteAll(int Fd, std::span<const std::uint8_t> Data, int& Error) {
   std::size_t Done = 0;
@@ -89,6 +210,249 @@ bool WriteAll(int Fd, std::span<const std::uint8_t> Data, int& Error) {
     Done += std::size_t(N);
   }
   return true;
+}
+
+// Where a save puts its file: a folder held open and a name in it, found by walking the path one part at a time,
+// so that every later step works relative to the folder whatever the length of the path, and no link on the way
+// is followed unchecked.
+struct TTarget {
+  Descriptor Folder;
+  std::string Name;
+  bool Exists = false;
+  struct stat Info {};
+};
+
+// As many links as the kernel follows in one path.
+constexpr int MaxLinks = 40;
+
+// The kernel's rule for links in shared folders (sticky and writable by all): only the saver's own links and the
+// folder owner's are followed; another user's may have been placed there to make the saver write elsewhere.
+bool MayFollow(int Folder, const struct stat& Link) {
+  struct stat Info;
+  if (::fstat(Folder, &Info) != 0) return false;
+  const bool Shared = (Info.st_mode & S_ISVTX) && (Info.st_mode & S_IWOTH);
+  return !Shared || Link.st_uid == ::geteuid() || Link.st_uid == Info.st_uid;
+}
+
+// What the link Name in Folder holds, once it passes that rule.
+bool ReadLink(int Folder, const std::string& Name, const struct stat& Info, int& Links, std::string& Target,
+              std::string& Why) {
+  if (++Links > MaxLinks) return Why = SystemReason(ELOOP), false;
+  if (!MayFollow(Folder, Info)) return Why = "a link another user placed in a shared folder is not followed", false;
+  char Buffer[PATH_MAX];
+  const ssize_t Len = ::readlinkat(Folder, Name.c_str(), Buffer, sizeof Buffer);
+  if (Len < 0) return Why = SystemReason(errno), false;
+  if (std::size_t(Len) == sizeof Buffer) return Why = SystemReason(ENAMETOOLONG), false;
+  Target.assign(Buffer, std::size_t(Len));
+  return true;
+}
+
+bool WalkToLast(Descriptor& Folder, std::string_view Path, std::string& Last, int& Links, std::string& Why);
+
+// Moves Folder into its folder Name, following a link there as the kernel would, after the check.
+bool Enter(Descriptor& Folder, const std::string& Name, int& Links, std::string& Why) {
+  if (Name.empty() || Name == ".") return true;
+  struct stat Info;
+  if (::fstatat(Folder.Get(), Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0) return Why = SystemReason(errno), false;
+  if (S_ISLNK(Info.st_mode)) {
+    std::string Target, Last;
+    return ReadLink(Folder.Get(), Name, Info, Links, Target, Why) && WalkToLast(Folder, Target, Last, Links, Why) &&
+           Enter(Folder, Last, Links, Why);
+  }
+  // A link put in its place meanwhile is not followed: the open fails.
+  Descriptor Next(::openat(Folder.Get(), Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!Next.Valid()) return Why = SystemReason(errno), false;
+  Folder = std::move(Next);
+  return true;
+}
+
+// Moves Folder along Path (from the root when it begins with "/") to the folder of its last part, which is Last:
+// empty, "." or ".." when the path names a folder.
+bool WalkToLast(Descriptor& Folder, std::string_view Path, std::string& Last, int& Links, std::string& Why) {
+  if (!Path.empty() && Path[0] == '/') {
+    Descriptor Root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!Root.Valid()) return Why = SystemReason(errno), false;
+    Folder = std::move(Root);
+  }
+  for (std::size_t Start = 0;;) {
+    const std::size_t Slash = Path.find('/', Start);
+    if (Slash == std::string_view::npos) {
+      Last = Path.substr(Start);
+      return true;
+    }
+    if (!Enter(Folder, std::string(Path.substr(Start, Slash - Start)), Links, Why)) return false;
+    Start = Slash + 1;
+  }
+}
+
+bool FindTarget(const std::string& Path, TTarget& Target, std::string& Why) {
+  if (Path[0] != '/') {
+    Target.Folder = Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!Target.Folder.Valid()) return Why = SystemReason(errno), false;
+  }
+  int Links = 0;
+  if (!WalkToLast(Target.Folder, Path, Target.Name, Links, Why)) return false;
+  for (;;) {
+    if (Target.Name.empty() || Target.Name == "." || Target.Name == "..") return Why = "not a plain file", false;
+    struct stat Info;
+    if (::fstatat(Target.Folder.Get(), Target.Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return Why = SystemReason(errno), false;
+      Target.Exists = false;
+      return true;
+    }
+    if (!S_ISLNK(Info.st_mode)) {
+      Target.Exists = true;
+      Target.Info = Info;
+      return true;
+    }
+    std::string Link;
+    if (!ReadLink(Target.Folder.Get(), Target.Name, Info, Links, Link, Why) ||
+        !WalkToLast(Target.Folder, Link, Target.Name, Links, Why))
+      return false;
+  }
+}
+
+// Whether the saver is meant to leave the file alone: nobody may write it, or the saver may not. The first counts
+// also for a saver whom the system lets write anything.
+bool ReadOnly(const TTarget& Target) {
+  if ((Target.Info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::faccessat(Target.Folder.Get(), Target.Name.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EROFS);
+}
+
+// The replaced file's owner, group and permissions on the new one, in this order: a change of owner clears the
+// set-id bits. A saver who may not give the file away keeps its group; one who cannot keep that either is refused,
+// since those who shared the file would lose it. Where the new file is owned alike already (so on file systems that
+// give all files one owner), nothing is asked.
+bool KeepOwnership(int Fd, const struct stat& Old, std::string& Why) {
+  struct stat New;
+  if (::fstat(Fd, &New) != 0) return Why = SystemReason(errno), false;
+  if ((New.st_uid != Old.st_uid || New.st_gid != Old.st_gid) && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0 &&
+      ::fchown(Fd, uid_t(-1), Old.st_gid) != 0)
+    return Why = "its group could not be kept", false;
+  if (::fchmod(Fd, Old.st_mode & 07777) != 0) return Why = SystemReason(errno), false;
+  return true;
+}
+
+// A name for a temporary beside Name, unique to this save: the name part is kept short so that a long file name
+// still leaves room for the suffix. A name of this form whose process is gone is a killed save's.
+std::string TemporaryStem(const std::string& Name) { return Name.substr(0, 96) + ".~"; }
+
+std::string TemporaryName(const std::string& Name, int Attempt) {
+  const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  return TemporaryStem(Name) + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
+         std::to_string((Stamp + Attempt) % 1000000000);
+}
+
+// The process a temporary's name belongs to, or 0 for a name of another form.
+pid_t TemporaryOwner(std::string_view Entry, std::string_view Stem) {
+  if (Entry.substr(0, Stem.size()) != Stem) return 0;
+  Entry.remove_prefix(Stem.size());
+  pid_t Pid = 0;
+  const char* const End = Entry.data() + Entry.size();
+  auto [At, Error] = std::from_chars(Entry.data(), End, Pid);
+  // Two more numbers, each after a "-".
+  for (int Part = 0; Part < 2; ++Part) {
+    if (Error != std::errc() || At == End || *At != '-') return 0;
+    std::uint64_t Number = 0;
+    const auto Next = std::from_chars(At + 1, End, Number);
+    At = Next.ptr;
+    Error = Next.ec;
+  }
+  return Error == std::errc() && At == End && Pid > 0 ? Pid : 0;
+}
+
+// Removes the temporaries that killed saves of this file left: only plain files of the saver's own, named for a
+// process that is gone (a save of this process, or of one still running, may be writing its own).
+void ClearStaleTemporaries(const TTarget& Target) {
+  const int Fd = ::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd < 0) return;
+  DIR* const Folder = ::fdopendir(Fd);
+  if (!Folder) {
+    ::close(Fd);
+    return;
+  }
+  const std::string Stem = TemporaryStem(Target.Name);
+  while (const dirent* Entry = ::readdir(Folder)) {
+    const pid_t Pid = TemporaryOwner(Entry->d_name, Stem);
+    if (Pid == 0 || Pid == ::getpid() || ::kill(Pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat Info;
+    if (::fstatat(Fd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode) &&
+        Info.st_uid == ::geteuid())
+      ::unlinkat(Fd, Entry->d_name, 0);
+  }
+  ::closedir(Folder);
+}
+
+// Writes Data into Fd, made to stand for the replaced file; only bytes on the disk may replace the old ones, as a
+// crash after the rename must not leave an empty file.
+ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+  if (Target.Exists && !KeepOwnership(Fd, Target.Info, Why)) return ReplaceResult::NotCreated;
+  int Error = 0;
+  if (!WriteAll(Fd, Data, Error)) return Why = SystemReason(Error), ReplaceResult::NotWritten;
+  if (::fsync(Fd) != 0) return Why = SystemReason(errno), ReplaceResult::NotWritten;
+  return ReplaceResult::Replaced;
+}
+
+// Gives the whole new file the target's name: a new name at once, an existing one through a temporary name
+// renamed over it (the only moment the new file has another name, with all its bytes).
+enum class TLinked { Done, Failed, Unsupported };
+TLinked LinkInPlace(int Fd, const TTarget& Target, int& Error) {
+  const std::string Self = "/proc/self/fd/" + std::to_string(Fd);
+  const auto link = [&](const std::string& Name) {
+    if (::linkat(AT_FDCWD, Self.c_str(), Target.Folder.Get(), Name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    // Without /proc the descriptor itself is linked, which the system allows to few.
+    const int ProcError = errno;
+    if (ProcError != ENOENT && ProcError != ENOTDIR) return ProcError;
+    return ::linkat(Fd, "", Target.Folder.Get(), Name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+  };
+  if (!Target.Exists) {
+    Error = link(Target.Name);
+    // A file that appeared meanwhile is replaced like any other.
+    if (Error == 0) return TLinked::Done;
+    if (Error != EEXIST) return Error == ENOENT || Error == EPERM ? TLinked::Unsupported : TLinked::Failed;
+  }
+  for (int Attempt = 0; Attempt < 16; ++Attempt) {
+    const std::string Temp = TemporaryName(Target.Name, Attempt);
+    Error = link(Temp);
+    if (Error == EEXIST) continue;
+    if (Error == ENOENT || Error == EPERM) return TLinked::Unsupported;
+    if (Error != 0) return TLinked::Failed;
+    if (::renameat(Target.Folder.Get(), Temp.c_str(), Target.Folder.Get(), Target.Name.c_str()) == 0)
+      return TLinked::Done;
+    Error = errno;
+    ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
+    return TLinked::Failed;
+  }
+  return TLinked::Failed;
+}
+
+// The file systems that make no file without a name (and kernels that know none) say so in these ways.
+bool NoUnnamedFiles(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
+
+// Where no file can be made without a name: a named temporary, renamed over the target when whole and removed when
+// the save fails. A save killed midway leaves it; the next save of the same file clears it.
+ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+  ClearStaleTemporaries(Target);
+  std::string Temp;
+  Descriptor Fd;
+  int Error = 0;
+  for (int Attempt = 0; Attempt < 16 && !Fd.Valid(); ++Attempt) {
+    Temp = TemporaryName(Target.Name, Attempt);
+    Fd = Descriptor(::openat(Target.Folder.Get(), Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    Error = errno;
+    if (!Fd.Valid() && Error != EEXIST) break;
+  }
+  if (!Fd.Valid()) return Why = SystemReason(Error), ReplaceResult::NotCreated;
+  ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why);
+  if (const int CloseError = Fd.Close(); CloseError != 0 && Result == ReplaceResult::Replaced)
+    Why = SystemReason(CloseError), Result = ReplaceResult::NotWritten;
+  if (Result == ReplaceResult::Replaced &&
+      ::renameat(Target.Folder.Get(), Temp.c_str(), Target.Folder.Get(), Target.Name.c_str()) != 0)
+    Why = SystemReason(errno), Result = ReplaceResult::NotWritten;
+  if (Result != ReplaceResult::Replaced) ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
+  return Result;
 }
 
 }  // namespace
@@ -117,56 +481,59 @@ bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::string& O
   return ReadWhole(Path, MaxBytes, Out, Reason);
 }
 
+bool ReadPlainFileLines(const std::string& Path, std::size_t MaxBytes, std::vector<std::string>& Lines,
+                        std::string* Reason, const std::function<void(std::string_view Head)>& Head) {
+  off_t Size = 0;
+  const Descriptor Fd(OpenPlainFile(Path, Size, Reason));
+  if (!Fd.Valid()) return false;
+  if (Size > 0 && std::uint64_t(Size) > MaxBytes) return TooLarge(Reason, MaxBytes);
+  if (Head) {
+    char Start[HeadBytes];
+    const ssize_t Len = ReadAt(Fd.Get(), Start, std::min(sizeof Start, MaxBytes), 0);
+    if (Len < 0) return Fail(Reason, SystemReason(errno));
+    Head(std::string_view(Start, std::size_t(Len)));
+  }
+  std::vector<std::string> Read;
+  try {
+    if (!LineReader(Fd.Get(), MaxBytes).Read(Read, Reason)) return false;
+  } catch (const std::bad_alloc&) {
+    return Fail(Reason, "out of memory");
+  }
+  Lines = std::move(Read);
+  return true;
+}
+
 ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason) {
-  if (Path.empty()) return Fail(Reason, "no file name"), ReplaceResult::NotCreated;
-  // Writing in place would go through a symbolic link: replace the file it names, not the link.
-  std::string Target = Path;
-  struct stat Info;
-  if (::lstat(Path.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode)) {
-    std::error_code Error;
-    const std::filesystem::path Real = std::filesystem::canonical(Path, Error);
-    if (!Error) Target = Real.string();
-  }
-  bool Replacing = false;
-  if (::stat(Target.c_str(), &Info) == 0) {
+  std::string Why;
+  const auto Refuse = [&](ReplaceResult Result) {
+    Fail(Reason, Why);
+    return Result;
+  };
+  if (Path.empty()) return Why = "no file name", Refuse(ReplaceResult::NotCreated);
+  TTarget Target;
+  if (!FindTarget(Path, Target, Why)) return Refuse(ReplaceResult::NotCreated);
+  if (Target.Exists) {
     // A device or a folder is no document or picture: renaming over it would take it away.
-    if (!S_ISREG(Info.st_mode)) return Fail(Reason, "not a plain file"), ReplaceResult::NotCreated;
-    Replacing = true;
-  } else if (errno != ENOENT) {
-    // A name too long, a loop of links, a folder that may not be searched: no file can be made there.
-    return Fail(Reason, SystemReason(errno)), ReplaceResult::NotCreated;
+    if (!S_ISREG(Target.Info.st_mode)) return Why = "not a plain file", Refuse(ReplaceResult::NotCreated);
+    if (ReadOnly(Target)) return Why = "read-only", Refuse(ReplaceResult::NotCreated);
   }
-  // A unique name beside the target, so the final rename stays on one file system; the name part is kept short
-  // so that a long file name still leaves room for the suffix.
-  const std::size_t Slash = Target.rfind('/');
-  const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
-  const std::string Stem = Target.substr(0, NameStart + std::min<std::size_t>(Target.size() - NameStart, 96));
-  std::string Temp;
-  int Fd = -1;
+  Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!Fd.Valid()) {
+    if (!NoUnnamedFiles(errno)) return Why = SystemReason(errno), Refuse(ReplaceResult::NotCreated);
+    const ReplaceResult Result = ReplaceThroughNamedFile(Target, Data, Why);
+    return Result == ReplaceResult::Replaced ? Result : Refuse(Result);
+  }
+  if (const ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why); Result != ReplaceResult::Replaced)
+    return Refuse(Result);
+  // Its bytes are on the disk already (the flush said so), so closing it can report nothing more.
   int Error = 0;
-  for (int Attempt = 0; Attempt < 16 && Fd < 0; ++Attempt) {
-    const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-    Temp = Stem + ".~" + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
-           std::to_string((Stamp + Attempt) % 1000000000);
-    Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    Error = errno;
-    if (Fd < 0 && Error != EEXIST) break;
+  switch (LinkInPlace(Fd.Get(), Target, Error)) {
+    case TLinked::Done: return ReplaceResult::Replaced;
+    case TLinked::Failed: return Why = SystemReason(Error), Refuse(ReplaceResult::NotWritten);
+    case TLinked::Unsupported: break;
   }
-  if (Fd < 0) return Fail(Reason, SystemReason(Error)), ReplaceResult::NotCreated;
-  // A replaced file keeps its permissions (a private document or picture stays private).
-  bool Ok = true;
-  if (Replacing && ::fchmod(Fd, Info.st_mode & 07777) != 0) Error = errno, Ok = false;
-  Ok = Ok && WriteAll(Fd, Data, Error);
-  // Only bytes on the disk may replace the old ones: a crash after the rename must not leave an empty file.
-  if (Ok && ::fsync(Fd) != 0) Error = errno, Ok = false;
-  if (::close(Fd) != 0 && Ok) Error = errno, Ok = false;
-  if (Ok && std::rename(Temp.c_str(), Target.c_str()) != 0) Error = errno, Ok = false;
-  if (!Ok) {
-    ::unlink(Temp.c_str());
-    return Fail(Reason, SystemReason(Error)), ReplaceResult::NotWritten;
-  }
-  return ReplaceResult::Replaced;
+  const ReplaceResult Result = ReplaceThroughNamedFile(Target, Data, Why);
+  return Result == ReplaceResult::Replaced ? Result : Refuse(Result);
 }
 
 }  // namespace plat::file

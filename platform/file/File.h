@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat::file {
@@ -20,18 +22,33 @@ bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::vector<st
                    std::string* Reason = nullptr);
 bool ReadPlainFile(const std::string& Path, std::size_t MaxBytes, std::string& Out, std::string* Reason = nullptr);
 
+// How much of a file a check of its kind sees before the rest is read.
+constexpr std::size_t HeadBytes = 4096;
+
+// The lines of a plain file, split at LF, CR LF or CR and without their breaks, each read into a string of its own
+// length: reading takes memory near the file's size once. Refused like ReadPlainFile, leaving Lines as they were.
+// Head, when given, sees the file's first HeadBytes (all of a shorter file) before any more of it is read, and
+// refuses the file by raising.
+bool ReadPlainFileLines(const std::string& Path, std::size_t MaxBytes, std::vector<std::string>& Lines,
+                        std::string* Reason = nullptr, const std::function<void(std::string_view Head)>& Head = {});
+
 enum class ReplaceResult {
   Replaced,
-  // No new file could be begun: no name, a missing or closed folder, a name too long, or a path that is no plain
-  // file (a device or a folder is never replaced).
+  // No new file was begun, and the file at Path is as it was: no name, a missing or closed folder, a name too long,
+  // a path that is no plain file (a device or a folder is never replaced), a read-only file, a link that must not
+  // be followed, or a file whose group cannot be kept.
   NotCreated,
   // The new bytes did not all reach the disk (a full disk); the file at Path is as it was.
   NotWritten,
 };
 
-// Puts Data at Path through a new file beside it, written, flushed to the disk and closed, then renamed over Path:
-// Path holds either all its old bytes or all the new ones, and no half-written file remains. A replaced file keeps
-// its permissions; a symbolic link keeps pointing where it did, and the file it names is replaced.
+// Puts Data at Path through a new file in the same folder that has no name until it is whole, written, flushed to
+// the disk and then renamed over Path: Path holds either all its old bytes or all the new ones, and no half-written
+// file remains, even of a save killed midway. A replaced file keeps its permissions, owner and group; a saver who
+// may not give a file away keeps its group and owns it, and one who cannot keep the group is refused. A symbolic
+// link keeps pointing where it did, and the file it names is replaced, or made when there is none; a link in a
+// sticky folder anyone may write, belonging to neither the saver nor the folder's owner, is refused, as the kernel
+// refuses to follow it when protecting such folders.
 ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason = nullptr);
 
 }  // namespace plat::file

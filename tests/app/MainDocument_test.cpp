@@ -233,8 +233,8 @@ TEST_F(MainDocument, SavingOverADocumentOnAFullDisk_KeepsTheOldOneByteForByte) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), {}), 1);
 }
 
-// What is no project document is refused before any control changes, saying which file and why; a document with a
-// bad value names the file and the key, with the values before it applied.
+// What is no project document is refused before any control changes, saying which file and why, and before more
+// than its start is read; a document with a bad value names the file and the key, with the values before it applied.
 TEST_F(MainDocument, Loading_RefusesWhatIsNoDocument_AndNamesTheFileAndTheKey) {
   const auto file = [&](const std::string& Name, const std::string& Text) {
     const std::string path = (Dir / Name).string();
@@ -246,6 +246,9 @@ TEST_F(MainDocument, Loading_RefusesWhatIsNoDocument_AndNamesTheFileAndTheKey) {
   // Larger than any document (a sparse file: nothing of it is on the disk).
   const std::string huge = file("huge.lmtp", "background=True\n");
   std::filesystem::resize_file(huge, (size_t(256) << 20) + 1);
+  // Within the bound, and nothing like a document from its first byte.
+  const std::string zeros = file("zeros.lmtp", "");
+  std::filesystem::resize_file(zeros, size_t(254) << 20);
   struct {
     std::string Path;
     std::string Message;
@@ -255,6 +258,7 @@ TEST_F(MainDocument, Loading_RefusesWhatIsNoDocument_AndNamesTheFileAndTheKey) {
       {file("picture.lmtp", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
        "\"" + (Dir / "picture.lmtp").string() + "\" is not a project document"},
       {file("notes.lmtp", "Shopping:\nmilk=2\n"), "\"" + (Dir / "notes.lmtp").string() + "\" is not a project document"},
+      {zeros, "\"" + zeros + "\" is not a project document"},
       {pipe, "Unable to open file \"" + pipe + "\": not a plain file"},
       {"/dev/zero", "Unable to open file \"/dev/zero\": not a plain file"},
       {huge, "Unable to open file \"" + huge + "\": larger than 256 MB"},
@@ -263,19 +267,24 @@ TEST_F(MainDocument, Loading_RefusesWhatIsNoDocument_AndNamesTheFileAndTheKey) {
   };
   for (const auto& c : cases) {
     TfrmMain* form = Read();
-    try {
-      // A load that waited on the pipe would be let go by this writer with a line that is no document.
-      const testsupport::LatePipeWriter writer(pipe, std::chrono::seconds(3));
-      form->LoadDocument(c.Path);
-      ADD_FAILURE() << c.Path << " loaded";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.what(), c.Message);
-    }
+    std::string message = "loaded";
+    // A load that waited on the pipe would be let go by this writer with a line that is no document.
+    const testsupport::LatePipeWriter writer(pipe, std::chrono::seconds(3));
+    const std::int64_t taken = imagetest::BytesAllocatedDuring([&] {
+      try {
+        form->LoadDocument(c.Path);
+      } catch (const Exception& e) {
+        message = e.what();
+      }
+    });
+    EXPECT_EQ(message, c.Message);
     // Only the document with a bad value got as far as its colour.
-    if (c.Path == (Dir / "cut.lmtp").string())
+    if (c.Path == (Dir / "cut.lmtp").string()) {
       EXPECT_EQ(With(Written(*form), "backcolor", "#FF000000"), With(StartDocument, "transparent", "False"));
-    else
+    } else {
       EXPECT_EQ(Written(*form), StartDocument);
+      EXPECT_LT(taken, std::int64_t(1) << 20) << c.Path;
+    }
   }
 }
 

@@ -2,7 +2,6 @@
 // Pictures, files and ImageMagick round trips shared by the picture file tests.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,27 +12,15 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "support/Allocations.h"
 #include "support/ExifBlock.h"
 #include "support/TempDir.h"
-
-// gcc names the address sanitizer build with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMI_WATCH_ALLOCATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMI_WATCH_ALLOCATIONS 1
-#endif
-#endif
-
-#if defined(LUMI_WATCH_ALLOCATIONS)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, std::size_t),
-                                                        void (*Free)(const volatile void*));
-#endif
 
 namespace imagetest {
 
 using plat::image::Picture;
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::BytesAllocatedDuring;
 using testsupport::WithExifOrientation;
 
 inline std::uint32_t Argb(unsigned A, unsigned R, unsigned G, unsigned B) {
@@ -111,30 +98,6 @@ template <class SkipFn>
 }
 inline ::testing::AssertionResult SamePixels(const Picture& Actual, const Picture& Expected, int Tolerance) {
   return SamePixels(Actual, Expected, Tolerance, [](int, int) { return false; });
-}
-
-// The bytes requested from the heap while Body runs, on any thread (freed ones included); -1 when the build cannot
-// watch allocations (only the sanitizer build can). Calls must not overlap.
-inline std::int64_t BytesAllocatedDuring(const std::function<void()>& Body) {
-#if defined(LUMI_WATCH_ALLOCATIONS)
-  static std::atomic<bool> Watching{false};
-  static std::atomic<std::int64_t> Total{0};
-  // The sanitizer offers no way to take hooks out again: install once and switch them on and off.
-  static const bool Installed = __sanitizer_install_malloc_and_free_hooks(
-      [](const volatile void*, std::size_t Bytes) {
-        if (Watching.load(std::memory_order_relaxed)) Total.fetch_add(std::int64_t(Bytes), std::memory_order_relaxed);
-      },
-      [](const volatile void*) {}) != 0;
-  if (!Installed) return -1;
-  Total = 0;
-  Watching = true;
-  Body();
-  Watching = false;
-  return Total.load();
-#else
-  Body();
-  return -1;
-#endif
 }
 
 inline Bytes ReadFile(const std::filesystem::path& Path) {

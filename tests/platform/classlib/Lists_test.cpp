@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "ClassLibFixtures.h"
+#include "file/File.h"
+#include "support/Allocations.h"
 #include "support/FileSizeLimit.h"
 #include "support/PipeWriter.h"
 #include "support/TempDir.h"
@@ -130,6 +132,92 @@ TEST(StringList, LoadRefusesPipesDevicesAndFilesPastTheBound) {
   TStringList l;
   l.LoadFromFile(big, 5000);
   EXPECT_EQ(l.Count(), 1);
+}
+
+// Lines are read through a buffer of 64 KB: a break split across two fills, a line filling one exactly, lines many
+// times longer, and the file's end with or without a break all read as they would from the whole text.
+TEST(StringList, LoadFromFile_SplitsLinesAlikeWhereverTheBufferEnds) {
+  const size_t Fill = 1 << 16;
+  const std::string a(Fill - 1, 'a'), b(Fill, 'b'), c(3 * Fill + 7, 'c');
+  const struct {
+    const char* What;
+    std::string Text;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"every kind of break", "a=1\r\nb=2\rc=3\nd=4", {"a=1", "b=2", "c=3", "d=4"}},
+      {"nothing", "", {}},
+      {"blank lines", "\n\r\r\n\n", {"", "", "", ""}},
+      {"CR LF across two fills", a + "\r\nx", {a, "x"}},
+      {"CR then CR LF across two fills", a + "\r\r\n", {a, ""}},
+      {"a line filling one exactly", b + "\nx\n", {b, "x"}},
+      {"a line begun in one fill and ended in the next", "x\n" + a + "\n", {"x", a}},
+      {"long lines, one ending the file", c + "\r\n" + b + "\r" + c, {c, b, c}},
+      {"a long line ending at a last CR", c + "\r", {c}},
+  };
+  testsupport::TempDir dir;
+  const std::string path = (dir / "lines.txt").string();
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.What);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << t.Text;
+    TStringList l;
+    l.LoadFromFile(path);
+    EXPECT_EQ(l.Items(), t.Lines);
+    TStringList fromText;
+    fromText.SetText(t.Text);
+    EXPECT_EQ(fromText.Items(), t.Lines);
+  }
+}
+
+// A big file is held once, in its lines: not first whole and then again split.
+TEST(StringList, LoadFromFile_TakesMemoryNearTheFileSizeOnce) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "big.txt").string();
+  size_t size = 0;
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 3; ++i) out << "item" << i << "=" << std::string(8 << 20, char('A' + i)) << "\n";
+    for (int i = 0; i < 1000; ++i) out << "key" << i << "=" << std::string(100, 'v') << "\r\n";
+    size = size_t(out.tellp());
+  }
+  TStringList l;
+  const std::int64_t taken = testsupport::BytesAllocatedDuring([&] { l.LoadFromFile(path); });
+  ASSERT_EQ(l.Count(), 1003);
+  EXPECT_EQ(l.Strings(2).size(), (8u << 20) + 6);
+  if (taken < 0) GTEST_SKIP() << "only the sanitizer build watches allocations";
+  EXPECT_LT(taken, std::int64_t(size + size / 8)) << "for a file of " << size << " bytes";
+}
+
+// The start of a file is looked at before the rest is read: a file refused there costs no more than its start,
+// however large it claims to be.
+TEST(StringList, LoadFromFile_LooksAtTheStartFirst_AndARefusalReadsNoMore) {
+  testsupport::TempDir dir;
+  const std::string small = (dir / "small.txt").string(), sparse = (dir / "sparse.txt").string();
+  std::ofstream(small, std::ios::binary) << "a=1\nb=2";
+  std::ofstream(sparse, std::ios::binary) << "not this kind\n";
+  std::filesystem::resize_file(sparse, size_t(64) << 20);
+  std::string head;
+  const auto look = [&](std::string_view Head) { head = Head; };
+  TStringList l;
+  l.LoadFromFile(small, SIZE_MAX, look);
+  EXPECT_EQ(head, "a=1\nb=2");
+  EXPECT_EQ(l.Count(), 2);
+
+  bool refused = false;
+  const std::int64_t taken = testsupport::BytesAllocatedDuring([&] {
+    try {
+      l.LoadFromFile(sparse, SIZE_MAX, [&](std::string_view Head) {
+        look(Head);
+        throw EReadError("not this kind");
+      });
+    } catch (const EReadError&) {
+      refused = true;
+    }
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(head.size(), plat::file::HeadBytes);
+  EXPECT_EQ(head.substr(0, 14), "not this kind\n");
+  EXPECT_EQ(l.Items(), (std::vector<std::string>{"a=1", "b=2"}));
+  EXPECT_LT(taken, std::int64_t(1) << 20);
 }
 
 TEST(StrToBool, NumbersAndTrueFalseInAnyCase_AnythingElseRaises) {
