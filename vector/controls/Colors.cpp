@@ -5,10 +5,12 @@
 
 #include "foundation/Canvas.h"
 #include "foundation/NumberText.h"
+#include "ui/Keys.h"
 
 namespace {
 
-constexpr uint16_t LeftKey = 37, UpKey = 38, RightKey = 39, DownKey = 40;
+namespace keys = plat::ui::keys;
+
 // A key moves a picked value this much of its range.
 constexpr float KeyStep = 0.01f;
 // The pictures are made at most this many pixels along a side and stretched beyond: a huge control must not make
@@ -217,10 +219,10 @@ void TvxColorQuad::MouseUp(TMouseButton Button, TShiftState Shift, float X, floa
 void TvxColorQuad::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   float s = FSat, l = FLum;
   switch (Key) {
-    case LeftKey: s -= KeyStep; break;
-    case RightKey: s += KeyStep; break;
-    case UpKey: l += KeyStep; break;
-    case DownKey: l -= KeyStep; break;
+    case keys::Left: s -= KeyStep; break;
+    case keys::Right: s += KeyStep; break;
+    case keys::Up: l += KeyStep; break;
+    case keys::Down: l -= KeyStep; break;
     default: inherited::KeyDown(Key, KeyChar, Shift); return;
   }
   Key = 0;
@@ -347,10 +349,10 @@ void TvxColorPicker::MouseUp(TMouseButton Button, TShiftState Shift, float X, fl
 void TvxColorPicker::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   // Toward hue 0 is up on a vertical strip and left on a horizontal one.
   switch (Key) {
-    case LeftKey:
-    case UpKey: Key = 0; SetHue(FHue - KeyStep); return;
-    case RightKey:
-    case DownKey: Key = 0; SetHue(FHue + KeyStep); return;
+    case keys::Left:
+    case keys::Up: Key = 0; SetHue(FHue - KeyStep); return;
+    case keys::Right:
+    case keys::Down: Key = 0; SetHue(FHue + KeyStep); return;
     default: inherited::KeyDown(Key, KeyChar, Shift);
   }
 }
@@ -509,8 +511,8 @@ void TvxGradientEdit::MouseUp(TMouseButton Button, TShiftState Shift, float X, f
 }
 
 void TvxGradientEdit::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if ((Key == LeftKey || Key == RightKey) && FCurrentPoint >= 0) {
-    const float step = Key == LeftKey ? -KeyStep : KeyStep;
+  if ((Key == keys::Left || Key == keys::Right) && FCurrentPoint >= 0) {
+    const float step = Key == keys::Left ? -KeyStep : KeyStep;
     Key = 0;
     MoveCurrent(FGradient->Points().GetPoint(FCurrentPoint)->Offset() + step);
     return;

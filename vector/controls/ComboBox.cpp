@@ -7,11 +7,13 @@
 #include "controls/ListBox.h"
 #include "controls/Popup.h"
 #include "foundation/Canvas.h"
+#include "ui/Keys.h"
 #include "visual/Text.h"
 
 namespace {
 
-constexpr uint16_t ReturnKey = 13, SpaceKey = 32, DownKey = 40, F4Key = 115;
+namespace keys = plat::ui::keys;
+
 // The open list shows this many items at most and scrolls the rest, as the pop-up box's does.
 constexpr int ShownItems = 12;
 // The list's frame around the items, top and bottom together.
@@ -235,7 +237,7 @@ void TvxComboBox::ItemsReplaced(int AKept) {
 }
 
 void TvxComboBox::ListKeyDown(uint16_t& Key, char16_t&, TShiftState) {
-  if (Key != ReturnKey && Key != SpaceKey) return;
+  if (Key != keys::Return && Key != keys::Space) return;
   Key = 0;
   CloseUp(true);
 }
@@ -267,7 +269,7 @@ void TvxComboBox::Click() {
 }
 
 void TvxComboBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if ((Key == DownKey && Shift.Contains(ssAlt)) || Key == F4Key || Key == ReturnKey || Key == SpaceKey) {
+  if ((Key == keys::Down && Shift.Contains(ssAlt)) || Key == keys::F4 || Key == keys::Return || Key == keys::Space) {
     Key = 0;
     KeyChar = 0;
     DropDown();

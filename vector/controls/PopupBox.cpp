@@ -4,10 +4,12 @@
 
 #include "controls/ListBox.h"
 #include "controls/Popup.h"
+#include "ui/Keys.h"
 
 namespace {
 
-constexpr uint16_t ReturnKey = 13, SpaceKey = 32, DownKey = 40, F4Key = 115;
+namespace keys = plat::ui::keys;
+
 // The pop-up lists this many entries at most and scrolls the rest.
 constexpr int ShownEntries = 12;
 constexpr float EntryHeight = 20;
@@ -96,7 +98,7 @@ void TvxPopupBox::Click() {
 
 void TvxPopupBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   const int count = FItems->Count();
-  if ((Key == DownKey && Shift.Contains(ssAlt)) || Key == F4Key) {
+  if ((Key == keys::Down && Shift.Contains(ssAlt)) || Key == keys::F4) {
     Key = 0;
     DropDown();
     return;
@@ -168,7 +170,7 @@ void TvxPopupBox::CloseUp(bool APick) {
 void TvxPopupBox::ItemClick(TPersistent*) { CloseUp(true); }
 
 void TvxPopupBox::ListKeyDown(uint16_t& Key, char16_t&, TShiftState) {
-  if (Key != ReturnKey && Key != SpaceKey) return;
+  if (Key != keys::Return && Key != keys::Space) return;
   Key = 0;
   CloseUp(true);
 }

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "controls/Expander.h"
+#include "ui/Keys.h"
 
 namespace {
 
-constexpr uint16_t PageUpKey = 33, PageDownKey = 34, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38, RightKey = 39,
-                   DownKey = 40;
+namespace keys = plat::ui::keys;
+
 // How far an item's items stand in from it: the width of its arrow.
 constexpr float Indent = 16;
 
@@ -319,32 +320,32 @@ void TvxTreeView::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   TvxTreeViewItem* to = nullptr;
   bool taken = true;
   switch (Key) {
-    case UpKey:
+    case keys::Up:
       to = rows.empty() ? nullptr : rows[size_t(std::max(at - 1, 0))];
       break;
-    case DownKey:
+    case keys::Down:
       to = rows.empty() ? nullptr : rows[size_t(std::min(at + 1, count - 1))];
       break;
-    case PageUpKey:
+    case keys::PageUp:
       to = rows.empty() ? nullptr : rows[size_t(std::max(at - page, 0))];
       break;
-    case PageDownKey:
+    case keys::PageDown:
       to = rows.empty() ? nullptr : rows[size_t(std::min(std::max(at, 0) + page, count - 1))];
       break;
-    case HomeKey:
+    case keys::Home:
       to = rows.empty() ? nullptr : rows.front();
       break;
-    case EndKey:
+    case keys::End:
       to = rows.empty() ? nullptr : rows.back();
       break;
-    case RightKey:
+    case keys::Right:
       if (!selected || selected->Count() == 0) break;
       if (!selected->IsExpanded())
         selected->SetIsExpanded(true);
       else
         to = selected->ItemByIndex(0);
       break;
-    case LeftKey:
+    case keys::Left:
       if (!selected) break;
       if (selected->IsExpanded() && selected->Count() > 0)
         selected->SetIsExpanded(false);
