@@ -1,6 +1,5 @@
 #include "controls/Buttons.h"
 
-#include "model/Registry.h"
 #include "ui/Keys.h"
 
 namespace {
@@ -172,10 +171,3 @@ const TClassInfo& TvxHudButton::StaticClassInfo() { return ClassInfoOf<TvxHudBut
 const TClassInfo& TvxHudSpeedButton::StaticClassInfo() { return ClassInfoOf<TvxHudSpeedButton>("TvxHudSpeedButton"); }
 const TClassInfo& TvxHudCheckBox::StaticClassInfo() { return ClassInfoOf<TvxHudCheckBox>("TvxHudCheckBox"); }
 const TClassInfo& TvxHudRadioButton::StaticClassInfo() { return ClassInfoOf<TvxHudRadioButton>("TvxHudRadioButton"); }
-
-void RegisterButtonClasses() {
-  RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
-  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudButton::StaticClassInfo(), &TvxHudSpeedButton::StaticClassInfo(),
-                                &TvxHudCheckBox::StaticClassInfo(), &TvxHudRadioButton::StaticClassInfo()});
-}

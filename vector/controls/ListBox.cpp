@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "model/Registry.h"
 #include "ui/Keys.h"
 #include "visual/Text.h"
 
@@ -472,10 +471,4 @@ int ChoiceForKey(uint16_t Key, int AIndex, int ACount, int APage) {
     default:
       return -2;
   }
-}
-
-void RegisterListBoxClasses() {
-  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
-  RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/Registry.h"
 #include "ui/Keys.h"
 
 namespace {
@@ -200,8 +199,3 @@ void TvxTrackBar::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
 }
 
 const TClassInfo& TvxHudTrackBar::StaticClassInfo() { return ClassInfoOf<TvxHudTrackBar>("TvxHudTrackBar"); }
-
-void RegisterTrackBarClasses() {
-  RegisterObjectClasses("Controls", {&TvxTrackBar::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudTrackBar::StaticClassInfo()});
-}
