@@ -43,6 +43,8 @@ TvxTreeViewItem* ItemOf(const TvxObject* AObject, int Index) {
 const TClassInfo& TvxTreeViewItem::StaticClassInfo() { return ClassInfoOf<TvxTreeViewItem>("TvxTreeViewItem"); }
 
 void TvxTreeViewItem::DescribeClass(TClassBuilder<TvxTreeViewItem>& c) {
+  // Streams keep the item's own Visible, not whether a collapsed item above it hides it now.
+  c.Property("Visible", &TvxTreeViewItem::OwnVisible, &TvxTreeViewItem::SetVisible).Default(true);
   c.Property("TextAlign", &TvxTreeViewItem::TextAlign, &TvxTreeViewItem::SetTextAlign).Default(vgTextAlignNear);
   c.Property("IsExpanded", &TvxTreeViewItem::IsExpanded, &TvxTreeViewItem::SetIsExpanded).Default(false);
   c.Property("IsSelected", &TvxTreeViewItem::IsSelected);
@@ -105,6 +107,25 @@ void TvxTreeViewItem::SetIsSelected(bool Value) {
   if (self) ApplyTriggerEffect(this, "IsSelected");
 }
 
+bool TvxTreeViewItem::FoldedAway() const {
+  const TvxTreeViewItem* parent = ParentItem();
+  return parent && !parent->IsExpanded();
+}
+
+void TvxTreeViewItem::SetVisible(bool Value) {
+  FOwnVisible = Value;
+  const TWeak<TvxTreeViewItem> self(this);
+  inherited::SetVisible(Value && !FoldedAway());
+  // While a stream is read, the item above sorts its items out once it is loaded.
+  if (!self || IsLoading()) return;
+  if (TvxTreeView* tree = TreeView()) tree->Realign();
+}
+
+void TvxTreeViewItem::ChangeParent() {
+  inherited::ChangeParent();
+  if (!IsLoading() && !IsDestroying()) inherited::SetVisible(FOwnVisible && !FoldedAway());
+}
+
 void TvxTreeViewItem::UpdateItems() {
   const TWeak<TvxTreeViewItem> self(this);
   bool any = false;
@@ -112,7 +133,7 @@ void TvxTreeViewItem::UpdateItems() {
     auto* item = dynamic_cast<TvxTreeViewItem*>(c);
     if (!item) return;
     any = true;
-    item->SetVisible(FIsExpanded);
+    item->TvxVisualObject::SetVisible(FIsExpanded && item->FOwnVisible);
   });
   if (!self) return;
   if (TvxExpanderButton* button = FButton.Get()) {
