@@ -84,10 +84,8 @@ constexpr int LoaderShutdownMs = 1000;
 
 }  // namespace
 
-void InitializeVectorEngine() {
+void RegisterVectorClasses() {
   RegisterClasses({&TvxWideStrings::StaticClassInfo(), &TvxWideStringList::StaticClassInfo()});
-  // Division by zero and overflow give infinities, invalid operations NaN.
-  fedisableexcept(FE_ALL_EXCEPT);
   RegisterClasses({&TvxBitmap::StaticClassInfo(), &TvxPathData::StaticClassInfo(), &TvxBrush::StaticClassInfo(),
                    &TvxBounds::StaticClassInfo(), &TvxPosition::StaticClassInfo(), &TvxGradient::StaticClassInfo(),
                    &TvxGradientPoints::StaticClassInfo(), &TvxGradientPoint::StaticClassInfo(),
@@ -95,7 +93,6 @@ void InitializeVectorEngine() {
   RegisterClasses({&TvxResources::StaticClassInfo(), &TvxObject::StaticClassInfo(), &TvxContent::StaticClassInfo(),
                    &TvxControl::StaticClassInfo()});
   // The category list is observable and follows this order; a category named again gets its classes appended.
-  // Rows whose classes this engine does not have are left out.
   RegisterObjectClasses("Resources", {&TvxBrushObject::StaticClassInfo(), &TvxPathObject::StaticClassInfo(),
                                       &TvxBitmapObject::StaticClassInfo()});
   RegisterClasses({&TvxCustomScene::StaticClassInfo(), &TvxScene::StaticClassInfo()});
@@ -112,7 +109,6 @@ void InitializeVectorEngine() {
                      &TvxBitmapAnimation::StaticClassInfo(), &TvxColorKeyAnimation::StaticClassInfo(),
                      &TvxFloatKeyAnimation::StaticClassInfo(), &TvxPathAnimation::StaticClassInfo(),
                      &TvxPathSwitcher::StaticClassInfo()});
-  TvxObject::SetFloatAnimationClass(&TvxFloatAnimation::StaticClassInfo());
   RegisterObjectClasses("Effects", {&TvxShadowEffect::StaticClassInfo(), &TvxBlurEffect::StaticClassInfo(),
                                     &TvxGlowEffect::StaticClassInfo(), &TvxInnerGlowEffect::StaticClassInfo(),
                                     &TvxBevelEffect::StaticClassInfo(), &TvxReflectionEffect::StaticClassInfo()});
@@ -195,6 +191,13 @@ void InitializeVectorEngine() {
                                      &TvxCompoundPopupBox::StaticClassInfo(), &TvxCompoundColorButton::StaticClassInfo(),
                                      &TvxCompoundImage::StaticClassInfo()});
   RegisterObjectClasses("Design", {&TvxInspector::StaticClassInfo()});
+}
+
+void InitializeVectorEngine() {
+  // Division by zero and overflow give infinities, invalid operations NaN.
+  fedisableexcept(FE_ALL_EXCEPT);
+  RegisterVectorClasses();
+  TvxObject::SetFloatAnimationClass(&TvxFloatAnimation::StaticClassInfo());
   InstallQuartzCanvas();
   InstallQuartzFilter();
 }

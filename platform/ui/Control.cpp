@@ -7,6 +7,7 @@
 
 #include "draw/Cairo.h"
 #include "ui/EventLoop.h"
+#include "ui/Keys.h"
 #include "ui/LeakWatch_p.h"
 #include "ui/Ui_p.h"
 
@@ -48,50 +49,50 @@ uint16_t KeyCodeOf(guint KeyVal) {
   if (KeyVal >= GDK_KEY_a && KeyVal <= GDK_KEY_z) return uint16_t('A' + (KeyVal - GDK_KEY_a));
   if (KeyVal >= GDK_KEY_A && KeyVal <= GDK_KEY_Z) return uint16_t('A' + (KeyVal - GDK_KEY_A));
   if (KeyVal >= GDK_KEY_0 && KeyVal <= GDK_KEY_9) return uint16_t('0' + (KeyVal - GDK_KEY_0));
-  if (KeyVal >= GDK_KEY_KP_0 && KeyVal <= GDK_KEY_KP_9) return uint16_t(96 + (KeyVal - GDK_KEY_KP_0));
-  if (KeyVal >= GDK_KEY_F1 && KeyVal <= GDK_KEY_F24) return uint16_t(112 + (KeyVal - GDK_KEY_F1));
+  if (KeyVal >= GDK_KEY_KP_0 && KeyVal <= GDK_KEY_KP_9) return uint16_t(keys::KeypadZero + (KeyVal - GDK_KEY_KP_0));
+  if (KeyVal >= GDK_KEY_F1 && KeyVal <= GDK_KEY_F24) return uint16_t(keys::F1 + (KeyVal - GDK_KEY_F1));
   switch (KeyVal) {
-    case GDK_KEY_BackSpace: return 8;
+    case GDK_KEY_BackSpace: return keys::Backspace;
     case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab: return 9;
+    case GDK_KEY_ISO_Left_Tab: return keys::Tab;
     case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter: return 13;
+    case GDK_KEY_KP_Enter: return keys::Return;
     case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R: return 16;
+    case GDK_KEY_Shift_R: return keys::Shift;
     case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R: return 17;
+    case GDK_KEY_Control_R: return keys::Ctrl;
     case GDK_KEY_Alt_L:
-    case GDK_KEY_Alt_R: return 18;
-    case GDK_KEY_Escape: return 27;
-    case GDK_KEY_space: return 32;
+    case GDK_KEY_Alt_R: return keys::Alt;
+    case GDK_KEY_Escape: return keys::Escape;
+    case GDK_KEY_space: return keys::Space;
     case GDK_KEY_Page_Up:
-    case GDK_KEY_KP_Page_Up: return 33;
+    case GDK_KEY_KP_Page_Up: return keys::PageUp;
     case GDK_KEY_Page_Down:
-    case GDK_KEY_KP_Page_Down: return 34;
+    case GDK_KEY_KP_Page_Down: return keys::PageDown;
     case GDK_KEY_End:
-    case GDK_KEY_KP_End: return 35;
+    case GDK_KEY_KP_End: return keys::End;
     case GDK_KEY_Home:
-    case GDK_KEY_KP_Home: return 36;
+    case GDK_KEY_KP_Home: return keys::Home;
     case GDK_KEY_Left:
-    case GDK_KEY_KP_Left: return 37;
+    case GDK_KEY_KP_Left: return keys::Left;
     case GDK_KEY_Up:
-    case GDK_KEY_KP_Up: return 38;
+    case GDK_KEY_KP_Up: return keys::Up;
     case GDK_KEY_Right:
-    case GDK_KEY_KP_Right: return 39;
+    case GDK_KEY_KP_Right: return keys::Right;
     case GDK_KEY_Down:
-    case GDK_KEY_KP_Down: return 40;
+    case GDK_KEY_KP_Down: return keys::Down;
     case GDK_KEY_Insert:
-    case GDK_KEY_KP_Insert: return 45;
+    case GDK_KEY_KP_Insert: return keys::Insert;
     case GDK_KEY_Delete:
-    case GDK_KEY_KP_Delete: return 46;
+    case GDK_KEY_KP_Delete: return keys::Delete;
     case GDK_KEY_Super_L:
-    case GDK_KEY_Super_R: return 91;
-    case GDK_KEY_Menu: return 93;
-    case GDK_KEY_KP_Multiply: return 106;
-    case GDK_KEY_KP_Add: return 107;
-    case GDK_KEY_KP_Subtract: return 109;
-    case GDK_KEY_KP_Decimal: return 110;
-    case GDK_KEY_KP_Divide: return 111;
+    case GDK_KEY_Super_R: return keys::Super;
+    case GDK_KEY_Menu: return keys::ContextMenu;
+    case GDK_KEY_KP_Multiply: return keys::KeypadMultiply;
+    case GDK_KEY_KP_Add: return keys::KeypadAdd;
+    case GDK_KEY_KP_Subtract: return keys::KeypadSubtract;
+    case GDK_KEY_KP_Decimal: return keys::KeypadDecimal;
+    case GDK_KEY_KP_Divide: return keys::KeypadDivide;
     default: return 0;
   }
 }

@@ -44,8 +44,7 @@ struct WheelEvent {
   double Y = 0;
 };
 
-// Key codes are the design's virtual-key numbers: Esc 27, Enter 13, Tab 9, arrows 37-40, Home 36, End 35, keypad
-// + 107 and - 109, letters and digits by their upper-case character, F1.. from 112.
+// Key codes are the design's virtual-key numbers, named in ui/Keys.h.
 struct KeyEvent {
   uint16_t Key = 0;
   uint32_t ShiftState = 0;

@@ -6,6 +6,7 @@
 #include "scene/Form.h"
 #include "scene/Scene3D.h"
 #include "scene/Scene3D_p.h"
+#include "ui/Keys.h"
 #include "ui/Window.h"
 
 namespace {
@@ -272,7 +273,7 @@ void Tdx3DScene::KeyDown(uint16_t& Key, TShiftState Shift) {
     KeyUpChar(key, c, TShiftState{ssCtrl});
     return;
   }
-  if (Key == 9 && SceneRoot()) {
+  if (Key == plat::ui::keys::Tab && SceneRoot()) {
     Key = 0;
     NavigateTab(Shift.Contains(ssShift));
     return;

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -149,6 +151,75 @@ TEST_F(Engine, EachClassIsListedUnderItsCategory_CategoriesSorted_LaterRegistrat
   // frames: they are no category's.
   for (const auto& [Category, Class] : Listed)
     for (const char* Part : {"TvxThumb", "TvxExpanderButton", "TvxSelectionItem"}) EXPECT_NE(Class, Part) << Category;
+}
+
+// Every class the program's window layouts and styles name (their roots aside: the program makes its windows
+// itself; and the 3D engine's, which its own start-up registers), and every control class the engine publishes, is
+// made by its name. The parts a control makes for itself and never writes are no stream's to name.
+TEST_F(Engine, EveryClassTheLayoutsStylesAndControlsName_IsMadeByItsName) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> named;  // class, where it is named
+  int layouts = 0;
+  for (const auto& entry : fs::directory_iterator(testsupport::SourceDir() / "resources")) {
+    if (entry.path().extension() != ".txt" || entry.path().filename() == "CMakeLists.txt") continue;
+    ++layouts;
+    std::ifstream in(entry.path());
+    bool root = true;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string word, cls;
+      if (!(words >> word) || word != "object") continue;
+      // "object Name: TClass" or "object TClass".
+      while (words >> cls) {}
+      if (std::exchange(root, false) || cls.rfind("Tdx", 0) == 0) continue;
+      named.emplace(cls, entry.path().filename().string());
+    }
+  }
+  EXPECT_GE(layouts, 5) << "the resources were found";
+  const std::set<std::string> parts = {"TvxComboListBox", "TvxStringListBoxItem", "TvxSpinButton",
+                                       "TvxScrollContent", "TvxTextView", "TvxViewerPicture"};
+  const std::regex published(R"re(ClassInfoOf<\w+>\("(\w+)"\))re");
+  for (const auto& entry : fs::directory_iterator(testsupport::SourceDir() / "vector" / "controls")) {
+    if (entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path());
+    const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator m(code.begin(), code.end(), published), end; m != end; ++m)
+      if (!parts.count((*m)[1])) named.emplace((*m)[1], entry.path().filename().string());
+  }
+  EXPECT_GT(named.size(), 100u);
+  for (const auto& [name, where] : named) {
+    SCOPED_TRACE(name + " of " + where);
+    const TClassInfo* info = FindClass(name);
+    ASSERT_NE(info, nullptr);
+    // The form library's dialogs and menus need a display to be made; the engine's objects are made here.
+    if (!info->InheritsFrom(TvxObject::StaticClassInfo())) continue;
+    auto* made = dynamic_cast<TvxObject*>(info->Create(nullptr));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->ClassName(), name);
+    made->Free();
+  }
+}
+
+// The engine's classes are listed once, in its start-up: another list of them elsewhere would drift from it.
+TEST(EngineLayout, OnlyTheStartUpRegistersTheEnginesClasses) {
+  namespace fs = std::filesystem;
+  const fs::path root = testsupport::SourceDir() / "vector";
+  int read = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const fs::path rel = entry.path().lexically_relative(root);
+    // The start-up's list, and the registry that takes it.
+    if (!entry.is_regular_file() || rel == "Engine.cpp" || rel == "model/Registry.h" || rel == "model/Registry.cpp")
+      continue;
+    std::ifstream in(entry.path());
+    ++read;
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++lineNo;
+      for (const char* call : {"RegisterObjectClasses(", "RegisterClasses("})
+        EXPECT_EQ(line.find(call), std::string::npos) << rel.string() << ":" << lineNo << ": " << line;
+    }
+  }
+  EXPECT_GT(read, 100) << "the source tree was found";
 }
 
 // Each class a window layout names is made, read with its properties and written again unchanged: what is read

@@ -7,11 +7,13 @@
 
 #include "classlib/StrUtils.h"
 #include "foundation/NumberText.h"
+#include "ui/Keys.h"
 #include "visual/Text.h"
 
 namespace {
 
-constexpr uint16_t HomeKey = 36, LeftKey = 37, UpKey = 38, RightKey = 39, DownKey = 40;
+namespace keys = plat::ui::keys;
+
 // Without a Frequency an arrow turns the knob by a degree.
 constexpr double KeyStep = 1;
 // A pointer this close to the centre points nowhere.
@@ -136,11 +138,11 @@ void TvxAngleButton::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift
   const double step = FFrequency > 0 ? FFrequency : KeyStep;
   double to = FValue;
   switch (Key) {
-    case RightKey:
-    case UpKey: to = double(FValue) + step; break;
-    case LeftKey:
-    case DownKey: to = double(FValue) - step; break;
-    case HomeKey: to = 0; break;
+    case keys::Right:
+    case keys::Up: to = double(FValue) + step; break;
+    case keys::Left:
+    case keys::Down: to = double(FValue) - step; break;
+    case keys::Home: to = 0; break;
     default: inherited::KeyDown(Key, KeyChar, Shift); return;
   }
   Key = 0;

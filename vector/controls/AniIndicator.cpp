@@ -6,7 +6,6 @@
 
 #include "foundation/Canvas.h"
 #include "foundation/Timer.h"
-#include "model/Registry.h"
 
 namespace {
 
@@ -91,5 +90,3 @@ void TvxAniIndicator::Paint() {
   canvas->StrokeCap = vgCapFlat;
   canvas->StrokeThickness = 1;
 }
-
-void RegisterAniIndicatorClasses() { RegisterObjectClasses("Controls", {&TvxAniIndicator::StaticClassInfo()}); }

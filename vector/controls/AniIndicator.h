@@ -40,6 +40,3 @@ class TvxAniIndicator : public TvxControl {
   int FPhase = 0;
   TWeak<TvxTimer> FTimer;
 };
-
-// Registers the indicator by name and category.
-void RegisterAniIndicatorClasses();

@@ -1,11 +1,10 @@
 #include "controls/Buttons.h"
 
-#include "model/Registry.h"
+#include "ui/Keys.h"
 
 namespace {
 
-constexpr uint16_t ReturnKey = 13;
-constexpr uint16_t SpaceKey = 32;
+namespace keys = plat::ui::keys;
 
 // The trigger walks for a changed state; the first may free the control.
 void RunTriggers(TvxVisualObject* AControl, const char* ATrigger) {
@@ -48,7 +47,7 @@ void TvxButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y
 }
 
 void TvxButton::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if (!ClickOnKey(Key, KeyChar, {SpaceKey, ReturnKey})) inherited::KeyDown(Key, KeyChar, Shift);
+  if (!ClickOnKey(Key, KeyChar, {keys::Space, keys::Return})) inherited::KeyDown(Key, KeyChar, Shift);
 }
 
 const TClassInfo& TvxSpeedButton::StaticClassInfo() { return ClassInfoOf<TvxSpeedButton>("TvxSpeedButton"); }
@@ -137,7 +136,7 @@ void TvxCheckBox::Click() {
 }
 
 void TvxCheckBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if (!ClickOnKey(Key, KeyChar, {SpaceKey})) inherited::KeyDown(Key, KeyChar, Shift);
+  if (!ClickOnKey(Key, KeyChar, {keys::Space})) inherited::KeyDown(Key, KeyChar, Shift);
 }
 
 const TClassInfo& TvxRadioButton::StaticClassInfo() { return ClassInfoOf<TvxRadioButton>("TvxRadioButton"); }
@@ -172,10 +171,3 @@ const TClassInfo& TvxHudButton::StaticClassInfo() { return ClassInfoOf<TvxHudBut
 const TClassInfo& TvxHudSpeedButton::StaticClassInfo() { return ClassInfoOf<TvxHudSpeedButton>("TvxHudSpeedButton"); }
 const TClassInfo& TvxHudCheckBox::StaticClassInfo() { return ClassInfoOf<TvxHudCheckBox>("TvxHudCheckBox"); }
 const TClassInfo& TvxHudRadioButton::StaticClassInfo() { return ClassInfoOf<TvxHudRadioButton>("TvxHudRadioButton"); }
-
-void RegisterButtonClasses() {
-  RegisterObjectClasses("Boxes", {&TvxCheckBox::StaticClassInfo(), &TvxRadioButton::StaticClassInfo()});
-  RegisterObjectClasses("Buttons", {&TvxButton::StaticClassInfo(), &TvxSpeedButton::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudButton::StaticClassInfo(), &TvxHudSpeedButton::StaticClassInfo(),
-                                &TvxHudCheckBox::StaticClassInfo(), &TvxHudRadioButton::StaticClassInfo()});
-}

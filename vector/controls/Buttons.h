@@ -140,6 +140,3 @@ class TvxHudRadioButton : public TvxRadioButton {
  protected:
   ~TvxHudRadioButton() override = default;
 };
-
-// Registers the buttons and boxes by name and category.
-void RegisterButtonClasses();

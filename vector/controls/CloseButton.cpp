@@ -1,6 +1,5 @@
 #include "controls/CloseButton.h"
 
-#include "model/Registry.h"
 #include "scene/Form.h"
 
 const TClassInfo& TvxCloseButton::StaticClassInfo() { return ClassInfoOf<TvxCloseButton>("TvxCloseButton"); }
@@ -20,9 +19,4 @@ void TvxCloseButton::Click() {
 
 const TClassInfo& TvxHudCloseButton::StaticClassInfo() {
   return ClassInfoOf<TvxHudCloseButton>("TvxHudCloseButton");
-}
-
-void RegisterCloseButtonClasses() {
-  RegisterObjectClasses("Windows", {&TvxCloseButton::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudCloseButton::StaticClassInfo()});
 }

@@ -25,6 +25,3 @@ class TvxHudCloseButton : public TvxCloseButton {
  protected:
   ~TvxHudCloseButton() override = default;
 };
-
-// Registers the close buttons by name and category.
-void RegisterCloseButtonClasses();

@@ -5,10 +5,12 @@
 
 #include "foundation/Canvas.h"
 #include "foundation/NumberText.h"
+#include "ui/Keys.h"
 
 namespace {
 
-constexpr uint16_t LeftKey = 37, UpKey = 38, RightKey = 39, DownKey = 40;
+namespace keys = plat::ui::keys;
+
 // A key moves a picked value this much of its range.
 constexpr float KeyStep = 0.01f;
 // The pictures are made at most this many pixels along a side and stretched beyond: a huge control must not make
@@ -18,6 +20,10 @@ constexpr float CheckerSize = 4;
 constexpr TvxColor FrameColor = 0xFF222222, MarkerColor = 0xFFFFFFFF, PickedColor = 0xFFF69E2D;
 // The gradient edit's markers, under its bar.
 constexpr float MarkerHeight = 9, MarkerHalfWidth = 4;
+// A stop dragged this far above or below the gradient edit goes when it is let go there.
+constexpr float DragOffDistance = 20;
+// Fewer stops make no gradient.
+constexpr int MinStops = 2;
 
 float Clamped01(float Value) { return std::clamp(Value, 0.0f, 1.0f); }
 
@@ -62,6 +68,13 @@ void DrawRing(TvxCanvas& ACanvas, const TvxPoint& P, float Opacity) {
 // Hue, saturation and lightness with the alpha of A (0 .. 1).
 TvxColor HslaColor(float H, float S, float L, float A) {
   return (HSLToRGB(H, S, L) & 0x00FFFFFF) | (uint32_t(SaturatingRound<int32_t>(A * 255)) << 24);
+}
+
+// Keeps in AList the live entries that still name AOwner (through ALink), and AItem once.
+template <class T, class O, class L>
+void KeepLinked(std::vector<TWeak<T>>& AList, T* AItem, const O* AOwner, L ALink) {
+  std::erase_if(AList, [&](const TWeak<T>& w) { return !w || (w.Get()->*ALink)() != AOwner || w.Get() == AItem; });
+  AList.emplace_back(AItem);
 }
 
 }  // namespace
@@ -140,10 +153,19 @@ void TvxColorQuad::Change(float H, float S, float L, float A) {
   // While a stream is read the box may not be known yet, and nothing listens.
   if (IsLoading()) return;
   Repaint();
-  if (TvxColorBox* box = FColorBox.Get()) box->SetColorValue(ColorValue());
   const TWeak<TvxColorQuad> self(this);
+  if (TvxColorBox* box = FColorBox.Get()) box->SetColorValue(ColorValue());
+  // Copied: a picker told may link another quad, or free this one.
+  const std::vector<TWeak<TvxColorPicker>> pickers = FPickers;
+  for (const TWeak<TvxColorPicker>& p : pickers)
+    if (self && p && p->ColorQuad() == this) p->TellEdits();
+  if (!self) return;
   OnChange(this);
   if (self) UpdateBoundControls();
+}
+
+void TvxColorQuad::AddPicker(TvxColorPicker* APicker) {
+  KeepLinked(FPickers, APicker, this, &TvxColorPicker::ColorQuad);
 }
 
 void TvxColorQuad::SetColorBox(TvxColorBox* Value) {
@@ -217,10 +239,10 @@ void TvxColorQuad::MouseUp(TMouseButton Button, TShiftState Shift, float X, floa
 void TvxColorQuad::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   float s = FSat, l = FLum;
   switch (Key) {
-    case LeftKey: s -= KeyStep; break;
-    case RightKey: s += KeyStep; break;
-    case UpKey: l += KeyStep; break;
-    case DownKey: l -= KeyStep; break;
+    case keys::Left: s -= KeyStep; break;
+    case keys::Right: s += KeyStep; break;
+    case keys::Up: l += KeyStep; break;
+    case keys::Down: l -= KeyStep; break;
     default: inherited::KeyDown(Key, KeyChar, Shift); return;
   }
   Key = 0;
@@ -255,14 +277,29 @@ void TvxColorPicker::SetHue(float Value) {
   if (IsLoading()) return;
   Repaint();
   const TWeak<TvxColorPicker> self(this);
-  if (TvxColorQuad* quad = FColorQuad.Get()) quad->SetHue(FHue);
+  // A quad tells the edits itself, once it has the hue.
+  if (TvxColorQuad* quad = FColorQuad.Get())
+    quad->SetHue(FHue);
+  else
+    TellEdits();
   if (self) OnChange(this);
   if (self) UpdateBoundControls();
 }
 
 void TvxColorPicker::SetColorQuad(TvxColorQuad* Value) {
   FColorQuad.Reset(Value);
-  if (Value && !IsLoading()) Value->SetHue(FHue);
+  if (!Value) return;
+  Value->AddPicker(this);
+  if (!IsLoading()) Value->SetHue(FHue);
+}
+
+void TvxColorPicker::AddEdit(TvxGradientEdit* AEdit) { KeepLinked(FEdits, AEdit, this, &TvxGradientEdit::ColorPicker); }
+
+void TvxColorPicker::TellEdits() {
+  const TWeak<TvxColorPicker> self(this);
+  const std::vector<TWeak<TvxGradientEdit>> edits = FEdits;
+  for (const TWeak<TvxGradientEdit>& e : edits)
+    if (self && e && e->ColorPicker() == this) e->PickerChanged();
 }
 
 void TvxColorPicker::Loaded() {
@@ -347,10 +384,10 @@ void TvxColorPicker::MouseUp(TMouseButton Button, TShiftState Shift, float X, fl
 void TvxColorPicker::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   // Toward hue 0 is up on a vertical strip and left on a horizontal one.
   switch (Key) {
-    case LeftKey:
-    case UpKey: Key = 0; SetHue(FHue - KeyStep); return;
-    case RightKey:
-    case DownKey: Key = 0; SetHue(FHue + KeyStep); return;
+    case keys::Left:
+    case keys::Up: Key = 0; SetHue(FHue - KeyStep); return;
+    case keys::Right:
+    case keys::Down: Key = 0; SetHue(FHue + KeyStep); return;
     default: inherited::KeyDown(Key, KeyChar, Shift);
   }
 }
@@ -391,12 +428,36 @@ void TvxGradientEdit::SetCurrentPoint(int Value) {
   FCurrentPoint = Value;
   Repaint();
   const TWeak<TvxGradientEdit> self(this);
-  if (TvxColorPicker* picker = FColorPicker.Get(); picker && Value >= 0)
+  if (TvxColorPicker* picker = FColorPicker.Get(); picker && Value >= 0) {
+    FGivingColor = true;
     picker->SetColorValue(FGradient->Points().GetPoint(Value)->ColorValue());
+    if (self) FGivingColor = false;
+  }
   if (self) OnSelectPoint(this);
 }
 
-void TvxGradientEdit::SetColorPicker(TvxColorPicker* Value) { FColorPicker.Reset(Value); }
+void TvxGradientEdit::SetColorPicker(TvxColorPicker* Value) {
+  FColorPicker.Reset(Value);
+  if (Value) Value->AddEdit(this);
+}
+
+void TvxGradientEdit::PickerChanged() {
+  TvxColorPicker* picker = FColorPicker.Get();
+  if (FGivingColor || !picker || FCurrentPoint < 0 || FCurrentPoint >= FGradient->Points().Count()) return;
+  TvxGradientPoint* point = FGradient->Points().GetPoint(FCurrentPoint);
+  TvxColor color = 0;
+  if (TvxColorQuad* quad = picker->ColorQuad()) {
+    color = quad->ColorValue();
+  } else {
+    // The strip picks a hue only: the stop keeps its saturation, lightness and alpha.
+    float h = 0, s = 0, l = 0;
+    RGBToHSL(point->ColorValue(), h, s, l);
+    color = HslaColor(picker->Hue(), s, l, float(point->ColorValue() >> 24) / 255);
+  }
+  if (color == point->ColorValue()) return;
+  point->SetColorValue(color);
+  FGradient->Change();
+}
 
 TvxRect TvxGradientEdit::BarRect() const {
   return {MarkerHalfWidth, 0, std::max(Width() - MarkerHalfWidth, MarkerHalfWidth),
@@ -450,16 +511,35 @@ void TvxGradientEdit::MoveCurrent(float AOffset) {
   FGradient->Change();
 }
 
+bool TvxGradientEdit::DeleteCurrentPoint() {
+  TvxGradientPoints& points = FGradient->Points();
+  if (FCurrentPoint < 0 || FCurrentPoint >= points.Count() || points.Count() <= MinStops) return false;
+  points.Delete(FCurrentPoint);
+  // Picked none before the change is told, so no other stop takes the index meanwhile.
+  FCurrentPoint = -1;
+  const TWeak<TvxGradientEdit> self(this);
+  FGradient->Change();
+  if (self) OnSelectPoint(this);
+  return true;
+}
+
+bool TvxGradientEdit::OffTheBar(float Y) const {
+  return FGradient->Points().Count() > MinStops && (Y < -DragOffDistance || Y > Height() + DragOffDistance);
+}
+
 void TvxGradientEdit::Paint() {
   TvxCanvas* canvas = GetCanvas();
   if (!canvas) return;
   const float opacity = GetAbsoluteOpacity();
   const TvxRect bar = BarRect();
+  // A stop dragged off the bar shows as gone.
+  const int gone = FDragging && FDraggedOff ? FCurrentPoint : -1;
   if (bar.Right > bar.Left && bar.Bottom > bar.Top) {
     FillChecker(*canvas, bar, opacity);
     // Left to right, whatever way the gradient itself runs.
     canvas->Fill().SetStyle(vgBrushGradient);
     canvas->Fill().Gradient().Assign(FGradient.get());
+    if (gone >= 0) canvas->Fill().Gradient().Points().Delete(gone);
     canvas->Fill().Gradient().SetStyle(vgLinearGradient);
     canvas->Fill().Gradient().StartPosition().SetPoint({0, 0});
     canvas->Fill().Gradient().StopPosition().SetPoint({1, 0});
@@ -470,7 +550,7 @@ void TvxGradientEdit::Paint() {
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 0; i < count; ++i) {
       // The picked marker last, over its neighbours.
-      if ((i == FCurrentPoint) != (pass == 1)) continue;
+      if ((i == FCurrentPoint) != (pass == 1) || i == gone) continue;
       const TvxRect m = MarkerRect(i);
       SetSolid(canvas->Fill(), FGradient->Points().GetPoint(i)->ColorValue() | 0xFF000000);
       canvas->FillRect(m, 0, 0, AllCorners, opacity);
@@ -495,24 +575,43 @@ void TvxGradientEdit::MouseDown(TMouseButton Button, TShiftState Shift, float X,
   const TvxRect m = MarkerRect(FCurrentPoint);
   FGrab = X - (m.Left + m.Right) / 2;
   FDragging = true;
+  FDraggedOff = false;
 }
 
 void TvxGradientEdit::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
   const TWeak<TvxGradientEdit> self(this);
   inherited::MouseMove(Shift, X, Y, Dx, Dy);
-  if (self && FDragging) MoveCurrent(OffsetAt(X - FGrab));
+  if (!self || !FDragging) return;
+  // Off the bar the stop stays where it was, so brought back it goes on from there.
+  if (const bool off = OffTheBar(Y); off != FDraggedOff) {
+    FDraggedOff = off;
+    Repaint();
+  }
+  if (!FDraggedOff) MoveCurrent(OffsetAt(X - FGrab));
 }
 
 void TvxGradientEdit::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
-  if (Button == mbLeft) FDragging = false;
+  const TWeak<TvxGradientEdit> self(this);
+  if (Button == mbLeft) {
+    const bool dropped = FDragging && FDraggedOff;
+    FDragging = false;
+    FDraggedOff = false;
+    if (dropped) DeleteCurrentPoint();
+    if (!self) return;
+  }
   inherited::MouseUp(Button, Shift, X, Y);
 }
 
 void TvxGradientEdit::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if ((Key == LeftKey || Key == RightKey) && FCurrentPoint >= 0) {
-    const float step = Key == LeftKey ? -KeyStep : KeyStep;
+  if ((Key == keys::Left || Key == keys::Right) && FCurrentPoint >= 0) {
+    const float step = Key == keys::Left ? -KeyStep : KeyStep;
     Key = 0;
     MoveCurrent(FGradient->Points().GetPoint(FCurrentPoint)->Offset() + step);
+    return;
+  }
+  if (Key == keys::Delete && FCurrentPoint >= 0) {
+    Key = 0;
+    DeleteCurrentPoint();
     return;
   }
   inherited::KeyDown(Key, KeyChar, Shift);

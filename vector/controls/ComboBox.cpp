@@ -4,44 +4,21 @@
 #include <cmath>
 #include <utility>
 
+#include "controls/DropDown.h"
 #include "controls/ListBox.h"
 #include "controls/Popup.h"
 #include "foundation/Canvas.h"
+#include "ui/Keys.h"
 #include "visual/Text.h"
 
 namespace {
 
-constexpr uint16_t ReturnKey = 13, SpaceKey = 32, DownKey = 40, F4Key = 115;
-// The open list shows this many items at most and scrolls the rest, as the pop-up box's does.
-constexpr int ShownItems = 12;
-// The list's frame around the items, top and bottom together.
-constexpr float ListFrame = 2;
+namespace keys = plat::ui::keys;
+
 // An item without a height of its own, in the list's look.
 constexpr float StringItemHeight = 20;
 
 }  // namespace
-
-// The list of a combo box: a click on one of its items chooses it.
-class TvxComboListBox : public TvxListBox {
-  DECLARE_CLASS(TvxComboListBox, TvxListBox)
-
- public:
-  explicit TvxComboListBox(TComponent* AOwner) : TvxListBox(AOwner) {}
-
-  void SetBox(TvxComboBox* ABox) { FBox.Reset(ABox); }
-  using TvxListBox::SelectSilently;
-  void ItemClick(TvxListBoxItem*) override {
-    if (TvxComboBox* box = FBox.Get()) box->CloseUp(true);
-  }
-
- protected:
-  ~TvxComboListBox() override = default;
-
- private:
-  TWeak<TvxComboBox> FBox;
-};
-
-const TClassInfo& TvxComboListBox::StaticClassInfo() { return ClassInfoOf<TvxComboListBox>("TvxComboListBox"); }
 
 // Combo box
 
@@ -67,11 +44,8 @@ TvxComboBox::TvxComboBox(TComponent* AOwner) : TvxControl(AOwner) {
   FPopup.Reset(popup);
   auto* list = new TvxComboListBox(this);
   list->SetStored(false);
-  list->SetBox(this);
-  list->SetAlign(vaClient);
-  list->SetMouseTracking(true);
   list->OnChange.Bind(this, &TvxComboBox::ListChange);
-  list->OnKeyDown.Bind(this, &TvxComboBox::ListKeyDown);
+  list->OnPick.Bind(this, &TvxComboBox::ListPick);
   list->SetParent(popup);
   FList.Reset(list);
 }
@@ -176,24 +150,10 @@ void TvxComboBox::DropDown() {
   TvxComboListBox* list = FList.Get();
   if (!popup || !list || IsDroppedDown() || Count() == 0 || IsDestroying()) return;
   if (list->Resource() != ListStyleName()) list->SetResource(ListStyleName());
-  float height = ListFrame;
-  for (int i = 0; i < std::min(Count(), ShownItems); ++i) {
-    const TvxListBoxItem* item = ItemByIndex(i);
-    height += list->ItemHeight() > 0 ? list->ItemHeight() : item->Height();
-  }
-  popup->SetWidth(Width());
-  popup->SetHeight(height);
-  popup->SetPlacementTarget(this);
   FDropIndex = ItemIndex();
   FDropped = true;
   const TWeak<TvxComboBox> self(this);
-  popup->Popup();
-  if (!self) return;
-  if (!IsDroppedDown()) {
-    FDropped = false;
-    return;
-  }
-  if (TvxListBoxItem* selected = list->Selected()) list->ScrollInView(selected);
+  if (!OpenDropDown(this, popup, list) && self) FDropped = false;
 }
 
 void TvxComboBox::CloseUp(bool APick) {
@@ -234,11 +194,7 @@ void TvxComboBox::ItemsReplaced(int AKept) {
   if (AKept >= 0 && !list->ItemByIndex(AKept)) Changed();
 }
 
-void TvxComboBox::ListKeyDown(uint16_t& Key, char16_t&, TShiftState) {
-  if (Key != ReturnKey && Key != SpaceKey) return;
-  Key = 0;
-  CloseUp(true);
-}
+void TvxComboBox::ListPick(TPersistent*) { CloseUp(true); }
 
 void TvxComboBox::SetPressed(bool Value) {
   if (FIsPressed == Value) return;
@@ -267,14 +223,14 @@ void TvxComboBox::Click() {
 }
 
 void TvxComboBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if ((Key == DownKey && Shift.Contains(ssAlt)) || Key == F4Key || Key == ReturnKey || Key == SpaceKey) {
+  if (IsDropDownKey(Key, Shift) || Key == keys::Return || Key == keys::Space) {
     Key = 0;
     KeyChar = 0;
     DropDown();
     return;
   }
   // A page is the open list's less the item kept in view.
-  const int to = ChoiceForKey(Key, ItemIndex(), Count(), ShownItems - 1);
+  const int to = ChoiceForKey(Key, ItemIndex(), Count(), DropDownItems - 1);
   if (to == -2) {
     inherited::KeyDown(Key, KeyChar, Shift);
     return;

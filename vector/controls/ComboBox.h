@@ -76,11 +76,10 @@ class TvxComboBox : public TvxControl {
   void ItemsReplaced(int AKept);
 
  private:
-  friend class TvxComboListBox;
   void SetPressed(bool Value);
   // The list's selection moved: shown at once, told when the list is closed.
   void ListChange(TPersistent* Sender);
-  void ListKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  void ListPick(TPersistent* Sender);
   void PopupClosed(TPersistent* Sender);
   // A real change of the choice: OnChange and the bound controls.
   void Changed();

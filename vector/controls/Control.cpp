@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "classlib/StreamTree.h"
-#include "controls/ResourceObjects.h"
 #include "controls/Resources.h"
 #include "foundation/Canvas.h"
 #include "model/Registry.h"
@@ -401,12 +400,4 @@ bool DataToBoolean(const TVariant& AData, bool& AValue) {
     return false;
   }
   return true;
-}
-
-void RegisterControlClasses() {
-  RegisterClasses({&TvxResources::StaticClassInfo(), &TvxObject::StaticClassInfo(), &TvxContent::StaticClassInfo(),
-                   &TvxControl::StaticClassInfo()});
-  RegisterObjectClasses("Resources", {&TvxBrushObject::StaticClassInfo(), &TvxPathObject::StaticClassInfo(),
-                                      &TvxBitmapObject::StaticClassInfo()});
-  RegisterObjectClasses("Windows", {&TvxBackground::StaticClassInfo()});
 }

@@ -158,6 +158,3 @@ TvxRect PartRectIn(TvxVisualObject* APart, TvxVisualObject* AControl);
 
 // Runs Loaded on AObject, then on each child in list order, recursively.
 void CallLoadedRecursive(TvxObject* AObject);
-
-// Registers the style classes: by name, and the resource objects and the background by category.
-void RegisterControlClasses();

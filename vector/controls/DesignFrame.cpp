@@ -1,10 +1,12 @@
 #include "controls/DesignFrame.h"
 
 #include "foundation/Canvas.h"
+#include "ui/Keys.h"
 
 namespace {
 
-constexpr uint16_t LeftKey = 37, UpKey = 38, RightKey = 39, DownKey = 40;
+namespace keys = plat::ui::keys;
+
 constexpr float ShiftStep = 10;
 constexpr TvxColor OutlineColor = 0xFF808080;
 // Small objects stay small: a grip drag may take them down to this.
@@ -109,10 +111,10 @@ void TvxDesignFrame::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift
   const float step = Shift.Contains(ssShift) ? ShiftStep : 1;
   float dx = 0, dy = 0;
   switch (Key) {
-    case LeftKey: dx = -step; break;
-    case RightKey: dx = step; break;
-    case UpKey: dy = -step; break;
-    case DownKey: dy = step; break;
+    case keys::Left: dx = -step; break;
+    case keys::Right: dx = step; break;
+    case keys::Up: dy = -step; break;
+    case keys::Down: dy = step; break;
     default: inherited::KeyDown(Key, KeyChar, Shift); return;
   }
   if (!target) {

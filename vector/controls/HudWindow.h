@@ -13,6 +13,3 @@ class TvxHudWindow : public TvxTextControl {
   ~TvxHudWindow() override = default;
   const char* TextPartName() const override { return "caption"; }
 };
-
-// Registers the HUD window by name and category.
-void RegisterHudWindowClasses();

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "ui/Keys.h"
 #include "visual/Effects.h"
 #include "visual/Ellipse.h"
 #include "visual/Rectangle.h"
 
 namespace {
 
-constexpr uint16_t SpaceKey = 32;
+namespace keys = plat::ui::keys;
+
 constexpr float ThumbInset = 2;
 constexpr float SlideSeconds = 0.2f;
 constexpr TvxColor OffColor = 0xFF505050, OnColor = 0xFFF69E2D, EdgeColor = 0xFF222222, ThumbColor = 0xFFE8E8E8;
@@ -110,5 +112,5 @@ void TvxIPhoneButton::Click() {
 }
 
 void TvxIPhoneButton::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if (!ClickOnKey(Key, KeyChar, {SpaceKey})) inherited::KeyDown(Key, KeyChar, Shift);
+  if (!ClickOnKey(Key, KeyChar, {keys::Space})) inherited::KeyDown(Key, KeyChar, Shift);
 }

@@ -132,8 +132,3 @@ TVariant TvxCompoundImage::GetData() { return FImage ? FImage->GetData() : TVari
 void TvxCompoundImage::SetData(const TVariant& Value) {
   if (TvxImageControl* image = FImage.Get()) image->SetData(Value);
 }
-
-void RegisterImageControlClasses() {
-  RegisterObjectClasses("Controls", {&TvxImageControl::StaticClassInfo()});
-  RegisterObjectClasses("Compound", {&TvxCompoundImage::StaticClassInfo()});
-}

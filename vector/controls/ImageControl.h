@@ -67,6 +67,3 @@ class TvxCompoundImage : public TvxControl {
   TWeak<TvxLabel> FLabel;
   TWeak<TvxImageControl> FImage;
 };
-
-// Registers the picture controls by name and category.
-void RegisterImageControlClasses();

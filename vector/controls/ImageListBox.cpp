@@ -18,7 +18,6 @@
 
 #include "classlib/Cpus.h"
 #include "ui/HandOver.h"
-#include "model/Registry.h"
 #include "model/Routines.h"
 #include "model/SceneIntf.h"
 #include "foundation/Canvas.h"
@@ -504,12 +503,4 @@ const TClassInfo& TvxHudHorzImageListBox::StaticClassInfo() {
 
 TvxHudHorzImageListBox::TvxHudHorzImageListBox(TComponent* AOwner) : TvxHorzImageListBox(AOwner) {
   InitResource("HudListBoxStyle");
-}
-
-void RegisterImageListBoxClasses() {
-  RegisterObjectClasses("Ext. Controls",
-                        {&TvxImageListBox::StaticClassInfo(), &TvxHorzImageListBox::StaticClassInfo()});
-  RegisterObjectClasses("HUD",
-                        {&TvxHudImageListBox::StaticClassInfo(), &TvxHudHorzImageListBox::StaticClassInfo()});
-  RegisterObjectClasses("Items", {&TvxImageListBoxItem::StaticClassInfo()});
 }

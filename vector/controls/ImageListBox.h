@@ -153,6 +153,3 @@ class TvxHudHorzImageListBox : public TvxHorzImageListBox {
 // A regular file whose lower-cased extension, dot included, is exactly one of the default codec's "*.ext" types:
 // what the photo list takes.
 bool IsPictureFile(const std::string& AFileName);
-
-// Registers the photo lists and their item by name and category.
-void RegisterImageListBoxClasses();

@@ -9,7 +9,6 @@
 
 #include "classlib/Cpus.h"
 #include "foundation/Canvas.h"
-#include "model/Registry.h"
 
 // The picture inside the viewer's content: the viewer draws it, so the reduced copy stays the viewer's.
 class TvxViewerPicture : public TvxVisualObject {
@@ -251,5 +250,3 @@ void TvxImageViewer::MouseUp(TMouseButton Button, TShiftState Shift, float X, fl
   if (Button == mbLeft) FPanning = false;
   inherited::MouseUp(Button, Shift, X, Y);
 }
-
-void RegisterImageViewerClasses() { RegisterObjectClasses("Ext. Controls", {&TvxImageViewer::StaticClassInfo()}); }

@@ -66,6 +66,3 @@ class TvxImageViewer : public TvxScrollBox {
   TvxPoint FPanFrom{0, 0};
   TvxPoint FPanStart{0, 0};
 };
-
-// Registers the viewer by name and category.
-void RegisterImageViewerClasses();

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "classlib/StrUtils.h"
-#include "model/Registry.h"
 
 const TClassInfo& TvxLabel::StaticClassInfo() { return ClassInfoOf<TvxLabel>("TvxLabel"); }
 
@@ -80,8 +79,3 @@ void TvxValueLabel::UpdateText() {
 }
 
 const TClassInfo& TvxHudLabel::StaticClassInfo() { return ClassInfoOf<TvxHudLabel>("TvxHudLabel"); }
-
-void RegisterLabelClasses() {
-  RegisterObjectClasses("Controls", {&TvxLabel::StaticClassInfo(), &TvxValueLabel::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudLabel::StaticClassInfo()});
-}

@@ -64,6 +64,3 @@ class TvxHudLabel : public TvxLabel {
  protected:
   ~TvxHudLabel() override = default;
 };
-
-// Registers the labels by name and category.
-void RegisterLabelClasses();

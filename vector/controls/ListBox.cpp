@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "model/Registry.h"
+#include "ui/Keys.h"
 #include "visual/Text.h"
 
 namespace {
 
+namespace keys = plat::ui::keys;
+
 // The height of the items a string list makes, as its style entry draws them.
 constexpr float StringItemHeight = 20;
-constexpr uint16_t PageUpKey = 33, PageDownKey = 34, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38,
-                   RightKey = 39, DownKey = 40;
 
 }  // namespace
 
@@ -339,20 +339,20 @@ void TvxListBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
     // Sideways by one; up and down by a row, staying put at the first and last rows.
     const int row = FColumns;
     const int rows = page * row;
-    if (Key == LeftKey) to = std::max(at - 1, 0);
-    else if (Key == RightKey) to = std::min(at + 1, count - 1);
-    else if (Key == UpKey) to = at < 0 ? 0 : (at >= row ? at - row : at);
-    else if (Key == DownKey) to = at < 0 ? 0 : (at + row < count ? at + row : at);
-    else if (Key == HomeKey) to = 0;
-    else if (Key == EndKey) to = count - 1;
-    else if (Key == PageUpKey) to = at < 0 ? 0 : (at >= rows ? at - rows : at % row);
-    else if (Key == PageDownKey) to = at < 0 ? 0 : std::min(at + rows, count - 1);
-  } else if (Key == (horizontal ? LeftKey : UpKey)) to = std::max(at - 1, 0);
-  else if (Key == (horizontal ? RightKey : DownKey)) to = std::min(at + 1, count - 1);
-  else if (Key == HomeKey) to = 0;
-  else if (Key == EndKey) to = count - 1;
-  else if (Key == PageUpKey) to = std::max(at - page, 0);
-  else if (Key == PageDownKey) to = std::min(at + page, count - 1);
+    if (Key == keys::Left) to = std::max(at - 1, 0);
+    else if (Key == keys::Right) to = std::min(at + 1, count - 1);
+    else if (Key == keys::Up) to = at < 0 ? 0 : (at >= row ? at - row : at);
+    else if (Key == keys::Down) to = at < 0 ? 0 : (at + row < count ? at + row : at);
+    else if (Key == keys::Home) to = 0;
+    else if (Key == keys::End) to = count - 1;
+    else if (Key == keys::PageUp) to = at < 0 ? 0 : (at >= rows ? at - rows : at % row);
+    else if (Key == keys::PageDown) to = at < 0 ? 0 : std::min(at + rows, count - 1);
+  } else if (Key == (horizontal ? keys::Left : keys::Up)) to = std::max(at - 1, 0);
+  else if (Key == (horizontal ? keys::Right : keys::Down)) to = std::min(at + 1, count - 1);
+  else if (Key == keys::Home) to = 0;
+  else if (Key == keys::End) to = count - 1;
+  else if (Key == keys::PageUp) to = std::max(at - page, 0);
+  else if (Key == keys::PageDown) to = std::min(at + page, count - 1);
   if (to == -2 || count == 0) {
     inherited::KeyDown(Key, KeyChar, Shift);
     return;
@@ -454,27 +454,21 @@ TvxHudHorzListBox::TvxHudHorzListBox(TComponent* AOwner) : TvxHudListBox(AOwner)
 int ChoiceForKey(uint16_t Key, int AIndex, int ACount, int APage) {
   if (ACount == 0) return -2;
   switch (Key) {
-    case UpKey:
-    case LeftKey:
+    case keys::Up:
+    case keys::Left:
       return std::max(AIndex - 1, 0);
-    case DownKey:
-    case RightKey:
+    case keys::Down:
+    case keys::Right:
       return std::min(AIndex + 1, ACount - 1);
-    case HomeKey:
+    case keys::Home:
       return 0;
-    case EndKey:
+    case keys::End:
       return ACount - 1;
-    case PageUpKey:
+    case keys::PageUp:
       return APage > 0 ? std::max(AIndex - APage, 0) : -2;
-    case PageDownKey:
+    case keys::PageDown:
       return APage > 0 ? std::min(AIndex + APage, ACount - 1) : -2;
     default:
       return -2;
   }
-}
-
-void RegisterListBoxClasses() {
-  RegisterObjectClasses("Lists", {&TvxListBox::StaticClassInfo(), &TvxHorzListBox::StaticClassInfo()});
-  RegisterObjectClasses("Items", {&TvxListBoxItem::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudListBox::StaticClassInfo(), &TvxHudHorzListBox::StaticClassInfo()});
 }

@@ -208,6 +208,3 @@ class TvxHudStringListBox : public TvxStringListBox {
 // and Right on by one, Home and End to the ends, PageUp and PageDown by APage when it is above 0. -2 for any other
 // key, and when there is nothing to choose.
 int ChoiceForKey(uint16_t Key, int AIndex, int ACount, int APage = 0);
-
-// Registers the list boxes and their item by name and category.
-void RegisterListBoxClasses();

@@ -21,6 +21,3 @@ class TvxHudPanel : public TvxPanel {
  protected:
   ~TvxHudPanel() override = default;
 };
-
-// Registers the panels by name and category.
-void RegisterPanelClasses();

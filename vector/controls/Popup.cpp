@@ -6,12 +6,13 @@
 
 #include "scene/Form.h"
 #include "scene/Scene.h"
+#include "ui/Keys.h"
 #include "ui/Popup.h"
 #include "ui/Window.h"
 
 namespace {
 
-constexpr uint16_t EscKey = 27;
+namespace keys = plat::ui::keys;
 
 // Every visual object of the tree under AObject, AObject first.
 void CollectVisuals(TvxObject* AObject, std::vector<TvxVisualObject*>& AList) {
@@ -154,7 +155,7 @@ void TvxPopup::ClosePopup() {
 }
 
 void TvxPopup::DialogKey(uint16_t& Key, TShiftState Shift) {
-  if (Key == EscKey && FIsOpen) {
+  if (Key == keys::Escape && FIsOpen) {
     Key = 0;
     ClosePopup();
     return;

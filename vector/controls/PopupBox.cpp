@@ -1,18 +1,13 @@
 #include "controls/PopupBox.h"
 
-#include <algorithm>
-
+#include "controls/DropDown.h"
 #include "controls/ListBox.h"
 #include "controls/Popup.h"
 
 namespace {
 
-constexpr uint16_t ReturnKey = 13, SpaceKey = 32, DownKey = 40, F4Key = 115;
-// The pop-up lists this many entries at most and scrolls the rest.
-constexpr int ShownEntries = 12;
+// Each entry as high as its style entry draws it.
 constexpr float EntryHeight = 20;
-// The list's frame around the entries, top and bottom together.
-constexpr float ListFrame = 2;
 
 }  // namespace
 
@@ -86,6 +81,8 @@ void TvxPopupBox::UpdateText() {
   SetText(FItemIndex >= 0 && FItemIndex < FItems->Count() ? FItems->Strings(FItemIndex) : std::u16string());
 }
 
+TvxListBox* TvxPopupBox::PopupList() const { return FList.Get(); }
+
 bool TvxPopupBox::IsDroppedDown() const { return FPopup && FPopup->IsOpen(); }
 
 void TvxPopupBox::Click() {
@@ -96,7 +93,7 @@ void TvxPopupBox::Click() {
 
 void TvxPopupBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   const int count = FItems->Count();
-  if ((Key == DownKey && Shift.Contains(ssAlt)) || Key == F4Key) {
+  if (IsDropDownKey(Key, Shift)) {
     Key = 0;
     DropDown();
     return;
@@ -121,7 +118,6 @@ void TvxPopupBox::BuildList() {
     item->SetResource(ItemStyleName());
     item->SetText(text);
     item->SetHeight(EntryHeight);
-    item->OnClick.Bind(this, &TvxPopupBox::ItemClick);
     item->SetParent(list);
   }
   list->SetItemIndex(FItemIndex);
@@ -134,26 +130,16 @@ void TvxPopupBox::DropDown() {
     auto* popup = new TvxPopup(this);
     popup->SetStored(false);
     FPopup.Reset(popup);
-    auto* list = new TvxListBox(this);
+    auto* list = new TvxComboListBox(this);
     list->SetStored(false);
-    list->SetAlign(vaClient);
     list->SetResource(ListStyleName());
     list->SetItemHeight(EntryHeight);
-    list->SetMouseTracking(true);
-    list->OnKeyDown.Bind(this, &TvxPopupBox::ListKeyDown);
+    list->OnPick.Bind(this, &TvxPopupBox::ListPick);
     list->SetParent(popup);
     FList.Reset(list);
   }
   BuildList();
-  if (!self || !FPopup) return;
-  TvxPopup* popup = FPopup.Get();
-  popup->SetWidth(Width());
-  popup->SetHeight(float(std::min(FItems->Count(), ShownEntries)) * EntryHeight + ListFrame);
-  popup->SetPlacementTarget(this);
-  popup->Popup();
-  if (!self || !IsDroppedDown()) return;
-  if (TvxListBox* list = FList.Get())
-    if (TvxListBoxItem* selected = list->Selected()) list->ScrollInView(selected);
+  if (self && FPopup && FList) OpenDropDown(this, FPopup.Get(), FList.Get());
 }
 
 void TvxPopupBox::CloseUp(bool APick) {
@@ -165,13 +151,7 @@ void TvxPopupBox::CloseUp(bool APick) {
   if (self && APick && picked >= 0) SetItemIndex(picked);
 }
 
-void TvxPopupBox::ItemClick(TPersistent*) { CloseUp(true); }
-
-void TvxPopupBox::ListKeyDown(uint16_t& Key, char16_t&, TShiftState) {
-  if (Key != ReturnKey && Key != SpaceKey) return;
-  Key = 0;
-  CloseUp(true);
-}
+void TvxPopupBox::ListPick(TPersistent*) { CloseUp(true); }
 
 const TClassInfo& TvxPopupButton::StaticClassInfo() { return ClassInfoOf<TvxPopupButton>("TvxPopupButton"); }
 

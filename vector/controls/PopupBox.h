@@ -9,6 +9,7 @@
 #include "controls/Buttons.h"
 #include "foundation/WideStrings.h"
 
+class TvxComboListBox;
 class TvxListBox;
 class TvxPopup;
 
@@ -37,7 +38,7 @@ class TvxPopupBox : public TvxButton {
   void CloseUp(bool APick);
   // The pop-up while it exists (made by the first DropDown), and its list.
   TvxPopup* Popup() const { return FPopup.Get(); }
-  TvxListBox* PopupList() const { return FList.Get(); }
+  TvxListBox* PopupList() const;
   bool IsDroppedDown() const;
 
   void Click() override;
@@ -56,13 +57,12 @@ class TvxPopupBox : public TvxButton {
   void ItemsChanged(TPersistent* Sender);
   void UpdateText();
   void BuildList();
-  void ItemClick(TPersistent* Sender);
-  void ListKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  void ListPick(TPersistent* Sender);
 
   std::unique_ptr<TvxWideStrings> FItems;
   int FItemIndex = -1;
   TWeak<TvxPopup> FPopup;
-  TWeak<TvxListBox> FList;
+  TWeak<TvxComboListBox> FList;
 };
 
 // The same choice shown as a button with a drop arrow: it lists its Items in a pop-up under itself, shows the one

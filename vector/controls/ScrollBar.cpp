@@ -4,7 +4,6 @@
 
 #include "controls/Buttons.h"
 #include "foundation/Timer.h"
-#include "model/Registry.h"
 
 namespace {
 
@@ -164,8 +163,3 @@ const TClassInfo& TvxSmallScrollBar::StaticClassInfo() {
 }
 
 const TClassInfo& TvxHudScrollBar::StaticClassInfo() { return ClassInfoOf<TvxHudScrollBar>("TvxHudScrollBar"); }
-
-void RegisterScrollBarClasses() {
-  RegisterObjectClasses("Controls", {&TvxScrollBar::StaticClassInfo(), &TvxSmallScrollBar::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudScrollBar::StaticClassInfo()});
-}

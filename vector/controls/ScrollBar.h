@@ -83,6 +83,3 @@ class TvxHudScrollBar : public TvxScrollBar {
  protected:
   ~TvxHudScrollBar() override = default;
 };
-
-// Registers the scroll bars among the controls and the HUD scroll bar among the HUD controls.
-void RegisterScrollBarClasses();

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "model/Registry.h"
 #include "visual/Animation.h"
 #include "visual/Effect.h"
 
@@ -405,9 +404,3 @@ const TClassInfo& TvxFramedVertScrollBox::StaticClassInfo() {
 }
 
 TvxFramedVertScrollBox::TvxFramedVertScrollBox(TComponent* AOwner) : TvxFramedScrollBox(AOwner) {}
-
-void RegisterScrollBoxClasses() {
-  RegisterObjectClasses("Controls", {&TvxScrollBox::StaticClassInfo(), &TvxVertScrollBox::StaticClassInfo(),
-                                     &TvxFramedScrollBox::StaticClassInfo(),
-                                     &TvxFramedVertScrollBox::StaticClassInfo()});
-}

@@ -139,6 +139,3 @@ class TvxFramedVertScrollBox : public TvxFramedScrollBox {
   ~TvxFramedVertScrollBox() override = default;
   bool VerticalOnly() const override { return true; }
 };
-
-// Registers the scroll boxes by name and category.
-void RegisterScrollBoxClasses();

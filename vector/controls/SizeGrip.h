@@ -23,6 +23,3 @@ class TvxHudSizeGrip : public TvxSizeGrip {
  protected:
   ~TvxHudSizeGrip() override = default;
 };
-
-// Registers the size grips by name and category.
-void RegisterSizeGripClasses();

@@ -4,13 +4,15 @@
 #include <cmath>
 
 #include "foundation/Canvas.h"
+#include "ui/Keys.h"
 #include "visual/Animation.h"
 #include "visual/Effect.h"
 #include "visual/Text.h"
 
 namespace {
 
-constexpr uint16_t EndKey = 35, HomeKey = 36, LeftKey = 37, RightKey = 39;
+namespace keys = plat::ui::keys;
+
 // The tab row's height where the style does not tell it, as the built-in tabs are drawn.
 constexpr float RowHeightWithoutStyle = 24;
 
@@ -182,13 +184,13 @@ void TvxTabControl::RemoveObject(TvxObject* AObject) {
 void TvxTabControl::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   const int count = Count();
   int to = -2;
-  if (Key == LeftKey)
+  if (Key == keys::Left)
     to = std::max(FTabIndex - 1, 0);
-  else if (Key == RightKey)
+  else if (Key == keys::Right)
     to = std::min(FTabIndex + 1, count - 1);
-  else if (Key == HomeKey)
+  else if (Key == keys::Home)
     to = 0;
-  else if (Key == EndKey)
+  else if (Key == keys::End)
     to = count - 1;
   if (to == -2 || count == 0) {
     inherited::KeyDown(Key, KeyChar, Shift);

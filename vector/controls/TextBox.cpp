@@ -7,12 +7,14 @@
 #include "controls/Labels.h"
 #include "foundation/NumberText.h"
 #include "model/Registry.h"
+#include "ui/Keys.h"
 #include "visual/Text.h"
 
 namespace {
 
+namespace keys = plat::ui::keys;
+
 constexpr float CaptionWidth = 55;
-constexpr uint16_t EnterKey = 13, PageUpKey = 33, PageDownKey = 34, UpKey = 38, DownKey = 40;
 constexpr float WheelNotch = 120;
 // A press on a number box becomes a drag once the pointer has moved this far; then every so many pixels step.
 constexpr float DragStart = 3;
@@ -306,19 +308,19 @@ void TvxNumberBox::Step(double ADelta) {
 void TvxNumberBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   double step = 0;
   switch (Key) {
-    case UpKey:
+    case keys::Up:
       step = FHorzIncrement;
       break;
-    case DownKey:
+    case keys::Down:
       step = -FHorzIncrement;
       break;
-    case PageUpKey:
+    case keys::PageUp:
       step = FVertIncrement;
       break;
-    case PageDownKey:
+    case keys::PageDown:
       step = -FVertIncrement;
       break;
-    case EnterKey:
+    case keys::Return:
       Key = 0;
       Commit();
       return;
@@ -332,7 +334,7 @@ void TvxNumberBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) 
 
 void TvxNumberBox::DialogKey(uint16_t& Key, TShiftState Shift) {
   const TWeak<TvxNumberBox> self(this);
-  if (Key == EnterKey && IsFocused()) Commit();
+  if (Key == keys::Return && IsFocused()) Commit();
   if (self) inherited::DialogKey(Key, Shift);
 }
 

@@ -9,9 +9,12 @@
 #include "foundation/Canvas.h"
 #include "foundation/NumberText.h"
 #include "ui/Desktop.h"
+#include "ui/Keys.h"
 #include "visual/Text.h"
 
 namespace {
+
+namespace keys = plat::ui::keys;
 
 // Past this many, the oldest undo groups go; so do they while all groups hold more than this many UTF-16 units.
 constexpr size_t MaxUndoGroups = 200;
@@ -405,29 +408,29 @@ TvxTextEditor::TKeyResult TvxTextEditor::HandleKey(uint16_t& Key, char16_t& KeyC
       break;
   }
   switch (Key) {
-    case 37:  // Left: a selection collapses to its start
+    case keys::Left:  // a selection collapses to its start
       if (HasSelection() && !extend && !ctrl) return moveTo(SelStart());
       return moveTo(ctrl ? PrevWordStart(FCaret) : PrevPos(FCaret));
-    case 39:  // Right
+    case keys::Right:
       if (HasSelection() && !extend && !ctrl) return moveTo(SelEnd());
       return moveTo(ctrl ? NextWordEnd(FCaret) : NextPos(FCaret));
-    case 36:  // Home
+    case keys::Home:
       return moveTo(ctrl && FMultiLine ? TvxTextPos{0, 0} : TvxTextPos{FCaret.Line, 0});
-    case 35:  // End
+    case keys::End:
       return moveTo(ctrl && FMultiLine ? TextEnd() : LineEnd(FCaret.Line));
-    case 38:  // Up
-    case 40:  // Down
+    case keys::Up:
+    case keys::Down:
       if (!FMultiLine) return krNone;
-      return moveTo(LinesAway(FCaret, Key == 38 ? -1 : 1), true);
-    case 33:  // PageUp
-    case 34:  // PageDown
+      return moveTo(LinesAway(FCaret, Key == keys::Up ? -1 : 1), true);
+    case keys::PageUp:
+    case keys::PageDown:
       if (!FMultiLine || APageLines <= 0) return krNone;
-      return moveTo(LinesAway(FCaret, Key == 33 ? -APageLines : APageLines), true);
-    case 8:  // Backspace
+      return moveTo(LinesAway(FCaret, Key == keys::PageUp ? -APageLines : APageLines), true);
+    case keys::Backspace:
       return taken(DeleteBackward(ctrl) ? krChanged : krNone);
-    case 46:  // Delete
+    case keys::Delete:
       return taken(DeleteForward(ctrl) ? krChanged : krNone);
-    case 13:  // Enter
+    case keys::Return:
       if (!FMultiLine) return krNone;
       return taken(Insert(u"\n", ekTyping) ? krChanged : krNone);
     default:

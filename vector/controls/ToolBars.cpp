@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "model/Registry.h"
 #include "visual/Image.h"
 
 const TClassInfo& TvxToolBar::StaticClassInfo() { return ClassInfoOf<TvxToolBar>("TvxToolBar"); }
@@ -59,9 +58,3 @@ void TvxToolButton::ApplyStyle() {
 
 const TClassInfo& TvxStatusBar::StaticClassInfo() { return ClassInfoOf<TvxStatusBar>("TvxStatusBar"); }
 const TClassInfo& TvxHudStatusBar::StaticClassInfo() { return ClassInfoOf<TvxHudStatusBar>("TvxHudStatusBar"); }
-
-void RegisterToolBarClasses() {
-  RegisterObjectClasses("Tool and Status", {&TvxStatusBar::StaticClassInfo(), &TvxToolBar::StaticClassInfo(),
-                                            &TvxToolButton::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudStatusBar::StaticClassInfo()});
-}

@@ -64,6 +64,3 @@ class TvxHudStatusBar : public TvxStatusBar {
  protected:
   ~TvxHudStatusBar() override = default;
 };
-
-// Registers the bars and the tool button by name and category.
-void RegisterToolBarClasses();

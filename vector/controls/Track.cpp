@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/Registry.h"
-
 namespace {
 
 // A thumb never gets shorter than this, nor than the track is thick, so it stays easy to take hold of.
@@ -214,9 +212,3 @@ void TvxTrack::MouseDown(TMouseButton Button, TShiftState Shift, float X, float 
 }
 
 const TClassInfo& TvxHudTrack::StaticClassInfo() { return ClassInfoOf<TvxHudTrack>("TvxHudTrack"); }
-
-void RegisterTrackClasses() {
-  RegisterClasses({&TvxThumb::StaticClassInfo()});
-  RegisterObjectClasses("Controls", {&TvxTrack::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudTrack::StaticClassInfo()});
-}

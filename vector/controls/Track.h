@@ -115,6 +115,3 @@ class TvxHudTrack : public TvxTrack {
  protected:
   ~TvxHudTrack() override = default;
 };
-
-// Registers the thumb by name, the track among the controls and its HUD look among the HUD controls.
-void RegisterTrackClasses();

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/Registry.h"
+#include "ui/Keys.h"
 
 namespace {
 
-constexpr uint16_t PageUpKey = 33, PageDownKey = 34, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38,
-                   RightKey = 39, DownKey = 40;
+namespace keys = plat::ui::keys;
+
 // Without a Frequency an arrow moves a hundredth of the range and a page a tenth.
 constexpr double StepsPerRange = 100;
 constexpr double PagesPerRange = 10;
@@ -184,14 +184,14 @@ void TvxTrackBar::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   const bool horizontal = FOrientation == vgHorizontal;
   double to = 0;
   switch (Key) {
-    case LeftKey: to = double(Value()) - step; break;
-    case RightKey: to = double(Value()) + step; break;
-    case UpKey: to = double(Value()) + (horizontal ? step : -step); break;
-    case DownKey: to = double(Value()) + (horizontal ? -step : step); break;
-    case PageUpKey: to = double(Value()) - page; break;
-    case PageDownKey: to = double(Value()) + page; break;
-    case HomeKey: to = Min(); break;
-    case EndKey: to = FRange.Top(); break;
+    case keys::Left: to = double(Value()) - step; break;
+    case keys::Right: to = double(Value()) + step; break;
+    case keys::Up: to = double(Value()) + (horizontal ? step : -step); break;
+    case keys::Down: to = double(Value()) + (horizontal ? -step : step); break;
+    case keys::PageUp: to = double(Value()) - page; break;
+    case keys::PageDown: to = double(Value()) + page; break;
+    case keys::Home: to = Min(); break;
+    case keys::End: to = FRange.Top(); break;
     default: inherited::KeyDown(Key, KeyChar, Shift); return;
   }
   Key = 0;
@@ -199,8 +199,3 @@ void TvxTrackBar::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
 }
 
 const TClassInfo& TvxHudTrackBar::StaticClassInfo() { return ClassInfoOf<TvxHudTrackBar>("TvxHudTrackBar"); }
-
-void RegisterTrackBarClasses() {
-  RegisterObjectClasses("Controls", {&TvxTrackBar::StaticClassInfo()});
-  RegisterObjectClasses("HUD", {&TvxHudTrackBar::StaticClassInfo()});
-}

@@ -73,6 +73,3 @@ class TvxHudTrackBar : public TvxTrackBar {
  protected:
   ~TvxHudTrackBar() override = default;
 };
-
-// Registers the track bar among the controls and its HUD look among the HUD controls.
-void RegisterTrackBarClasses();

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "controls/Expander.h"
+#include "ui/Keys.h"
 
 namespace {
 
-constexpr uint16_t PageUpKey = 33, PageDownKey = 34, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38, RightKey = 39,
-                   DownKey = 40;
+namespace keys = plat::ui::keys;
+
 // How far an item's items stand in from it: the width of its arrow.
 constexpr float Indent = 16;
 
@@ -42,6 +43,8 @@ TvxTreeViewItem* ItemOf(const TvxObject* AObject, int Index) {
 const TClassInfo& TvxTreeViewItem::StaticClassInfo() { return ClassInfoOf<TvxTreeViewItem>("TvxTreeViewItem"); }
 
 void TvxTreeViewItem::DescribeClass(TClassBuilder<TvxTreeViewItem>& c) {
+  // Streams keep the item's own Visible, not whether a collapsed item above it hides it now.
+  c.Property("Visible", &TvxTreeViewItem::OwnVisible, &TvxTreeViewItem::SetVisible).Default(true);
   c.Property("TextAlign", &TvxTreeViewItem::TextAlign, &TvxTreeViewItem::SetTextAlign).Default(vgTextAlignNear);
   c.Property("IsExpanded", &TvxTreeViewItem::IsExpanded, &TvxTreeViewItem::SetIsExpanded).Default(false);
   c.Property("IsSelected", &TvxTreeViewItem::IsSelected);
@@ -104,6 +107,25 @@ void TvxTreeViewItem::SetIsSelected(bool Value) {
   if (self) ApplyTriggerEffect(this, "IsSelected");
 }
 
+bool TvxTreeViewItem::FoldedAway() const {
+  const TvxTreeViewItem* parent = ParentItem();
+  return parent && !parent->IsExpanded();
+}
+
+void TvxTreeViewItem::SetVisible(bool Value) {
+  FOwnVisible = Value;
+  const TWeak<TvxTreeViewItem> self(this);
+  inherited::SetVisible(Value && !FoldedAway());
+  // While a stream is read, the item above sorts its items out once it is loaded.
+  if (!self || IsLoading()) return;
+  if (TvxTreeView* tree = TreeView()) tree->Realign();
+}
+
+void TvxTreeViewItem::ChangeParent() {
+  inherited::ChangeParent();
+  if (!IsLoading() && !IsDestroying()) inherited::SetVisible(FOwnVisible && !FoldedAway());
+}
+
 void TvxTreeViewItem::UpdateItems() {
   const TWeak<TvxTreeViewItem> self(this);
   bool any = false;
@@ -111,7 +133,7 @@ void TvxTreeViewItem::UpdateItems() {
     auto* item = dynamic_cast<TvxTreeViewItem*>(c);
     if (!item) return;
     any = true;
-    item->SetVisible(FIsExpanded);
+    item->TvxVisualObject::SetVisible(FIsExpanded && item->FOwnVisible);
   });
   if (!self) return;
   if (TvxExpanderButton* button = FButton.Get()) {
@@ -319,32 +341,32 @@ void TvxTreeView::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   TvxTreeViewItem* to = nullptr;
   bool taken = true;
   switch (Key) {
-    case UpKey:
+    case keys::Up:
       to = rows.empty() ? nullptr : rows[size_t(std::max(at - 1, 0))];
       break;
-    case DownKey:
+    case keys::Down:
       to = rows.empty() ? nullptr : rows[size_t(std::min(at + 1, count - 1))];
       break;
-    case PageUpKey:
+    case keys::PageUp:
       to = rows.empty() ? nullptr : rows[size_t(std::max(at - page, 0))];
       break;
-    case PageDownKey:
+    case keys::PageDown:
       to = rows.empty() ? nullptr : rows[size_t(std::min(std::max(at, 0) + page, count - 1))];
       break;
-    case HomeKey:
+    case keys::Home:
       to = rows.empty() ? nullptr : rows.front();
       break;
-    case EndKey:
+    case keys::End:
       to = rows.empty() ? nullptr : rows.back();
       break;
-    case RightKey:
+    case keys::Right:
       if (!selected || selected->Count() == 0) break;
       if (!selected->IsExpanded())
         selected->SetIsExpanded(true);
       else
         to = selected->ItemByIndex(0);
       break;
-    case LeftKey:
+    case keys::Left:
       if (!selected) break;
       if (selected->IsExpanded() && selected->Count() > 0)
         selected->SetIsExpanded(false);

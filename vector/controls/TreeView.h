@@ -31,6 +31,11 @@ class TvxTreeViewItem : public TvxTextControl {
 
   bool IsExpanded() const { return FIsExpanded; }
   void SetIsExpanded(bool Value);
+  // Visible tells whether the item shows in the item it belongs to: never while that one is collapsed. Its own
+  // Visible, which code sets and streams keep, is whether it shows once that one is expanded: an item hidden by
+  // code stays hidden through a collapse and an expansion of the item it belongs to.
+  bool OwnVisible() const { return FOwnVisible; }
+  void SetVisible(bool Value) override;
   // Selecting through the tree keeps one item selected; this only shows the state.
   bool IsSelected() const { return FIsSelected; }
   void SetIsSelected(bool Value);
@@ -47,6 +52,8 @@ class TvxTreeViewItem : public TvxTextControl {
 
  protected:
   ~TvxTreeViewItem() override = default;
+  // Moved under another item, or out of one, it shows as its own Visible and its new place allow.
+  void ChangeParent() override;
   // The copy takes the item's row only, not the rows of its items below it.
   void ApplyStyle() override;
 
@@ -54,14 +61,18 @@ class TvxTreeViewItem : public TvxTextControl {
   friend class TvxTreeView;
   // The height of its own row, as the tree gives it.
   void SetRowHeight(float Value);
-  // The items show while it is expanded, and the arrow while it has any.
+  // The items show while it is expanded (those hidden by their own Visible excepted), and the arrow while it has
+  // any.
   void UpdateItems();
+  // Whether the item it belongs to is collapsed; that item's own place hides the rest of the branch.
+  bool FoldedAway() const;
   void ButtonChange(TPersistent* Sender);
 
   TWeak<TvxExpanderButton> FButton;
   float FRowHeight = 20;
   bool FIsExpanded = false;
   bool FIsSelected = false;
+  bool FOwnVisible = true;
 };
 
 class TvxTreeView : public TvxScrollBox {

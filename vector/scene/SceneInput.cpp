@@ -4,9 +4,12 @@
 #include "scene/Form.h"
 #include "scene/Scene.h"
 #include "scene/Scene_p.h"
+#include "ui/Keys.h"
 #include "ui/Window.h"
 
 namespace {
+
+namespace keys = plat::ui::keys;
 
 TShiftState ShiftOf(uint32_t S) {
   TShiftState r;
@@ -109,7 +112,7 @@ void TvxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
   OnKeyDown(this, Key, Shift);
   if (!self) return;
   FKeyShift = Shift;
-  if (Shift.Contains(ssMeta) && (Key == 67 || Key == 86 || Key == 88 || Key == 90)) {
+  if (Shift.Contains(ssMeta) && (Key == 'C' || Key == 'V' || Key == 'X' || Key == 'Z')) {
     uint16_t key = 0;
     char16_t c = char16_t(Key - 'A' + 'a');
     ProcessKeyDown(key, c, TShiftState{ssCtrl});
@@ -123,8 +126,8 @@ void TvxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 void TvxCustomScene::ProcessKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  const bool dialogKey = Key == 27 || Key == 13 || (Key >= 37 && Key <= 40) || Key == 36 || Key == 35 ||
-                         Key == 107 || Key == 109;
+  const bool dialogKey = Key == keys::Escape || Key == keys::Return || (Key >= keys::Left && Key <= keys::Down) ||
+                         Key == keys::Home || Key == keys::End || Key == keys::KeypadAdd || Key == keys::KeypadSubtract;
   TvxVisualObject* root = GetRoot() ? GetRoot()->GetVisual() : nullptr;
   if (dialogKey && GetRoot() && root) {
     // A default or cancel button may close and free the form.
@@ -132,7 +135,7 @@ void TvxCustomScene::ProcessKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftStat
     root->DialogKey(Key, Shift);
     if (!self) return;
   }
-  if (Key == 27) {
+  if (Key == keys::Escape) {
     for (TComponent* c = Owner(); c; c = c->Owner())
       if (auto* form = dynamic_cast<TCustomForm*>(c)) {
         form->SetModalResult(mrCancel);
@@ -141,7 +144,7 @@ void TvxCustomScene::ProcessKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftStat
     Key = 0;
     return;
   }
-  if (Key == 9 && GetRoot()) {
+  if (Key == keys::Tab && GetRoot()) {
     Key = 0;
     NavigateTab(Shift.Contains(ssShift));
     return;

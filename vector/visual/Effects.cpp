@@ -8,7 +8,6 @@
 #include "foundation/Bitmap.h"
 #include "foundation/NumberText.h"
 #include "foundation/Values_p.h"
-#include "model/Registry.h"
 #include "visual/Blur.h"
 
 namespace {
@@ -380,10 +379,4 @@ TvxPixelRect TvxReflectionEffect::ProcessPart(TvxCanvas*, TvxBitmap& ABitmap, fl
     }
   }
   return result;
-}
-
-void RegisterEffectClasses() {
-  RegisterObjectClasses("Effects", {&TvxShadowEffect::StaticClassInfo(), &TvxBlurEffect::StaticClassInfo(),
-                                    &TvxGlowEffect::StaticClassInfo(), &TvxInnerGlowEffect::StaticClassInfo(),
-                                    &TvxBevelEffect::StaticClassInfo(), &TvxReflectionEffect::StaticClassInfo()});
 }

@@ -190,6 +190,3 @@ class TvxReflectionEffect : public TvxEffect {
   float FOpacity = 0.5f;
   float FLength = 0.5f;
 };
-
-// Registers the six classes under the object category "Effects", so streams can make them by name.
-void RegisterEffectClasses();

@@ -1,7 +1,6 @@
 #include "visual/PropertyAnimation.h"
 
 #include "foundation/Canvas.h"
-#include "model/Registry.h"
 #include "model/Routines.h"
 #include "visual/KeyAnimation.h"
 #include "visual/PathAnimation.h"
@@ -215,13 +214,4 @@ void TvxBitmapAnimation::ProcessAnimation() {
   canvas->DrawBitmap(FStopValue.get(), MakeRect(0, 0, float(FStopValue->Width()), float(FStopValue->Height())),
                      MakeRect(0, 0, float(FWork->Width()), float(FWork->Height())), NormalizedTime(), false);
   target->Assign(FWork.get());
-}
-
-void RegisterAnimationClasses() {
-  RegisterObjectClasses("Animations",
-                        {&TvxColorAnimation::StaticClassInfo(), &TvxGradientAnimation::StaticClassInfo(),
-                         &TvxFloatAnimation::StaticClassInfo(), &TvxRectAnimation::StaticClassInfo(),
-                         &TvxBitmapAnimation::StaticClassInfo(), &TvxColorKeyAnimation::StaticClassInfo(),
-                         &TvxFloatKeyAnimation::StaticClassInfo(), &TvxPathAnimation::StaticClassInfo(),
-                         &TvxPathSwitcher::StaticClassInfo()});
 }

@@ -184,6 +184,3 @@ class TvxBitmapAnimation : public TvxAnimation {
   std::unique_ptr<TvxBitmap> FWork;
   TvxAnimatedProperty FProperty;
 };
-
-// Registers the property, key-frame and path animations under "Animations", for the streams and the class list.
-void RegisterAnimationClasses();

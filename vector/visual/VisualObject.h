@@ -183,7 +183,8 @@ class TvxVisualObject : public TvxObject {
 
   // Repaint.
   bool Visible() const { return FVisible; }
-  void SetVisible(bool Value);
+  // Virtual for objects that keep their own wish apart from what they show (a tree item under a collapsed one).
+  virtual void SetVisible(bool Value);
   // Stores the flag and nothing else: no triggers, no repaint.
   void SetVisibleSilently(bool Value) { FVisible = Value; }
   // False when the object or a visual ancestor is hidden.

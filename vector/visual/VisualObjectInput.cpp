@@ -1,12 +1,12 @@
 // Input: hit testing, the mouse, keys, focus, hover and drag. Every handler may free the object that fired it (a
 // close button frees its window), so each step that follows a handler first checks that the object still lives.
 #include "foundation/NumberText.h"
+#include "ui/Keys.h"
 #include "visual/VisualObject.h"
 
 namespace {
 
-// The key that opens the context menu.
-constexpr uint16_t ContextMenuKey = 93;
+namespace keys = plat::ui::keys;
 
 TWeak<TvxVisualObject>& DragTargetRef() {
   static TWeak<TvxVisualObject> target;
@@ -131,7 +131,7 @@ void TvxVisualObject::DblClick() { OnDblClick(this); }
 // Keys and the context menu
 
 void TvxVisualObject::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if (Key == ContextMenuKey) {
+  if (Key == keys::ContextMenu) {
     if (Scene()) ContextMenu(Scene()->LocalToScreen(LocalToAbsolute({FWidth / 2, FHeight / 2})));
     return;
   }

@@ -2,42 +2,15 @@
 
 #include "Engine.h"
 
-#include "controls/Buttons.h"
-#include "controls/CloseButton.h"
-#include "controls/Control.h"
-#include "controls/Labels.h"
-#include "controls/Panels.h"
 #include "controls/Resources.h"
-#include "controls/SizeGrip.h"
-#include "controls/ToolBars.h"
 #include "foundation/FilterQuartz.h"
-#include "model/Registry.h"
+#include "support/EngineClasses.h"
 #include "support/TempDir.h"
-#include "visual/Effects.h"
-#include "visual/Ellipse.h"
-#include "visual/Image.h"
-#include "visual/Layout.h"
-#include "visual/Path.h"
-#include "visual/PropertyAnimation.h"
-#include "visual/Rectangle.h"
-#include "visual/Text.h"
 
 namespace testsupport {
 
 bool UseBuiltInStyle() {
-  RegisterControlClasses();
-  RegisterAnimationClasses();
-  RegisterEffectClasses();
-  RegisterObjectClasses(
-      "Shapes", {&TvxLayout::StaticClassInfo(), &TvxRectangle::StaticClassInfo(), &TvxRoundRect::StaticClassInfo(),
-                 &TvxSidesRectangle::StaticClassInfo(), &TvxEllipse::StaticClassInfo(), &TvxText::StaticClassInfo(),
-                 &TvxImage::StaticClassInfo(), &TvxPath::StaticClassInfo()});
-  RegisterButtonClasses();
-  RegisterLabelClasses();
-  RegisterPanelClasses();
-  RegisterSizeGripClasses();
-  RegisterCloseButtonClasses();  // the HUD window's close button
-  RegisterToolBarClasses();
+  KnowEngineClasses();
   InstallQuartzFilter();  // the size grips' pictures are PNG
   SetProgramResourceProc(nullptr);
   FreeDefaultStyle();

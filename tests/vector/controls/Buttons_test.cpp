@@ -11,6 +11,7 @@
 #include "classlib/ComponentStream.h"
 #include "classlib/StreamText.h"
 #include "model/Registry.h"
+#include "support/EngineClasses.h"
 #include "support/TestScene.h"
 #include "visual/PropertyAnimation.h"
 #include "visual/Text.h"
@@ -192,7 +193,7 @@ TEST(SpeedButton, WithoutStaysPressed_IsPressedOnlyWhileHeld_WithIt_AClickOrSpac
 }
 
 TEST(SpeedButton, APressedToggleStreamsPressed_AndReadsBackPressed) {
-  RegisterButtonClasses();
+  testsupport::KnowEngineClasses();
   auto* b = new TvxSpeedButton(nullptr);
   b->SetStaysPressed(true);
   b->SetIsPressed(true);

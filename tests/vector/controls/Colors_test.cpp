@@ -5,17 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "BuiltInStyle.h"
 #include "classlib/ComponentStream.h"
+#include "ui/Keys.h"
 #include "visual/Layout.h"
 
 namespace {
 
-constexpr uint16_t Left = 37, Up = 38, Right = 39, Down = 40;
+namespace keys = plat::ui::keys;
 
 TvxColor HslaColorOf(float H, float S, float L) { return HSLToRGB(H, S, L) | 0xFF000000; }
 
@@ -72,9 +74,10 @@ TEST_F(ColorsTest, Quad_PicksSaturationAcrossAndLightnessDown_KeptInside_ToldOnc
          q->MouseUp(mbLeft, {}, -40, 300);
          q->MouseMove({}, 50, 50, 0, 0);
        }, 0, 0},
-      {"Right and Up", [](TvxColorQuad* q) { Key(q, Right), Key(q, Up), Key(q, Up); }, 0.01f, 0.02f},
-      {"Left past the edge", [](TvxColorQuad* q) { Key(q, Left), Key(q, Left); }, 0, 0.02f},
-      {"Down", [](TvxColorQuad* q) { Key(q, Down); }, 0, 0.01f},
+      {"Right and Up", [](TvxColorQuad* q) { Key(q, keys::Right), Key(q, keys::Up), Key(q, keys::Up); }, 0.01f,
+       0.02f},
+      {"Left past the edge", [](TvxColorQuad* q) { Key(q, keys::Left), Key(q, keys::Left); }, 0, 0.02f},
+      {"Down", [](TvxColorQuad* q) { Key(q, keys::Down); }, 0, 0.01f},
       {"not a number", [](TvxColorQuad* q) { q->SetSat(std::numeric_limits<float>::quiet_NaN()); }, 0, 0.01f},
   };
   for (const auto& s : steps) {
@@ -130,7 +133,7 @@ TEST_F(ColorsTest, Picker_PicksTheHueAlongItsStrip_AndPassesItOnToTheQuadAndTheB
   picker->MouseMove({ssLeft}, 10, 250, 0, 0);
   picker->MouseUp(mbLeft, {}, 10, 250);
   EXPECT_EQ(picker->Hue(), 1);
-  Key(picker, Up);
+  Key(picker, keys::Up);
   EXPECT_NEAR(picker->Hue(), 0.99f, 1e-5);
   EXPECT_EQ(pickerTold, 3);
   // Wider than high it runs across.
@@ -249,7 +252,7 @@ TEST_F(ColorsTest, GradientEdit_AddsAStopBetweenMarkers_PicksAndMovesThem_Passin
   edit->MouseUp(mbLeft, {}, 5, 25);
   EXPECT_EQ(edit->CurrentPoint(), 0);
   EXPECT_EQ(box->Color(), "#FF3366CC");
-  Key(edit, Right);
+  Key(edit, keys::Right);
   EXPECT_NEAR(points.GetPoint(0)->Offset(), 0.01f, 1e-5);
   EXPECT_EQ(points.Count(), 3);
   EXPECT_EQ(told, (std::vector<std::string>{"change", "pick 0", "change"}));
@@ -267,6 +270,124 @@ TEST_F(ColorsTest, GradientEdit_DrawsTheBarAndAMarkerPerStop) {
   ExpectNearColor(PaintedAt(edit, 196, 25), 0xFF0000FF, 2);
   // No marker in the middle.
   ExpectNearColor(PaintedAt(edit, 100, 25), 0xFF000000, 2);
+}
+
+// A stop at 0.25 added and picked by a press on the bar; its marker stands at x = 52, from y = 21 to 30.
+TEST_F(ColorsTest, GradientEdit_DeleteOrADragWellOffTheBarTakesThePickedStopAway_ButNeverTheLastTwo) {
+  auto* edit = Add<TvxGradientEdit>(0, 0, 200, 30);
+  TvxGradientPoints& points = edit->Gradient().Points();
+  std::vector<std::string> told;
+  edit->OnChange = [&](TPersistent*) { told.push_back("change"); };
+  edit->OnSelectPoint = [&](TPersistent*) { told.push_back("pick " + std::to_string(edit->CurrentPoint())); };
+  const uint32_t marker = 0xFFFF8000;
+  auto addPicked = [&] {
+    edit->MouseDown(mbLeft, {ssLeft}, 52, 10);
+    edit->MouseUp(mbLeft, {}, 52, 10);
+    ASSERT_EQ(points.Count(), 3);
+    points.GetPoint(1)->SetColorValue(marker);
+    edit->Gradient().Change();
+    told.clear();
+  };
+  auto dragTo = [&](std::initializer_list<TvxPoint> AWay) {
+    edit->MouseDown(mbLeft, {ssLeft}, 52, 25);
+    for (const TvxPoint& p : AWay) edit->MouseMove({ssLeft}, p.X, p.Y, 0, 0);
+    const TvxPoint last = *(AWay.end() - 1);
+    edit->MouseUp(mbLeft, {}, last.X, last.Y);
+  };
+  struct Case {
+    const char* Does;
+    std::function<void()> Act;
+    int Stops;
+    std::vector<std::string> Told;
+  };
+  const Case cases[] = {
+      {"Delete on the picked stop", [&] { addPicked(), Key(edit, keys::Delete); }, 2, {"change", "pick -1"}},
+      {"dragged 40 below the bar and let go", [&] { addPicked(), dragTo({{52, 50}, {60, 70}}); }, 2,
+       {"change", "pick -1"}},
+      {"dragged 40 above and let go", [&] { addPicked(), dragTo({{52, -40}}); }, 2, {"change", "pick -1"}},
+      {"dragged off and brought back to x = 100 before letting go",
+       [&] {
+         addPicked();
+         edit->MouseDown(mbLeft, {ssLeft}, 52, 25);
+         edit->MouseMove({ssLeft}, 52, 60, 0, 0);
+         ExpectNearColor(PaintedAt(edit, 52, 25), 0xFF000000, 2);  // shown as gone meanwhile
+         edit->MouseMove({ssLeft}, 100, 25, 0, 0);
+         edit->MouseUp(mbLeft, {}, 100, 25);
+         EXPECT_NEAR(points.GetPoint(1)->Offset(), 0.5f, 1e-5);
+         ExpectNearColor(PaintedAt(edit, 100, 25), marker, 2);
+       },
+       3, {"change"}},
+      {"dragged just below the edit", [&] { addPicked(), dragTo({{52, 45}}); }, 3, {}},
+      {"Delete with no stop picked",
+       [&] { addPicked(), edit->SetCurrentPoint(-1), told.clear(), Key(edit, keys::Delete); }, 3, {}},
+      {"Delete on one of the last two", [&] { edit->SetCurrentPoint(0), told.clear(), Key(edit, keys::Delete); }, 2,
+       {}},
+      {"one of the last two dragged off",
+       [&] {
+         edit->MouseDown(mbLeft, {ssLeft}, 5, 25);
+         edit->MouseMove({ssLeft}, 5, 80, 0, 0);
+         edit->MouseUp(mbLeft, {}, 5, 80);
+       },
+       2, {"pick 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Does);
+    while (points.Count() > 2) points.Delete(1);
+    edit->Gradient().Change();
+    edit->SetCurrentPoint(-1);
+    told.clear();
+    c.Act();
+    EXPECT_EQ(points.Count(), c.Stops);
+    EXPECT_EQ(told, c.Told);
+    EXPECT_EQ(points.GetPoint(0)->Offset(), 0);
+    EXPECT_EQ(points.GetPoint(points.Count() - 1)->Offset(), 1);
+  }
+}
+
+// The stop picked takes the colour picked in the linked strip and its quad; its own colour, given to them as it
+// is picked, does not come back changed.
+TEST_F(ColorsTest, GradientEdit_AColourPickedInTheStripOrItsQuadGoesToThePickedStop_ToldOnceEach) {
+  auto* edit = Add<TvxGradientEdit>(0, 0, 200, 30);
+  auto* strip = Add<TvxColorPicker>(0, 40, 20, 100);
+  auto* quad = Add<TvxColorQuad>(30, 40, 100, 100);
+  edit->SetColorPicker(strip);
+  strip->SetColorQuad(quad);
+  TvxGradientPoints& points = edit->Gradient().Points();
+  points.GetPoint(1)->SetColor("#FF3366CC");
+  edit->Gradient().Change();
+  std::vector<std::string> told;
+  edit->OnChange = [&](TPersistent*) { told.push_back("change " + points.GetPoint(1)->GetColor()); };
+  edit->OnSelectPoint = [&](TPersistent*) { told.push_back("pick " + std::to_string(edit->CurrentPoint())); };
+
+  edit->MouseDown(mbLeft, {ssLeft}, 196, 25);
+  edit->MouseUp(mbLeft, {}, 196, 25);
+  EXPECT_EQ(quad->ColorValue(), 0xFF3366CCu);
+  EXPECT_EQ(told, std::vector<std::string>{"pick 1"});
+
+  told.clear();
+  quad->MouseDown(mbLeft, {ssLeft}, 75, 25);
+  quad->MouseUp(mbLeft, {}, 75, 25);
+  const std::string picked = ColorToString(quad->ColorValue());
+  EXPECT_EQ(points.GetPoint(1)->GetColor(), picked);
+  strip->MouseDown(mbLeft, {ssLeft}, 10, 50);
+  strip->MouseUp(mbLeft, {}, 10, 50);
+  const std::string hued = ColorToString(HslaColorOf(0.5f, 0.75f, 0.75f));
+  EXPECT_EQ(points.GetPoint(1)->GetColor(), hued);
+  EXPECT_EQ(told, (std::vector<std::string>{"change " + picked, "change " + hued}));
+  EXPECT_EQ(points.GetPoint(0)->GetColor(), "#FF000000") << "only the picked stop";
+
+  // With no stop picked nothing changes; a strip without a quad gives the hue alone.
+  edit->SetCurrentPoint(-1);
+  told.clear();
+  quad->PickAt(10, 10);
+  EXPECT_TRUE(told.empty());
+  strip->SetColorQuad(nullptr);
+  points.GetPoint(0)->SetColor("#80336699");
+  edit->SetCurrentPoint(0);
+  told.clear();
+  strip->SetHue(0);
+  ExpectNearColor(points.GetPoint(0)->ColorValue(), 0x80993333, 1);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 }  // namespace

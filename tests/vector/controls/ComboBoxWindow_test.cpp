@@ -1,6 +1,6 @@
 // The combo box in a real window, worked with the display's pointer and keyboard: its list opens in a pop-up
 // window under it (over it where the screen ends), holds the keys while it is up, and the choice made there, or
-// not made, is what the box shows and tells.
+// not made, is what the box shows and tells. The pop-up box's list opens and picks the same way.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "controls/ComboBox.h"
 #include "controls/ListBox.h"
 #include "controls/Popup.h"
+#include "controls/PopupBox.h"
 #include "ui/Popup.h"
 #include "ui/Window.h"
 #include "visual/Rectangle.h"
@@ -160,6 +161,93 @@ TEST_F(ComboBoxWindow, TheListOpensUnderTheBoxAsWideAsIt_OrOverItWhereTheScreenE
     EXPECT_TRUE(RunLoopUntil([&] { return !PopupShown(); }));
     Form->Hide();
     RunLoopFor(100);
+  }
+}
+
+// A combo box and a pop-up box of twenty texts each, side by side.
+class DropDownWindow : public testsupport::TWindowTest {
+ public:
+  void SetUp() override {
+    TWindowTest::SetUp();
+    Combo = Place<TvxStringComboBox>(10, 10, 150, 22);
+    Pop = Place<TvxPopupBox>(200, 10, 150, 22);
+    std::u16string texts;
+    for (int i = 0; i < 20; ++i) texts += u"Entry " + std::u16string(1, char16_t(u'a' + i)) + u"\n";
+    Combo->Items().SetText(texts);
+    Pop->Items().SetText(texts);
+    Combo->OnChange = [this](TPersistent*) { Told.push_back(Combo->ItemIndex()); };
+    Pop->OnChange = [this](TPersistent*) { Told.push_back(Pop->ItemIndex()); };
+    Show();
+  }
+  std::vector<int> TakeTold() {
+    std::vector<int> t;
+    t.swap(Told);
+    return t;
+  }
+
+  TvxStringComboBox* Combo = nullptr;
+  TvxPopupBox* Pop = nullptr;
+  std::vector<int> Told;
+};
+
+// Each opens on F4 and on Alt+Down, twelve rows high with the choice scrolled into view, and picks with Return,
+// Space or a click on a row; the pick is told once, when the list is down.
+TEST_F(DropDownWindow, F4OrAltDownOpenTwelveRowsWithTheChoiceInView_ReturnSpaceOrAClickPicks) {
+  struct Box {
+    const char* Name;
+    TvxControl* Control;
+    std::function<TvxPopup*()> Popup;
+    std::function<TvxListBox*()> List;
+    std::function<int()> Index;
+    std::function<void(int)> SetIndex;
+  };
+  const Box boxes[] = {
+      {"combo box", Combo, [this] { return Combo->Popup(); }, [this] { return Combo->ListBox(); },
+       [this] { return Combo->ItemIndex(); }, [this](int I) { Combo->SetItemIndex(I); }},
+      {"pop-up box", Pop, [this] { return Pop->Popup(); }, [this] { return Pop->PopupList(); },
+       [this] { return Pop->ItemIndex(); }, [this](int I) { Pop->SetItemIndex(I); }},
+  };
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(b.Name);
+    b.SetIndex(15);
+    TakeTold();
+    b.Control->SetFocus();
+    RunLoopFor(50);
+    auto shown = [&] {
+      TvxPopup* p = b.Popup();
+      return p && p->IsOpen() && p->PopupForm() && p->PopupForm()->Visible();
+    };
+    auto open = [&](const char* AKey) {
+      Key(AKey);
+      ASSERT_TRUE(RunLoopUntil(shown)) << AKey << " opened nothing";
+      ASSERT_TRUE(RunLoopUntil([&] { return plat::ui::HasPopupInput(b.Popup()->PopupForm()->Window()); }));
+    };
+    auto closed = [&] { return RunLoopUntil([&] { return !shown(); }); };
+
+    open("F4");
+    EXPECT_EQ(b.Popup()->PopupForm()->Height(), 12 * 20 + 2);
+    EXPECT_EQ(b.Popup()->PopupForm()->Width(), 150);
+    TvxListBox* list = b.List();
+    const TvxRect row = list->Selected()->GetParentedRect();
+    const float top = list->ViewportPosition().Y;
+    EXPECT_GE(row.Top, top);
+    EXPECT_LE(row.Bottom, top + RectHeight(list->ViewportRect())) << "the choice is in view";
+    Key("Down");
+    Key("Return");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(TakeTold(), std::vector<int>{16});
+
+    open("alt+Down");
+    Key("Up");
+    Key("space");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(TakeTold(), std::vector<int>{15});
+
+    open("F4");
+    ClickMiddle(b.List()->ItemByIndex(13));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(TakeTold(), std::vector<int>{13});
+    EXPECT_EQ(b.Index(), 13);
   }
 }
 

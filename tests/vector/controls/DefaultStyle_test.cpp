@@ -33,6 +33,7 @@
 #include "controls/ToolBars.h"
 #include "foundation/FilterQuartz.h"
 #include "model/Registry.h"
+#include "support/EngineClasses.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 #include "visual/Animation.h"
@@ -139,20 +140,8 @@ double Num(TvxObject* AObject, const char* APath) { return GetPropValue(*AObject
 class DefaultStyleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterControlClasses();
-    RegisterAnimationClasses();
-    RegisterEffectClasses();
-    RegisterObjectClasses("Shapes", {&TvxLayout::StaticClassInfo(), &TvxRectangle::StaticClassInfo(),
-                                     &TvxRoundRect::StaticClassInfo(), &TvxSidesRectangle::StaticClassInfo(),
-                                     &TvxEllipse::StaticClassInfo(), &TvxText::StaticClassInfo(),
-                                     &TvxImage::StaticClassInfo(), &TvxPath::StaticClassInfo()});
+    testsupport::KnowEngineClasses();
     RegisterClasses({&TvxSample::StaticClassInfo()});
-    RegisterSizeGripClasses();  // the status bars' and the HUD window's grips
-    RegisterCloseButtonClasses();
-    // The scroll bar entries hold tracks, thumbs and arrow buttons.
-    RegisterButtonClasses();
-    RegisterTrackClasses();
-    RegisterScrollBarClasses();
     InstallQuartzFilter();  // the size grips' pictures are PNG
     SetProgramResourceProc(nullptr);
     FreeDefaultStyle();

@@ -19,6 +19,7 @@
 
 #include "foundation/FilterQuartz.h"
 #include "support/CpuClock.h"
+#include "support/EngineClasses.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -519,7 +520,7 @@ TEST_F(ImageListBoxTest, HorizontalListsPutItemsSideBySide_EachItemWidthWide_AsH
 }
 
 TEST_F(ImageListBoxTest, StreamsWriteTheStyleNameButNoItems_AndAHorizontalListOmitsItsDefaultListStyle) {
-  RegisterImageListBoxClasses();
+  testsupport::KnowEngineClasses();
   const struct {
     TvxImageListBox* List;
     const char* Resource;

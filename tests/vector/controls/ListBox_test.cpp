@@ -14,6 +14,7 @@
 #include "controls/ImageListBox.h"
 #include "controls/Resources.h"
 #include "model/Registry.h"
+#include "support/EngineClasses.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 #include "visual/PropertyAnimation.h"
@@ -165,8 +166,7 @@ TEST(ListBox, PagesOverItemsTooThinToCount_ReachTheEndsOfTheList) {
 }
 
 TEST(ListBox, AnItemSelectedBeforeItsStyleIsCopied_ShowsTheSelectionOnceTheCopyIsInPlace) {
-  RegisterObjectClasses("Shapes", {&TvxRectangle::StaticClassInfo()});
-  RegisterAnimationClasses();
+  testsupport::KnowEngineClasses();
   auto* style = new TvxRectangle(nullptr);
   style->SetResourceName("selectedlookstyle");
   style->SetHitTest(false);

@@ -181,6 +181,46 @@ TEST_F(PackWindow, Colour_PickedInTheStripAndTheQuad_ShowsInTheBox) {
   });
 }
 
+// The gradient edit linked to the strip: a click on its bar adds a stop there, the colour then picked in the quad
+// becomes that stop's, and a stop goes when dragged well off the bar or when Delete is pressed; the last two stay.
+TEST_F(PackWindow, GradientEdit_StopsAddedByClicks_ColouredInTheQuad_TakenAwayByADragOffOrDelete) {
+  auto* edit = Place<TvxGradientEdit>(10, 250, 200, 30);
+  edit->SetColorPicker(Strip);
+  TvxGradientPoints& points = edit->Gradient().Points();
+  auto stops = [&](int N) { return RunLoopUntil([&] { return points.Count() == N; }); };
+
+  // The bar runs from x = 4 to 196: a quarter along is x = 52; the markers lie from y = 21 to 30.
+  ClickAt(edit, 52, 10);
+  ASSERT_TRUE(stops(3));
+  EXPECT_EQ(edit->CurrentPoint(), 1);
+  ClickAt(Quad, 90, 60);
+  ASSERT_TRUE(RunLoopUntil([&] { return points.GetPoint(1)->ColorValue() == Quad->ColorValue(); }));
+  const TvxColor picked = Quad->ColorValue();
+  ExpectPixels([&](const auto& At) {
+    const uint32_t shown = At(edit, 52, 26);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(int((shown >> shift) & 0xFF), int((picked >> shift) & 0xFF), 2);
+  });
+
+  MoveTo(edit, 52, 26);
+  ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
+  RunLoopFor(60);
+  MoveTo(edit, 52, 50);
+  MoveTo(edit, 52, 80);
+  ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
+  EXPECT_TRUE(stops(2)) << "dragged off";
+  EXPECT_EQ(edit->CurrentPoint(), -1);
+
+  ClickAt(edit, 148, 10);
+  ASSERT_TRUE(stops(3));
+  Key("Delete");
+  EXPECT_TRUE(stops(2)) << "deleted";
+  ClickAt(edit, 5, 26);
+  EXPECT_EQ(edit->CurrentPoint(), 0);
+  Key("Delete");
+  RunLoopFor(100);
+  EXPECT_EQ(points.Count(), 2) << "the last two stay";
+}
+
 TEST_F(PackWindow, DropTarget_FilesDroppedFromAnotherProgramAreReported) {
   testsupport::TempDir dir;
   const std::string a = (dir / "\xC3\xA9t\xC3\xA9.png").string(), b = (dir / "two.jpg").string();

@@ -18,6 +18,7 @@
 #include "controls/Resources.h"
 #include "foundation/FilterQuartz.h"
 #include "foundation/Timer.h"
+#include "support/EngineClasses.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -34,19 +35,6 @@ namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Inf = std::numeric_limits<float>::infinity();
-
-void RegisterAll() {
-  RegisterControlClasses();
-  RegisterAnimationClasses();
-  RegisterEffectClasses();
-  RegisterObjectClasses("Shapes", {&TvxLayout::StaticClassInfo(), &TvxRectangle::StaticClassInfo(),
-                                   &TvxRoundRect::StaticClassInfo(), &TvxSidesRectangle::StaticClassInfo(),
-                                   &TvxEllipse::StaticClassInfo(), &TvxText::StaticClassInfo(),
-                                   &TvxPath::StaticClassInfo()});
-  RegisterButtonClasses();
-  RegisterTrackClasses();
-  RegisterScrollBarClasses();
-}
 
 // Runs every animation under AObject to its end, as the clock would given the time.
 void Settle(TvxObject* AObject) {
@@ -65,7 +53,7 @@ void RunLoop(int Ms) {
 class ScrollBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterAll();
+    testsupport::KnowEngineClasses();
     InstallQuartzFilter();  // the pictures written for a person to look at are PNG
     SetProgramResourceProc(nullptr);
     FreeDefaultStyle();

@@ -1,15 +1,15 @@
 #include "StyleFixtures.h"
 
 #include "lumi_test_style.h"
+#include "support/EngineClasses.h"
 
 const TClassInfo& TvxProbe::StaticClassInfo() { return ClassInfoOf<TvxProbe>("TvxProbe"); }
 const TClassInfo& TvxProbeChild::StaticClassInfo() { return ClassInfoOf<TvxProbeChild>("TvxProbeChild"); }
 const TClassInfo& TvxProbeValue::StaticClassInfo() { return ClassInfoOf<TvxProbeValue>("TvxProbeValue"); }
 
 void StyleTest::SetUp() {
-  RegisterControlClasses();
-  RegisterClasses({&TvxRectangle::StaticClassInfo(), &TvxProbe::StaticClassInfo(), &TvxProbeChild::StaticClassInfo(),
-                   &TvxProbeValue::StaticClassInfo()});
+  testsupport::KnowEngineClasses();
+  RegisterClasses({&TvxProbe::StaticClassInfo(), &TvxProbeChild::StaticClassInfo(), &TvxProbeValue::StaticClassInfo()});
   SetProgramResourceProc(teststyle::FindResource);
   FreeDefaultStyle();
   Scene = new testsupport::TTestScene(nullptr);

@@ -15,6 +15,7 @@
 #include "controls/Resources.h"
 #include "controls/ScrollBar.h"
 #include "foundation/FilterQuartz.h"
+#include "support/EngineClasses.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 #include "visual/Effects.h"
@@ -41,16 +42,7 @@ class TvxShownValue : public TvxControl {
 class TrackBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterControlClasses();
-    RegisterAnimationClasses();
-    RegisterEffectClasses();
-    RegisterObjectClasses("Shapes", {&TvxLayout::StaticClassInfo(), &TvxRectangle::StaticClassInfo(),
-                                     &TvxRoundRect::StaticClassInfo(), &TvxEllipse::StaticClassInfo(),
-                                     &TvxText::StaticClassInfo(), &TvxPath::StaticClassInfo()});
-    RegisterButtonClasses();
-    RegisterTrackClasses();
-    RegisterScrollBarClasses();
-    RegisterTrackBarClasses();
+    testsupport::KnowEngineClasses();
     InstallQuartzFilter();
     SetProgramResourceProc(nullptr);
     FreeDefaultStyle();

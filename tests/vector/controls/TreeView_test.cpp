@@ -186,6 +186,55 @@ TEST_F(TreeViewTest, TheSelectedRowAloneShowsTheSelection_AndStaysInViewAsTheKey
   EXPECT_EQ(Tree->ViewportPosition().Y, 0);
 }
 
+// What code hides stays hidden as the item it belongs to collapses and expands, while the items the collapse hid
+// come back. Streams keep each item's own Visible, so a tree read back expands the same way.
+TEST_F(TreeViewTest, AnItemHiddenByCode_StaysHiddenThroughACollapseAndExpansion_AndReadsBackSo) {
+  MakeFamily();
+  A->SetIsExpanded(true);
+  A1->SetVisible(false);
+  EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"A", u"A2", u"B"}));
+  EXPECT_EQ(A2->GetParentedRect().Top, 20) << "the rows close up over the hidden one";
+  A->Button()->Click();
+  A->Button()->Click();
+  EXPECT_TRUE(A->IsExpanded());
+  EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"A", u"A2", u"B"}));
+  // Shown by code while A is collapsed, it waits for A.
+  A->SetIsExpanded(false);
+  A1->SetVisible(true);
+  EXPECT_FALSE(A1->Visible());
+  EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"A", u"B"}));
+  A->SetIsExpanded(true);
+  EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"A", u"A1", u"A2", u"B"}));
+  // Taken out of a collapsed item to the tree's own level, an item shows there.
+  A->SetIsExpanded(false);
+  A1->SetParent(Tree);
+  EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"A", u"B", u"A1"}));
+
+  // Written with A collapsed and A2 hidden by code: A2's Visible alone is written, and once A expands in the
+  // tree read back, A1 shows and A2 (with its own item) stays hidden.
+  A1->SetParent(A);
+  A2->SetVisible(false);
+  TMemoryStream out;
+  WriteComponentBinary(out, *Tree);
+  const std::string text = plat::classlib::ObjectBinaryToText(out.Bytes());
+  EXPECT_EQ(text.find("Visible = False"), text.rfind("Visible = False")) << text;
+  TMemoryStream in(out.Bytes());
+  TvxObject* read = CreateObjectFromStream(nullptr, in);
+  auto* again = dynamic_cast<TvxTreeView*>(read);
+  ASSERT_NE(again, nullptr);
+  Scene->AddObject(again);
+  again->ApplyResource();
+  TvxTreeViewItem* a = again->ItemByIndex(0);
+  ASSERT_EQ(a->Count(), 2);
+  EXPECT_FALSE(a->ItemByIndex(0)->Visible());
+  a->SetIsExpanded(true);
+  std::vector<std::u16string> shown;
+  for (TvxTreeViewItem* i : again->ShownItems()) shown.push_back(i->Text());
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"A", u"A1", u"B"}));
+  read->Free();
+  Tree->Free();
+}
+
 TEST_F(TreeViewTest, ATreeReadBackHasItsItemsTextsAndExpansion_EachWithOneArrow) {
   MakeFamily();
   A->SetIsExpanded(true);

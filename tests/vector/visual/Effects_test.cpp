@@ -11,6 +11,7 @@
 
 #include "foundation/FilterQuartz.h"
 #include "visual/PaintBudget.h"
+#include "support/EngineClasses.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 
@@ -524,7 +525,7 @@ TEST_F(EffectsTest, SettersClampAndRepaintOnlyOnAChange) {
 }
 
 TEST_F(EffectsTest, EffectsAreWrittenAndReadBackByName) {
-  RegisterEffectClasses();
+  testsupport::KnowEngineClasses();
   TvxShadowEffect* shadow = Decorate<TvxShadowEffect>();
   shadow->SetShadowColor("#FF123456");
   shadow->SetSoftness(1.5f);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/EngineClasses.h"
 #include "support/TestScene.h"
 #include "visual/VisualObject.h"
 
@@ -140,7 +141,7 @@ TEST_F(KeyAnimationTest, ColourKeysWriteTheColourAndStartFromTheCurrentOne) {
 
 // The keys travel as a collection; the key animations always write StartFromCurrent.
 TEST_F(KeyAnimationTest, KeysAreWrittenAsACollectionAndReadBackTheSame) {
-  RegisterAnimationClasses();
+  testsupport::KnowEngineClasses();
   TvxFloatKeyAnimation* a = MakeFloat({{0, 1}, {0.5f, -25}, {1, 0}});
   auto* colours = new TvxColorKeyAnimation(nullptr);
   colours->SetParent(a);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/CanvasQuartz.h"
+#include "support/EngineClasses.h"
 #include "support/TestScene.h"
 #include "visual/KeyAnimation.h"
 #include "visual/PathAnimation.h"
@@ -307,7 +308,7 @@ TEST_F(PropertyAnimationTest, AnimationsWhoseTargetIsFreedStopWritingAndFindItAg
 
 // Each animation written to a stream and read back holds what it held, and writes the same bytes again.
 TEST_F(PropertyAnimationTest, ValuesAndGradientStopsAreWrittenAndReadBack) {
-  RegisterAnimationClasses();
+  testsupport::KnowEngineClasses();
   auto* colour = new TvxColorAnimation(nullptr);
   colour->SetPropertyName("Fill.Color");
   colour->SetStopValue("#80112233");
@@ -368,7 +369,7 @@ TEST_F(PropertyAnimationTest, ValuesAndGradientStopsAreWrittenAndReadBack) {
 }
 
 TEST_F(PropertyAnimationTest, RegisteredUnderAnimationsAndMadeByName) {
-  RegisterAnimationClasses();
+  testsupport::KnowEngineClasses();
   const char* names[] = {"TvxColorAnimation",    "TvxGradientAnimation", "TvxFloatAnimation",
                          "TvxRectAnimation",     "TvxBitmapAnimation",   "TvxColorKeyAnimation",
                          "TvxFloatKeyAnimation", "TvxPathAnimation",     "TvxPathSwitcher"};
