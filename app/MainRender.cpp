@@ -262,23 +262,24 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   KeepAnswering();
   TDetailScope detail(*this);
   detail.Apply(plan.Scale * CardMagnification(layer, preview));
+  const std::function<void()> answer = [this] { KeepAnswering(); };
   const auto paintLayer = [&] {
     while (layer.PaintQueuedPart(PaintStepPixels)) KeepAnswering();
   };
   paintLayer();
   if (!ATransparent) {
-    rendered.PaintFitted(plan, ABitmap, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get());
+    rendered.PaintFitted(plan, ABitmap, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer);
     return;
   }
   TvxBitmap black(1, 1), white(1, 1);
-  rendered.PaintFitted(plan, black, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get());
+  rendered.PaintFitted(plan, black, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer);
   KeepAnswering();
   // The layer itself is the same on white: only the background the render clears to changes.
   color = "#FFFFFFFF";
   SetColorOf(colorButton, color);
   SetPropValue(layer, "Fill.Color", color);
   paintLayer();
-  rendered.PaintFitted(plan, white, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get());
+  rendered.PaintFitted(plan, white, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer);
   KeepAnswering();
   ABitmap.SetSize(AWidth, AHeight);
   for (int32_t y = 0; y < AHeight; ++y) {

@@ -2,6 +2,7 @@
 // Objects that occupy space in a 3D scene: position, scale and orientation, the local and absolute matrices with
 // their caches, size, opacity, visibility and the physics hooks. The local frame is centred on the position; the
 // box spans -Width/2 .. Width/2 along X, and so on.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -231,10 +232,16 @@ class TdxVisualObject : public TdxObject {
   // The auto-fitted PaintToBitmap in its two steps, so that a caller may prepare the scene for the size the
   // picture is rendered at (APlan.Scale) before it is. PlanFit renders the extent small to find what shows;
   // false when nothing (or a single pixel) does. PaintFitted renders APlan into ABitmap, AWidth x AHeight.
+  // The picture is rendered in bands of at most BandPixels, AStep running between them: a caller keeps its
+  // window answering through a large render, whose read-back is never whole at once.
   static constexpr int32_t ProbeSide = 1024;
+  static constexpr int64_t BandPixels = int64_t(2) << 20;
   bool PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan, TdxBitmap* ATarget = nullptr);
   void PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight,
-                   uint32_t AClearColor, TdxBitmap* ATarget = nullptr);
+                   uint32_t AClearColor, TdxBitmap* ATarget = nullptr, const std::function<void()>& AStep = {});
+  // ARegion rendered at AWidth x AHeight (its proportions) into AOut, top row first, band by band.
+  void RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight, TvxBitmap& AOut,
+                     const std::function<void()>& AStep = {});
   // RenderToBitmap of a part of the screen (in the pixels ScreenBounds gives) in place of the object's extent.
   void RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight,
                             uint32_t AClearColor);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -277,8 +278,30 @@ bool TdxVisualObject::PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan
   return APlan.Width > 0 && APlan.Height > 0;
 }
 
+void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight,
+                                    TvxBitmap& AOut, const std::function<void()>& AStep) {
+  AOut.SetSize(AWidth, AHeight);
+  const float k = float(AWidth) / RectWidth(ARegion);
+  const int32_t bandRows = std::max<int32_t>(1, int32_t(BandPixels / std::max<int64_t>(AWidth, 1)));
+  for (int32_t top = 0; top < AHeight; top += bandRows) {
+    const int32_t rows = std::min(bandRows, AHeight - top);
+    // A band's part of the screen has its pixels' proportions exactly, so it comes out rows high.
+    const TvxRect band{ARegion.Left, ARegion.Top + float(top) / k, ARegion.Right, ARegion.Top + float(top + rows) / k};
+    RenderRegionToBitmap(ATarget, band, AWidth, rows, 0);
+    const int32_t w = std::min(AWidth, ATarget.Width());
+    for (int32_t i = 0; i < rows; ++i) {
+      uint32_t* out = AOut.GetScanline(top + i);
+      // The read-back's rows come bottom first.
+      const uint32_t* in = i < ATarget.Height() ? ATarget.Scanline(ATarget.Height() - 1 - i) : nullptr;
+      if (in && w > 0) std::copy_n(in, w, out);
+      if (!in || w < AWidth) std::fill(out + (in ? w : 0), out + AWidth, 0u);
+    }
+    if (AStep && top + rows < AHeight) AStep();
+  }
+}
+
 void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight,
-                                  uint32_t AClearColor, TdxBitmap* ATarget) {
+                                  uint32_t AClearColor, TdxBitmap* ATarget, const std::function<void()>& AStep) {
   std::unique_ptr<TdxBitmap> own;
   if (!ATarget) {
     own = std::make_unique<TdxBitmap>(1, 1);
@@ -290,8 +313,7 @@ void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, i
   TvxRect source{};
   int32_t width = APlan.Width, height = APlan.Height;
   for (int attempt = 0;; ++attempt) {
-    RenderRegionToBitmap(*ATarget, APlan.Region, width, height, 0);
-    scratch.Assign(ATarget);
+    RenderInBands(*ATarget, APlan.Region, width, height, scratch, AStep);
     source = ContentBox(scratch);
     if (source.Right < source.Left || source.Bottom < source.Top) break;
     // The last column and row hold content too: the source's edges are exclusive.

@@ -107,6 +107,13 @@ TDecoded Decode(const std::string& Path) {
   return d;
 }
 
+// Each channel within Tolerance.
+bool Near(uint32_t A, uint32_t B, int Tolerance) {
+  for (const int shift : {24, 16, 8, 0})
+    if (std::abs(int((A >> shift) & 255) - int((B >> shift) & 255)) > Tolerance) return false;
+  return true;
+}
+
 bool IsRed(uint32_t P) {
   return (P >> 24) == 255 && ((P >> 16) & 255) > 150 && ((P >> 8) & 255) < 70 && (P & 255) < 70;
 }
@@ -514,6 +521,78 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
     EXPECT_EQ(Decode((Dir.Path() / expected).string()).Format, "JPEG") << typed;
   }
   EXPECT_EQ(FilesIn(Dir.Path()), (std::set<std::string>{"src", "photo.jpeg", "shot.JPG", "snap.jpg", "card.jpeg"}));
+  d->Free();
+}
+
+// A large size is previewed at the viewer's size and rendered whole only when saved, with the busy indicator
+// turning; the file holds exactly the render at that size.
+TEST_F(ExportDialog, Save_RendersTheWholePictureOnlyThen) {
+  {
+    // A photo larger than the card, so the export paints the card at more detail than the screen does.
+    InstallQuartzFilter();
+    TvxBitmap photo(1600, 1200);
+    uint32_t noise = 5;
+    for (int32_t y = 0; y < photo.Height(); ++y)
+      for (int32_t x = 0; x < photo.Width(); ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        photo.GetScanline(y)[x] = 0xFF000000u | (200 + (noise >> 27)) << 16 | uint32_t(y * 100 / 1200) << 8 | 0x20;
+      }
+    photo.SaveToFile((Sources / "photo.png").string());
+    Get<TvxImageListBox>(*Main, "ImageList").AddFile((Sources / "photo.png").string());
+    ASSERT_TRUE(Main->WaitForPictures(20000));
+  }
+  TfrmExport* d = Make();
+  Check(*d, "checkProp", false);
+  Check(*d, "checkTransparent", false);
+  constexpr int W = 3000, H = 2250;
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(float(W));
+  Get<TvxCompoundNumberBox>(*d, "numberHeight").SetValue(float(H));
+  Get<TTimer>(*d, "UpdateTimer").SetEnabled(false);
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
+  d->UpdatePreview();
+  const TvxBitmap& preview = d->Viewer().Bitmap();
+  EXPECT_LE(preview.Width(), int(d->Viewer().Room().X));
+  EXPECT_NEAR(double(preview.Height()) / preview.Width(), 0.75, 0.01);
+
+  const fs::path written = Dir.Path() / "big.png";
+  struct TSeen {
+    fs::path File;
+    TvxAniIndicator* Busy;
+    bool ChooserShown = false, BusyShown = false;
+  } seen{written, &Get<TvxAniIndicator>(*d, "UpdateAni")};
+  // From the loop the save runs, between the chooser's going and the file's coming: the busy indicator turns.
+  const guint watch = g_timeout_add(10, [](gpointer Data) {
+    auto* s = static_cast<TSeen*>(Data);
+    if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
+    bool chooser = false;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      chooser |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
+    g_list_free(all);
+    s->ChooserShown |= chooser;
+    if (s->ChooserShown && !chooser) s->BusyShown |= s->Busy->Visible() && s->Busy->Enabled();
+    return gboolean(G_SOURCE_CONTINUE);
+  }, &seen);
+  {
+    Answer chooser("GtkFileChooserDialog",
+                   {{"key", "ctrl+a"}, {"type", "--delay", "30", written.string()}, {"key", "Return"}});
+    d->btnSaveClick(d);
+    EXPECT_TRUE(chooser.Done());
+  }
+  g_source_remove(watch);
+  EXPECT_TRUE(seen.BusyShown) << "no busy indicator while the picture was rendered";
+  const TDecoded file = Decode(written.string());
+  ASSERT_EQ(file.Width, W);
+  ASSERT_EQ(file.Height, H);
+  // The preview stays the viewer's size; the file is the picture rendered at its own.
+  EXPECT_LE(d->Viewer().Bitmap().Width(), int(d->Viewer().Room().X));
+  TvxBitmap whole(1, 1);
+  Main->RenderPictureAnew(W, H, whole, false);
+  int differing = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) differing += !Near(file.At(x, y), whole.GetScanline(y)[x], 2);
+  EXPECT_LT(differing, W * H / 1000) << "pixels unlike the render at that size";
   d->Free();
 }
 

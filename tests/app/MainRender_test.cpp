@@ -1,8 +1,10 @@
 // Rendering the decorated card off screen: real OpenGL renders of a main window laid out as the program's (the
 // preview layer with the card, the camera and light rigs, the background controls), read back pixel by pixel.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -359,6 +361,44 @@ TEST_F(MainRender, ALargeExport_ShowsThePhotosOwnDetail) {
   EXPECT_EQ(Form->DetailScale(), 1);
 }
 
+// A large render runs the event loop between its steps (decoding the photo, painting the card's layer, rendering
+// the picture band by band), so the window answers meanwhile: no step holds it for a large part of the render.
+TEST_F(MainRender, ALargeRender_RunsTheEventLoopBetweenItsSteps) {
+  testsupport::TempDir dir;
+  const std::string file = (dir / "grain.png").string();
+  ASSERT_TRUE(plat::image::EncodeFile(Grain(2400, 1800, 3), plat::image::Format::Png, std::nullopt, file));
+  Get<TvxImageListBox>("ImageList").AddFile(file);
+  ASSERT_TRUE(Form->WaitForPictures(60000));
+  Form->GlowRect()->SetVisible(true);
+  struct TSeen {
+    std::chrono::steady_clock::time_point Last{};
+    std::chrono::steady_clock::duration Longest{};
+    int Answers = 0;
+  } seen;
+  const guint watch = g_timeout_add(10, [](gpointer Data) {
+    auto* s = static_cast<TSeen*>(Data);
+    const auto now = std::chrono::steady_clock::now();
+    s->Longest = std::max(s->Longest, now - s->Last);
+    s->Last = now;
+    ++s->Answers;
+    return gboolean(G_SOURCE_CONTINUE);
+  }, &seen);
+  const auto start = std::chrono::steady_clock::now();
+  seen.Last = start;
+  TvxBitmap out(1, 1);
+  Form->RenderPicture(3000, 2250, out, true);
+  const auto end = std::chrono::steady_clock::now();
+  seen.Longest = std::max(seen.Longest, end - seen.Last);
+  g_source_remove(watch);
+  ASSERT_EQ(out.Width(), 3000);
+  EXPECT_GE(seen.Answers, 10);
+  EXPECT_LT(seen.Longest, (end - start) / 2)
+      << "longest without an answer " << std::chrono::duration<double>(seen.Longest).count() << " s of "
+      << std::chrono::duration<double>(end - start).count() << " s";
+  // The window's frame was held meanwhile and is drawn again after.
+  EXPECT_FALSE(Scene->Held());
+}
+
 // Painted at more detail for a large export, the card keeps its look: its glow as wide and soft, its reflection as
 // long, as in a small export of the same card.
 TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
@@ -383,23 +423,44 @@ TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
   Save(small, "render_look_small");
   Save(large, "render_look_large");
   ASSERT_EQ(large.Width(), Small * Times);
-  // The large one averaged down to the small one's size.
+  // How far the glow reaches beside the card, and how far the reflection below it, in the small picture's pixels:
+  // from where the coverage passes Level to the card's edge, along the middle row and column.
+  const auto reach = [](const TvxBitmap& B, bool Down, int Level) {
+    const int n = Down ? B.Height() : B.Width();
+    const auto at = [&](int I) {
+      return int(Alpha(Down ? B.GetScanline(I)[B.Width() / 2] : B.GetScanline(B.Height() / 3)[I]));
+    };
+    int first = -1, card = -1, last = -1;
+    for (int i = 0; i < n; ++i) {
+      if (at(i) > Level && first < 0) first = i;
+      if (at(i) == 255) {
+        if (card < 0) card = i;
+        if (Down) last = i;
+      }
+    }
+    if (Down) {
+      int end = last;
+      while (end + 1 < n && at(end + 1) > Level) ++end;
+      return end - last;
+    }
+    return card - first;
+  };
   double difference = 0;
-  int far = 0, glowing = 0;
   for (int y = 0; y < Small; ++y)
     for (int x = 0; x < Small; ++x) {
       int alpha = 0;
       for (int dy = 0; dy < Times; ++dy)
         for (int dx = 0; dx < Times; ++dx) alpha += int(Alpha(large.GetScanline(y * Times + dy)[x * Times + dx]));
-      alpha /= Times * Times;
-      const int a = Alpha(small.GetScanline(y)[x]);
-      difference += std::abs(alpha - a);
-      far += std::abs(alpha - a) > 48;
-      glowing += a > 8 && a < 200;
+      difference += std::abs(alpha / (Times * Times) - int(Alpha(small.GetScanline(y)[x])));
     }
-  EXPECT_GT(glowing, 2000) << "no glow or fading reflection to compare";
-  EXPECT_LT(difference / (Small * Small), 2.0);
-  EXPECT_LT(far, Small * Small / 200) << "pixels whose coverage differs far";
+  EXPECT_LT(difference / (Small * Small), 2.0) << "mean difference of coverage";
+  for (const int level : {8, 40, 100}) {
+    const int glowSmall = reach(small, false, level), glowLarge = reach(large, false, level);
+    EXPECT_GT(glowSmall, 0) << "no glow beside the card, at " << level;
+    EXPECT_NEAR(glowLarge / double(Times), glowSmall, 1.5) << "the glow's reach at coverage " << level;
+    const int reflectionSmall = reach(small, true, level), reflectionLarge = reach(large, true, level);
+    EXPECT_NEAR(reflectionLarge / double(Times), reflectionSmall, 1.5) << "the reflection's reach at " << level;
+  }
 }
 
 // A batch renders each picture through the one kept target while the window draws between them: the window's
