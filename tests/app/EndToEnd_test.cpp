@@ -8,11 +8,13 @@
 //
 // The program knows nothing of the test: where its controls lie is read from the same layouts shown in this
 // process first (same window sizes, same scene), then the program is started and only clicked, dragged and typed at.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -826,7 +828,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
     CloseAsTheTitleBarDoes(exporter);
     EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
   }
-  // The batch left the last picture on the card: the big one, clicked, comes back.
+  // The big one, clicked, comes back on the card.
   Click(Centroid(dropped, Red, map.List));
   SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, middle), bigArea * 3 / 4); }, "27-exported");
 
@@ -1031,6 +1033,200 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
   CloseAsTheTitleBarDoes(exporter);
   EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
   ExitProgram();
+}
+
+// Pings a window from another program as a window manager does, until Stop: how many were answered, and the
+// longest any waited for its answer.
+class TPings {
+ public:
+  TPings(uint64_t Window, const std::filesystem::path& Dir)
+      : FOut((Dir / ("pings-" + std::to_string(Window))).string()),
+        FPeer(std::make_unique<testsupport::Background>(
+            std::vector<std::string>{LUMI_X_PEER, "pings", std::to_string(Window), FOut})) {}
+  void Stop() {
+    FPeer.reset();
+    std::ifstream(FOut) >> Answered >> LongestMs;
+  }
+  int Answered = 0;
+  double LongestMs = -1;
+
+ private:
+  std::string FOut;
+  std::unique_ptr<testsupport::Background> FPeer;
+};
+
+// A photo of pixel-fine grain over gentle gradients.
+plat::image::Picture GrainPhoto(int Width, int Height, uint32_t Seed) {
+  plat::image::Picture p;
+  p.Width = Width;
+  p.Height = Height;
+  p.Pixels.reserve(size_t(Width) * size_t(Height));
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x) {
+      Seed = Seed * 1664525u + 1013904223u;
+      const int grain = int(Seed >> 26) - 32;
+      const auto channel = [&](int Base) { return uint32_t(std::clamp(Base + grain, 0, 255)); };
+      p.Pixels.push_back(0xFF000000u | channel(60 + x * 120 / Width) << 16 | channel(90 + y * 100 / Height) << 8 |
+                         channel(140));
+    }
+  return p;
+}
+
+// What a picture holds finer than a few pixels around (CX, CY): the mean square of each pixel's grey less the mean
+// grey of the 5 x 5 around it, over a square of Side.
+double FineEnergy(const std::function<uint32_t(int, int)>& At, int CX, int CY, int Side) {
+  const auto grey = [&](int X, int Y) {
+    const uint32_t p = At(X, Y);
+    return (double((p >> 16) & 255) + double((p >> 8) & 255) + double(p & 255)) / 3;
+  };
+  double sum = 0;
+  for (int y = CY - Side / 2; y < CY + Side / 2; ++y)
+    for (int x = CX - Side / 2; x < CX + Side / 2; ++x) {
+      double around = 0;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) around += grey(x + dx, y + dy);
+      const double d = grey(x, y) - around / 25;
+      sum += d * d;
+    }
+  return sum / double(Side * Side);
+}
+
+// A photo with pixel-fine grain, 4000 x 3000, exported 4000 wide: the card shows the photo's own grain, not the
+// screen's copy enlarged. And typing a large size in the dialog never leaves it without an answer for long: the
+// preview is rendered at the size the viewer shows.
+TEST_F(EndToEnd, AGrainyPhotoExportKeepsItsGrain_AndTypingALargeSizeKeepsTheDialogAnswering) {
+  KeepIn("app-e2e-grain");
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  const plat::image::Picture photo = GrainPhoto(4000, 3000, 21);
+  const std::string file = (Dir / "grain.png").string();
+  ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  {
+    const auto known = Shown();
+    Click(map["btnAddImage"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(file, known));
+  }
+  Settled("grain-01-card");
+  const TExportDialog dialog = OpenExportDialog(map["btnExport"], "grain-02-dialog");
+  ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+  const Screenshot first = dialog.Painted;
+  const TvxRect preview = MakeRect(0, 70, float(first.Width), float(first.Height) - 40);
+  {
+    TPings pings(dialog.Id, Dir.Path());
+    TypeInto(dialog.Id, map.Export.at("numberWidth"), "6000");
+    // The preview is rendered again for the square 6000 x 6000 picture, and the dialog stands still.
+    GrabWindowUntilPasses(
+        dialog.Id, [&](const Screenshot& S) { EXPECT_GT(Changed(S, first, preview), 2000); }, 60000);
+    RunLoopFor(1500);
+    pings.Stop();
+    EXPECT_GE(pings.Answered, 10);
+    EXPECT_LT(pings.LongestMs, 1000) << "the dialog went without an answer while a large size was typed";
+  }
+  TypeInto(dialog.Id, map.Export.at("numberWidth"), "4000");
+  RunLoopFor(1000);
+  const std::string written = (Dir / "export.png").string();
+  ClickIn(dialog.Id, map.Export.at("btnSave"));
+  ASSERT_NO_FATAL_FAILURE(AnswerChooser(written, dialog.Windows));
+  const TDecoded out = WaitForPicture(written);
+  ASSERT_EQ(out.Width, 4000);
+  // The card is where the picture is opaque: its middle row and column give its size here.
+  int left = -1, right = -1, top = -1, bottom = -1;
+  const int cx = out.Width / 2;
+  int cy = -1;
+  for (int y = 0; y < out.Height; ++y)
+    if ((out.At(cx, y) >> 24) == 255) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  ASSERT_GE(top, 0) << "no card in the picture";
+  cy = (top + bottom) / 2;
+  for (int x = 0; x < out.Width; ++x)
+    if ((out.At(x, cy) >> 24) == 255) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  const int cardW = right - left + 1;
+  ASSERT_GT(cardW, 2000) << "the card is too small in the picture to tell its grain";
+  // The photo reduced to the card's width: each pixel the mean of the photo over the area it covers, the pixels it
+  // covers in part weighed by how much.
+  const double k = double(photo.Width) / cardW;
+  const auto reduced = [&](int X, int Y) {
+    double sum[3] = {0, 0, 0}, weight = 0;
+    for (int y = int(Y * k); y < std::min(photo.Height, int(std::ceil((Y + 1) * k))); ++y) {
+      const double wy = std::min(double(y + 1), (Y + 1) * k) - std::max(double(y), Y * k);
+      for (int x = int(X * k); x < std::min(photo.Width, int(std::ceil((X + 1) * k))); ++x) {
+        const double w = wy * (std::min(double(x + 1), (X + 1) * k) - std::max(double(x), X * k));
+        const uint32_t p = photo.Pixels[size_t(y) * size_t(photo.Width) + size_t(x)];
+        for (int c = 0; c < 3; ++c) sum[c] += w * double((p >> (16 - 8 * c)) & 255);
+        weight += w;
+      }
+    }
+    uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) out |= uint32_t(std::lround(sum[c] / std::max(weight, 1e-9))) << (16 - 8 * c);
+    return out;
+  };
+  const double own = FineEnergy(reduced, int(photo.Width / k / 2), int(photo.Height / k / 2), 300);
+  const double shown = FineEnergy([&](int X, int Y) { return out.At(X, Y); }, (left + right) / 2, cy, 300);
+  std::printf("grain energy on the card %.1f, of the photo at the card's size %.1f: %.2f\n", shown, own, shown / own);
+  EXPECT_GT(shown / own, 0.5) << "the export lost the photo's grain";
+  CloseAsTheTitleBarDoes(dialog.Id);
+  EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
+  ExitProgram();
+}
+
+// A batch of grainy photos at 3000 pixels: the main window and the dialog answer throughout; a close asked of the
+// main window meanwhile ends the batch after the picture in hand, and then the program, every file written whole.
+TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAndThenTheProgram) {
+  KeepIn("app-e2e-batch-close");
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<std::string> files;
+  for (int i = 0; i < 5; ++i) {
+    files.push_back((Dir / ("p" + std::to_string(i) + ".png")).string());
+    ASSERT_TRUE(plat::image::EncodeFile(GrainPhoto(1600, 1200, 40 + uint32_t(i)), plat::image::Format::Png,
+                                        std::nullopt, files.back()));
+  }
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto start = Settled("batch-01-start");
+  EXPECT_EQ(DropFiles(files, Centroid(start, 0xFF5C5C5C, map.Middle)), "finished 1");
+  Settled("batch-02-listed");
+  const TExportDialog dialog = OpenExportDialog(map["btnExport"], "batch-03-dialog");
+  ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+  TypeInto(dialog.Id, map.Export.at("numberWidth"), "3000");
+  RunLoopFor(1000);
+  ClickIn(dialog.Id, map.Export.at("btnBatch"));
+  RunLoopFor(1200);
+  const std::filesystem::path out = Dir / "out";
+  ClickIn(dialog.Id, map.Export.at("textDestFolder"));
+  Xdotool({"type", "--delay", "20", out.string()});
+  ClickIn(dialog.Id, map.Export.at("autoRenameIndex"));
+  TPings mainPings(Main, Dir.Path()), dialogPings(dialog.Id, Dir.Path());
+  ClickIn(dialog.Id, map.Export.at("btnStart"));
+  // Once the first picture is written, the main window is asked to close.
+  ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(out / "0.png"); }, 120000));
+  Keep("batch-04-running", testsupport::GrabWindow(dialog.Id));
+  const size_t writtenWhenAsked = FilesIn(out).size();
+  CloseAsTheTitleBarDoes(Main);
+  ASSERT_TRUE(RunLoopUntil([&] { return !Program->Running(); }, 120000)) << "the program did not end";
+  mainPings.Stop();
+  dialogPings.Stop();
+  EXPECT_EQ(Program->ExitStatus(), 0);
+  const std::set<std::string> written = FilesIn(out);
+  EXPECT_LT(written.size(), files.size()) << "the batch went on to its end";
+  EXPECT_LE(written.size(), writtenWhenAsked + 1) << "more than the picture in hand was written";
+  for (const std::string& f : written) {
+    const TDecoded d = Decode((out / f).string());
+    EXPECT_EQ(d.Width, 3000) << f;
+    EXPECT_EQ(d.Height, 3000) << f;
+  }
+  std::printf("the longest a ping waited: %.0f ms for the main window, %.0f ms for the dialog\n", mainPings.LongestMs,
+              dialogPings.LongestMs);
+  EXPECT_GE(dialogPings.Answered, 5);
+  // Two seconds here, where the program runs under the sanitizers beside other tests; the release build on a quiet
+  // machine answers within one throughout.
+  EXPECT_LT(dialogPings.LongestMs, 2000);
+  EXPECT_LT(mainPings.LongestMs, 2000);
 }
 
 // What a photographer met: a portrait from a phone (stored sideways, with the EXIF orientation that turns it) shown

@@ -4,10 +4,14 @@
 //   lumi_x_peer clip-set TEXT     owns the clipboard with TEXT until its text was taken once (or 10 s passed)
 //   lumi_x_peer bind KEYSYM...    puts the keys on free key codes of the keyboard map for good (a keyboard that
 //                                 has them), so typing them needs no passing remap a program may read too late
+//   lumi_x_peer pings WINDOW OUT  pings the window as a window manager does (_NET_WM_PING) until SIGTERM, then
+//                                 writes to OUT how many pings were answered and the longest any waited, in ms
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +138,55 @@ int Bind(int Count, char** Names) {
   return 0;
 }
 
+volatile std::sig_atomic_t Stopped = 0;
+
+// A ping goes out once the last was answered, and no sooner than 50 ms after it: a program that answers within a
+// second throughout never makes one wait longer.
+int Pings(Window Target, const char* Out) {
+  std::signal(SIGTERM, [](int) { Stopped = 1; });
+  XSelectInput(Dpy, DefaultRootWindow(Dpy), SubstructureNotifyMask);
+  using Clock = std::chrono::steady_clock;
+  long Sequence = 0;
+  bool Waiting = false;
+  Clock::time_point Sent{};
+  double Longest = 0;
+  int Answered = 0;
+  const auto Ms = [](Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
+  while (!Stopped) {
+    if (!Waiting && Ms(Clock::now() - Sent) >= 50) {
+      XEvent E{};
+      E.xclient.type = ClientMessage;
+      E.xclient.window = Target;
+      E.xclient.message_type = A("WM_PROTOCOLS");
+      E.xclient.format = 32;
+      E.xclient.data.l[0] = long(A("_NET_WM_PING"));
+      E.xclient.data.l[1] = ++Sequence;
+      E.xclient.data.l[2] = long(Target);
+      XSendEvent(Dpy, Target, False, NoEventMask, &E);
+      XFlush(Dpy);
+      Sent = Clock::now();
+      Waiting = true;
+    }
+    while (XPending(Dpy)) {
+      XEvent E;
+      XNextEvent(Dpy, &E);
+      if (E.type == ClientMessage && Waiting && E.xclient.message_type == A("WM_PROTOCOLS") &&
+          Atom(E.xclient.data.l[0]) == A("_NET_WM_PING") && E.xclient.data.l[1] == Sequence) {
+        Waiting = false;
+        ++Answered;
+        Longest = std::max(Longest, Ms(Clock::now() - Sent));
+      }
+    }
+    if (Waiting) Longest = std::max(Longest, Ms(Clock::now() - Sent));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::FILE* F = std::fopen(Out, "w");
+  if (!F) return 1;
+  std::fprintf(F, "%d %.1f\n", Answered, Longest);
+  std::fclose(F);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +203,7 @@ int main(int argc, char** argv) {
   else if (Command == "clip-get") Result = ClipGet();
   else if (Command == "clip-set" && argc >= 3) Result = ClipSet(argv[2]);
   else if (Command == "bind") Result = Bind(argc - 2, argv + 2);
+  else if (Command == "pings" && argc >= 4) Result = Pings(Window(std::strtoul(argv[2], nullptr, 0)), argv[3]);
   XCloseDisplay(Dpy);
   return Result;
 }
