@@ -95,6 +95,7 @@ void TdxObject::AddObject(TdxObject* AObject) {
   if (self && !IsLoading()) {
     self->RecalcAbsolute();
     self->Realign();
+    self->Repaint();
   }
 }
 

@@ -242,8 +242,9 @@ const TdxMatrix& TdxVisualObject::GetAbsoluteMatrix() {
   FAbsoluteMatrix = p ? Matrix3DMultiply(FLocalMatrix, p->GetAbsoluteMatrix()) : FLocalMatrix;
   IdxHost* s = Scene();
   if (FCollider && FBody != 0 && s && s->Physics()) s->Physics()->SetBodyMatrix(FBody, FAbsoluteMatrix);
+  // No frame is asked for here: the change that made the cache stale asked for its own, and a frame reading the
+  // matrices would otherwise ask to be drawn again.
   FAbsoluteMatrixStale = false;
-  Repaint();
   return FAbsoluteMatrix;
 }
 

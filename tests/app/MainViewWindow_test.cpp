@@ -1,7 +1,7 @@
 // The main window read from the program's own layout and shown, driven as a user drives it: pictures dropped
 // from another program reach the list and the card, a Shift-drag and the wheel move the camera and "Reset Camera"
-// brings it back, the shadow falls under the card and turns with the light, and a drop of hundreds of pictures
-// leaves the window responsive.
+// brings it back, a slider's drag draws a frame a step, the shadow falls under the card and turns with the light,
+// and a drop of hundreds of pictures leaves the window responsive.
 #include "ShownMainWindow.h"
 
 #include <chrono>
@@ -12,7 +12,11 @@
 
 #include "canvas/Canvas.h"
 #include "classlib/Properties.h"
+#include "controls/Compound.h"
 #include "support/CpuClock.h"
+#include "visual/Animation.h"
+// Last: the X headers define names such as None as macros.
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -159,6 +163,101 @@ TEST_F(MainViewWindow, MadeAsSmallAsItGoes_NothingOverlaps) {
   EXPECT_LE(right, middle.Right);
   EXPECT_LE(bottom, middle.Bottom);
   (void)shot;
+}
+
+// The cycles of the toolkit's frame clock of a window: a paint asked for during one cycle is served by the next, so
+// once a cycle has passed after a frame, any frame that one asked for has been drawn.
+class TFrameCycles {
+ public:
+  explicit TFrameCycles(uint64_t Window)
+      : FClock(gdk_window_get_frame_clock(gdk_x11_window_lookup_for_display(gdk_display_get_default(), Window))) {
+    if (FClock)
+      FHandler =
+          g_signal_connect(FClock, "after-paint",
+                           G_CALLBACK(+[](GdkFrameClock*, gpointer Data) { ++*static_cast<int*>(Data); }), &FDone);
+  }
+  ~TFrameCycles() {
+    if (FHandler) g_signal_handler_disconnect(FClock, FHandler);
+  }
+  TFrameCycles(const TFrameCycles&) = delete;
+  TFrameCycles& operator=(const TFrameCycles&) = delete;
+  bool Ok() const { return FClock != nullptr; }
+  // Runs the loop until a whole cycle begun after this call has ended.
+  bool PassOne() {
+    const int done = FDone;
+    gdk_frame_clock_request_phase(FClock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+    return RunLoopUntil([&] { return FDone > done; });
+  }
+
+ private:
+  GdkFrameClock* FClock;
+  gulong FHandler = 0;
+  int FDone = 0;
+};
+
+// Presses the pointer on the track bar's knob and waits until the press and the looks it changed are drawn, so
+// that the frames after it are the steps' alone; answers the screen point pressed.
+TvxPoint PressOnKnob(ShownMainWindow& Shown, TvxTrackBar& Bar, TFrameCycles& Cycles) {
+  const TvxRect thumb = Bar.ThumbRect();
+  const TvxPoint at =
+      Shown.Need<TdxCustomObjectLayer>("SetupLayer")
+          .LocalToScreen(Bar.LocalToAbsolute({(thumb.Left + thumb.Right) / 2, (thumb.Top + thumb.Bottom) / 2}));
+  Shown.MoveTo(at);
+  Xdotool({"mousedown", "1"});
+  EXPECT_TRUE(RunLoopUntil([&] { return Shown.Scene->GetCaptured() != nullptr; }));
+  // Hover and press looks fade in and out over frames of their own.
+  EXPECT_TRUE(RunLoopUntil([] { return !AniThread() || AniThread()->Animations().empty(); }));
+  EXPECT_TRUE(Cycles.PassOne());
+  return at;
+}
+
+TEST_F(MainViewWindow, ASlowDragOfRotate_DrawsOneFramePerStepThatTurnsTheCard_AndNoneForOneThatDoesNot) {
+  TvxTrackBar& bar = *Need<TvxCompoundTrackBar>("trackRotate").TrackBar();
+  const auto& turn = Need<TdxVisualObject>("PreviewLayer").RotateAngle();
+  TFrameCycles cycles(Window);
+  ASSERT_TRUE(cycles.Ok());
+  TvxPoint at = PressOnKnob(*this, bar, cycles);
+  ASSERT_FALSE(HasFailure());
+  // Three pixels a step turn the card by several degrees, up to the end of the range, then a few steps past it.
+  int turning = 0, still = 0;
+  for (int step = 0; step < 14; ++step) {
+    const int rendered = Scene->RenderCount();
+    const float value = bar.Value();
+    at.X += 3;
+    Xdotool({"mousemove", I(at.X), I(at.Y)});
+    // Once the scene has handled the move, the next cycle draws the frame it asked for, and the one after any frame
+    // that frame asked for.
+    const TvxPoint scene = ScenePoint(0, 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return Scene->PointerPos().X == at.X - scene.X; })) << "step " << step;
+    ASSERT_TRUE(cycles.PassOne());
+    ASSERT_TRUE(cycles.PassOne());
+    const int frames = Scene->RenderCount() - rendered;
+    if (bar.Value() != value) {
+      ++turning;
+      EXPECT_FLOAT_EQ(turn.Z(), bar.Value());
+      EXPECT_EQ(frames, 1) << "step " << step << " to " << bar.Value();
+    } else {
+      ++still;
+      EXPECT_EQ(bar.Value(), bar.Max());
+      EXPECT_EQ(frames, 0) << "step " << step << " past the end";
+    }
+  }
+  EXPECT_GE(turning, 6);
+  EXPECT_GE(still, 2);
+  // What the window shows is what a new frame of the scene draws: no step's change waits for a later frame.
+  std::vector<uint32_t> shown, now;
+  SceneWhen(
+      [&](const auto& P) {
+        shown = std::move(now);
+        now = P;
+        EXPECT_EQ(now, shown);
+      },
+      "rotate-dragged");
+  const int rendered = Scene->RenderCount();
+  Scene->Invalidate();
+  ASSERT_TRUE(RunLoopUntil([&] { return Scene->RenderCount() > rendered; }));
+  SceneWhen([&](const auto& P) { EXPECT_TRUE(P == shown) << "a frame drawn again differs"; }, "rotate-redrawn");
+  Xdotool({"mouseup", "1"});
 }
 
 TEST_F(MainViewWindow, TheShadowFallsUnderTheCard_TurnsWithTheLight_AndGoesWhenSwitchedOff) {

@@ -106,21 +106,33 @@ TEST_F(VisualObject3D, AbsoluteMatricesAndOpacitiesOfAThreeLevelTree) {
 }
 
 TEST_F(VisualObject3D, TheAbsoluteMatrixIsRecomputedOnlyWhenStale) {
-  // Each recomputation asks for a frame, so the scene counts them.
+  // A mark written into the caches stays until a change makes them stale.
   Leaf->GetAbsoluteMatrix();
-  const int first = Scene->Invalidated;
-  Leaf->GetAbsoluteMatrix();
-  Leaf->GetAbsolutePosition();
-  EXPECT_EQ(Scene->Invalidated, first);
+  TdxMatrix mark = IdentityMatrix3D;
+  mark.M[3][0] = 42;
+  for (TdxVisualObject* o : {Root.get(), Mid, Leaf}) o->PutAbsoluteMatrix(mark);
+  EXPECT_EQ(Leaf->GetAbsoluteMatrix(), mark);
   EXPECT_FALSE(Leaf->AbsoluteMatrixStale());
   Root->Position().SetY(4);
   EXPECT_TRUE(Leaf->AbsoluteMatrixStale());
-  const int moved = Scene->Invalidated;
-  Leaf->GetAbsoluteMatrix();
-  Leaf->GetAbsoluteMatrix();
-  // The three stale caches of the chain are rebuilt once each.
-  EXPECT_EQ(Scene->Invalidated, moved + 3);
+  // The three stale caches of the chain are rebuilt, none from the mark.
   EXPECT_EQ(Leaf->GetAbsolutePosition(), Vector3D(0, 4, 0, 1));
+  EXPECT_FALSE(Mid->AbsoluteMatrixStale());
+  EXPECT_EQ(Root->GetAbsolutePosition(), Vector3D(0, 4, 0, 1));
+}
+
+TEST_F(VisualObject3D, AChangeAsksForItsFrame_ReadingTheMatricesAsAFrameDoesAsksForNone) {
+  // A frame reads the matrices a change left stale: a request then would draw the same frame again.
+  const int before = Scene->Invalidated;
+  Root->RotateAngle().SetZ(30);
+  EXPECT_EQ(Scene->Invalidated, before + 1);
+  EXPECT_TRUE(Leaf->AbsoluteMatrixStale());
+  for (TdxVisualObject* o : {Root.get(), Mid, Leaf}) o->GetAbsoluteMatrix();
+  EXPECT_EQ(Scene->Invalidated, before + 1);
+  // A child placed under a shown object asks for the frame that shows it.
+  TdxVisualObject* child = new TdxVisualObject(nullptr);
+  child->SetParent(Leaf);
+  EXPECT_GT(Scene->Invalidated, before + 1);
 }
 
 TEST_F(VisualObject3D, TurningBackToZeroRestoresTheIdentityExactly) {
