@@ -1,17 +1,30 @@
-// Exporting the decorated card: the main window read from the program's layout, its card showing a 4000 x 3000
-// photo (from the picture list) turned in perspective with its stroke, glow, reflection and shadow, rendered off
-// screen at 4000 x 3000 and written as a transparent PNG and as a JPEG; beside ImageMagick making a comparable
-// composition of the same photo (perspective distortion, a faded reflection, a soft shadow) into the same two
-// formats, in the same run. Then the export dialog's batch of 20 photos against its batch of one, which must take
-// at least a twentieth of it (no cost that grows with the list). Needs a display (xvfb-run).
+// Exporting the decorated card: the main window read from the program's layout, its card showing a photo (from the
+// picture list) turned in perspective with its stroke, glow, reflection and shadow, rendered off screen and written;
+// beside ImageMagick making a comparable composition of the same photo (perspective distortion, a faded reflection,
+// a soft shadow) at the same size, in the same run. The card carries the photo at the detail the export needs, so
+// both work from the photo's own pixels:
+//   - a 4000 x 3000 photo exported at 4000 x 3000 as a transparent PNG and as a JPEG;
+//   - a 24-megapixel camera JPEG exported at 4000 and at 8192 wide, with the peak memory each takes;
+//   - the export dialog's batch of 20 photos against its batch of one, which must take at least a twentieth of it;
+//   - a batch of 20 camera photos at 3000 x 3000 on two and on four cores, with the processor time it used.
+// Needs a display (xvfb-run).
 #include <benchmark/benchmark.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,7 +55,13 @@ constexpr int SourceWidth = 2000, SourceHeight = 1500;
 std::filesystem::path Dir() { return benchphoto::DataDir("export"); }
 std::string Q(const std::filesystem::path& P) { return benchphoto::Quoted(P); }
 
+// The camera photo: 24 megapixels, as a JPEG.
+constexpr int CameraWidth = 6000, CameraHeight = 4000;
+// The large batch: camera-like photos, each its own, at 3000 x 3000.
+constexpr int LargeBatchSide = 3000, LargeBatchSourceWidth = 4000, LargeBatchSourceHeight = 3000;
+
 std::map<std::string, double> Seconds;  // best time of each benchmark, by name
+std::map<std::string, double> PeakMb;   // the most memory each took above what the process held before, in MB
 TfrmMain* Main = nullptr;
 
 TMemoryStream Layout(const char* Name) {
@@ -84,6 +103,15 @@ void MakeMain() {
   scene->RenderScene();
 }
 
+// The process's resident memory now and at its peak since the last Reset, in kB.
+long StatusKb(const char* Field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(Field, 0) == 0) return std::stol(line.substr(std::strlen(Field)));
+  return -1;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 double Best(benchmark::State& State, const std::function<void()>& Run, const std::function<void()>& Prepare = {}) {
   double B = 1e30;
   for (auto _ : State) {
@@ -103,6 +131,35 @@ void Export(int W, int H, bool Transparent, const std::string& File) {
   if (!CreateDefaultFilter()->SaveToFile(File, out, "")) std::fprintf(stderr, "cannot write %s\n", File.c_str());
 }
 
+// The 24-megapixel JPEG on the card, shown through the list as a user shows it.
+std::filesystem::path CameraPhoto() {
+  const auto jpeg = Dir() / "camera.jpg";
+  if (!std::filesystem::exists(jpeg))
+    plat::image::EncodeFile(benchphoto::Photo(CameraWidth, CameraHeight, 24), plat::image::Format::Jpeg, {},
+                            jpeg.string());
+  return jpeg;
+}
+void ShowCameraPhoto() {
+  auto* list = Main->Component<TvxImageListBox>("ImageList");
+  list->Clear();
+  list->AddFile(CameraPhoto().string());
+  Main->WaitForPictures(60000);
+}
+// A JPEG of the card at Width x (three quarters of it), its peak memory above the memory held before it began.
+void BM_OursCameraExport(benchmark::State& State, int Width, const std::string& Key) {
+  ShowCameraPhoto();
+  double peak = 0;
+  Seconds[Key] = Best(State, [&] {
+    const long before = StatusKb("VmRSS:");
+    ResetPeak();
+    Export(Width, Width * 3 / 4, false, (Dir() / ("camera-" + std::to_string(Width) + ".jpg")).string());
+    peak = std::max(peak, double(StatusKb("VmHWM:") - before) / 1024);
+  });
+  PeakMb[Key] = peak;
+}
+void BM_OursCameraAt4000(benchmark::State& State) { BM_OursCameraExport(State, 4000, "camera4000/ours"); }
+void BM_OursCameraAt8192(benchmark::State& State) { BM_OursCameraExport(State, 8192, "camera8192/ours"); }
+
 void BM_OursExportPng(benchmark::State& State) {
   Seconds["png/ours"] = Best(State, [] { Export(Width, Height, true, (Dir() / "ours.png").string()); });
 }
@@ -111,14 +168,36 @@ void BM_OursExportJpeg(benchmark::State& State) {
 }
 
 // The photo turned in perspective, a reflection below it fading to half, a soft dark shadow behind, fitted into
-// 4000 x 3000 on a transparent (PNG) or white (JPEG) background.
-std::string Composition(const std::string& Out, const char* Background) {
-  return "convert " + Q(Dir() / "photo.ppm") +
-         " -alpha set -virtual-pixel transparent +distort Perspective"
-         " '0,0 300,200 3999,0 3699,0 0,2999 300,2799 3999,2999 3699,2999'"
+// Width x Height on a transparent (PNG) or white (JPEG) background.
+std::string Composition(const std::filesystem::path& Photo, int PhotoWidth, int PhotoHeight, const std::string& Out,
+                        const char* Background, int Width = 4000, int Height = 3000) {
+  const auto p = [](int V) { return std::to_string(V); };
+  const int w = PhotoWidth - 1, h = PhotoHeight - 1, dx = PhotoWidth * 3 / 40, dy = PhotoHeight / 15;
+  const std::string size = p(Width) + "x" + p(Height);
+  return "convert " + Q(Photo) + " -alpha set -virtual-pixel transparent +distort Perspective '0,0 " + p(dx) + "," +
+         p(dy) + " " + p(w) + ",0 " + p(w - dx) + ",0 0," + p(h) + " " + p(dx) + "," + p(h - dy) + " " + p(w) + "," +
+         p(h) + " " + p(w - dx) + "," + p(h) + "'" +
          " \\( +clone -flip -channel A -evaluate multiply 0.5 +channel \\) -append"
          " \\( +clone -background '#202020' -shadow 60x8+0+0 \\) +swap -background " +
-         Background + " -layers merge +repage -resize 4000x3000 -gravity center -extent 4000x3000 " + Q(Dir() / Out);
+         Background + " -layers merge +repage -resize " + size + " -gravity center -extent " + size + " " +
+         Q(Dir() / Out);
+}
+std::string Composition(const std::string& Out, const char* Background) {
+  return Composition(Dir() / "photo.ppm", Width, Height, Out, Background);
+}
+
+// A command's peak resident memory in MB, run once on its own; -1 when it fails.
+double CommandPeakMb(const std::string& Command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", Command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return double(usage.ru_maxrss) / 1024;
 }
 void Peer(benchmark::State& State, const std::string& Key, const std::string& Command) {
   if (const double B = benchphoto::PeerBest(State, "convert", Key, Command, "convert " + Q(Dir() / "photo.ppm") + " null:");
@@ -131,29 +210,49 @@ void BM_ImageMagickCompositionPng(benchmark::State& State) {
 void BM_ImageMagickCompositionJpeg(benchmark::State& State) {
   Peer(State, "jpeg/imagemagick", Composition("im.jpg", "white"));
 }
+void ImageMagickCamera(benchmark::State& State, int W, const std::string& Key) {
+  const std::string command = Composition(CameraPhoto(), CameraWidth, CameraHeight,
+                                          "im-camera-" + std::to_string(W) + ".jpg", "white", W, W * 3 / 4);
+  Peer(State, Key, command);
+  if (Seconds.count(Key)) PeakMb[Key] = CommandPeakMb(command);
+}
+void BM_ImageMagickCameraAt4000(benchmark::State& State) { ImageMagickCamera(State, 4000, "camera4000/imagemagick"); }
+void BM_ImageMagickCameraAt8192(benchmark::State& State) { ImageMagickCamera(State, 8192, "camera8192/imagemagick"); }
 
-// The batch: the export dialog over the main window, its list holding Count picture files.
-double Batch(benchmark::State& State, int Count) {
+// The batch's source photos, Count of them at Width x Height, each its own.
+std::vector<std::filesystem::path> BatchSources(int Count, int Width, int Height) {
+  const auto sources = Dir() / ("sources-" + std::to_string(Width));
+  std::filesystem::create_directories(sources);
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < Count; ++i) {
+    files.push_back(sources / ("p" + std::to_string(i) + ".jpg"));
+    if (!std::filesystem::exists(files.back()))
+      plat::image::EncodeFile(benchphoto::Photo(Width, Height, 10 + i), plat::image::Format::Jpeg, {},
+                              files.back().string());
+  }
+  return files;
+}
+
+// The batch: the export dialog over the main window, its list holding Count picture files, each written as a
+// PNG of W x H (a JPEG when Jpeg).
+double Batch(benchmark::State& State, int Count, int W = BatchWidth, int H = BatchHeight, int SourceW = SourceWidth,
+             int SourceH = SourceHeight, bool Jpeg = false) {
   auto* list = Main->Component<TvxImageListBox>("ImageList");
   list->Clear();
-  const auto sources = Dir() / "sources";
-  std::filesystem::create_directories(sources);
-  for (int i = 0; i < Count; ++i) {
-    const auto file = sources / ("p" + std::to_string(i) + ".jpg");
-    if (!std::filesystem::exists(file))
-      plat::image::EncodeFile(benchphoto::Photo(SourceWidth, SourceHeight, 10 + i), plat::image::Format::Jpeg, {},
-                              file.string());
-    list->AddFile(file.string());
-  }
+  for (const auto& file : BatchSources(Count, SourceW, SourceH)) list->AddFile(file.string());
   Main->WaitForPictures(60000);
   auto* dialog = new TfrmExport(Main);
   TMemoryStream stream = Layout("frmexport");
   dialog->ReadLayout(stream);
   SetPropValue(*dialog->Component<TComponent>("checkProp"), "IsChecked", false);
-  SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(BatchWidth));
-  SetPropValue(*dialog->Component<TComponent>("numberHeight"), "Value", float(BatchHeight));
+  SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(W));
+  SetPropValue(*dialog->Component<TComponent>("numberHeight"), "Value", float(H));
+  if (Jpeg) {
+    SetPropValue(*dialog->Component<TComponent>("checkTransparent"), "IsChecked", false);
+    SetPropValue(*dialog->Component<TComponent>("listFormat"), "ItemIndex", 1);
+  }
   SetPropValue(*dialog->Component<TComponent>("autoRenameIndex"), "IsChecked", true);
-  const auto out = Dir() / ("batch" + std::to_string(Count));
+  const auto out = Dir() / ("batch" + std::to_string(Count) + "-" + std::to_string(W));
   dialog->Component<TvxTextBox>("textDestFolder")->SetText(Utf8ToUtf16(out.string()));
   // The size boxes scheduled a preview render: not part of the batch.
   dialog->Component<TTimer>("UpdateTimer")->SetEnabled(false);
@@ -175,27 +274,103 @@ void BM_OursExportOneAt1024(benchmark::State& State) {
 void BM_OursBatchOf1(benchmark::State& State) { Seconds["batch1/ours"] = Batch(State, 1); }
 void BM_OursBatchOf20(benchmark::State& State) { Seconds["batch20/ours"] = Batch(State, BatchCount); }
 
+// The cores the process may run on.
+const cpu_set_t& Affinity() {
+  static cpu_set_t set = [] {
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    sched_getaffinity(0, sizeof s, &s);
+    return s;
+  }();
+  return set;
+}
+// Keeps the process to its first Cores cores, before any thread starts: every thread made later inherits it.
+void KeepToCores(int Cores) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const cpu_set_t& all = Affinity();
+  for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < Cores; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &set);
+      ++taken;
+    }
+  sched_setaffinity(0, sizeof set, &set);
+  const_cast<cpu_set_t&>(Affinity()) = set;
+}
+
+// The batch of 20 camera photos at 3000 x 3000, as JPEGs, with the processor time it used (all threads).
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+void BM_OursLargeBatch(benchmark::State& State) {
+  const double cpuBefore = CpuSeconds();
+  Seconds["large/ours"] = Batch(State, BatchCount, LargeBatchSide, LargeBatchSide, LargeBatchSourceWidth,
+                                LargeBatchSourceHeight, true);
+  Seconds["large/ours-cpu"] = (CpuSeconds() - cpuBefore) / double(State.iterations());
+}
+// ImageMagick making the same 20 compositions, one after the other, with the processor time its processes used.
+void BM_ImageMagickLargeBatch(benchmark::State& State) {
+  const auto sources = BatchSources(BatchCount, LargeBatchSourceWidth, LargeBatchSourceHeight);
+  std::string command = "true";
+  for (size_t i = 0; i < sources.size(); ++i)
+    command += " && " + Composition(sources[i], LargeBatchSourceWidth, LargeBatchSourceHeight,
+                                    "im-large-" + std::to_string(i) + ".jpg", "white", LargeBatchSide, LargeBatchSide);
+  rusage before{};
+  getrusage(RUSAGE_CHILDREN, &before);
+  Peer(State, "large/imagemagick", command);
+  rusage after{};
+  getrusage(RUSAGE_CHILDREN, &after);
+  const auto seconds = [](const rusage& U) {
+    return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) + double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+  };
+  if (State.iterations() > 0) Seconds["large/imagemagick-cpu"] = (seconds(after) - seconds(before)) / double(State.iterations());
+}
+
 #define LUMI_EXPORT_BENCH(Name) BENCHMARK(Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 LUMI_EXPORT_BENCH(BM_OursExportPng);
 LUMI_EXPORT_BENCH(BM_ImageMagickCompositionPng);
 LUMI_EXPORT_BENCH(BM_OursExportJpeg);
 LUMI_EXPORT_BENCH(BM_ImageMagickCompositionJpeg);
+LUMI_EXPORT_BENCH(BM_OursCameraAt4000);
+LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt4000);
+LUMI_EXPORT_BENCH(BM_OursCameraAt8192);
+LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt8192);
 LUMI_EXPORT_BENCH(BM_OursExportOneAt1024);
 LUMI_EXPORT_BENCH(BM_OursBatchOf1);
 LUMI_EXPORT_BENCH(BM_OursBatchOf20);
 
+
 void PrintRatios() {
-  std::printf("\n%-8s %12s %18s %16s\n", "work", "ours ms", "imagemagick ms", "ratio ours/peer");
-  for (const char* work : {"png", "jpeg"}) {
+  std::printf("\n%-12s %12s %18s %16s\n", "work", "ours ms", "imagemagick ms", "ratio ours/peer");
+  for (const char* work : {"png", "jpeg", "camera4000", "camera8192", "large"}) {
     const auto ours = Seconds.find(std::string(work) + "/ours");
     const auto peer = Seconds.find(std::string(work) + "/imagemagick");
     if (ours == Seconds.end()) continue;
     if (peer == Seconds.end()) {
-      std::printf("%-8s %12.1f %18s %16s\n", work, ours->second * 1e3, "-", "not installed");
+      std::printf("%-12s %12.1f %18s %16s\n", work, ours->second * 1e3, "-", "not measured");
       continue;
     }
-    std::printf("%-8s %12.1f %18.1f %16.2f\n", work, ours->second * 1e3, peer->second * 1e3,
+    std::printf("%-12s %12.1f %18.1f %16.2f\n", work, ours->second * 1e3, peer->second * 1e3,
                 ours->second / peer->second);
+  }
+  for (const char* work : {"camera4000", "camera8192"}) {
+    const auto ours = PeakMb.find(std::string(work) + "/ours");
+    const auto peer = PeakMb.find(std::string(work) + "/imagemagick");
+    if (ours == PeakMb.end()) continue;
+    std::printf("%s peak memory: ours %.0f MB above what the program held, imagemagick %.0f MB (its process)%s\n", work,
+                ours->second, peer == PeakMb.end() ? -1.0 : peer->second,
+                peer == PeakMb.end() ? "" : (" ratio " + std::to_string(ours->second / peer->second)).c_str());
+  }
+  if (Seconds.count("large/ours") && Seconds.count("large/ours-cpu")) {
+    const double wall = Seconds["large/ours"], cpu = Seconds["large/ours-cpu"];
+    std::printf("\nbatch of %d photos at %dx%d on %ld cores: %.1f s, %.1f s of processor time (%.2f cores busy)",
+                BatchCount, LargeBatchSide, LargeBatchSide, long(CPU_COUNT(&Affinity())), wall, cpu, cpu / wall);
+    if (Seconds.count("large/imagemagick") && Seconds.count("large/imagemagick-cpu"))
+      std::printf("; imagemagick %.1f s, %.1f s of processor time; ratio ours/imagemagick %.2f",
+                  Seconds["large/imagemagick"], Seconds["large/imagemagick-cpu"], wall / Seconds["large/imagemagick"]);
+    std::printf("\n");
   }
   if (Seconds.count("one/ours") && Seconds.count("batch20/ours") && Seconds.count("batch1/ours")) {
     const double one = Seconds["batch1/ours"], all = Seconds["batch20/ours"];
@@ -210,7 +385,45 @@ void PrintRatios() {
 
 }  // namespace
 
+// The large batch runs in a process of its own for each number of cores, kept to them from its start.
+void RunLargeBatches(const char* Self) {
+  for (const int cores : {2, 4}) {
+    // The environment is made before the fork: the child of a process with threads only execs.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("LUMI_BENCH_CORES=" + std::to_string(cores));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filterArg = "--benchmark_filter=LargeBatch";
+    char* args[] = {const_cast<char*>(Self), filterArg.data(), nullptr};
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      execve(Self, args, envp.data());
+      _exit(127);
+    }
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+  }
+}
+
 int main(int argc, char** argv) {
+  const char* cores = std::getenv("LUMI_BENCH_CORES");
+  if (cores) {
+    KeepToCores(std::atoi(cores));
+    benchmark::RegisterBenchmark("BM_OursLargeBatch", BM_OursLargeBatch)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ImageMagickLargeBatch", BM_ImageMagickLargeBatch)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  std::string filter;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--benchmark_filter=", 0) == 0) filter = std::string(argv[i]).substr(19);
   if (!plat::ui::OpenDisplay()) {
     std::fprintf(stderr, "The export benchmark needs a display (run it under xvfb-run).\n");
     return 1;
@@ -224,5 +437,6 @@ int main(int argc, char** argv) {
   PrintRatios();
   Main->Free();
   StopModules();
+  if (!cores && (filter.empty() || filter.find("Large") != std::string::npos)) RunLargeBatches("/proc/self/exe");
   return 0;
 }

@@ -235,11 +235,12 @@ class TdxVisualObject : public TdxObject {
   // The picture is rendered in bands of at most BandPixels, AStep running between them: a caller keeps its
   // window answering through a large render, whose read-back is never whole at once.
   static constexpr int32_t ProbeSide = 1024;
-  static constexpr int64_t BandPixels = int64_t(2) << 20;
+  static constexpr int64_t BandPixels = int64_t(1) << 20;
   bool PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan, TdxBitmap* ATarget = nullptr);
   void PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight,
                    uint32_t AClearColor, TdxBitmap* ATarget = nullptr, const std::function<void()>& AStep = {});
-  // ARegion rendered at AWidth x AHeight (its proportions) into AOut, top row first, band by band.
+  // ARegion rendered fitted into AWidth x AHeight, its proportions kept (as RenderRegionToBitmap renders it), into
+  // AOut, top row first, band by band.
   void RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight, TvxBitmap& AOut,
                      const std::function<void()>& AStep = {});
   // RenderToBitmap of a part of the screen (in the pixels ScreenBounds gives) in place of the object's extent.

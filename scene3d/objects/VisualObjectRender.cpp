@@ -280,23 +280,30 @@ bool TdxVisualObject::PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan
 
 void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight,
                                     TvxBitmap& AOut, const std::function<void()>& AStep) {
-  AOut.SetSize(AWidth, AHeight);
-  const float k = float(AWidth) / RectWidth(ARegion);
-  const int32_t bandRows = std::max<int32_t>(1, int32_t(BandPixels / std::max<int64_t>(AWidth, 1)));
-  for (int32_t top = 0; top < AHeight; top += bandRows) {
-    const int32_t rows = std::min(bandRows, AHeight - top);
-    // A band's part of the screen has its pixels' proportions exactly, so it comes out rows high.
+  if (!RectHasArea(ARegion) || AWidth < 1 || AHeight < 1) return;
+  // The size a single render of the region would take: its proportions kept within AWidth x AHeight.
+  TvxRect fitted = ARegion;
+  const float k = 1 / FitRect(fitted, TvxRect{0, 0, float(std::min(AWidth, MaxTextureSize())),
+                                              float(std::min(AHeight, MaxTextureSize()))});
+  const int32_t width = std::max(1, SaturatingRound<int32_t>(RectWidth(ARegion) * k));
+  const int32_t height = std::max(1, SaturatingRound<int32_t>(RectHeight(ARegion) * k));
+  AOut.SetSize(width, height);
+  const int32_t bandRows = std::max<int32_t>(1, int32_t(BandPixels / std::max<int64_t>(width, 1)));
+  for (int32_t top = 0; top < height; top += bandRows) {
+    const int32_t rows = std::min(bandRows, height - top);
+    // A band's part of the screen is its rows at the whole render's scale; asked a pixel wider than it comes out,
+    // the render takes that scale from the rows.
     const TvxRect band{ARegion.Left, ARegion.Top + float(top) / k, ARegion.Right, ARegion.Top + float(top + rows) / k};
-    RenderRegionToBitmap(ATarget, band, AWidth, rows, 0);
-    const int32_t w = std::min(AWidth, ATarget.Width());
+    RenderRegionToBitmap(ATarget, band, width + 1, rows, 0);
+    const int32_t w = std::min(width, ATarget.Width());
     for (int32_t i = 0; i < rows; ++i) {
       uint32_t* out = AOut.GetScanline(top + i);
       // The read-back's rows come bottom first.
       const uint32_t* in = i < ATarget.Height() ? ATarget.Scanline(ATarget.Height() - 1 - i) : nullptr;
       if (in && w > 0) std::copy_n(in, w, out);
-      if (!in || w < AWidth) std::fill(out + (in ? w : 0), out + AWidth, 0u);
+      if (!in || w < width) std::fill(out + (in ? w : 0), out + width, 0u);
     }
-    if (AStep && top + rows < AHeight) AStep();
+    if (AStep && top + rows < height) AStep();
   }
 }
 
