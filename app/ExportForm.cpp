@@ -636,11 +636,11 @@ void TfrmExport::btnStartClick(TPersistent*) {
   const auto goOn = [&] {
     return self && liveList && liveMain && ModalResult() == mrNone && !Application().Terminated();
   };
-  // The card shows Source's picture, as it did when its render started.
+  // The card shows Source's picture, as it did when its render started. (Its crop is the item's own: a crop window
+  // shown for it gives an uncropped picture its whole area as crop, and a crop made there shows on the card.)
   const auto shows = [&](const TSource& Source) {
-    const TPictureRequest& card = main.CardPicture();
-    return liveList && Source.Item && liveList->Selected() == Source.Item.Get() && card.FileName == Source.Path &&
-           card.Cropped == !Source.Crop.empty();
+    return liveList && Source.Item && liveList->Selected() == Source.Item.Get() &&
+           main.CardPicture().FileName == Source.Path;
   };
   // A picture is written while the next is shown and rendered; at most one is being written, and its outcome is
   // taken before anything else of the batch can fail or end it, so failures are met in the list's order.

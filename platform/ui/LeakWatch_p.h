@@ -38,15 +38,18 @@ class LeakWatchPause {
   LeakWatchPause& operator=(const LeakWatchPause&) = delete;
 };
 
-// Around a call into the program's own code: watched whatever chooser runs.
+// Around a call into the program's own code: watched whatever chooser runs. The code may run the loop itself (a
+// long render does), whose calls into the program are watched already: the pauses count none while it runs.
 class LeakWatchResume {
  public:
   LeakWatchResume() : FPauses(LeakWatchPauses) {
 #ifdef LUMI_LEAK_WATCH
     for (int i = 0; i < FPauses; ++i) __lsan_enable();
 #endif
+    LeakWatchPauses = 0;
   }
   ~LeakWatchResume() {
+    LeakWatchPauses = FPauses;
 #ifdef LUMI_LEAK_WATCH
     for (int i = 0; i < FPauses; ++i) __lsan_disable();
 #endif

@@ -44,4 +44,16 @@ TEST(LeakWatch, ALeakOfOursThroughGLibsAllocatorIsReported_OneWhileAChooserRunsI
 #endif
 }
 
+// Our code that runs the loop while a chooser is open (a long render keeps answering) has its own calls from the
+// loop watched as well, and the checker's pauses stay matched.
+TEST(LeakWatch, OurCodeRunFromALoopOfOursWhileAChooserRuns_IsWatchedAndLeavesThePausesMatched) {
+#ifndef LUMI_LEAK_WATCH
+  GTEST_SKIP() << "only the address sanitizer build checks for leaks";
+#else
+  const TRun nested = Probe("nested");
+  EXPECT_EQ(nested.Output.find("Unmatched"), std::string::npos) << nested.Output;
+  EXPECT_NE(nested.Output.find("Direct leak of"), std::string::npos) << nested.Output;
+#endif
+}
+
 }  // namespace
