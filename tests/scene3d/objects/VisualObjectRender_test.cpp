@@ -406,7 +406,8 @@ TEST_F(Render3D, PaintToBitmapWithFittingCentresTheVisibleContentOnTheClearColou
 TEST_F(Render3D, PaintToBitmapThroughAKeptTargetRendersWithOneCanvas) {
   TRecordingCanvas3D::TScope scope;
   InstallQuartzCanvas();
-  TRecordingCanvas3D::NewPicture = {TvxRect{0.25f, 0.25f, 0.75f, 0.5f}, 0xFFFF0000};
+  // Where the scene has it, so that the render of the part that shows shows it whole.
+  TRecordingCanvas3D::NewPicture = {TvxRect{}, 0xFFFF0000, TvxRect{50, 25, 150, 50}, TvxPoint{800, 600}};
   TdxDummy* box = ScreenBox("box", 0, 0, 200, 100);
   TdxBitmap target(1, 1);
   TRecordingCanvas3D* kept = nullptr;
