@@ -100,18 +100,27 @@ void TRecordingCanvas3D::EndScene() {
   const TvxRect& s = Picture.ScreenContent;
   const bool onScreen = s.Right > s.Left && s.Bottom > s.Top && Picture.SceneSize.X > 0 && Picture.SceneSize.Y > 0;
   const float sceneW = Picture.SceneSize.X, sceneH = Picture.SceneSize.Y;
+  // The frame's clip coordinates back through the post-projection to the scene's clip coordinates (the camera
+  // projection scales X by the frame's aspect, the scene's by its own), then to scene pixels.
+  const auto sceneX = [&](float FX) {
+    const float clipX = (2 * FX - 1 - PostProjection.M[3][0]) / PostProjection.M[0][0];
+    return (clipX * (sceneH / sceneW) * (float(w) / float(h)) + 1) / 2 * sceneW;
+  };
+  const auto sceneY = [&](float FY) {
+    const float clipY = (1 - 2 * FY - PostProjection.M[3][1]) / PostProjection.M[1][1];
+    return (1 - clipY) / 2 * sceneH;
+  };
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const float fx = (x + 0.5f) / w, fy = (y + 0.5f) / h;
       bool inside;
-      if (onScreen) {
-        // The frame's clip coordinates back through the post-projection to the scene's clip coordinates (the
-        // camera projection scales X by the frame's aspect, the scene's by its own), then to scene pixels.
-        const float clipX = (2 * fx - 1 - PostProjection.M[3][0]) / PostProjection.M[0][0];
-        const float clipY = (1 - 2 * fy - PostProjection.M[3][1]) / PostProjection.M[1][1];
-        const float sceneX = (clipX * (sceneH / sceneW) * (float(w) / float(h)) + 1) / 2 * sceneW;
-        const float sceneY = (1 - clipY) / 2 * sceneH;
-        inside = sceneX >= s.Left && sceneX < s.Right && sceneY >= s.Top && sceneY < s.Bottom;
+      if (onScreen && Picture.FaintEdges) {
+        const float left = sceneX(float(x) / w), right = sceneX(float(x + 1) / w);
+        const float top = sceneY(float(y) / h), bottom = sceneY(float(y + 1) / h);
+        inside = right > s.Left && left < s.Right && bottom > s.Top && top < s.Bottom;
+      } else if (onScreen) {
+        const float px = sceneX(fx), py = sceneY(fy);
+        inside = px >= s.Left && px < s.Right && py >= s.Top && py < s.Bottom;
       } else {
         inside = fx >= c.Left && fx < c.Right && fy >= c.Top && fy < c.Bottom;
       }

@@ -14,11 +14,14 @@ namespace testsupport {
 // frame, top-left origin, edges exclusive) in ContentColor. An empty Content shows only the clear colour.
 // With ScreenContent given (it has area), the content is that rectangle of a scene of SceneSize pixels instead,
 // and a frame rendered through a post-projection shows only the part of the scene it selects.
+// With FaintEdges, a pixel shows the content when any of its area reaches into it, not only its centre: as a
+// renderer shows an edge that fades out, whose last faint pixel is a whole pixel wide at any size.
 struct TRecordedPicture {
   TvxRect Content{};
   uint32_t ContentColor = 0xFFFF0000;
   TvxRect ScreenContent{};
   TvxPoint SceneSize{};
+  bool FaintEdges = false;
 };
 
 class TRecordingCanvas3D : public TdxCanvas {

@@ -24,6 +24,7 @@ class TTestScene : public TComponent, public IvxScene {
   TvxVisualObject* Focused = nullptr;
   TvxCanvas* Canvas = nullptr;
   bool Shown = true;
+  float Detail = 1;
 
   void AddObject(TvxObject* AObject) override;
   void RemoveObject(TvxObject* AObject) override;
@@ -64,6 +65,7 @@ class TTestScene : public TComponent, public IvxScene {
   void SetSelected(TvxVisualObject*) override {}
   bool GetAnimatedCaret() override { return true; }
   bool GetShown() override { return Shown; }
+  float GetDetail() override { return Detail; }
 
  protected:
   void Teardown() override;

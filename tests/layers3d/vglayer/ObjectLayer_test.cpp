@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "scene3d/scene/Boxes3D.h"
 #include "support/RecordingCanvas3D.h"
 #include "support/TestScene3D.h"
+#include "visual/Effects.h"
 #include "visual/Rectangle.h"
 
 namespace {
@@ -290,6 +292,107 @@ TEST_F(ObjectLayer, Paint_ARepaintAskedDuringAPaintIsPaintedInTheNextFrame_NotLo
   const int paints = A->Paints;
   Scene->RenderScene();
   EXPECT_EQ(A->Paints, paints);
+}
+
+// An export paints a large buffer a band at a time, running the event loop between bands: the bands together give
+// what one paint gives, and the queue, which reaches a row below the buffer, runs out.
+TEST_F(ObjectLayer, PaintQueuedPart_PaintsTheTopRowsAndLeavesTheRestQueued_TheBandsMakeTheWholePaint) {
+  // Round and glowing across the bands' edges: antialiased and blurred pixels cross them.
+  TVBox* disc = Add("disc", 30, 15, 170, 90, Green);
+  disc->Round = true;
+  auto* glow = new TvxGlowEffect(Owner.get());
+  glow->SetParent(disc);
+  Scene->RenderScene();
+  const std::vector<uint32_t> whole(Layer->Buffer().Scanline(0), Layer->Buffer().Scanline(0) + 200 * 100);
+  // The glow is made again, band by band.
+  disc->UpdateEffects();
+  constexpr uint32_t Poked = 0x12345678;
+  uint32_t* canvas = Layer->GetCanvas()->Buffer();
+  std::fill(canvas, canvas + 200 * 100, Poked);
+  Layer->AddUpdateRect({0, 0, 200, 100});
+  ASSERT_GT(Layer->QueuedRects().back().Bottom, 100);
+
+  constexpr int Rows = 7;
+  EXPECT_TRUE(Layer->PaintQueuedPart(200 * Rows));
+  for (int y : {0, Rows - 1, Rows, 99}) {
+    const uint32_t* row = Layer->Buffer().Scanline(y);
+    const bool painted = std::equal(row, row + 200, whole.begin() + y * 200);
+    EXPECT_EQ(painted, y < Rows) << "row " << y;
+    EXPECT_EQ(std::count(row, row + 200, Poked) == 200, y >= Rows) << "row " << y;
+  }
+  ASSERT_FALSE(Layer->QueuedRects().empty());
+  for (const TvxRect& r : Layer->QueuedRects()) EXPECT_GE(r.Top, Rows);
+
+  int steps = 1;
+  while (Layer->PaintQueuedPart(200 * Rows)) ASSERT_LE(++steps, 100 / Rows + 1) << "the queue never runs out";
+  EXPECT_TRUE(Layer->QueuedRects().empty());
+  EXPECT_FALSE(Layer->PaintQueuedPart(200 * Rows));
+  int differ = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) differ += Texel(x, y) != whole[size_t(y) * 200 + x];
+  EXPECT_EQ(differ, 0);
+}
+
+// Each export gives a transparent layer a colour: a fill that clears before and after changes no pixel and must
+// not repaint a large buffer; any other change repaints it whole.
+TEST_F(ObjectLayer, FillChanges_RepaintTheWholeBufferUnlessTheFillClearsBeforeAndAfter) {
+  using TSet = void (*)(TvxBrush&);
+  const TSet none = [](TvxBrush& F) { F.SetStyle(vgBrushNone); };
+  const TSet clearColour = [](TvxBrush& F) {
+    F.SetColorValue(0x00102030);
+    F.SetStyle(vgBrushSolid);
+  };
+  const TSet opaque = [](TvxBrush& F) {
+    F.SetColorValue(0xFF102030);
+    F.SetStyle(vgBrushSolid);
+  };
+  const struct {
+    const char* Name;
+    TSet From, To;
+    bool Repaints;
+  } cases[] = {
+      {"none, another colour", none, [](TvxBrush& F) { F.SetColorValue(0xFF000000); }, false},
+      {"none to a colour without alpha", none, clearColour, false},
+      {"a colour without alpha to none", clearColour, none, false},
+      {"a colour without alpha to another", clearColour, [](TvxBrush& F) { F.SetColorValue(0x00FFFFFF); }, false},
+      {"none to an opaque colour", none, opaque, true},
+      {"an opaque colour to none", opaque, none, true},
+      {"an opaque colour to another", opaque, [](TvxBrush& F) { F.SetColorValue(0xFF000000); }, true},
+      {"an opaque colour to one without alpha", opaque, [](TvxBrush& F) { F.SetColorValue(0x00102030); }, true},
+      {"a colour without alpha to a half-transparent one", clearColour,
+       [](TvxBrush& F) { F.SetColorValue(0x80102030); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.From(Layer->Fill());
+    Scene->RenderScene();
+    ASSERT_TRUE(Layer->QueuedRects().empty());
+    c.To(Layer->Fill());
+    if (c.Repaints) {
+      ASSERT_FALSE(Layer->QueuedRects().empty());
+      EXPECT_EQ(Layer->QueuedRects().front(), (TvxRect{0, 0, 201, 101}));
+    } else {
+      EXPECT_TRUE(Layer->QueuedRects().empty());
+    }
+  }
+}
+
+TEST_F(ObjectLayer, Detail_IsWhatTheTreesHostAnswers_WithinItsRange_ARepaintOfTheWholeOnAChange) {
+  Scene->RenderScene();
+  EXPECT_EQ(A->Scene()->GetDetail(), 1);
+  Layer->SetDetail(2.5f);
+  EXPECT_EQ(A->Scene()->GetDetail(), 2.5f);
+  EXPECT_EQ(Layer->QueuedRects(), (std::vector<TvxRect>{{0, 0, 201, 101}}));
+  Scene->RenderScene();
+  Layer->SetDetail(2.5f);
+  EXPECT_TRUE(Layer->QueuedRects().empty());
+  for (const float outside : {0.5f, 0.0f, -2.0f, TvxEffect::MaxDetail * 2, std::nanf("")}) {
+    Layer->SetDetail(3);
+    Layer->SetDetail(outside);
+    EXPECT_EQ(Layer->GetDetail(), 1) << outside;
+  }
+  Layer->SetDetail(TvxEffect::MaxDetail);
+  EXPECT_EQ(Layer->GetDetail(), TvxEffect::MaxDetail);
 }
 
 TEST_F(ObjectLayer, FitRoot_TheFirstRootCoversTheBufferByItsScale_HalvesToEven) {

@@ -525,6 +525,66 @@ TEST(Context, SmoothDrawImage_KeepsItsEdgesCrisp) {
   EXPECT_GT(Blue(middle), 40);
 }
 
+namespace {
+
+// Black and white pixels in turn, 16 x 16: its finest detail, which any resampling greys.
+struct Checker {
+  std::vector<uint32_t> Pixels;
+  Surface Image;
+  Checker() : Pixels(16 * 16) {
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) Pixels[size_t(y) * 16 + x] = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+    Image = Surface(Pixels.data(), 16, 16);
+  }
+};
+
+}  // namespace
+
+// A picture shown at its own size, even half a pixel off, is taken pixel for pixel; a larger one is still smoothed.
+TEST(Context, SmoothImageAtItsOwnSize_IsTakenPixelForPixelAtAnyOffset_AndSmoothedWhenScaled) {
+  struct Case {
+    const char* Name;
+    std::function<void(PixelCanvas&, const Surface&)> Draw;
+    bool Pure;
+  };
+  const Case cases[] = {
+      {"drawn half a pixel right", [](PixelCanvas& C, const Surface& I) {
+         C.Ctx.DrawImage(I, {0, 0, 16, 16}, {10.5, 10, 26.5, 26}, 1, ImageQuality::Smooth);
+       }, true},
+      {"drawn a pixel wider over its width", [](PixelCanvas& C, const Surface& I) {
+         C.Ctx.DrawImage(I, {0, 0, 16, 16}, {10.5, 10.5, 27.5, 26.5}, 1, ImageQuality::Smooth);
+       }, true},
+      {"drawn through a matrix moving it by half a pixel", [](PixelCanvas& C, const Surface& I) {
+         C.Ctx.SetMatrix(Translation(0.5, 0.5));
+         C.Ctx.DrawImage(I, {0, 0, 16, 16}, {10, 10, 26, 26}, 1, ImageQuality::Smooth);
+       }, true},
+      {"a fill stretched over its own size, half a pixel down", [](PixelCanvas& C, const Surface& I) {
+         C.Ctx.SetFillImage(I, ImageFill::Stretch, {10, 10.5, 26, 26.5}, ImageQuality::Smooth);
+         C.FillRect({10, 10.5, 26, 26.5});
+       }, true},
+      {"drawn one and a half times its size", [](PixelCanvas& C, const Surface& I) {
+         C.Ctx.DrawImage(I, {0, 0, 16, 16}, {10.5, 10, 34.5, 34}, 1, ImageQuality::Smooth);
+       }, false},
+      {"a fill stretched to one and a half times its size", [](PixelCanvas& C, const Surface& I) {
+         C.Ctx.SetFillImage(I, ImageFill::Stretch, {10, 10.5, 34, 34.5}, ImageQuality::Smooth);
+         C.FillRect({10, 10.5, 34, 34.5});
+       }, false},
+  };
+  for (const Case& k : cases) {
+    Checker checker;
+    PixelCanvas c(40, 40);
+    k.Draw(c, checker.Image);
+    // The pixels wholly inside the picture, away from its antialiased edges.
+    int grey = 0;
+    for (int y = 12; y < 25; ++y)
+      for (int x = 12; x < 25; ++x) grey += c.At(x, y) != 0xFF000000u && c.At(x, y) != 0xFFFFFFFFu;
+    if (k.Pure)
+      EXPECT_EQ(grey, 0) << k.Name;
+    else
+      EXPECT_GT(grey, 13 * 13 / 2) << k.Name;
+  }
+}
+
 TEST(Context, DrawImagePart_StretchesOnlyThatPartWithoutBleeding) {
   CodedImage img(4, 8);
   for (ImageQuality q : {ImageQuality::Nearest, ImageQuality::Smooth}) {

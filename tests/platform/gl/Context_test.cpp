@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "gl/OpenGL.h"
@@ -126,6 +127,60 @@ TEST(GlContext, Resize_GivesNewStorageOfTheNewSize) {
   EXPECT_EQ(C->Width() * C->Height(), 1);
   EXPECT_FALSE(C->Resize(1 << 20, 1));
   EXPECT_EQ(C->Width(), 1);
+}
+
+// Every pixel a colour of its own, so that a shifted, flipped or cut read-back shows.
+std::vector<uint32_t> Numbered(int W, int H) {
+  std::vector<uint32_t> Texels;
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) Texels.push_back(0xFF000000u | uint32_t(X) << 16 | uint32_t(Y) << 8 | 0x5A);
+  return Texels;
+}
+
+// A batch renders at a small size, then larger, then small again: a size the storage holds keeps it, the
+// framebuffer being its lower left part.
+TEST(GlContext, Resize_KeepsStorageThatHoldsTheNewSize_DrawingAndReadingItsLowerLeftPart) {
+  auto C = Context::Create(12, 9);
+  ASSERT_TRUE(C);
+  CurrentContext Guard(*C);
+  Clear(1, 0, 0, 1);
+  ASSERT_TRUE(C->Resize(5, 3));
+  EXPECT_EQ(C->Width(), 5);
+  EXPECT_EQ(C->Height(), 3);
+  EXPECT_EQ(C->StorageWidth(), 12);
+  EXPECT_EQ(C->StorageHeight(), 9);
+  // The renderer sets its viewport to the size; the read-back is that part, bottom row first.
+  glViewport(0, 0, 5, 3);
+  const std::vector<uint32_t> Texels = Numbered(5, 3);
+  DrawTexture(Texels, 5, 3);
+  EXPECT_EQ(ReadBack(*C), Texels);
+  // A clear reaches only the part in use: the rest of the storage keeps the red it had.
+  Clear(0, 0, 1, 1);
+  ASSERT_TRUE(C->Resize(12, 9));
+  EXPECT_EQ(C->StorageWidth(), 12);
+  const std::vector<uint32_t> Whole = ReadBack(*C);
+  for (int Y = 0; Y < 9; ++Y)
+    for (int X = 0; X < 12; ++X)
+      EXPECT_EQ(Whole[std::size_t(Y) * 12 + X], X < 5 && Y < 3 ? 0xFF0000FFu : 0xFFFF0000u) << X << "," << Y;
+  // Back at the whole size, a clear reaches the whole.
+  Clear(0, 1, 0, 1);
+  EXPECT_EQ(ReadBack(*C), std::vector<uint32_t>(12 * 9, 0xFF00FF00u));
+}
+
+TEST(GlContext, Resize_BeyondTheStorageInEitherSideMakesNewStorageOfThatSize) {
+  auto C = Context::Create(8, 8);
+  ASSERT_TRUE(C);
+  ASSERT_TRUE(C->Resize(4, 4));
+  for (const auto& [W, H] : {std::pair{9, 2}, std::pair{3, 10}}) {
+    ASSERT_TRUE(C->Resize(W, H));
+    EXPECT_EQ(C->StorageWidth(), W);
+    EXPECT_EQ(C->StorageHeight(), H);
+    CurrentContext Guard(*C);
+    glViewport(0, 0, W, H);
+    const std::vector<uint32_t> Texels = Numbered(W, H);
+    DrawTexture(Texels, W, H);
+    EXPECT_EQ(ReadBack(*C), Texels) << W << " x " << H;
+  }
 }
 
 TEST(GlContext, CompatibilityProfile_OffersWhatTheRendererCalls) {

@@ -88,4 +88,28 @@ TEST_F(UiFixture, Window_CentresOnTheScreen_AndKeepsWithinItsMaximumSize) {
   EXPECT_EQ(Geometry(Win.NativeId(), "Y"), (1200 - 180) / 2);
 }
 
+// Closing the main window while a modal one works (a long export) must not be lost: the request reaches the
+// window's handler, once; the modal window's own requests reach its handler as before.
+TEST_F(UiFixture, Window_ACloseRequestToAWindowAModalWindowHoldsBackReachesItsHandler) {
+  plat::ui::Window Modal;
+  Modal.Move(Left + W + 20, Top);
+  Modal.Resize(120, 80);
+  Modal.SetModal(true);
+  int ModalCloses = 0;
+  Modal.SetOnCloseRequest([&] { ++ModalCloses; });
+  Modal.Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return Modal.NativeId() != 0; }));
+  int Closes = 0;
+  Win.SetOnCloseRequest([&] { ++Closes; });
+
+  testsupport::AskToClose(Win.NativeId());
+  ASSERT_TRUE(RunLoopUntil([&] { return Closes > 0; }));
+  EXPECT_EQ(Closes, 1);
+  EXPECT_TRUE(Win.Visible());
+  testsupport::AskToClose(Modal.NativeId());
+  ASSERT_TRUE(RunLoopUntil([&] { return ModalCloses > 0; }));
+  EXPECT_EQ(ModalCloses, 1);
+  EXPECT_EQ(Closes, 1);
+}
+
 }  // namespace

@@ -430,6 +430,39 @@ TEST_F(Render3D, PaintToBitmapThroughAKeptTargetRendersWithOneCanvas) {
   SetDefaultCanvasClass(nullptr);
 }
 
+// A picture many times the screen's size finds what shows from a small first render, which sees a faint edge up to
+// one of its own pixels wider: several of the picture's. Rendered once more, larger, the picture fills its size
+// rather than leaving margins.
+TEST_F(Render3D, PaintToBitmapWithFittingFillsALargeSizeThoughTheSmallFirstRenderSawFaintEdgesWider) {
+  TRecordingCanvas3D::TScope scope;
+  InstallQuartzCanvas();
+  SetMaxTextureSize(8192);
+  // Twice as wide as high, its edges between pixels at every scale.
+  TRecordingCanvas3D::NewPicture = {TvxRect{}, 0xFFFF0000, TvxRect{110.166f, 60.36f, 510.42f, 260.81f},
+                                    TvxPoint{800, 600}, true};
+  TdxDummy* box = ScreenBox("box", 10, 10, 600, 300);
+  TvxBitmap picture(1, 1);
+  TRecordingCanvas3D::EndedFrames.clear();
+  box->PaintToBitmap(picture, 3000, 3000, 0xFF00FF00, true);
+  // The first render small; the part that shows rendered, then once more, larger.
+  const auto& frames = TRecordingCanvas3D::EndedFrames;
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_LE(std::max(frames[0].first, frames[0].second), TdxVisualObject::ProbeSide);
+  EXPECT_EQ(frames.size(), 3u);
+  EXPECT_GT(frames.back().first, frames[1].first);
+  ASSERT_EQ(picture.Width(), 3000);
+  ASSERT_EQ(picture.Height(), 3000);
+  const int middle = 1500;
+  EXPECT_EQ(PixelAt(picture, 0, middle), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(picture, 2999, middle), 0xFFFF0000u);
+  int top = 0, bottom = 2999;
+  while (top < 3000 && PixelAt(picture, middle, top) != 0xFFFF0000u) ++top;
+  while (bottom >= 0 && PixelAt(picture, middle, bottom) != 0xFFFF0000u) --bottom;
+  EXPECT_NEAR(bottom + 1 - top, 1500, 3);
+  EXPECT_NEAR(top, 3000 - 1 - bottom, 1);
+  SetDefaultCanvasClass(nullptr);
+}
+
 TEST_F(Render3D, PaintToBitmapWithFittingLeavesTheTargetAloneWhenAtMostOnePixelShows) {
   TRecordingCanvas3D::TScope scope;
   InstallQuartzCanvas();

@@ -340,4 +340,28 @@ TEST_F(Scene3DWindow, FramesComeOnDemand_OrContinuouslyInRealTime) {
   EXPECT_EQ(Scene->RenderCount(), stopped);
 }
 
+// A change made while held is painted from the last frame; once the last hold ends the window asks for the frame
+// it missed, with nothing else asking for it.
+TEST_F(Scene3DWindow, TheLastEndHoldBringsTheFrameTheHeldWindowMissed) {
+  ScreenPlane(MakeRoot(*Scene), 0xFFFF0000, 20, 20, 120, 70);
+  ShowAndSettle();
+  const int settled = Scene->RenderCount();
+  Scene->BeginHold();
+  Scene->BeginHold();
+  Scene->SetFillColorText("#FF0000FF");
+  RunLoopFor(300);
+  EXPECT_EQ(Scene->RenderCount(), settled);
+  Scene->EndHold();
+  RunLoopFor(100);
+  EXPECT_EQ(Scene->RenderCount(), settled);
+  const auto corner = [&] {
+    const testsupport::Screenshot s = testsupport::GrabWindow(Form->Window().NativeId());
+    return s.Pixels.size() > 5 ? s.Pixels[5] & 0xFFFFFF : 0xFFFFFFFFu;
+  };
+  EXPECT_NE(corner(), 0x0000FFu);
+  Scene->EndHold();
+  ASSERT_TRUE(RunLoopUntil([&] { return Scene->RenderCount() > settled; }));
+  EXPECT_TRUE(RunLoopUntil([&] { return corner() == 0x0000FFu; }));
+}
+
 }  // namespace

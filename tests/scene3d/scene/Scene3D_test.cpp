@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -353,6 +354,63 @@ TEST_F(Scene3D, APaintShowsTheFrameUpright_OpaqueOrPremultipliedForATransparentS
         EXPECT_EQ(pixels[size_t(y) * 8 + x], x < 2 && y < 2 ? red : back) << x << "," << y;
     s->Free();
   }
+}
+
+TEST_F(Scene3D, WhileHeldAPaintShowsTheLastFrameAndRendersNone_UntilTheLastHoldEnds) {
+  MakeCanvas(8, 4);
+  Scene->SetFillColor(0xFF204060);
+  std::vector<uint32_t> pixels(8 * 4);
+  plat::draw::Surface surface(pixels.data(), 8, 4);
+  // Each paint starts from pixels the frame cannot hold, so what it shows is what it presents.
+  const auto paint = [&] {
+    std::fill(pixels.begin(), pixels.end(), 0x12345678u);
+    {
+      plat::draw::Context c(surface);
+      Scene->PaintEvent(c);
+    }
+    surface.Flush();
+    return pixels;
+  };
+  EXPECT_EQ(paint(), std::vector<uint32_t>(8 * 4, 0xFF204060u));
+  ASSERT_EQ(Scene->RenderCount(), 1);
+
+  Scene->BeginHold();
+  Scene->BeginHold();
+  Scene->SetFillColor(0xFF0000FF);
+  for (int ends = 0; ends < 2; ++ends) {
+    SCOPED_TRACE(ends);
+    EXPECT_TRUE(Scene->Held());
+    EXPECT_EQ(paint(), std::vector<uint32_t>(8 * 4, 0xFF204060u));
+    EXPECT_EQ(Scene->RenderCount(), 1);
+    EXPECT_EQ(Scene->PaintCount(), 1);
+    Scene->EndHold();
+  }
+  EXPECT_FALSE(Scene->Held());
+  EXPECT_EQ(paint(), std::vector<uint32_t>(8 * 4, 0xFF0000FFu));
+  EXPECT_EQ(Scene->RenderCount(), 2);
+  // An end without a hold leaves none owing: the next hold holds.
+  Scene->EndHold();
+  Scene->BeginHold();
+  EXPECT_TRUE(Scene->Held());
+  paint();
+  EXPECT_EQ(Scene->RenderCount(), 2);
+  Scene->EndHold();
+}
+
+TEST_F(Scene3D, RealTimeMakesNoFramesWhileHeld_AndGoesOnAfter) {
+  MakeCanvas();
+  Add("Root");
+  const auto runUntil = [](const std::function<bool()>& Done) {
+    for (int i = 0; i < 10000 && !Done(); ++i) plat::ui::IterateMainLoop(false);
+    return Done();
+  };
+  Scene->BeginHold();
+  Scene->SetRealTime(true);
+  for (int i = 0; i < 200; ++i) plat::ui::IterateMainLoop(false);
+  EXPECT_EQ(Scene->RenderCount(), 0);
+  Scene->EndHold();
+  EXPECT_TRUE(runUntil([&] { return Scene->RenderCount() >= 2; }));
+  Scene->SetRealTime(false);
 }
 
 TEST_F(Scene3D, ResizingResizesTheCanvasAndRealignsTheRootWhateverAlignRootSays) {

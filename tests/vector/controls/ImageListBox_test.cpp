@@ -41,10 +41,11 @@ std::string MakePicture(const std::filesystem::path& File, int32_t W, int32_t H)
 
 struct TLoader {
   pid_t Tid;
+  char State;  // 'R' running, 'S' asleep, ...
   int Nice;
 };
 
-// The threads of this process named as loaders, with their nice values.
+// The threads of this process named as loaders, with their states and nice values.
 std::vector<TLoader> LoaderThreads() {
   std::vector<TLoader> Found;
   for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -58,10 +59,13 @@ std::vector<TLoader> LoaderThreads() {
     // Fields after the parenthesised name: state is field 3, nice field 19.
     std::istringstream Rest(Line.substr(Line.rfind(')') + 2));
     std::string Field;
+    char State = '?';
     int Nice = 0;
-    for (int I = 3; I <= 19 && Rest >> Field; ++I)
+    for (int I = 3; I <= 19 && Rest >> Field; ++I) {
+      if (I == 3) State = Field[0];
       if (I == 19) Nice = std::stoi(Field);
-    Found.push_back({pid_t(std::stoi(Task.path().filename().string())), Nice});
+    }
+    Found.push_back({pid_t(std::stoi(Task.path().filename().string())), State, Nice});
   }
   return Found;
 }
@@ -146,18 +150,51 @@ class ImageThread : public ::testing::Test {
   int FPool = 0;
 };
 
+// The picture codec, counting the decodes that have ended, on whatever thread they ran.
+class TCountingFilter : public TvxFilterQuartz {
+  DECLARE_CLASS(TCountingFilter, TvxFilterQuartz)
+
+ public:
+  static inline std::atomic<int> Decoded{0};
+
+  bool LoadFromFile(const std::string& AFileName, float ARotate, TvxBitmap& ABitmap) override {
+    const bool Ok = TvxFilterQuartz::LoadFromFile(AFileName, ARotate, ABitmap);
+    ++Decoded;
+    return Ok;
+  }
+  bool LoadThumbnailFromFile(const std::string& AFileName, float AFitWidth, float AFitHeight, bool AFlag,
+                             TvxBitmap& ABitmap) override {
+    const bool Ok = TvxFilterQuartz::LoadThumbnailFromFile(AFileName, AFitWidth, AFitHeight, AFlag, ABitmap);
+    ++Decoded;
+    return Ok;
+  }
+};
+
+const TClassInfo& TCountingFilter::StaticClassInfo() { return ClassInfoOf<TCountingFilter>("TCountingFilter"); }
+
 TEST_F(ImageThread, LoadsOnAnIdleNamedThreadAndDeliversOnlyWhenTheMainLoopRuns) {
   const std::string File = MakePicture(Dir / "a.jpg", 320, 240);
+  SetDefaultFilterClass(&TCountingFilter::StaticClassInfo());
   for (const bool Thumbnail : {true, false}) {
     SCOPED_TRACE(Thumbnail ? "thumbnail" : "whole picture");
     TvxImage* Image = NewImage(64, 64);
+    TCountingFilter::Decoded = 0;
     TvxImageThread::Start(Image, File, Thumbnail);
+    // Decoded, and every loader asleep: the one that decoded waits for the main thread to take the picture. A
+    // loader names itself and lowers its priority before it takes a load.
     std::vector<TLoader> Loaders;
-    ASSERT_TRUE(WaitFor([&] { return !(Loaders = LoaderThreads()).empty(); }, false));
-    EXPECT_NE(Loaders[0].Tid, getpid());
-    EXPECT_EQ(Loaders[0].Nice, 19);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Loaders = LoaderThreads();
+          return TCountingFilter::Decoded > 0 && !Loaders.empty() &&
+                 std::all_of(Loaders.begin(), Loaders.end(), [](const TLoader& L) { return L.State == 'S'; });
+        },
+        false));
+    for (const TLoader& L : Loaders) {
+      EXPECT_NE(L.Tid, getpid());
+      EXPECT_EQ(L.Nice, 19);
+    }
     // The decoded picture waits for the main thread however long that takes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_LE(Image->Bitmap().Width(), 1);
     EXPECT_EQ(TvxImageThread::Running(), 1);
 

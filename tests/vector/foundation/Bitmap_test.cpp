@@ -5,10 +5,13 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "ValueFixtures.h"
+#include "foundation/Canvas.h"
+#include "foundation/CanvasQuartz.h"
 #include "support/TempDir.h"
 #include "support/TestFiler.h"
 #include "support/TestFilter.h"
@@ -343,6 +346,93 @@ TEST(Bitmap, AssignCopiesPixelsOnceOrTheResourceItShows) {
   EXPECT_EQ(copy.Width(), 1);  // the pixels stay
   TvxBounds other;
   EXPECT_THROW(copy.Assign(&other), EConvertError);
+}
+
+// A brush's copy of a large picture, or the one a canvas keeps with its saved state, costs nothing until one side
+// writes: then that side has pixels of its own and the other keeps what it showed.
+TEST(Bitmap, AssignSharesThePixelsUntilEitherSideWritesThem) {
+  const TvxCanvasClass* before = DefaultCanvasClass();
+  InstallQuartzCanvas();
+  const std::vector<uint32_t> original{Red, Blue, Green, Red, Blue, Green};
+  const struct {
+    const char* Name;
+    std::function<void(TvxBitmap&)> Write;
+  } writers[] = {
+      {"Bits", [](TvxBitmap& B) { B.Bits()[4] = 0xFF123456; }},
+      {"GetScanline", [](TvxBitmap& B) { B.GetScanline(1)[1] = 0xFF123456; }},
+      {"Canvas", [](TvxBitmap& B) {
+         TvxCanvas* c = B.Canvas();
+         ASSERT_NE(c, nullptr);
+         c->Fill().SetStyle(vgBrushSolid);
+         c->Fill().SetColorValue(0xFF123456);
+         c->FillRect(MakeRect(1, 1, 2, 2), 0, 0, AllCorners, 1);
+       }},
+  };
+  for (const auto& w : writers)
+    for (const bool writeTheCopy : {true, false}) {
+      SCOPED_TRACE(std::string(w.Name) + (writeTheCopy ? ", the copy written" : ", the source written"));
+      TvxBitmap source(3, 2);
+      SetPixels(source, original);
+      TvxBitmap copy(7, 7);
+      copy.Assign(&source);
+      EXPECT_EQ(copy.Width(), 3);
+      EXPECT_EQ(copy.Height(), 2);
+      EXPECT_EQ(copy.ConstBits(), source.ConstBits());
+      EXPECT_TRUE(copy.SharesPixels());
+      EXPECT_TRUE(source.SharesPixels());
+      TvxBitmap& written = writeTheCopy ? copy : source;
+      const TvxBitmap& kept = writeTheCopy ? source : copy;
+      w.Write(written);
+      EXPECT_NE(copy.ConstBits(), source.ConstBits());
+      EXPECT_FALSE(written.SharesPixels());
+      EXPECT_EQ(std::vector<uint32_t>(kept.ConstBits(), kept.ConstBits() + 6), original);
+      std::vector<uint32_t> changed = original;
+      changed[4] = 0xFF123456;
+      EXPECT_EQ(std::vector<uint32_t>(written.ConstBits(), written.ConstBits() + 6), changed);
+    }
+  SetDefaultCanvasClass(before);
+}
+
+// A canvas draws straight into its bitmap's pixels, so a bitmap with one, on either side, copies.
+TEST(Bitmap, AssignCopiesThePixelsWhenEitherSideHasACanvas) {
+  const TvxCanvasClass* before = DefaultCanvasClass();
+  InstallQuartzCanvas();
+  for (const bool sourceDraws : {true, false}) {
+    SCOPED_TRACE(sourceDraws ? "the source has a canvas" : "the copy has a canvas");
+    TvxBitmap source(2, 1);
+    SetPixels(source, {Red, Blue});
+    TvxBitmap copy(1, 1);
+    (sourceDraws ? source : copy).Canvas();
+    copy.Assign(&source);
+    EXPECT_NE(copy.ConstBits(), source.ConstBits());
+    EXPECT_FALSE(copy.SharesPixels());
+    EXPECT_FALSE(source.SharesPixels());
+    EXPECT_EQ(std::vector<uint32_t>(copy.ConstBits(), copy.ConstBits() + 2), (std::vector<uint32_t>{Red, Blue}));
+  }
+  SetDefaultCanvasClass(before);
+}
+
+TEST(Bitmap, TakePixelsMovesThemAndLeavesTheOtherWithoutAny_ASharedSourceKeepsItsSharer) {
+  TvxBitmap source(2, 1);
+  SetPixels(source, {Red, Blue});
+  const uint32_t* pixels = source.ConstBits();
+  TvxBitmap taker(5, 5);
+  taker.TakePixels(source);
+  EXPECT_EQ(taker.ConstBits(), pixels);
+  EXPECT_EQ(taker.Width(), 2);
+  EXPECT_EQ(taker.Height(), 1);
+  EXPECT_EQ(source.Width(), 0);
+  EXPECT_FALSE(source.HasPixels());
+
+  // Taken from a bitmap sharing them, the pixels are a copy: the other sharer keeps its own.
+  TvxBitmap sharer(1, 1);
+  sharer.Assign(&taker);
+  TvxBitmap second(1, 1);
+  second.TakePixels(taker);
+  second.Bits()[0] = Green;
+  EXPECT_EQ(std::vector<uint32_t>(sharer.ConstBits(), sharer.ConstBits() + 2), (std::vector<uint32_t>{Red, Blue}));
+  EXPECT_EQ(Pixels(second), (std::vector<uint32_t>{Green, Blue}));
+  EXPECT_FALSE(taker.HasPixels());
 }
 
 TEST(Bitmap, ResourceIsHeldUntilFreedAndNeverStreamed) {

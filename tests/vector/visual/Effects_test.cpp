@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -385,6 +387,103 @@ TEST(EffectParts, AcrossTheTargetsEdgesThePixelsAreThoseOfTheWholePicture) {
       small->Free();
       big->Free();
     }
+}
+
+namespace {
+
+// The EffectsTest card with one effect, painted by a host at ADetail: on a screen that many times as large, its
+// root scaled by as much, as an export paints it.
+class TDetailCard {
+ public:
+  TDetailCard(float ADetail, const std::function<TvxEffect*(TComponent*)>& AMake)
+      : Scene(new TPaintScene(int32_t(220 * ADetail), int32_t(180 * ADetail))) {
+    Scene->Detail = ADetail;
+    Root = new TvxVisualObject(nullptr);
+    Root->SetBounds(0, 0, 220, 180);
+    Root->Scale().SetPoint({ADetail, ADetail});
+    Scene->AddObject(Root);
+    auto* card = new TCard(Root, 0xFFFFFFFF);
+    card->SetBounds(40, 40, 100, 50);
+    card->SetParent(Root);
+    AMake(Root)->SetParent(card);
+  }
+  ~TDetailCard() { Scene->Free(); }
+  TDetailCard(const TDetailCard&) = delete;
+  TDetailCard& operator=(const TDetailCard&) = delete;
+
+  void Paint() {
+    Scene->Screen.Clear(0);
+    Scene->PaintRoot(*Root, {0, 0, float(Scene->Screen.Width()), float(Scene->Screen.Height())});
+  }
+  // The alpha across the card's right edge, along its middle row: one entry a screen pixel.
+  std::vector<int> Profile() const {
+    const int scale = Scene->Screen.Width() / 220;
+    std::vector<int> alpha;
+    for (int x = 120 * scale; x < 160 * scale; ++x) alpha.push_back(int(Alpha(Scene->At(x, 65 * scale))));
+    return alpha;
+  }
+
+  TPaintScene* Scene;
+  TvxVisualObject* Root;
+};
+
+struct TDetailEffect {
+  const char* Name;
+  std::function<TvxEffect*(TComponent*)> Make;
+};
+
+const TDetailEffect DetailEffects[] = {
+    {"glow", [](TComponent* O) { return new TvxGlowEffect(O); }},
+    {"shadow",
+     [](TComponent* O) {
+       auto* e = new TvxShadowEffect(O);
+       e->SetDistance(3);
+       return e;
+     }},
+    {"blur", [](TComponent* O) { return new TvxBlurEffect(O); }},
+};
+
+// The largest difference between the picture at detail 2, and the one at detail 1 enlarged twice (each pixel of it
+// against the two it became).
+int LargestDifference(const std::vector<int>& AtOne, const std::vector<int>& AtTwo) {
+  int worst = 0;
+  for (size_t i = 0; i < AtOne.size(); ++i)
+    for (size_t j : {2 * i, 2 * i + 1}) worst = std::max(worst, std::abs(AtOne[i] - AtTwo[j]));
+  return worst;
+}
+
+}  // namespace
+
+// An export paints at more pixels than the screen has: at detail 2 an effect's blur is twice as many pixels wide,
+// so that the picture is the screen's enlarged, not one with blurs half as wide.
+TEST(EffectsAtDetail, AtDetailTwoTheBlurredEdgeIsTheScreensEnlarged) {
+  for (const TDetailEffect& e : DetailEffects) {
+    SCOPED_TRACE(e.Name);
+    TDetailCard one(1, e.Make), two(2, e.Make);
+    one.Paint();
+    two.Paint();
+    const std::vector<int> atOne = one.Profile(), atTwo = two.Profile();
+    // The edge is soft over several pixels at detail 1.
+    EXPECT_GT(std::count_if(atOne.begin(), atOne.end(), [](int A) { return A > 0 && A < 255; }), 4);
+    EXPECT_LE(LargestDifference(atOne, atTwo), 16) << ::testing::PrintToString(atOne) << "\n"
+                                                   << ::testing::PrintToString(atTwo);
+  }
+}
+
+// A host that paints at another detail makes the picture again, though nothing else about the object changed.
+TEST(EffectsAtDetail, AChangeOfDetailRemakesTheEffectsPicture) {
+  for (const TDetailEffect& e : DetailEffects) {
+    SCOPED_TRACE(e.Name);
+    TDetailCard changed(2, e.Make), fresh(2, e.Make);
+    changed.Scene->Detail = 1;
+    changed.Paint();
+    const std::vector<int> atOne = changed.Profile();
+    changed.Scene->Detail = 2;
+    changed.Paint();
+    fresh.Paint();
+    EXPECT_NE(changed.Profile(), atOne);
+    EXPECT_EQ(changed.Profile(), fresh.Profile());
+  }
 }
 
 TEST(ReflectionEffect, FadesAHundredRowPictureOverHalfAndClampsTheAlpha) {
