@@ -52,7 +52,10 @@ class TvxControl : public TvxVisualObject {
   const std::vector<TvxControl*>& BoundControls() const { return FBoundControls; }
   void SetData(const TVariant&) override {}
 
-  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A bound control freed leaves this source's list. Told through the free links binding makes, not through the
+  // owner's notifications: a control acts on no other component's coming or going, so that an owner of many
+  // controls need not tell each of them of every other.
+  void FreeNotify(TvxObject* AObject) override;
 
  protected:
   ~TvxControl() override = default;
