@@ -22,6 +22,9 @@ class TvxControl : public TvxVisualObject {
   const std::string& Resource() const { return FResource; }
   // Always asks for a fresh copy, even for the same name.
   void SetResource(const std::string& Value);
+  // Names the look without copying it yet, for the parts and items a control makes: the first paint finds it, in
+  // its host's style container too, wherever the control was made, and one never shown costs no copy.
+  void SetLookName(const std::string& AName) { InitResource(AName); }
   TvxObject* StyleObject() const { return FStyleObject; }
   bool StylePending() const { return FStylePending; }
 
