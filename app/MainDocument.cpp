@@ -1,12 +1,14 @@
 // Project documents: the settings panel's values, the camera and the comments as name=value lines. Loading sets
 // the controls, so their own change handlers apply the values, as if the user had set them in the document's order.
 #include <algorithm>
+#include <utility>
 
 #include "DocumentText.h"
 #include "MainForm.h"
 #include "classlib/Errors.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
+#include "classlib/StreamText.h"
 #include "foundation/Bitmap.h"
 #include "model/Registry.h"
 #include "objects/BufferLayer.h"
@@ -102,6 +104,43 @@ bool StartsLikeDocument(std::string_view Head) {
 // The comments are the card's text and image children; the drop hint, the reflection and the frame are not.
 bool IsComment(TvxObject* AObject) {
   return dynamic_cast<TvxText*>(AObject) != nullptr || dynamic_cast<TvxImage*>(AObject) != nullptr;
+}
+
+// The published property a dotted path leads to from AClass through its value objects; nil for a path the class
+// does not publish (pictures and other defined data, or names the reader skips).
+const TPropInfo* PropertyAt(const TClassInfo& AClass, std::string_view APath) {
+  const TClassInfo* cls = &AClass;
+  for (;;) {
+    const size_t dot = APath.find('.');
+    const TPropInfo* prop = cls->FindProperty(APath.substr(0, dot));
+    if (!prop || dot == std::string_view::npos) return prop;
+    if (prop->Kind != TPropKind::Object || !prop->ObjectClass) return nullptr;
+    cls = &prop->ObjectClass();
+    APath.remove_prefix(dot + 1);
+  }
+}
+
+// Why a comment's component tree is none the program writes, or "" for one it does: a text or a picture with
+// nothing under it, reaching nothing beyond itself. Its only event is the card's press handler; it names no other
+// component, and offers itself as no style.
+std::string NotAComment(const plat::classlib::StreamNode& ANode) {
+  const TClassInfo* cls = SameText(ANode.ClassName, "TvxText")    ? &TvxText::StaticClassInfo()
+                          : SameText(ANode.ClassName, "TvxImage") ? &TvxImage::StaticClassInfo()
+                                                                  : nullptr;
+  if (!cls) return "it is a " + ANode.ClassName + ", not a text or a picture";
+  if (!ANode.Children.empty()) return "its " + ANode.ClassName + " holds a " + ANode.Children.front().ClassName;
+  if (ANode.Flags != 0) return "its " + ANode.ClassName + " is marked as inherited or inline";
+  for (const plat::classlib::StreamProperty& p : ANode.Properties) {
+    const TPropInfo* prop = PropertyAt(*cls, p.Name);
+    if (!prop) continue;
+    if (prop->Kind == TPropKind::Component) return "its " + p.Name + " names another component";
+    if (prop->Kind == TPropKind::Method &&
+        !(SameText(p.Name, "OnMouseDown") && p.Value.Type == plat::classlib::ValueType::Ident &&
+          SameText(p.Value.Text(), "CommentMouseDown")))
+      return "its " + p.Name + " is bound to a handler of the window";
+    if (SameText(p.Name, "ResourceName")) return "it names itself as a style";
+  }
+  return {};
 }
 
 }  // namespace
@@ -210,15 +249,30 @@ void TfrmMain::ReadComments(const TDocumentValues& Values) {
   try {
     // The count is a claim: the items present below it are read, in order, past any that are missing.
     for (const int32_t i : Values.Numbered("item", count)) {
-      const std::string text = Values.Decoded("item" + std::to_string(i));
-      TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
-      TvxObject* made = CreateObjectFromTextStream(this, stream);
-      if (!made) continue;
-      // Only texts and pictures are comments: anything else would sit on the card unsaved and unselectable.
-      if (!IsComment(made)) {
-        made->Free();
+      const std::string key = "item" + std::to_string(i);
+      const std::string text = Values.Decoded(key);
+      // Text that does not read as a component, or names a class that is gone, is skipped.
+      plat::classlib::StreamNode tree;
+      try {
+        tree = plat::classlib::TextToTree(text);
+      } catch (const std::exception&) {
         continue;
       }
+      if (!FindClass(tree.ClassName)) continue;
+      // Only what the program writes as a comment is made: anything else would sit on the card unsaved and
+      // unselectable, or hand the window's handlers to the document. It is refused before an object exists, so
+      // a control of many thousands of items costs only the reading of its text.
+      if (const std::string why = NotAComment(tree); !why.empty())
+        throw EReadError(FormatMessage("%s is not a comment the program writes: %s", {key, why}));
+      plat::classlib::Bytes binary;
+      try {
+        binary = plat::classlib::TreeToBinary(tree);
+      } catch (const std::exception&) {
+        continue;
+      }
+      TMemoryStream stream(std::move(binary));
+      TvxObject* made = CreateObjectFromStream(this, stream);
+      if (!made) continue;
       made->SetParent(&preview);
       static_cast<TvxVisualObject*>(made)->OnMouseDown.Bind(this, &TfrmMain::CommentMouseDown);
     }
@@ -245,6 +299,8 @@ void TfrmMain::LoadDocument(const std::string& FileName) {
     ReadDocument(lines);
   } catch (const EConvertError& e) {
     throw EConvertError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
+  } catch (const EReadError& e) {
+    throw EReadError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
   }
 }
 

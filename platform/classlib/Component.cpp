@@ -37,7 +37,7 @@ void TComponent::Free() {
 void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
-  for (auto* c : FComponents) c->Destroying();
+  for (size_t i = 0; i < FComponents.Size(); ++i) FComponents[i]->Destroying();
 }
 
 void TComponent::Teardown() {
@@ -72,16 +72,16 @@ TComponent* TComponent::FindComponent(std::string_view AName) const {
     const auto it = FNameIndex->find(LowerCase(AName));
     return it == FNameIndex->end() ? nullptr : it->second;
   }
-  for (auto* c : FComponents)
-    if (SameText(c->FName, AName)) return c;
+  for (size_t i = 0; i < FComponents.Size(); ++i)
+    if (SameText(FComponents[i]->FName, AName)) return FComponents[i];
   return nullptr;
 }
 
 void TComponent::IndexName(TComponent* AComponent) {
-  if (!FNameIndex && FComponents.size() >= NameIndexFrom) {
+  if (!FNameIndex && FComponents.Size() >= NameIndexFrom) {
     FNameIndex = std::make_unique<std::unordered_map<std::string, TComponent*>>();
-    for (auto* c : FComponents)
-      if (!c->FName.empty()) FNameIndex->emplace(LowerCase(c->FName), c);
+    for (size_t i = 0; i < FComponents.Size(); ++i)
+      if (TComponent* c = FComponents[i]; !c->FName.empty()) FNameIndex->emplace(LowerCase(c->FName), c);
   } else if (FNameIndex && !AComponent->FName.empty()) {
     FNameIndex->emplace(LowerCase(AComponent->FName), AComponent);
   }
@@ -98,65 +98,90 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
     throw EComponentError(FormatMessage("Duplicate component name: \"%s\"", {AComponent->FName}));
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
-  FComponents.push_back(AComponent);
-  if (!AComponent->FIgnoresOwner) {
-    FListeners.push_back(AComponent);
-    AComponent->FListening = true;
-  }
+  AComponent->FOwnedAt = FNextOwnedAt++;
+  FComponents.PushBack(AComponent);
   AComponent->FOwner = this;
+  AComponent->FSettled = false;
+  if (!AComponent->FIgnoresOwner) AddListener(AComponent);
   IndexName(AComponent);
-  if (FComponents.size() == 1) Relisten();
   Notification(AComponent, opInsert);
 }
 
-namespace {
-// The index of Item, or the size when absent; cheap for items near either end.
-template <class List>
-size_t IndexFromEnds(const List& Items, const TComponent* Item) {
-  for (size_t lo = 0, hi = Items.size(); lo < hi; ++lo) {
-    if (Items[lo] == Item) return lo;
-    if (Items[--hi] == Item) return hi;
+void TComponent::AddListener(TComponent* AComponent) {
+  const bool first = FListeners.empty();
+  FListeners.emplace(AComponent->FOwnedAt, AComponent);
+  AComponent->FListening = true;
+  if (!AComponent->FSettled) {
+    FUnsettled.push_back(AComponent->FOwnedAt);
+    // Components added and taken away again between settles leave numbers behind: dropped once they are most.
+    if (FUnsettled.size() >= 64 && FUnsettled.size() > 2 * FListeners.size())
+      std::erase_if(FUnsettled, [this](uint64_t At) { return !FListeners.count(At); });
   }
-  return Items.size();
+  if (first) Relisten();
 }
-}  // namespace
+
+void TComponent::DropListener(TComponent* AComponent) {
+  FListeners.erase(AComponent->FOwnedAt);
+  AComponent->FListening = false;
+  if (FListeners.empty()) {
+    FUnsettled.clear();
+    LeaveIfQuiet();
+  }
+}
+
+size_t TComponent::TOwnedList::IndexOf(const TComponent* AComponent) const {
+  // The list is in the order of the numbers its components were given.
+  const auto first = FItems.begin() + std::ptrdiff_t(FFirst);
+  const auto it = std::lower_bound(first, FItems.end(), AComponent->FOwnedAt,
+                                   [](const TComponent* C, uint64_t At) { return C->FOwnedAt < At; });
+  return it != FItems.end() && *it == AComponent ? size_t(it - first) : Size();
+}
+
+void TComponent::TOwnedList::Erase(size_t Index) {
+  // The shorter side moves: a list freed from near its front (its first few components staying) moves few.
+  if (Index >= Size() / 2) {
+    FItems.erase(FItems.begin() + std::ptrdiff_t(FFirst + Index));
+    if (Empty()) {
+      FItems = {};
+      FFirst = 0;
+    }
+    return;
+  }
+  const auto first = FItems.begin() + std::ptrdiff_t(FFirst);
+  std::move_backward(first, first + std::ptrdiff_t(Index), first + std::ptrdiff_t(Index) + 1);
+  FItems[FFirst] = nullptr;
+  ++FFirst;
+  // The slots given up are taken back once they are most of the list.
+  if (FFirst == FItems.size()) {
+    FItems = {};
+    FFirst = 0;
+  } else if (FFirst >= 16 && 2 * FFirst >= FItems.size()) {
+    FItems.erase(FItems.begin(), FItems.begin() + std::ptrdiff_t(FFirst));
+    FFirst = 0;
+  }
+}
 
 void TComponent::RemoveComponent(TComponent* AComponent) {
-  // Searched from both ends at once: an owner frees from the last, a tree frees its children from the first.
-  auto Find = [&] { return FComponents.begin() + std::ptrdiff_t(IndexFromEnds(FComponents, AComponent)); };
-  if (Find() == FComponents.end()) return;
+  if (!AComponent || AComponent->FOwner != this || FComponents.IndexOf(AComponent) == FComponents.Size()) return;
   UnindexName(AComponent);
   // A notification may free the component (its own teardown then unlists it) or move it to another owner.
   std::shared_ptr<TAliveToken> token = AComponent->AliveToken();
   Notification(AComponent, opRemove);
-  if (auto it = Find(); it != FComponents.end()) {
-    FComponents.erase(it);
-    // Still listed, so still owned here and alive: the listening flag is this owner's.
-    if (AComponent->FListening) {
-      const size_t at = IndexFromEnds(FListeners, AComponent);
-      if (at < FSettledListeners) --FSettledListeners;
-      FListeners.erase(FListeners.begin() + std::ptrdiff_t(at));
-      AComponent->FListening = false;
-    }
-  }
-  if (token->Exists && AComponent->FOwner == this) AComponent->FOwner = nullptr;
+  if (!token->Exists || AComponent->FOwner != this) return;
+  if (const size_t at = FComponents.IndexOf(AComponent); at < FComponents.Size()) FComponents.Erase(at);
+  AComponent->FOwner = nullptr;
+  if (AComponent->FListening) DropListener(AComponent);
 }
 
 void TComponent::IgnoreOwnerNotifications() {
   FIgnoresOwner = true;
-  if (!FOwner || !FListening) return;
-  // Usually just inserted, so found at the end.
-  const size_t at = IndexFromEnds(FOwner->FListeners, this);
-  if (at == FOwner->FListeners.size()) return;
-  if (at < FOwner->FSettledListeners) --FOwner->FSettledListeners;
-  FOwner->FListeners.erase(FOwner->FListeners.begin() + std::ptrdiff_t(at));
-  FListening = false;
+  if (FOwner && FListening) FOwner->DropListener(this);
 }
 
 void TComponent::DestroyComponents() {
   SettleListeners();
-  while (!FComponents.empty()) {
-    TComponent* c = FComponents.back();
+  while (!FComponents.Empty()) {
+    TComponent* c = FComponents.Back();
     std::shared_ptr<TAliveToken> token = c->AliveToken();
     RemoveComponent(c);
     if (token->Exists) c->Free();
@@ -167,33 +192,58 @@ bool TComponent::ProvenQuiet() const {
   // A subclass without class information of its own may override Notification: only the exact type is known.
   const TClassInfo& info = ClassInfo();
   return !info.OverridesNotification() && info.NativeType() && *info.NativeType() == typeid(*this) &&
-         FComponents.empty() && FFreeNotifies.empty();
+         FListeners.empty() && FFreeNotifies.empty();
 }
 
 void TComponent::SettleListeners() {
-  size_t keep = FSettledListeners;
-  for (size_t i = FSettledListeners; i < FListeners.size(); ++i) {
-    TComponent* c = FListeners[i];
-    if (c->ProvenQuiet())
-      c->FListening = false;
-    else
-      FListeners[keep++] = c;
+  // What a component owns is settled before the component is examined: one owning a listener listens itself.
+  // A stack rather than recursion: ownership may run deep.
+  struct TFrame {
+    TComponent* Owner;
+    size_t Next;
+  };
+  std::vector<TFrame> stack{{this, 0}};
+  while (!stack.empty()) {
+    TComponent* o = stack.back().Owner;
+    if (stack.back().Next < o->FUnsettled.size()) {
+      const auto it = o->FListeners.find(o->FUnsettled[stack.back().Next++]);
+      if (it != o->FListeners.end() && !it->second->FSettled) stack.push_back({it->second, 0});
+      continue;
+    }
+    o->FUnsettled.clear();
+    if (o->FUnsettled.capacity() > 64) o->FUnsettled.shrink_to_fit();
+    stack.pop_back();
+    if (stack.empty()) break;
+    o->FSettled = true;
+    if (o->ProvenQuiet()) {
+      o->FOwner->FListeners.erase(o->FOwnedAt);
+      o->FListening = false;
+    }
   }
-  FListeners.resize(keep);
-  FSettledListeners = keep;
+  // Examined before, by its own owner, and nothing left to tell: it need not be told either.
+  LeaveIfQuiet();
 }
 
 void TComponent::Relisten() {
-  if (!FOwner || FListening || FIgnoresOwner) return;
-  // Left out by a settle, so every unsettled listener came later: the place is inside the settled part.
-  size_t at = 0;
-  for (TComponent* c : FOwner->FComponents) {
-    if (c == this) break;
-    if (c->FListening) ++at;
+  for (TComponent* c = this; c->FOwner && !c->FListening && !c->FIgnoresOwner;) {
+    TComponent* owner = c->FOwner;
+    const bool first = owner->FListeners.empty();
+    owner->FListeners.emplace(c->FOwnedAt, c);
+    c->FListening = true;
+    if (!first) break;
+    c = owner;
   }
-  FOwner->FListeners.insert(FOwner->FListeners.begin() + static_cast<std::ptrdiff_t>(at), this);
-  ++FOwner->FSettledListeners;
-  FListening = true;
+}
+
+void TComponent::LeaveIfQuiet() {
+  for (TComponent* c = this; c->FOwner && c->FListening && c->FSettled && c->ProvenQuiet();) {
+    TComponent* owner = c->FOwner;
+    owner->FListeners.erase(c->FOwnedAt);
+    c->FListening = false;
+    if (!owner->FListeners.empty()) break;
+    owner->FUnsettled.clear();
+    c = owner;
+  }
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -221,17 +271,13 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) RemoveFreeNotification(AComponent);
   // Forwarded to what this component owns that can act on it, from the last. A listener may remove or add others
-  // meanwhile: the walk goes on from wherever the one just told now stands.
-  for (size_t i = FListeners.size(); i-- > 0;) {
-    if (i >= FListeners.size()) {
-      i = FListeners.size();
-      continue;
-    }
-    TComponent* c = FListeners[i];
-    c->Notification(AComponent, Operation);
-    if (i < FListeners.size() && FListeners[i] == c) continue;
-    const auto at = std::find(FListeners.begin(), FListeners.end(), c);
-    if (at != FListeners.end()) i = static_cast<size_t>(at - FListeners.begin());
+  // meanwhile: the walk goes on below the number of the one just told, with whoever listens there now.
+  for (uint64_t below = FNextOwnedAt;;) {
+    auto it = FListeners.lower_bound(below);
+    if (it == FListeners.begin()) break;
+    --it;
+    below = it->first;
+    it->second->Notification(AComponent, Operation);
   }
 }
 

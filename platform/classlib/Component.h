@@ -3,10 +3,10 @@
 // while the object is whole, then delete), so that teardown code may call virtual operations.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <string>
-#include <deque>
 #include <vector>
 
 #include "Persistent.h"
@@ -29,15 +29,17 @@ class TComponent : public TPersistent {
   void Free();
 
   TComponent* Owner() const { return FOwner; }
-  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  int ComponentCount() const { return static_cast<int>(FComponents.Size()); }
   TComponent* Components(int Index) const;
   TComponent* FindComponent(std::string_view AName) const;
   void InsertComponent(TComponent* AComponent);
   void RemoveComponent(TComponent* AComponent);
   // Frees the owned components, last first, as the class library always did.
   void DestroyComponents();
-  // Leaves out of later notification walks the owned components added since the last call that cannot act on a
-  // notification. Only valid once every one of them is fully constructed (a base constructor shows the base type).
+  // Leaves out of later notification walks the components owned here, and below them, added since the last call
+  // that cannot act on a notification: those that do not override Notification, have no free link and own no
+  // component that can act. Only valid once every one of them is fully constructed (a base constructor shows the
+  // base type). A component so found quiet, with nothing left to tell, leaves its own owner's walks too.
   void SettleListeners();
   // Takes this component out of its owner's notification walks for good, wherever it is owned later too: for
   // components that act on no other component's coming or going, or watch what they refer to through free links.
@@ -84,17 +86,44 @@ class TComponent : public TPersistent {
   void RemoveFreeLink(TComponent* AComponent);
   void NotifyFreePartners();
   bool ProvenQuiet() const;
-  // Back into the owner's walks when a component left out of them gains something to act on.
+  // Back into the owner's walks when a component left out of them gains something to act on, and out again when
+  // a settled one has nothing left.
   void Relisten();
+  void LeaveIfQuiet();
+  void AddListener(TComponent* AComponent);
+  void DropListener(TComponent* AComponent);
+
+  // The owned components in order. An owner's children are often freed first to last: a component leaving near the
+  // front moves those before it up and gives up the first slot, so the rest stay where they are. Unlike a deque, an
+  // owner of nothing holds no memory for the list.
+  class TOwnedList {
+   public:
+    size_t Size() const { return FItems.size() - FFirst; }
+    bool Empty() const { return Size() == 0; }
+    TComponent* operator[](size_t Index) const { return FItems[FFirst + Index]; }
+    TComponent* Back() const { return FItems.back(); }
+    void PushBack(TComponent* AComponent) { FItems.push_back(AComponent); }
+    // AComponent's index, found by its number; Size() when it is not listed.
+    size_t IndexOf(const TComponent* AComponent) const;
+    void Erase(size_t Index);
+
+   private:
+    std::vector<TComponent*> FItems;
+    size_t FFirst = 0;
+  };
 
   TComponent* FOwner = nullptr;
-  // A deque: an owner's children are often freed first to last, and each leaves from the front.
-  std::deque<TComponent*> FComponents;
-  // The owned components that notifications are forwarded to, in FComponents order: all but those proven quiet.
-  // The first FSettledListeners have been examined; the rest were added since.
-  std::vector<TComponent*> FListeners;
-  size_t FSettledListeners = 0;
+  TOwnedList FComponents;
+  // Each component taken gets a larger number than the ones before it, so the numbers follow FComponents' order:
+  // the list and the walks find a component by it without a scan.
+  uint64_t FOwnedAt = 0;
+  uint64_t FNextOwnedAt = 0;
+  // The owned components that notifications are forwarded to, by their numbers: all but those proven quiet.
+  std::map<uint64_t, TComponent*> FListeners;
+  // The numbers of those added since the last settle, not examined yet.
+  std::vector<uint64_t> FUnsettled;
   bool FListening = false;  // in the owner's FListeners
+  bool FSettled = false;    // examined by its owner since it joined it
   bool FIgnoresOwner = false;
   // Owned components by lower-cased name, kept once the list is long, so that names stay unique in constant time.
   std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNameIndex;

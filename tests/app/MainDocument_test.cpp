@@ -357,8 +357,9 @@ TEST_F(MainDocument, Comments_TravelAsHexComponentText_AndComeBackOnTheCardUnsel
   EXPECT_EQ(comments().size(), 4u);
 }
 
-// Hand-broken comment parts: the count is a claim, the items below it are read past gaps, only texts and pictures
-// are made, and text that does not read is skipped; hexadecimal that is not stops the load there.
+// Hand-broken comment parts: the count is a claim, the items below it are read past gaps, and text that does not
+// read, or names a class that is gone, is skipped; hexadecimal that is not, or anything but a comment, stops the load
+// there.
 TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
   const std::string text = HexEncode("object TvxText\n  Text = 'kept'\nend\n");
   const std::string image = HexEncode("object TvxImage\n  Width = 30\nend\n");
@@ -366,32 +367,36 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
     const char* What;
     std::string Part;
     size_t Comments;
-    bool Raises;
+    const char* Raises;  // the class of what is raised, nil for nothing
   } const cases[] = {
-      {"a count of two billion with two items", "count=2000000000\nitem0=" + text + "\nitem1=" + image, 2, false},
-      {"a gap: the items after it are read", "count=3\nitem0=" + text + "\nitem2=" + image, 2, false},
-      {"only the last item of the count", "count=3\nitem2=" + image, 1, false},
-      {"items at and past the count are not read", "count=2\nitem0=" + text + "\nitem2=" + image, 1, false},
-      {"no count", "item0=" + text, 0, false},
-      {"a negative count", "count=-4\nitem0=" + text, 0, false},
-      {"an unknown class", "count=2\nitem0=" + HexEncode("object TvxNoSuchThing\nend\n") + "\nitem1=" + text, 1, false},
-      {"a class that is no comment", "count=2\nitem0=" + HexEncode("object TvxRectangle\n  Width = 5000\nend\n") +
-                                         "\nitem1=" + image, 1, false},
-      {"text that is no component", "count=2\nitem0=" + HexEncode("object\n  ((((\n") + "\nitem1=" + text, 1, false},
-      {"a child named as the card", "count=1\nitem0=" + HexEncode("object TvxText\n  object Preview: TvxRectangle\n"
-                                                                  "  end\nend\n"), 1, false},
-      {"hexadecimal that is not, after a good item", "count=2\nitem0=" + text + "\nitem1=4G41", 1, true},
-      {"a count that is no number", "count=two\nitem0=" + text, 0, true},
+      {"a count of two billion with two items", "count=2000000000\nitem0=" + text + "\nitem1=" + image, 2, nullptr},
+      {"a gap: the items after it are read", "count=3\nitem0=" + text + "\nitem2=" + image, 2, nullptr},
+      {"only the last item of the count", "count=3\nitem2=" + image, 1, nullptr},
+      {"items at and past the count are not read", "count=2\nitem0=" + text + "\nitem2=" + image, 1, nullptr},
+      {"no count", "item0=" + text, 0, nullptr},
+      {"a negative count", "count=-4\nitem0=" + text, 0, nullptr},
+      {"an unknown class", "count=2\nitem0=" + HexEncode("object TvxNoSuchThing\nend\n") + "\nitem1=" + text, 1,
+       nullptr},
+      {"text that is no component", "count=2\nitem0=" + HexEncode("object\n  ((((\n") + "\nitem1=" + text, 1, nullptr},
+      {"a class that is no comment, after a good item",
+       "count=2\nitem0=" + image + "\nitem1=" + HexEncode("object TvxRectangle\n  Width = 5000\nend\n"), 1,
+       "EReadError"},
+      {"a child named as the card",
+       "count=1\nitem0=" + HexEncode("object TvxText\n  object Preview: TvxRectangle\n  end\nend\n"), 0, "EReadError"},
+      {"hexadecimal that is not, after a good item", "count=2\nitem0=" + text + "\nitem1=4G41", 1, "EConvertError"},
+      {"a count that is no number", "count=two\nitem0=" + text, 0, "EConvertError"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     TfrmMain* form = Read();
     auto& card = *form->Component<TvxRectangle>("Preview");
     const int before = card.GetChildrenCount();
-    if (c.Raises)
-      EXPECT_THROW(Load(*form, StartDocument + std::string(c.Part) + "\n"), EConvertError);
-    else
+    if (!c.Raises)
       EXPECT_NO_THROW(Load(*form, StartDocument + std::string(c.Part) + "\n"));
+    else if (std::string(c.Raises) == "EReadError")
+      EXPECT_THROW(Load(*form, StartDocument + std::string(c.Part) + "\n"), EReadError);
+    else
+      EXPECT_THROW(Load(*form, StartDocument + std::string(c.Part) + "\n"), EConvertError);
     size_t comments = 0;
     for (int i = 0; i < card.GetChildrenCount(); ++i)
       comments += dynamic_cast<TvxText*>(card.GetChild(i)) || dynamic_cast<TvxImage*>(card.GetChild(i));
@@ -399,6 +404,110 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
     EXPECT_LE(card.GetChildrenCount(), before + 1 + int(c.Comments)) << "the frame and the comments, nothing else";
     EXPECT_EQ(form->Component<TvxRectangle>("Preview"), &card);
   }
+}
+
+// A comment is what the program writes: a text or a picture with nothing under it, bound to the card's press
+// handler alone. Anything else is refused before an object is made, saying which document and which item: a text
+// carrying a tab control of 10,000 tabs (which took seconds and hundreds of megabytes to make) is refused at once.
+TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_BeforeAnythingIsMade) {
+  std::string tabs = "object TvxText\n  Text = 'tabs'\n  object TvxTabControl\n";
+  for (int i = 0; i < 10000; ++i)
+    tabs += "    object TvxTabItem\n      Text = 'Tab " + std::to_string(i) + "'\n    end\n";
+  tabs += "  end\nend\n";
+  const std::string good = HexEncode("object TvxText\n  Text = 'kept'\n  OnMouseDown = CommentMouseDown\nend\n");
+  struct {
+    const char* What;
+    std::string Item;
+    const char* Why;
+  } const cases[] = {
+      {"a text carrying a tab control of many tabs", tabs, "its TvxText holds a TvxTabControl"},
+      {"a control", "object TvxTabControl\nend\n", "it is a TvxTabControl, not a text or a picture"},
+      {"a picture holding an effect", "object TvxImage\n  object TvxGlowEffect\n  end\nend\n",
+       "its TvxImage holds a TvxGlowEffect"},
+      {"a text bound to another handler", "object TvxText\n  OnClick = btnLoadClick\nend\n",
+       "its OnClick is bound to a handler of the window"},
+      {"a press bound to another handler", "object TvxText\n  OnMouseDown = btnDeleteClick\nend\n",
+       "its OnMouseDown is bound to a handler of the window"},
+      {"a picture naming the window's menu", "object TvxImage\n  PopupMenu = PopupMenu1\nend\n",
+       "its PopupMenu names another component"},
+      {"a text naming a parent", "object TvxText\n  Parent = btnSave\nend\n", "its Parent names another component"},
+      {"a text offered as a style", "object TvxText\n  ResourceName = 'buttonstyle'\nend\n",
+       "it names itself as a style"},
+      {"an inherited text", "inherited TvxText\nend\n", "its TvxText is marked as inherited or inline"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TfrmMain* form = Read();
+    auto& card = *form->Component<TvxRectangle>("Preview");
+    const int before = card.GetChildrenCount();
+    const std::string path = (Dir / "refused.lmtp").string();
+    std::ofstream(path, std::ios::binary)
+        << StartDocument << "count=3\nitem0=" << good << "\nitem1=" << HexEncode(c.Item) << "\nitem2=" << good << "\n";
+    const auto start = testsupport::ThreadCpuTime();
+    try {
+      form->LoadDocument(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.what(), "In \"" + path + "\", item1 is not a comment the program writes: " + c.Why);
+    }
+    EXPECT_LT(testsupport::ThreadCpuTime() - start, std::chrono::seconds(5));
+    // The comment before it stays on the card, with the frame; nothing of the refused one, nor what follows it.
+    ASSERT_EQ(card.GetChildrenCount(), before + 2);
+    auto* kept = dynamic_cast<TvxText*>(card.GetChild(card.GetChildrenCount() - 1));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Text(), u"kept");
+  }
+}
+
+// The program's own comments, with every value the editor and the frame can give them, come back as they were.
+TEST_F(MainDocument, TheProgramsOwnComments_WithEveryValueTheEditorSets_LoadBack) {
+  Form->AddTextComment();
+  auto* text = dynamic_cast<TvxText*>(Form->SelectedComment());
+  ASSERT_TRUE(text);
+  text->SetBinding("text", TVariant(std::u16string(u"Two\nlines")));
+  text->Font().SetSize(31);
+  text->Font().SetStyle(vgFontBoldItalic);
+  text->Font().SetFamily("Serif");
+  text->Fill().SetColor("#FF10A040");
+  text->SetBounds(12, 34, 321, 123);
+  Form->AddImageComment();
+  auto* image = dynamic_cast<TvxImage*>(Form->SelectedComment());
+  ASSERT_TRUE(image);
+  TvxBitmap picture(7, 5);
+  picture.Clear(0xFF2040C0);
+  image->SetBitmap(picture);
+  image->SetBounds(50, 60, 70, 80);
+  const std::string path = (Dir / "own.lmtp").string();
+  Form->SaveDocument(path);
+
+  TfrmMain* fresh = Read();
+  fresh->LoadDocument(path);
+  auto& card = *fresh->Component<TvxRectangle>("Preview");
+  TvxText* back = nullptr;
+  TvxImage* shown = nullptr;
+  for (int i = 0; i < card.GetChildrenCount(); ++i) {
+    if (auto* t = dynamic_cast<TvxText*>(card.GetChild(i))) back = t;
+    if (auto* m = dynamic_cast<TvxImage*>(card.GetChild(i))) shown = m;
+  }
+  ASSERT_TRUE(back && shown);
+  EXPECT_EQ(back->Text(), u"Two\nlines");
+  EXPECT_FLOAT_EQ(back->Font().Size(), 31);
+  EXPECT_EQ(back->Font().Style(), vgFontBoldItalic);
+  EXPECT_EQ(back->Font().Family(), "Serif");
+  EXPECT_EQ(back->Fill().GetColor(), "#FF10A040");
+  EXPECT_EQ(back->GetParentedRect(), MakeRect(12, 34, 12 + 321, 34 + 123));
+  EXPECT_EQ(back->BindingName(), "text");
+  EXPECT_EQ(shown->Bitmap().Width(), 7);
+  // The picture travels as PNG: each channel comes back within a step.
+  const uint32_t pixel = shown->Bitmap().GetScanline(2)[3];
+  for (int shift : {0, 8, 16, 24})
+    EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((0xFF2040C0u >> shift) & 0xFF), 1) << std::hex << pixel;
+  EXPECT_EQ(shown->GetParentedRect(), MakeRect(50, 60, 120, 140));
+  EXPECT_EQ(shown->BindingName(), "image");
+  TStringList again, first;
+  fresh->WriteDocument(again);
+  Form->WriteDocument(first);
+  EXPECT_EQ(again.Values("item0"), first.Values("item0"));
 }
 
 // Picture comments holding valid pictures of a quarter of a gigabyte each, in a few kilobytes of document: they

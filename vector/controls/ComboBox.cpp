@@ -348,14 +348,21 @@ void TvxStringComboBox::ItemsChanged(TPersistent*) {
   const int kept = ItemIndex();
   list->Clear();
   if (!self) return;
+  // Laid out once, when all are in, not again at every item.
+  const bool wasLocked = list->DisableAlign();
+  list->LockRealign();
   for (int i = 0; i < FItems->Count(); ++i) {
     auto* item = new TvxStringListBoxItem(list);
+    // Made whole: the list stops telling it of every other item that comes.
+    list->SettleListeners();
     item->SetStored(false);
     item->SetLookName(ItemStyleName());
     item->SetText(FItems->Strings(i));
     item->SetHeight(StringItemHeight);
     item->SetParent(list);
   }
+  if (!wasLocked) list->UnlockRealign();
+  list->Realign();
   if (!IsLoading()) ItemsReplaced(kept);
 }
 

@@ -300,13 +300,14 @@ bool TvxControl::ClickOnKey(uint16_t& Key, char16_t& KeyChar, std::initializer_l
   return true;
 }
 
-void TvxControl::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation != opRemove || !AComponent) return;
-  if (FBindingSource && static_cast<TComponent*>(FBindingSource) == AComponent) FBindingSource = nullptr;
-  auto it = std::find_if(FBoundControls.begin(), FBoundControls.end(),
-                         [&](TvxControl* c) { return static_cast<TComponent*>(c) == AComponent; });
-  if (it != FBoundControls.end()) FBoundControls.erase(it);
+void TvxControl::FreeNotify(TvxObject* AObject) {
+  if (AObject) {
+    if (static_cast<TvxObject*>(FBindingSource) == AObject) FBindingSource = nullptr;
+    const auto it = std::find_if(FBoundControls.begin(), FBoundControls.end(),
+                                 [&](TvxControl* c) { return static_cast<TvxObject*>(c) == AObject; });
+    if (it != FBoundControls.end()) FBoundControls.erase(it);
+  }
+  inherited::FreeNotify(AObject);
 }
 
 // Background

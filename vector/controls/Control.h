@@ -22,6 +22,9 @@ class TvxControl : public TvxVisualObject {
   const std::string& Resource() const { return FResource; }
   // Always asks for a fresh copy, even for the same name.
   void SetResource(const std::string& Value);
+  // Names the look without copying it yet, for the parts and items a control makes: the first paint finds it, in
+  // its host's style container too, wherever the control was made, and one never shown costs no copy.
+  void SetLookName(const std::string& AName) { InitResource(AName); }
   TvxObject* StyleObject() const { return FStyleObject; }
   bool StylePending() const { return FStylePending; }
 
@@ -52,7 +55,10 @@ class TvxControl : public TvxVisualObject {
   const std::vector<TvxControl*>& BoundControls() const { return FBoundControls; }
   void SetData(const TVariant&) override {}
 
-  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A bound control freed leaves this source's list. Told through the free links binding makes, not through the
+  // owner's notifications: a control acts on no other component's coming or going, so that an owner of many
+  // controls need not tell each of them of every other.
+  void FreeNotify(TvxObject* AObject) override;
 
  protected:
   ~TvxControl() override = default;

@@ -412,6 +412,8 @@ void TvxStringListBox::ItemsChanged(TPersistent*) {
   LockRealign();
   for (int i = 0; i < FItems->Count(); ++i) {
     auto* item = new TvxStringListBoxItem(this);
+    // Made whole: the list stops telling it of every other item that comes.
+    SettleListeners();
     item->SetStored(false);
     item->SetLookName(ItemStyleName());
     item->SetText(FItems->Strings(i));

@@ -157,9 +157,6 @@ class TvxStringListBoxItem : public TvxListBoxItem {
 
   const std::u16string& Text() const { return FText; }
   void SetText(const std::u16string& Value);
-  // Names the item's look without copying it yet: its first paint finds it in its host's style container too,
-  // wherever the item was made.
-  void SetLookName(const std::string& AName) { InitResource(AName); }
 
  protected:
   ~TvxStringListBoxItem() override = default;

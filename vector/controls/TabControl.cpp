@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "foundation/Canvas.h"
 #include "ui/Keys.h"
@@ -25,6 +26,27 @@ void PlaceAt(TvxVisualObject* AObject, float X, float Y, float W, float H) {
 
 }  // namespace
 
+// A tab's page. Hidden, it shows nothing, so it widens no area: its tab's update rect is the tab's own, and a tab
+// far outside the view is neither painted nor styled, nor repainted whole, for a hidden page lying over the control.
+class TvxTabPage : public TvxContent {
+  DECLARE_CLASS(TvxTabPage, TvxContent)
+
+ public:
+  explicit TvxTabPage(TComponent* AOwner) : TvxContent(AOwner) {}
+
+  TvxRect GetUpdateRect() override {
+    TvxVisualObject* tab = Parent() ? Parent()->GetVisual() : nullptr;
+    if (Visible() || !tab) return inherited::GetUpdateRect();
+    const TvxRect at = tab->GetAbsoluteRect();
+    return {at.Left, at.Top, at.Left, at.Top};
+  }
+
+ protected:
+  ~TvxTabPage() override = default;
+};
+
+const TClassInfo& TvxTabPage::StaticClassInfo() { return ClassInfoOf<TvxTabPage>("TvxTabPage"); }
+
 // Tab item
 
 const TClassInfo& TvxTabItem::StaticClassInfo() { return ClassInfoOf<TvxTabItem>("TvxTabItem"); }
@@ -34,7 +56,7 @@ void TvxTabItem::DescribeClass(TClassBuilder<TvxTabItem>& c) { c.Property("IsSel
 TvxTabItem::TvxTabItem(TComponent* AOwner) : TvxTextControl(AOwner) {
   // Made before any child can arrive, so every later child goes on the page. Never written: its children are
   // written as the tab's.
-  auto* page = new TvxContent(this);
+  auto* page = new TvxTabPage(this);
   page->SetStored(false);
   page->SetHitTest(false);
   page->SetVisible(false);
@@ -50,6 +72,8 @@ void TvxTabItem::SetIsSelected(bool Value) {
   const TWeak<TvxTabItem> self(this);
   if (TvxContent* page = FPage.Get()) page->SetVisible(Value);
   if (!self) return;
+  // The page now counts in the tab's area, or no longer does.
+  InvalidateUpdateRect();
   StartTriggerAnimation(this, "IsSelected");
   if (self) ApplyTriggerEffect(this, "IsSelected");
 }
@@ -106,11 +130,14 @@ void TvxTabControl::DescribeClass(TClassBuilder<TvxTabControl>& c) {
 
 TvxTabControl::TvxTabControl(TComponent* AOwner) : TvxControl(AOwner) { SetCanFocused(true); }
 
-int TvxTabControl::Count() const {
-  int n = 0;
-  for (int i = 0; i < GetChildrenCount(); ++i) n += dynamic_cast<TvxTabItem*>(GetChild(i)) != nullptr;
-  return n;
+std::vector<TvxTabItem*> TvxTabControl::Items() const {
+  std::vector<TvxTabItem*> items;
+  for (int i = 0; i < GetChildrenCount(); ++i)
+    if (auto* item = dynamic_cast<TvxTabItem*>(GetChild(i))) items.push_back(item);
+  return items;
 }
+
+int TvxTabControl::Count() const { return int(Items().size()); }
 
 TvxTabItem* TvxTabControl::ItemByIndex(int Index) const {
   if (Index < 0) return nullptr;
@@ -145,8 +172,11 @@ void TvxTabControl::SetTabIndex(int Value) {
 
 void TvxTabControl::UpdateTabs() {
   const TWeak<TvxTabControl> self(this);
-  for (int i = 0, n = Count(); i < n && self; ++i)
-    if (TvxTabItem* item = ItemByIndex(i)) item->SetIsSelected(i == FTabIndex);
+  // Listed once: a handler told of a change may free tabs, which then leave the list's walk.
+  const std::vector<TvxTabItem*> items = Items();
+  const std::vector<TWeak<TvxTabItem>> tabs(items.begin(), items.end());
+  for (size_t i = 0; i < tabs.size() && self; ++i)
+    if (TvxTabItem* item = tabs[i].Get(); item && item->Parent() == this) item->SetIsSelected(int(i) == FTabIndex);
   if (self) Realign();
 }
 
@@ -169,7 +199,8 @@ void TvxTabControl::AddObject(TvxObject* AObject) {
 }
 
 void TvxTabControl::RemoveObject(TvxObject* AObject) {
-  auto* item = dynamic_cast<TvxTabItem*>(AObject);
+  // Freed or loading, nothing follows: tabs leaving then are never looked for, one by one, among the rest.
+  auto* item = IsDestroying() || IsLoading() ? nullptr : dynamic_cast<TvxTabItem*>(AObject);
   const int at = item && item->Parent() == this ? IndexOf(item) : -1;
   inherited::RemoveObject(AObject);
   if (at < 0 || IsDestroying() || IsLoading()) return;
@@ -229,9 +260,11 @@ void TvxTabControl::Realign() {
   TvxRect page{0, row, Width(), Height()};
   if (TvxVisualObject* content = part("content")) page = PartRectIn(content, this);
   float x = 0;
-  for (int i = 0, n = Count(); i < n && self; ++i) {
-    TvxTabItem* item = ItemByIndex(i);
-    if (!item || !item->Visible()) continue;
+  const std::vector<TvxTabItem*> items = Items();
+  const std::vector<TWeak<TvxTabItem>> tabs(items.begin(), items.end());
+  for (size_t i = 0; i < tabs.size() && self; ++i) {
+    TvxTabItem* item = tabs[i].Get();
+    if (!item || item->Parent() != this || !item->Visible()) continue;
     // As wide as its caption and the room its style keeps around it, never narrower than the row is high.
     float around = 12;
     if (TvxText* text = item->TextObject()) around = text->Padding().Left() + text->Padding().Right();

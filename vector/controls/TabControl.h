@@ -3,6 +3,8 @@
 // the selected one (TabIndex) shown where the style has its content. A press on a tab selects it; with the focus,
 // Left, Right, Home and End select the tab beside, the first and the last. A tab item's own children are its page.
 // Each has its HUD look.
+#include <vector>
+
 #include "controls/TextControl.h"
 
 class TvxTabControl;
@@ -67,6 +69,8 @@ class TvxTabControl : public TvxControl {
   void ApplyStyle() override;
 
  private:
+  // The tab items among the children, in one walk.
+  std::vector<TvxTabItem*> Items() const;
   // The tabs follow TabIndex: the selected one shows its page.
   void UpdateTabs();
 

@@ -55,7 +55,7 @@ TvxTreeViewItem::TvxTreeViewItem(TComponent* AOwner) : TvxTextControl(AOwner) {
   // Part of the item, never written with it: placed over the style's "button" part.
   auto* button = new TvxExpanderButton(this);
   button->SetStored(false);
-  button->SetResource("treeviewexpanderbuttonstyle");
+  button->SetLookName("treeviewexpanderbuttonstyle");
   button->SetVisible(false);
   button->OnChange.Bind(this, &TvxTreeViewItem::ButtonChange);
   TvxTextControl::AddObject(button);

@@ -1,5 +1,7 @@
 #include "ObjectList.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -94,10 +96,16 @@ void TvxObjectList::SetCapacity(int32_t N) {
   if (N == 0) {
     std::free(FItems);
     FItems = nullptr;
-  } else {
-    void* items = std::realloc(FItems, sizeof(TvxObject*) * static_cast<size_t>(N));
+    FAllocated = 0;
+  } else if (N < FCapacity || N > FAllocated) {
+    // The storage grows by half at least, whatever the step: grown 16 entries at a time, a list of many thousands
+    // would be copied anew every 16 entries. A smaller capacity gives the rest back.
+    const int32_t size =
+        N < FCapacity ? N : int32_t(std::min<int64_t>(INT32_MAX, std::max<int64_t>(N, FAllocated + FAllocated / 2)));
+    void* items = std::realloc(FItems, sizeof(TvxObject*) * static_cast<size_t>(size));
     if (items == nullptr) throw std::bad_alloc();
     FItems = static_cast<TvxObject**>(items);
+    FAllocated = size;
   }
   FCapacity = N;
 }

@@ -10,8 +10,9 @@ class TvxObject;
 using TvxFreeItemProc = std::function<void(TvxObject* Item)>;
 using TvxListSortCompare = std::function<int(TvxObject* Item1, TvxObject* Item2)>;
 
-// Grows by a fixed step, never doubles; does not own its entries unless FreeAndClear is called. Indexes outside
-// the valid range raise EListError ("List index error") rather than touching memory.
+// Its capacity grows by a fixed step, never doubles, while the storage behind it grows by half at least, so that a
+// list of many thousands is not copied at every step; does not own its entries unless FreeAndClear is called.
+// Indexes outside the valid range raise EListError ("List index error") rather than touching memory.
 class TvxObjectList {
  public:
   TvxObjectList() = default;
@@ -58,6 +59,8 @@ class TvxObjectList {
   int32_t FCount = 0;
   int32_t FCapacity = 0;
   int32_t FGrowth = 16;
+  // The entries the storage has room for: at least the capacity.
+  int32_t FAllocated = 0;
 };
 
 // When List is not nil: frees its entries, then the list itself.

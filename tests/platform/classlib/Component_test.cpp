@@ -1,11 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ClassLibFixtures.h"
+
+// gcc names the address sanitizer build with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMI_HEAP_BYTES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMI_HEAP_BYTES 1
+#endif
+#endif
+#if defined(LUMI_HEAP_BYTES)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 TEST(Component, FreeingOwner_FreesOwnedLastFirst_EachLeavingTheList) {
   std::vector<std::string> log;
@@ -538,4 +551,53 @@ TEST(Component, ComponentIgnoringItsOwner_HearsOnlyItsFreeLinksAndWhatItOwns_And
   elsewhere->Free();
   root->Free();
   TRemovalLog::Log = nullptr;
+}
+
+// A quiet item owning only quiet parts is as quiet as they are; a hearer that comes under one of its parts makes the
+// part and the item listen again, up to the owner, and they leave its walks again once the hearer is gone.
+TEST(Component, HearerBelowAQuietItemsQuietPart_IsToldWhileItLives_AndAgainWhenAnotherComes) {
+  std::vector<std::string> log;
+  TRemovalLog::Log = &log;
+  RegisterClasses({&TRemovalLog::StaticClassInfo(), &TQuietItem::StaticClassInfo(), &TListRoot::StaticClassInfo()});
+  auto* root = new TListRoot(nullptr);
+  std::vector<TQuietItem*> parts;
+  for (int i = 0; i < 30; ++i) {
+    auto* item = new TQuietItem(root);
+    item->SetName("Item" + std::to_string(i));
+    parts.push_back(new TQuietItem(item));
+    root->SettleListeners();
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto* hearer = new TRemovalLog(parts[12]);
+    hearer->SetName("Hearer");
+    log.clear();
+    const std::string gone = "Item" + std::to_string(20 + round);
+    root->FindComponent(gone)->Free();
+    EXPECT_EQ(log, std::vector<std::string>{"Hearer hears " + gone});
+    hearer->Free();
+    log.clear();
+    root->FindComponent("Item" + std::to_string(5 + round))->Free();
+    EXPECT_EQ(log, std::vector<std::string>{});
+  }
+  root->Free();
+  TRemovalLog::Log = nullptr;
+}
+
+// An owner of thousands of components holds little beyond the components themselves: one that owns nothing holds
+// no memory for a list of its own (an empty deque took over half a kilobyte).
+TEST(Component, ComponentsThatOwnNothing_HoldNoListMemory) {
+#if defined(LUMI_HEAP_BYTES)
+  RegisterClasses({&TQuietItem::StaticClassInfo(), &TListRoot::StaticClassInfo()});
+  auto* root = new TListRoot(nullptr);
+  const int64_t before = int64_t(__sanitizer_get_current_allocated_bytes());
+  const int n = 2000;
+  for (int i = 0; i < n; ++i) new TQuietItem(root);
+  root->SettleListeners();
+  const int64_t each = (int64_t(__sanitizer_get_current_allocated_bytes()) - before) / n;
+  EXPECT_LT(each, int64_t(sizeof(TQuietItem)) + 64) << "bytes held for each component";
+  root->Free();
+#else
+  GTEST_SKIP() << "only the sanitizer build can tell the bytes held";
+#endif
 }

@@ -1,8 +1,12 @@
 // Every control and layout of the lists, trees, tabs, text edits and layout rows, made by its class name as a layout
 // makes it, given a state of its own, written to a binary component stream and read back: what it writes names that
-// state (numbers are written in full, so by their names), and the copy read back writes the same again.
+// state (numbers are written in full, so by their names), and the copy read back writes the same again. Long lists
+// of tabs, tree items, list items and strings read, painted and freed at a cost in proportion to their items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,10 +22,32 @@
 #include "controls/TabControl.h"
 #include "controls/TreeView.h"
 #include "model/Registry.h"
+#include "support/CpuClock.h"
 #include "visual/Layout.h"
 #include "visual/Rectangle.h"
 
+// gcc names the address sanitizer build with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMI_HEAP_BYTES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMI_HEAP_BYTES 1
+#endif
+#endif
+#if defined(LUMI_HEAP_BYTES)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
+
+// The bytes the heap holds now; -1 where the build cannot tell (only the sanitizer build can).
+int64_t HeapBytes() {
+#if defined(LUMI_HEAP_BYTES)
+  return int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+  return -1;
+#endif
+}
 
 class ControlStreamsTest : public testsupport::TPaintedStyleTest {};
 
@@ -179,6 +205,92 @@ TEST_F(ControlStreamsTest, EachClassWritesItsStateAndReadsBackTheSame) {
     TMemoryStream again;
     WriteComponentBinary(again, *read);
     EXPECT_EQ(plat::classlib::ObjectBinaryToText(again.Bytes()), text);
+  }
+}
+
+// Read from a stream, painted once and freed, eight times the items cost about eight times the thread time (each
+// item told of every other, or the tabs laid out by looking each up among all, made it several times that), every
+// item holds a few kilobytes (a tab took 37 with a copy of its look, made for tabs far outside the view), and only
+// the items in view take a copy of their look.
+TEST_F(ControlStreamsTest, LongLists_ReadPaintedAndFreed_CostInProportionToTheirItems) {
+  const auto items = [](const char* AClass, const char* AItem, const char* AExtra) {
+    return [=](int N) {
+      std::string t = std::string("object ") + AClass + "\n  Width = 240\n  Height = 240\n" + AExtra;
+      for (int i = 0; i < N; ++i)
+        t += std::string("  object ") + AItem + "\n    Text = 'Item " + std::to_string(i) + "'\n  end\n";
+      return t + "end\n";
+    };
+  };
+  const auto strings = [](const char* AClass, const char* ASize) {
+    return [=](int N) {
+      std::string t = std::string("object ") + AClass + "\n" + ASize + "  ItemIndex = 0\n  Items.Strings = (";
+      for (int i = 0; i < N; ++i) t += "\n    'Item " + std::to_string(i) + "'";
+      return t + ")\nend\n";
+    };
+  };
+  struct Case {
+    const char* What;
+    std::function<std::string(int)> Text;
+  };
+  const Case cases[] = {
+      {"tabs", items("TvxTabControl", "TvxTabItem", "")},
+      {"tree items", items("TvxTreeView", "TvxTreeViewItem", "")},
+      {"list items",
+       [](int N) {
+         std::string t = "object TvxListBox\n  Width = 240\n  Height = 240\n  ItemHeight = 20\n";
+         for (int i = 0; i < N; ++i) t += "  object TvxListBoxItem\n  end\n";
+         return t + "end\n";
+       }},
+      {"combo strings", strings("TvxStringComboBox", "  Width = 200\n  Height = 24\n")},
+      {"list strings", strings("TvxStringListBox", "  Width = 240\n  Height = 240\n")},
+  };
+  struct TCost {
+    double Seconds = 0;
+    int64_t Held = -1;
+    int Styled = 0;
+  };
+  const auto styledIn = [](auto& Self, TvxObject* AObject) -> int {
+    int n = 0;
+    for (int i = 0; i < AObject->GetChildrenCount(); ++i) {
+      TvxObject* c = AObject->GetChild(i);
+      if (auto* control = dynamic_cast<TvxControl*>(c); control && control->StyleObject()) ++n;
+      n += Self(Self, c);
+    }
+    return n;
+  };
+  const auto run = [&](const Case& C, int N) {
+    const plat::classlib::Bytes binary = plat::classlib::ObjectTextToBinary(C.Text(N));
+    TCost cost;
+    const int64_t heldBefore = HeapBytes();
+    const auto start = testsupport::ThreadCpuTime();
+    TMemoryStream in(binary);
+    auto* root = dynamic_cast<TvxVisualObject*>(CreateObjectFromStream(nullptr, in));
+    if (!root) return cost;
+    Scene->AddObject(root);
+    Scene->PaintRoot(*root, MakeRect(0, 0, 240, 240));
+    const auto painted = testsupport::ThreadCpuTime();
+    if (heldBefore >= 0) cost.Held = (HeapBytes() - heldBefore) / N;
+    cost.Styled = styledIn(styledIn, root);
+    const auto counted = testsupport::ThreadCpuTime();
+    Scene->RemoveObject(root);
+    root->Free();
+    cost.Seconds = std::chrono::duration<double>(testsupport::ThreadCpuTime() - counted + (painted - start)).count();
+    return cost;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    // The least of two runs each: the bound must hold on a busy machine.
+    const TCost small = run(c, 500), large = run(c, 4000);
+    const double smallSeconds = std::min(small.Seconds, run(c, 500).Seconds);
+    const double largeSeconds = std::min(large.Seconds, run(c, 4000).Seconds);
+    ASSERT_GT(smallSeconds, 0);
+    std::printf("%s: 500 in %.0f ms, 4000 in %.0f ms (%.1fx); %lld bytes held for each of 4000\n", c.What,
+                smallSeconds * 1e3, largeSeconds * 1e3, largeSeconds / smallSeconds, static_cast<long long>(large.Held));
+    EXPECT_LT(largeSeconds, 12 * smallSeconds);
+    EXPECT_EQ(large.Styled, small.Styled) << "only the items in view are styled";
+    if (large.Held >= 0) {
+      EXPECT_LT(large.Held, 16 << 10) << "bytes held for each item";
+    }
   }
 }
 

@@ -90,6 +90,41 @@ TEST_F(TabControlTest, TabsStandInARowAsWideAsTheirCaptions_AndOnlyTheSelectedOn
   EXPECT_NE(Scene->At(10, 0), Mark);
 }
 
+// A row longer than the view: the tabs beyond it are neither painted nor styled, though each one's hidden page lies
+// over the control (every tab of a long row was, and took a copy of its look). A hidden page widens no tab's area;
+// selected, a far tab's page shows, painted, and counts in its area.
+TEST_F(TabControlTest, TabsBeyondTheView_AreNeitherPaintedNorStyled_UntilTheirPageShows) {
+  std::string layout = "object TvxTabControl\n  Width = 200\n  Height = 120\n";
+  for (int i = 0; i < 40; ++i) {
+    layout += "  object TvxTabItem\n    Text = 'Tab " + std::to_string(i) + "'\n";
+    layout += "    object TvxRectangle\n      Position.Point = '(10,10)'\n      Width = 40\n      Height = 30\n";
+    layout += std::string("      Fill.Color = '") + (i == 39 ? "#FFE02020" : "#FF20C020") + "'\n";
+    layout += "      Stroke.Style = vgBrushNone\n    end\n  end\n";
+  }
+  layout += "end\n";
+  TMemoryStream in(std::vector<uint8_t>(layout.begin(), layout.end()));
+  auto* tabs = dynamic_cast<TvxTabControl*>(CreateObjectFromTextStream(nullptr, in));
+  ASSERT_NE(tabs, nullptr);
+  Scene->AddObject(tabs);
+  Paint(tabs);
+  TvxTabItem* far = tabs->ItemByIndex(39);
+  ASSERT_GT(far->GetAbsoluteRect().Left, 240);
+  EXPECT_NE(tabs->ItemByIndex(0)->StyleObject(), nullptr);
+  int styled = 0;
+  for (int i = 0; i < tabs->Count(); ++i) styled += tabs->ItemByIndex(i)->StyleObject() != nullptr;
+  EXPECT_LT(styled, 10) << "only the tabs in view";
+  EXPECT_EQ(far->StyleObject(), nullptr);
+  EXPECT_EQ(far->GetUpdateRect(), far->GetAbsoluteRect());
+  EXPECT_EQ(Scene->At(20, 50), 0xFF20C020u) << "the first tab's page";
+  tabs->SetTabIndex(39);
+  Scene->Screen.Clear(0);
+  Scene->PaintRoot(*tabs, MakeRect(0, 0, 240, 240));
+  EXPECT_EQ(Scene->At(20, 50), 0xFFE02020u) << "the last tab's page";
+  const TvxRect page = far->Page()->GetAbsoluteRect(), area = far->GetUpdateRect();
+  EXPECT_TRUE(area.Left <= page.Left && area.Top <= page.Top && area.Right >= page.Right && area.Bottom >= page.Bottom)
+      << RectToString(area);
+}
+
 TEST_F(TabControlTest, KeysAndCodeSelectTabs_TellingOnlyRealChanges_AndATabThatLeavesHandsItsPlaceOn) {
   TvxTabControl* tabs = Make({u"A", u"B", u"C", u"D"});
   struct Step {

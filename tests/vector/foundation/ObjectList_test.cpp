@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classlib/Errors.h"
+#include "support/ImageTestUtil.h"
 
 namespace {
 
@@ -45,6 +46,22 @@ TEST_F(ObjectListTest, GrowsInStepsOfSixteen) {
   EXPECT_EQ(list.Capacity(), 48);
   EXPECT_EQ(list.Count(), 33);
   EXPECT_EQ(list.GetItem(32), Item(32));
+}
+
+// The capacity steps by sixteen, but the storage is not made anew at every step: growing to 50,000 entries, as a
+// layout of that many children does, asks the heap for little more than the list holds (at every step it asked for
+// 600 MB in all).
+TEST_F(ObjectListTest, ALongList_GrowsWithoutCopyingItselfAtEveryStep) {
+  TvxObjectList list;
+  const int n = 50000;
+  const std::int64_t requested = imagetest::BytesAllocatedDuring([&] {
+    for (int i = 0; i < n; ++i) list.Add(Item(i % 40));
+  });
+  EXPECT_EQ(list.Capacity(), (n + 15) / 16 * 16);
+  EXPECT_EQ(list.GetItem(n - 1), Item((n - 1) % 40));
+  if (requested >= 0) {
+    EXPECT_LT(requested, std::int64_t(8) * n * std::int64_t(sizeof(TvxObject*)));
+  }
 }
 
 TEST_F(ObjectListTest, InsertAndDeleteKeepTheOrderOfTheOthers) {
