@@ -2,7 +2,7 @@
 // picture list) turned in perspective with its stroke, glow, reflection and shadow, rendered off screen and written;
 // beside ImageMagick making a comparable composition of the same photo (perspective distortion, a faded reflection,
 // a soft shadow) at the same size, in the same run. The card carries the photo at the detail the export needs, so
-// both work from the photo's own pixels:
+// both work from the photo's own pixels, reduced to the size asked for:
 //   - a 4000 x 3000 photo exported at 4000 x 3000 as a transparent PNG and as a JPEG;
 //   - a 24-megapixel camera JPEG exported at 4000 and at 8192 wide, with the peak memory each takes;
 //   - the export dialog's batch of 20 photos against its batch of one, which must take at least a twentieth of it;
@@ -17,13 +17,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,11 +173,16 @@ void BM_OursExportJpeg(benchmark::State& State) {
 std::string Composition(const std::filesystem::path& Photo, int PhotoWidth, int PhotoHeight, const std::string& Out,
                         const char* Background, int Width = 4000, int Height = 3000) {
   const auto p = [](int V) { return std::to_string(V); };
+  const double shrink = std::min({1.0, double(Width) / PhotoWidth, double(Height) / PhotoHeight});
+  PhotoWidth = int(std::lround(PhotoWidth * shrink));
+  PhotoHeight = int(std::lround(PhotoHeight * shrink));
   const int w = PhotoWidth - 1, h = PhotoHeight - 1, dx = PhotoWidth * 3 / 40, dy = PhotoHeight / 15;
   const std::string size = p(Width) + "x" + p(Height);
-  return "convert " + Q(Photo) + " -alpha set -virtual-pixel transparent +distort Perspective '0,0 " + p(dx) + "," +
-         p(dy) + " " + p(w) + ",0 " + p(w - dx) + ",0 0," + p(h) + " " + p(dx) + "," + p(h - dy) + " " + p(w) + "," +
-         p(h) + " " + p(w - dx) + "," + p(h) + "'" +
+  // Reduced first to the size asked for, as our card takes the photo only at the detail the export needs.
+  return "convert " + Q(Photo) + " -resize '" + size +
+         ">' -alpha set -virtual-pixel transparent +distort Perspective '0,0 " + p(dx) + "," + p(dy) + " " + p(w) +
+         ",0 " + p(w - dx) + ",0 0," + p(h) + " " + p(dx) + "," + p(h - dy) + " " + p(w) + "," + p(h) + " " +
+         p(w - dx) + "," + p(h) + "'" +
          " \\( +clone -flip -channel A -evaluate multiply 0.5 +channel \\) -append"
          " \\( +clone -background '#202020' -shadow 60x8+0+0 \\) +swap -background " +
          Background + " -layers merge +repage -resize " + size + " -gravity center -extent " + size + " " +
@@ -184,6 +190,20 @@ std::string Composition(const std::filesystem::path& Photo, int PhotoWidth, int 
 }
 std::string Composition(const std::string& Out, const char* Background) {
   return Composition(Dir() / "photo.ppm", Width, Height, Out, Background);
+}
+
+// The system's policy holds ImageMagick to 256 MiB of memory and 1 GiB of disk, too little for a 24-megapixel photo
+// turned and shadowed: a policy of the bench's own lets it work in memory, as ours does.
+void LetImageMagickUseMemory() {
+  const std::filesystem::path policy = Dir() / "magick";
+  std::filesystem::create_directories(policy);
+  std::ofstream(policy / "policy.xml") << "<policymap>\n"
+                                          "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                                          "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+                                          "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+                                          "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                                          "</policymap>\n";
+  setenv("MAGICK_CONFIGURE_PATH", policy.c_str(), 1);
 }
 
 // A command's peak resident memory in MB, run once on its own; -1 when it fails.
@@ -200,7 +220,8 @@ double CommandPeakMb(const std::string& Command) {
   return double(usage.ru_maxrss) / 1024;
 }
 void Peer(benchmark::State& State, const std::string& Key, const std::string& Command) {
-  if (const double B = benchphoto::PeerBest(State, "convert", Key, Command, "convert " + Q(Dir() / "photo.ppm") + " null:");
+  if (const double B =
+          benchphoto::PeerBest(State, "convert", Key, Command, "convert " + Q(Dir() / "photo.ppm") + " null:");
       B >= 0)
     Seconds[Key] = B;
 }
@@ -302,12 +323,13 @@ void KeepToCores(int Cores) {
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 void BM_OursLargeBatch(benchmark::State& State) {
   const double cpuBefore = CpuSeconds();
-  Seconds["large/ours"] = Batch(State, BatchCount, LargeBatchSide, LargeBatchSide, LargeBatchSourceWidth,
-                                LargeBatchSourceHeight, true);
+  Seconds["large/ours"] =
+      Batch(State, BatchCount, LargeBatchSide, LargeBatchSide, LargeBatchSourceWidth, LargeBatchSourceHeight, true);
   Seconds["large/ours-cpu"] = (CpuSeconds() - cpuBefore) / double(State.iterations());
 }
 // ImageMagick making the same 20 compositions, one after the other, with the processor time its processes used.
@@ -325,7 +347,8 @@ void BM_ImageMagickLargeBatch(benchmark::State& State) {
   const auto seconds = [](const rusage& U) {
     return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) + double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
   };
-  if (State.iterations() > 0) Seconds["large/imagemagick-cpu"] = (seconds(after) - seconds(before)) / double(State.iterations());
+  if (State.iterations() > 0)
+    Seconds["large/imagemagick-cpu"] = (seconds(after) - seconds(before)) / double(State.iterations());
 }
 
 #define LUMI_EXPORT_BENCH(Name) BENCHMARK(Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
@@ -340,7 +363,6 @@ LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt8192);
 LUMI_EXPORT_BENCH(BM_OursExportOneAt1024);
 LUMI_EXPORT_BENCH(BM_OursBatchOf1);
 LUMI_EXPORT_BENCH(BM_OursBatchOf20);
-
 
 void PrintRatios() {
   std::printf("\n%-12s %12s %18s %16s\n", "work", "ours ms", "imagemagick ms", "ratio ours/peer");
@@ -374,12 +396,12 @@ void PrintRatios() {
   }
   if (Seconds.count("one/ours") && Seconds.count("batch20/ours") && Seconds.count("batch1/ours")) {
     const double one = Seconds["batch1/ours"], all = Seconds["batch20/ours"];
-    std::printf("\nbatch at %dx%d of %dx%d photos: %d pictures %.1f ms, 1 picture %.1f ms: %.2f times the batch of 1"
-                " (at most %d wanted)\n",
-                BatchWidth, BatchHeight, SourceWidth, SourceHeight, BatchCount, all * 1e3, one * 1e3, all / one,
-                BatchCount);
-    std::printf("each further picture %.1f ms; exporting the card alone %.1f ms\n", (all - one) / (BatchCount - 1) * 1e3,
-                Seconds["one/ours"] * 1e3);
+    std::printf(
+        "\nbatch at %dx%d of %dx%d photos: %d pictures %.1f ms, 1 picture %.1f ms: %.2f times the batch of 1"
+        " (at most %d wanted)\n",
+        BatchWidth, BatchHeight, SourceWidth, SourceHeight, BatchCount, all * 1e3, one * 1e3, all / one, BatchCount);
+    std::printf("each further picture %.1f ms; exporting the card alone %.1f ms\n",
+                (all - one) / (BatchCount - 1) * 1e3, Seconds["one/ours"] * 1e3);
   }
 }
 
@@ -409,6 +431,7 @@ void RunLargeBatches(const char* Self) {
 }
 
 int main(int argc, char** argv) {
+  LetImageMagickUseMemory();
   const char* cores = std::getenv("LUMI_BENCH_CORES");
   if (cores) {
     KeepToCores(std::atoi(cores));
