@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "classlib/Memory.h"
 #include "classlib/classlib.h"
 #include "foundation/Geometry.h"
 #include "scene/Form.h"
@@ -99,6 +100,8 @@ class TfrmExport : public TForm {
   // The status line while the batch writes the Number-th of Total pictures to FileName.
   std::u16string ProgressText(const std::string& FileName, int Number, int Total);
 
+  // While the dialog is open its renders reuse the memory of the last: a batch makes pictures of one size in turn.
+  plat::classlib::TReuseFreedMemory FReuseMemory;
   TWeak<TfrmMain> FMain;
   bool FAdjusting = false;
   // The size of the picture the preview shows.

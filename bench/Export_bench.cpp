@@ -33,6 +33,7 @@
 #include "ExportForm.h"
 #include "MainForm.h"
 #include "Modules.h"
+#include "classlib/Memory.h"
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
 #include "classlib/Stream.h"
@@ -126,7 +127,10 @@ double Best(benchmark::State& State, const std::function<void()>& Run, const std
   return B;
 }
 
+// As the export dialog does for a Save right after it opens: its memory is reused within the render, and goes back
+// to the system at the end.
 void Export(int W, int H, bool Transparent, const std::string& File) {
+  plat::classlib::TReuseFreedMemory reuse;
   TvxBitmap out(1, 1);
   Main->RenderPicture(W, H, out, Transparent);
   if (!CreateDefaultFilter()->SaveToFile(File, out, "")) std::fprintf(stderr, "cannot write %s\n", File.c_str());
