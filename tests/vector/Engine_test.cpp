@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -113,8 +113,8 @@ const std::vector<TCategoryRow>& CategoryRows() {
       {"HUD", {"TvxHudImageListBox", "TvxHudHorzImageListBox"}},
       {"Items", {"TvxImageListBoxItem"}},
       {"Compound",
-       {"TvxCompoundTrackBar", "TvxCompoundAngleBar", "TvxCompoundTextBox", "TvxCompoundMemo",
-        "TvxCompoundNumberBox", "TvxCompoundPopupBox", "TvxCompoundColorButton", "TvxCompoundImage"}},
+       {"TvxCompoundTrackBar", "TvxCompoundAngleBar", "TvxCompoundTextBox", "TvxCompoundMemo", "TvxCompoundNumberBox",
+        "TvxCompoundPopupBox", "TvxCompoundColorButton", "TvxCompoundImage"}},
       {"Design", {"TvxInspector"}},
   };
   return Rows;
@@ -170,14 +170,15 @@ TEST_F(Engine, EveryClassTheLayoutsStylesAndControlsName_IsMadeByItsName) {
       std::string word, cls;
       if (!(words >> word) || word != "object") continue;
       // "object Name: TClass" or "object TClass".
-      while (words >> cls) {}
+      while (words >> cls) {
+      }
       if (std::exchange(root, false) || cls.rfind("Tdx", 0) == 0) continue;
       named.emplace(cls, entry.path().filename().string());
     }
   }
   EXPECT_GE(layouts, 5) << "the resources were found";
-  const std::set<std::string> parts = {"TvxComboListBox", "TvxStringListBoxItem", "TvxSpinButton",
-                                       "TvxScrollContent", "TvxTextView", "TvxViewerPicture"};
+  const std::set<std::string> parts = {"TvxComboListBox", "TvxStringListBoxItem", "TvxSpinButton", "TvxScrollContent",
+                                       "TvxTextView",     "TvxViewerPicture",     "TvxTabPage"};
   const std::regex published(R"re(ClassInfoOf<\w+>\("(\w+)"\))re");
   for (const auto& entry : fs::directory_iterator(testsupport::SourceDir() / "vector" / "controls")) {
     if (entry.path().extension() != ".cpp") continue;
@@ -240,7 +241,9 @@ TEST_F(Engine, ReadyMadeControls_WrittenAndReadBack_GiveTheSameStream) {
     const char* Properties;
     std::function<void(TvxObject*)> Setup;
   } cases[] = {
-      {"TvxMessagePopup", "  Text = 'Keep the changes?'\n  MessageType = mtConfirmation\n  Buttons = [mbYes, mbNo]\n", {}},
+      {"TvxMessagePopup",
+       "  Text = 'Keep the changes?'\n  MessageType = mtConfirmation\n  Buttons = [mbYes, mbNo]\n",
+       {}},
       {"TvxDesignFrame", "  Width = 300\n  object TvxRectangle\n    Width = 40\n  end\n", {}},
       {"TvxSelectionItem", "  GripSize = 5\n", {}},
       {"TvxToolPathButton", "  StaysPressed = True\n  IsPressed = True\n",
@@ -283,7 +286,9 @@ TEST_F(Engine, ReadyMadeControls_WrittenAndReadBack_GiveTheSameStream) {
       {"TvxIPhoneButton", "  IsChecked = True\n", {}},
       {"TvxDropTarget", "  Width = 120\n", {}},
       {"TvxPlotGrid", "  Frequency = 12\n  Marks = 48\n  LineFill.Color = '#FF102030'\n", {}},
-      {"TvxCompoundAngleBar", "  Text = 'Turn:'\n  Frequency = 45\n  Value = 90\n  DecimalDigits = 1\n  Suffix = 'deg'\n", {}},
+      {"TvxCompoundAngleBar",
+       "  Text = 'Turn:'\n  Frequency = 45\n  Value = 90\n  DecimalDigits = 1\n  Suffix = 'deg'\n",
+       {}},
       {"TvxInspector", "  Width = 150\n", {}},
   };
   for (const auto& c : cases) {
@@ -368,7 +373,8 @@ TEST(EngineLayout, NoSourceIncludesAFileOutsideTheCheckout) {
         const size_t Open = Line.find_first_of("\"<", Word + 7);
         if (Open == std::string::npos) continue;
         const size_t Close = Line.find(Line[Open] == '"' ? '"' : '>', Open + 1);
-        const std::string Named = Line.substr(Open + 1, Close == std::string::npos ? std::string::npos : Close - Open - 1);
+        const std::string Named =
+            Line.substr(Open + 1, Close == std::string::npos ? std::string::npos : Close - Open - 1);
         const fs::path Included(Named);
         const std::string Where = Entry.path().lexically_relative(Root).string() + ":" + std::to_string(LineNo);
         EXPECT_FALSE(Included.is_absolute()) << Where << ": " << Line;

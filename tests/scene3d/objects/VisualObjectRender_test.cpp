@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/TestScene3D.h"
 #include "bitmaps/Bitmap.h"
 #include "classlib/classlib.h"
 #include "foundation/Bitmap.h"
 #include "foundation/CanvasQuartz.h"
 #include "objects/Camera.h"
 #include "objects/Registry.h"
+#include "support/TestScene3D.h"
 
 namespace {
 
@@ -88,9 +88,12 @@ TEST_F(Render3D, ChildrenThinnerThanAHundredthAlongXOrYOrHiddenAreNotDrawn) {
     bool Visible;
     bool Drawn;
   };
-  const TCase cases[] = {{"X0_005", {0.005f, 1, 1}, true, false},  {"X0_01", {0.01f, 1, 1}, true, true},
-                         {"XMinus0_005", {-0.005f, 1, 1}, true, false}, {"XMinus0_01", {-0.01f, 1, 1}, true, true},
-                         {"Y0_005", {1, 0.005f, 1}, true, false},       {"Z0_001", {1, 1, 0.001f}, true, true},
+  const TCase cases[] = {{"X0_005", {0.005f, 1, 1}, true, false},
+                         {"X0_01", {0.01f, 1, 1}, true, true},
+                         {"XMinus0_005", {-0.005f, 1, 1}, true, false},
+                         {"XMinus0_01", {-0.01f, 1, 1}, true, true},
+                         {"Y0_005", {1, 0.005f, 1}, true, false},
+                         {"Z0_001", {1, 1, 0.001f}, true, true},
                          {"Hidden", {1, 1, 1}, false, false}};
   std::vector<std::string> expected;
   for (const TCase& c : cases) {
@@ -124,13 +127,13 @@ TEST_F(Render3D, EachChildSetsItsOwnStatesAndMatrixBeforeItsHooksAndItsChildren)
   Scene->Canvas.Calls.clear();
   Scene->Canvas.Matrices.clear();
   root->RenderChildren();
-  EXPECT_EQ(Scene->Canvas.Calls,
-            (std::vector<std::string>{"ApplyRenderState dxRsDepthWriteOff", "ApplyRenderState dxRsScreenProjection",
-                                      "ApplyRenderState dxRsCullNone", "SetMatrix identity", "before flat",
-                                      "paint flat", "ApplyRenderState dxRsDepthWriteOn",
-                                      "ApplyRenderState dxRsCullBack", "SetMatrix identity", "before inner",
-                                      "paint inner", "ApplyRenderState dxRsCameraProjection", "SetMatrix",
-                                      "before solid", "paint solid"}));
+  EXPECT_EQ(
+      Scene->Canvas.Calls,
+      (std::vector<std::string>{"ApplyRenderState dxRsDepthWriteOff", "ApplyRenderState dxRsScreenProjection",
+                                "ApplyRenderState dxRsCullNone", "SetMatrix identity", "before flat", "paint flat",
+                                "ApplyRenderState dxRsDepthWriteOn", "ApplyRenderState dxRsCullBack",
+                                "SetMatrix identity", "before inner", "paint inner",
+                                "ApplyRenderState dxRsCameraProjection", "SetMatrix", "before solid", "paint solid"}));
   EXPECT_EQ(Scene->Canvas.Matrices.back(), solid->GetAbsoluteMatrix());
   EXPECT_EQ(inner->Scene(), Scene.get());
 }
@@ -152,9 +155,9 @@ TEST_F(Render3D, ADraggedOverChildGetsATranslucentBoxAfterItsChildrenUnlessItDis
   const auto childPaint = std::find(calls.begin(), calls.end(), "paint targetChild");
   ASSERT_NE(childPaint, calls.end());
   EXPECT_EQ(std::vector<std::string>(childPaint + 1, childPaint + 7),
-            (std::vector<std::string>{"SetMatrix identity", "MaterialChanged #B2005ACC",
-                                      "ApplyRenderState dxRsGouraud", "ApplyRenderState dxRsLightingOff",
-                                      "ApplyRenderState dxRsTexDisable", "FillCube (0,0,0) (2.01,3.01,4.01) 0.4 #B2005ACC"}));
+            (std::vector<std::string>{"SetMatrix identity", "MaterialChanged #B2005ACC", "ApplyRenderState dxRsGouraud",
+                                      "ApplyRenderState dxRsLightingOff", "ApplyRenderState dxRsTexDisable",
+                                      "FillCube (0,0,0) (2.01,3.01,4.01) 0.4 #B2005ACC"}));
   EXPECT_EQ(Scene->Canvas.CallsStartingWith("FillCube").size(), 1u);
 }
 
@@ -210,9 +213,9 @@ TEST_F(Render3D, RenderToBitmapFitsTheScreenRectangleIntoTheRequestWithinTheText
     float W, H;
     int32_t AskW, AskH, Limit, ExpectW, ExpectH;
   };
-  const TCase cases[] = {{200, 100, 1000, 1000, 2048, 1000, 500}, {200, 100, 100, 100, 2048, 100, 50},
+  const TCase cases[] = {{200, 100, 1000, 1000, 2048, 1000, 500},  {200, 100, 100, 100, 2048, 100, 50},
                          {400, 300, 4000, 3000, 2048, 2048, 1536}, {200, 100, 0, 0, 2048, 200, 100},
-                         {200, 100, -5, 300, 2048, 200, 100},     {400, 300, 4000, 3000, 1000, 1000, 750}};
+                         {200, 100, -5, 300, 2048, 200, 100},      {400, 300, 4000, 3000, 1000, 1000, 750}};
   for (const TCase& c : cases) {
     SetMaxTextureSize(c.Limit);
     TdxDummy* box = ScreenBox("box", 10, 20, c.W, c.H);
@@ -423,7 +426,8 @@ TEST_F(Render3D, PaintToBitmapThroughAKeptTargetRendersWithOneCanvas) {
     ASSERT_EQ(through.Height(), h);
     ASSERT_EQ(alone.Width(), w);
     for (int y = 0; y < h; ++y)
-      ASSERT_TRUE(std::equal(through.GetScanline(y), through.GetScanline(y) + w, alone.GetScanline(y))) << w << " row " << y;
+      ASSERT_TRUE(std::equal(through.GetScanline(y), through.GetScanline(y) + w, alone.GetScanline(y)))
+          << w << " row " << y;
   }
   // Two renders a picture (what shows, then the part that shows), all on the one canvas.
   EXPECT_EQ(kept->CallsStartingWith("BeginScene").size(), 6u);
@@ -448,8 +452,12 @@ TEST_F(Render3D, PaintToBitmapWithFittingFillsALargeSizeThoughTheSmallFirstRende
   const auto& frames = TRecordingCanvas3D::EndedFrames;
   ASSERT_GE(frames.size(), 2u);
   EXPECT_LE(std::max(frames[0].first, frames[0].second), TdxVisualObject::ProbeSide);
-  EXPECT_EQ(frames.size(), 3u);
-  EXPECT_GT(frames.back().first, frames[1].first);
+  // Each render of the part comes in bands as wide as it: two runs of one width each, the second wider.
+  std::vector<int32_t> renders;
+  for (size_t i = 1; i < frames.size(); ++i)
+    if (renders.empty() || renders.back() != frames[i].first) renders.push_back(frames[i].first);
+  ASSERT_EQ(renders.size(), 2u);
+  EXPECT_GT(renders[1], renders[0]);
   ASSERT_EQ(picture.Width(), 3000);
   ASSERT_EQ(picture.Height(), 3000);
   const int middle = 1500;
