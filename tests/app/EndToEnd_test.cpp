@@ -183,8 +183,9 @@ TvxRect BoxOf(const std::vector<uint32_t>& P, uint32_t C, const TvxRect& R) {
   TvxRect box{1e9f, 1e9f, -1e9f, -1e9f};
   for (int y = int(R.Top); y < int(R.Bottom); ++y)
     for (int x = int(R.Left); x < int(R.Right); ++x)
-      if (Near(At(P, x, y), C, 30)) box = {std::min(box.Left, float(x)), std::min(box.Top, float(y)),
-                                           std::max(box.Right, float(x + 1)), std::max(box.Bottom, float(y + 1))};
+      if (Near(At(P, x, y), C, 30))
+        box = {std::min(box.Left, float(x)), std::min(box.Top, float(y)), std::max(box.Right, float(x + 1)),
+               std::max(box.Bottom, float(y + 1))};
   return box.Right > box.Left ? box : TvxRect{};
 }
 // Pixels of R that differ between two screenshots by more than 24 in some channel.
@@ -411,8 +412,7 @@ class EndToEnd : public ::testing::Test {
   void Keep(const std::string& Name, const Screenshot& Shot) const {
     if (Shot.Pixels.empty()) return;
     plat::image::EncodeFile(plat::image::PictureView{Shot.Width, Shot.Height, Shot.Pixels.data()},
-                            plat::image::Format::Png, std::nullopt,
-                            (ShotDir() / (Name + ".png")).string());
+                            plat::image::Format::Png, std::nullopt, (ShotDir() / (Name + ".png")).string());
   }
   // Answers the desktop's chooser the program opens next by typing Path into its location, as a user does.
   void AnswerChooser(const std::string& Path, const std::set<uint64_t>& Known) {
@@ -442,8 +442,7 @@ class EndToEnd : public ::testing::Test {
       Xdotool({"key", "Return"});
       if (RunLoopUntil([&] { return !VisibleId(chooser); }, 15000)) return;
       RunProgram(
-          {"import", "-window", "root",
-           (ShotDir() / ("chooser-stayed-" + std::to_string(attempt) + ".png")).string()});
+          {"import", "-window", "root", (ShotDir() / ("chooser-stayed-" + std::to_string(attempt) + ".png")).string()});
     }
     FAIL() << "the chooser stayed for " << Path;
   }
@@ -539,9 +538,8 @@ class EndToEnd : public ::testing::Test {
     TDecoded d;
     RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); }, 30000);
     std::error_code error;
-    std::filesystem::copy_file(
-        Path, ShotDir() / ("written-" + std::filesystem::path(Path).filename().string()),
-        std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(Path, ShotDir() / ("written-" + std::filesystem::path(Path).filename().string()),
+                               std::filesystem::copy_options::overwrite_existing, error);
     return d;
   }
 
@@ -1227,6 +1225,49 @@ TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAnd
   // machine answers within one throughout.
   EXPECT_LT(dialogPings.LongestMs, 2000);
   EXPECT_LT(mainPings.LongestMs, 2000);
+}
+
+// The export dialog holds back the main window's drops too: a picture dropped there during a batch is refused, the
+// list stays as it was, and the batch writes the pictures it started with, each its own.
+TEST_F(EndToEnd, ADropOnTheMainWindowDuringABatch_IsRefused_AndTheBatchWritesWhatItStartedWith) {
+  KeepIn("app-e2e-batch-drop");
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  constexpr uint32_t Yellow = 0xFFFFFF00;
+  const uint32_t colours[] = {Red, Green, Blue};
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) files.push_back(Picture(Dir, "p" + std::to_string(i) + ".png", 1600, 1200, colours[i]));
+  const std::string late = Picture(Dir, "late.png", 1600, 1200, Yellow);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto start = Settled("batch-drop-01-start");
+  const TvxPoint card = Centroid(start, 0xFF5C5C5C, map.Middle);
+  EXPECT_EQ(DropFiles(files, card), "finished 1");
+  const auto listed = Settled("batch-drop-02-listed");
+  const TExportDialog dialog = OpenExportDialog(map["btnExport"], "batch-drop-03-dialog");
+  ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+  TypeInto(dialog.Id, map.Export.at("numberWidth"), "3000");
+  RunLoopFor(1000);
+  ClickIn(dialog.Id, map.Export.at("btnBatch"));
+  RunLoopFor(1200);
+  const std::filesystem::path out = Dir / "out";
+  ClickIn(dialog.Id, map.Export.at("textDestFolder"));
+  Xdotool({"type", "--delay", "20", out.string()});
+  ClickIn(dialog.Id, map.Export.at("autoRenameIndex"));
+  ClickIn(dialog.Id, map.Export.at("btnStart"));
+  ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(out / "0.png"); }, 120000));
+  EXPECT_EQ(DropFiles({late}, card), "refused");
+  // A file shows once written whole; the last written, the dialog is closed.
+  ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(out / "2.png"); }, 120000)) << "the batch stopped";
+  CloseAsTheTitleBarDoes(dialog.Id);
+  ASSERT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 60000));
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png", "1.png", "2.png"}));
+  for (int i = 0; i < 3; ++i) {
+    const TDecoded d = Decode((out / (std::to_string(i) + ".png")).string());
+    EXPECT_GT(d.Count(colours[i]), 1000000) << i;
+    EXPECT_EQ(d.Count(Yellow), 0) << i;
+  }
+  EXPECT_LT(Changed(Settled("batch-drop-04-after"), listed, map.List), 50) << "the list changed";
+  ExitProgram();
 }
 
 // What a photographer met: a portrait from a phone (stored sideways, with the EXIF orientation that turns it) shown
