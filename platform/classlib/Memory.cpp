@@ -11,8 +11,9 @@ namespace plat::classlib {
 namespace {
 std::mutex Lock;
 int Holders = 0;
-// The allocator's own defaults, taken back when the last holder goes.
-constexpr int DefaultThreshold = 128 * 1024;
+// Where the allocator's own sliding thresholds end once the program has freed large blocks (its frames and pictures
+// do); set, they no longer slide, so the last holder leaves them there rather than at their small start.
+constexpr int SettledMapThreshold = 32 * 1024 * 1024, SettledTrimThreshold = 2 * SettledMapThreshold;
 // Larger than any picture the program makes (8192 x 8192 pixels take 256 MiB).
 constexpr int KeepUpTo = 1 << 30;
 }  // namespace
@@ -30,8 +31,8 @@ TReuseFreedMemory::~TReuseFreedMemory() {
   std::lock_guard guard(Lock);
   if (--Holders > 0) return;
 #if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, DefaultThreshold);
-  mallopt(M_TRIM_THRESHOLD, DefaultThreshold);
+  mallopt(M_MMAP_THRESHOLD, SettledMapThreshold);
+  mallopt(M_TRIM_THRESHOLD, SettledTrimThreshold);
   malloc_trim(0);
 #endif
 }
