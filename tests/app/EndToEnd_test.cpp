@@ -27,6 +27,7 @@
 #include "controls/TextBox.h"
 #include "controls/TrackBar.h"
 #include "scene/Scene.h"
+#include "support/FineDetail.h"
 #include "support/ImageTestUtil.h"
 // Last: the X11 headers define macros that clash with names above.
 #include <gdk/gdkx.h>
@@ -1070,25 +1071,6 @@ plat::image::Picture GrainPhoto(int Width, int Height, uint32_t Seed) {
   return p;
 }
 
-// What a picture holds finer than a few pixels around (CX, CY): the mean square of each pixel's grey less the mean
-// grey of the 5 x 5 around it, over a square of Side.
-double FineEnergy(const std::function<uint32_t(int, int)>& At, int CX, int CY, int Side) {
-  const auto grey = [&](int X, int Y) {
-    const uint32_t p = At(X, Y);
-    return (double((p >> 16) & 255) + double((p >> 8) & 255) + double(p & 255)) / 3;
-  };
-  double sum = 0;
-  for (int y = CY - Side / 2; y < CY + Side / 2; ++y)
-    for (int x = CX - Side / 2; x < CX + Side / 2; ++x) {
-      double around = 0;
-      for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) around += grey(x + dx, y + dy);
-      const double d = grey(x, y) - around / 25;
-      sum += d * d;
-    }
-  return sum / double(Side * Side);
-}
-
 // A photo with pixel-fine grain, 4000 x 3000, exported 4000 wide: the card shows the photo's own grain, not the
 // screen's copy enlarged. And typing a large size in the dialog never leaves it without an answer for long: the
 // preview is rendered at the size the viewer shows.
@@ -1165,8 +1147,8 @@ TEST_F(EndToEnd, AGrainyPhotoExportKeepsItsGrain_AndTypingALargeSizeKeepsTheDial
     for (int c = 0; c < 3; ++c) out |= uint32_t(std::lround(sum[c] / std::max(weight, 1e-9))) << (16 - 8 * c);
     return out;
   };
-  const double own = FineEnergy(reduced, int(photo.Width / k / 2), int(photo.Height / k / 2), 300);
-  const double shown = FineEnergy([&](int X, int Y) { return out.At(X, Y); }, (left + right) / 2, cy, 300);
+  const double own = testsupport::FineEnergy(reduced, int(photo.Width / k / 2), int(photo.Height / k / 2), 300);
+  const double shown = testsupport::FineEnergy([&](int X, int Y) { return out.At(X, Y); }, (left + right) / 2, cy, 300);
   std::printf("grain energy on the card %.1f, of the photo at the card's size %.1f: %.2f\n", shown, own, shown / own);
   EXPECT_GT(shown / own, 0.5) << "the export lost the photo's grain";
   CloseAsTheTitleBarDoes(dialog.Id);

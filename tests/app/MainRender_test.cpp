@@ -13,19 +13,20 @@
 
 #include "MainForm.h"
 #include "MainLayout.h"
-#include "RenderFixture.h"
 #include "PreviewObjects.h"
+#include "RenderFixture.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
-#include "lumi_resources.h"
 #include "controls/Buttons.h"
 #include "controls/ColorButton.h"
 #include "controls/ImageListBox.h"
 #include "foundation/FilterQuartz.h"
 #include "image/Image.h"
+#include "lumi_resources.h"
 #include "objects/BufferLayer.h"
 #include "objects/Camera.h"
 #include "scene/Scene3D.h"
+#include "support/FineDetail.h"
 #include "support/TempDir.h"
 #include "ui/Window.h"
 #include "visual/Effect.h"
@@ -261,8 +262,10 @@ TEST_F(MainRender, Shadow_FallsBelowTheCardOnlyWhenSwitchedOn) {
       ASSERT_FALSE(under.empty()) << name << ": no card in column " << column;
       int dark = 0, other = 0;
       for (const uint32_t p : under) {
-        if (Red(p) < 120 && Green(p) < 120 && Blue(p) < 120) ++dark;
-        else if (p != 0xFFFFFFFFu && !IsCardRed(p)) ++other;
+        if (Red(p) < 120 && Green(p) < 120 && Blue(p) < 120)
+          ++dark;
+        else if (p != 0xFFFFFFFFu && !IsCardRed(p))
+          ++other;
       }
       if (on) {
         EXPECT_GE(dark, 10) << name << ", column " << column;
@@ -279,10 +282,10 @@ TEST_F(MainRender, Shadow_FallsBelowTheCardOnlyWhenSwitchedOn) {
   Form->RenderPicture(400, 300, clear, true);
   Save(clear, "render_shadow_transparent");
   const std::vector<uint32_t> under = below(clear, 200);
-  const int strongest = under.empty() ? 0 : int(Alpha(*std::max_element(under.begin(), under.end(),
-                                                                         [](uint32_t A, uint32_t B) {
-                                                                           return Alpha(A) < Alpha(B);
-                                                                         })));
+  const int strongest =
+      under.empty() ? 0 : int(Alpha(*std::max_element(under.begin(), under.end(), [](uint32_t A, uint32_t B) {
+        return Alpha(A) < Alpha(B);
+      })));
   EXPECT_GT(strongest, 150);
   EXPECT_LT(strongest, 240);
 }
@@ -299,27 +302,6 @@ plat::image::Picture Grain(int Width, int Height, uint32_t Seed) {
     p.Pixels.push_back(0xFF000000u | g << 16 | g << 8 | g);
   }
   return p;
-}
-
-// What a picture holds finer than a few pixels, in a square of Side at (CX, CY): the mean square of each pixel's
-// grey less the mean grey of the 5 x 5 pixels around it.
-double FineEnergy(const std::function<uint32_t(int, int)>& At, int CX, int CY, int Side) {
-  const auto grey = [&](int X, int Y) {
-    const uint32_t p = At(X, Y);
-    return (double((p >> 16) & 0xFF) + double((p >> 8) & 0xFF) + double(p & 0xFF)) / 3;
-  };
-  double sum = 0;
-  int n = 0;
-  for (int y = CY - Side / 2; y < CY + Side / 2; ++y)
-    for (int x = CX - Side / 2; x < CX + Side / 2; ++x) {
-      double around = 0;
-      for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) around += grey(x + dx, y + dy);
-      const double d = grey(x, y) - around / 25;
-      sum += d * d;
-      ++n;
-    }
-  return sum / n;
 }
 
 // An export larger than the card on screen shows the photo at the detail it needs, not the card's copy reduced for
@@ -351,8 +333,9 @@ TEST_F(MainRender, ALargeExport_ShowsThePhotosOwnDetail) {
       }
     return 0xFF000000u | (r / 4) << 16 | (g / 4) << 8 | b / 4;
   };
-  const double own = FineEnergy(reduced, Out / 2, Out * 3 / 8, 300);
-  const double shown = FineEnergy([&](int X, int Y) { return out.GetScanline(Y)[X]; }, Out / 2, Out * 3 / 8, 300);
+  const double own = testsupport::FineEnergy(reduced, Out / 2, Out * 3 / 8, 300);
+  const double shown =
+      testsupport::FineEnergy([&](int X, int Y) { return out.GetScanline(Y)[X]; }, Out / 2, Out * 3 / 8, 300);
   RecordProperty("EnergyRatio", std::to_string(shown / own));
   EXPECT_GT(shown / own, 0.5) << "the grain's energy on the card against the photo's at the card's size";
   // The screen goes on showing the reduced copy, and the layer its own size.
@@ -375,14 +358,17 @@ TEST_F(MainRender, ALargeRender_RunsTheEventLoopBetweenItsSteps) {
     std::chrono::steady_clock::duration Longest{};
     int Answers = 0;
   } seen;
-  const guint watch = g_timeout_add(10, [](gpointer Data) {
-    auto* s = static_cast<TSeen*>(Data);
-    const auto now = std::chrono::steady_clock::now();
-    s->Longest = std::max(s->Longest, now - s->Last);
-    s->Last = now;
-    ++s->Answers;
-    return gboolean(G_SOURCE_CONTINUE);
-  }, &seen);
+  const guint watch = g_timeout_add(
+      10,
+      [](gpointer Data) {
+        auto* s = static_cast<TSeen*>(Data);
+        const auto now = std::chrono::steady_clock::now();
+        s->Longest = std::max(s->Longest, now - s->Last);
+        s->Last = now;
+        ++s->Answers;
+        return gboolean(G_SOURCE_CONTINUE);
+      },
+      &seen);
   const auto start = std::chrono::steady_clock::now();
   seen.Last = start;
   TvxBitmap out(1, 1);
@@ -408,7 +394,8 @@ TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
   photo.Height = 1500;
   for (int y = 0; y < photo.Height; ++y)
     for (int x = 0; x < photo.Width; ++x)
-      photo.Pixels.push_back(0xFF000000u | uint32_t(x * 255 / photo.Width) << 16 | uint32_t(y * 255 / photo.Height) << 8 | 0x40);
+      photo.Pixels.push_back(0xFF000000u | uint32_t(x * 255 / photo.Width) << 16 |
+                             uint32_t(y * 255 / photo.Height) << 8 | 0x40);
   const std::string file = (dir / "smooth.png").string();
   ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
   Get<TvxImageListBox>("ImageList").AddFile(file);

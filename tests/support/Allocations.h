@@ -15,8 +15,9 @@
 #endif
 
 #if defined(LUMI_WATCH_ALLOCATIONS)
+#include <sanitizer/allocator_interface.h>
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, std::size_t),
-                                                        void (*Free)(const volatile void*));
+                                                         void (*Free)(const volatile void*));
 #endif
 
 namespace testsupport {
@@ -29,10 +30,11 @@ inline std::int64_t BytesAllocatedDuring(const std::function<void()>& Body) {
   static std::atomic<std::int64_t> Total{0};
   // The sanitizer offers no way to take hooks out again: install once and switch them on and off.
   static const bool Installed = __sanitizer_install_malloc_and_free_hooks(
-      [](const volatile void*, std::size_t Bytes) {
-        if (Watching.load(std::memory_order_relaxed)) Total.fetch_add(std::int64_t(Bytes), std::memory_order_relaxed);
-      },
-      [](const volatile void*) {}) != 0;
+                                    [](const volatile void*, std::size_t Bytes) {
+                                      if (Watching.load(std::memory_order_relaxed))
+                                        Total.fetch_add(std::int64_t(Bytes), std::memory_order_relaxed);
+                                    },
+                                    [](const volatile void*) {}) != 0;
   if (!Installed) return -1;
   Total = 0;
   Watching = true;
@@ -41,6 +43,15 @@ inline std::int64_t BytesAllocatedDuring(const std::function<void()>& Body) {
   return Total.load();
 #else
   Body();
+  return -1;
+#endif
+}
+
+// The bytes the heap holds now; -1 where the build cannot tell (only the sanitizer build can).
+inline std::int64_t HeapBytesHeld() {
+#if defined(LUMI_WATCH_ALLOCATIONS)
+  return std::int64_t(__sanitizer_get_current_allocated_bytes());
+#else
   return -1;
 #endif
 }

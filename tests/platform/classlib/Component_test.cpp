@@ -7,18 +7,7 @@
 #include <vector>
 
 #include "ClassLibFixtures.h"
-
-// gcc names the address sanitizer build with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMI_HEAP_BYTES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMI_HEAP_BYTES 1
-#endif
-#endif
-#if defined(LUMI_HEAP_BYTES)
-#include <sanitizer/allocator_interface.h>
-#endif
+#include "support/Allocations.h"
 
 TEST(Component, FreeingOwner_FreesOwnedLastFirst_EachLeavingTheList) {
   std::vector<std::string> log;
@@ -587,14 +576,14 @@ TEST(Component, HearerBelowAQuietItemsQuietPart_IsToldWhileItLives_AndAgainWhenA
 // An owner of thousands of components holds little beyond the components themselves: one that owns nothing holds
 // no memory for a list of its own (an empty deque took over half a kilobyte).
 TEST(Component, ComponentsThatOwnNothing_HoldNoListMemory) {
-#if defined(LUMI_HEAP_BYTES)
+#if defined(LUMI_WATCH_ALLOCATIONS)
   RegisterClasses({&TQuietItem::StaticClassInfo(), &TListRoot::StaticClassInfo()});
   auto* root = new TListRoot(nullptr);
-  const int64_t before = int64_t(__sanitizer_get_current_allocated_bytes());
+  const int64_t before = testsupport::HeapBytesHeld();
   const int n = 2000;
   for (int i = 0; i < n; ++i) new TQuietItem(root);
   root->SettleListeners();
-  const int64_t each = (int64_t(__sanitizer_get_current_allocated_bytes()) - before) / n;
+  const int64_t each = (testsupport::HeapBytesHeld() - before) / n;
   EXPECT_LT(each, int64_t(sizeof(TQuietItem)) + 64) << "bytes held for each component";
   root->Free();
 #else

@@ -22,32 +22,12 @@
 #include "controls/TabControl.h"
 #include "controls/TreeView.h"
 #include "model/Registry.h"
+#include "support/Allocations.h"
 #include "support/CpuClock.h"
 #include "visual/Layout.h"
 #include "visual/Rectangle.h"
 
-// gcc names the address sanitizer build with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMI_HEAP_BYTES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMI_HEAP_BYTES 1
-#endif
-#endif
-#if defined(LUMI_HEAP_BYTES)
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace {
-
-// The bytes the heap holds now; -1 where the build cannot tell (only the sanitizer build can).
-int64_t HeapBytes() {
-#if defined(LUMI_HEAP_BYTES)
-  return int64_t(__sanitizer_get_current_allocated_bytes());
-#else
-  return -1;
-#endif
-}
 
 class ControlStreamsTest : public testsupport::TPaintedStyleTest {};
 
@@ -261,7 +241,7 @@ TEST_F(ControlStreamsTest, LongLists_ReadPaintedAndFreed_CostInProportionToTheir
   const auto run = [&](const Case& C, int N) {
     const plat::classlib::Bytes binary = plat::classlib::ObjectTextToBinary(C.Text(N));
     TCost cost;
-    const int64_t heldBefore = HeapBytes();
+    const int64_t heldBefore = testsupport::HeapBytesHeld();
     const auto start = testsupport::ThreadCpuTime();
     TMemoryStream in(binary);
     auto* root = dynamic_cast<TvxVisualObject*>(CreateObjectFromStream(nullptr, in));
@@ -269,7 +249,7 @@ TEST_F(ControlStreamsTest, LongLists_ReadPaintedAndFreed_CostInProportionToTheir
     Scene->AddObject(root);
     Scene->PaintRoot(*root, MakeRect(0, 0, 240, 240));
     const auto painted = testsupport::ThreadCpuTime();
-    if (heldBefore >= 0) cost.Held = (HeapBytes() - heldBefore) / N;
+    if (heldBefore >= 0) cost.Held = (testsupport::HeapBytesHeld() - heldBefore) / N;
     cost.Styled = styledIn(styledIn, root);
     const auto counted = testsupport::ThreadCpuTime();
     Scene->RemoveObject(root);
@@ -285,7 +265,8 @@ TEST_F(ControlStreamsTest, LongLists_ReadPaintedAndFreed_CostInProportionToTheir
     const double largeSeconds = std::min(large.Seconds, run(c, 4000).Seconds);
     ASSERT_GT(smallSeconds, 0);
     std::printf("%s: 500 in %.0f ms, 4000 in %.0f ms (%.1fx); %lld bytes held for each of 4000\n", c.What,
-                smallSeconds * 1e3, largeSeconds * 1e3, largeSeconds / smallSeconds, static_cast<long long>(large.Held));
+                smallSeconds * 1e3, largeSeconds * 1e3, largeSeconds / smallSeconds,
+                static_cast<long long>(large.Held));
     EXPECT_LT(largeSeconds, 12 * smallSeconds);
     EXPECT_EQ(large.Styled, small.Styled) << "only the items in view are styled";
     if (large.Held >= 0) {
