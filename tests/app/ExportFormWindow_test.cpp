@@ -4,8 +4,8 @@
 #include "ExportForm.h"
 
 #include <glib.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <ctime>
@@ -36,6 +36,8 @@
 #include "controls/TrackBar.h"
 #include "foundation/Canvas.h"
 #include "foundation/FilterQuartz.h"
+#include "lumi_resources.h"
+#include "model/Object.h"
 #include "scene/Application.h"
 #include "scene/Scene.h"
 #include "scene/Timer.h"
@@ -45,8 +47,6 @@
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
 #include "visual/Text.h"
-#include "lumi_resources.h"
-#include "model/Object.h"
 // Last: the X11 headers define macros that clash with names above.
 #include <gdk/gdkx.h>
 
@@ -84,6 +84,14 @@ struct Answer {
   std::string Text;
   testsupport::DialogWatch Watch;
 };
+
+// Presses the dialog's Save and names File in the chooser that opens.
+void SaveThroughChooser(TfrmExport* Dialog, const std::filesystem::path& File) {
+  Answer chooser("GtkFileChooserDialog",
+                 {{"key", "ctrl+a"}, {"type", "--delay", "30", File.string()}, {"key", "Return"}});
+  Dialog->btnSaveClick(Dialog);
+  EXPECT_TRUE(chooser.Done());
+}
 
 // Pixels of a picture file as ImageMagick decodes them: 0xAARRGGBB, not premultiplied.
 struct TDecoded {
@@ -132,12 +140,15 @@ class ExportDialog : public ::testing::Test {
     SetProcessMessagesProc([] { Application().ProcessMessages(); });
     Main = ReadRenderFixture();
     // A dialog nothing answers would wait for ever: the test fails instead.
-    Guard = g_timeout_add(120000, [](gpointer Data) {
-      ADD_FAILURE() << "a dialog was left unanswered";
-      *static_cast<guint*>(Data) = 0;
-      plat::ui::RequestQuit();
-      return gboolean(G_SOURCE_REMOVE);
-    }, &Guard);
+    Guard = g_timeout_add(
+        120000,
+        [](gpointer Data) {
+          ADD_FAILURE() << "a dialog was left unanswered";
+          *static_cast<guint*>(Data) = 0;
+          plat::ui::RequestQuit();
+          return gboolean(G_SOURCE_REMOVE);
+        },
+        &Guard);
   }
   void TearDown() override {
     if (Guard) g_source_remove(Guard);
@@ -193,16 +204,20 @@ class ExportDialog : public ::testing::Test {
   // Runs Act once the dialog "Render..." shows is on screen, from the loop of its modal showing.
   void WhenShown(std::function<void(TfrmExport&)> Act) {
     OnShown = std::move(Act);
-    Poll = g_timeout_add(50, [](gpointer Data) {
-      auto* t = static_cast<ExportDialog*>(Data);
-      for (int i = 0; i < t->Main->ComponentCount(); ++i)
-        if (auto* d = dynamic_cast<TfrmExport*>(t->Main->Components(i)); d && d->Window().NativeId() && d->Visible()) {
-          t->Poll = 0;
-          t->OnShown(*d);
-          return gboolean(G_SOURCE_REMOVE);
-        }
-      return gboolean(G_SOURCE_CONTINUE);
-    }, this);
+    Poll = g_timeout_add(
+        50,
+        [](gpointer Data) {
+          auto* t = static_cast<ExportDialog*>(Data);
+          for (int i = 0; i < t->Main->ComponentCount(); ++i)
+            if (auto* d = dynamic_cast<TfrmExport*>(t->Main->Components(i));
+                d && d->Window().NativeId() && d->Visible()) {
+              t->Poll = 0;
+              t->OnShown(*d);
+              return gboolean(G_SOURCE_REMOVE);
+            }
+          return gboolean(G_SOURCE_CONTINUE);
+        },
+        this);
   }
 
   TfrmMain* Main = nullptr;
@@ -562,24 +577,22 @@ TEST_F(ExportDialog, Save_RendersTheWholePictureOnlyThen) {
     bool ChooserShown = false, BusyShown = false;
   } seen{written, &Get<TvxAniIndicator>(*d, "UpdateAni")};
   // From the loop the save runs, between the chooser's going and the file's coming: the busy indicator turns.
-  const guint watch = g_timeout_add(10, [](gpointer Data) {
-    auto* s = static_cast<TSeen*>(Data);
-    if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
-    bool chooser = false;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      chooser |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
-    g_list_free(all);
-    s->ChooserShown |= chooser;
-    if (s->ChooserShown && !chooser) s->BusyShown |= s->Busy->Visible() && s->Busy->Enabled();
-    return gboolean(G_SOURCE_CONTINUE);
-  }, &seen);
-  {
-    Answer chooser("GtkFileChooserDialog",
-                   {{"key", "ctrl+a"}, {"type", "--delay", "30", written.string()}, {"key", "Return"}});
-    d->btnSaveClick(d);
-    EXPECT_TRUE(chooser.Done());
-  }
+  const guint watch = g_timeout_add(
+      10,
+      [](gpointer Data) {
+        auto* s = static_cast<TSeen*>(Data);
+        if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
+        bool chooser = false;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next)
+          chooser |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
+        g_list_free(all);
+        s->ChooserShown |= chooser;
+        if (s->ChooserShown && !chooser) s->BusyShown |= s->Busy->Visible() && s->Busy->Enabled();
+        return gboolean(G_SOURCE_CONTINUE);
+      },
+      &seen);
+  SaveThroughChooser(d, written);
   g_source_remove(watch);
   EXPECT_TRUE(seen.BusyShown) << "no busy indicator while the picture was rendered";
   const TDecoded file = Decode(written.string());
@@ -629,30 +642,28 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
     bool ChooserShown = false, ChooserGone = false, BusyShown = false;
   } seen{d, &busy, written};
   // Looks while the file is not written yet, from the loop the save runs.
-  const guint watch = g_timeout_add(20, [](gpointer Data) {
-    auto* s = static_cast<TSeen*>(Data);
-    if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
-    bool chooser = false;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      chooser |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
-    g_list_free(all);
-    s->ChooserShown |= chooser;
-    if (s->ChooserShown && !chooser) s->ChooserGone = true;
-    if (s->ChooserGone && s->Busy->Visible() && s->Busy->Enabled()) {
-      s->BusyShown = true;
-      // A change asked for meanwhile renders once the picture is written, not over it; another save waits.
-      Get<TvxCompoundNumberBox>(*s->Dialog, "numberWidth").SetValue(300);
-      s->Dialog->btnBatchClick(s->Dialog);
-    }
-    return gboolean(G_SOURCE_CONTINUE);
-  }, &seen);
-  {
-    Answer chooser("GtkFileChooserDialog",
-                   {{"key", "ctrl+a"}, {"type", "--delay", "30", written.string()}, {"key", "Return"}});
-    d->btnSaveClick(d);
-    EXPECT_TRUE(chooser.Done());
-  }
+  const guint watch = g_timeout_add(
+      20,
+      [](gpointer Data) {
+        auto* s = static_cast<TSeen*>(Data);
+        if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
+        bool chooser = false;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next)
+          chooser |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
+        g_list_free(all);
+        s->ChooserShown |= chooser;
+        if (s->ChooserShown && !chooser) s->ChooserGone = true;
+        if (s->ChooserGone && s->Busy->Visible() && s->Busy->Enabled()) {
+          s->BusyShown = true;
+          // A change asked for meanwhile renders once the picture is written, not over it; another save waits.
+          Get<TvxCompoundNumberBox>(*s->Dialog, "numberWidth").SetValue(300);
+          s->Dialog->btnBatchClick(s->Dialog);
+        }
+        return gboolean(G_SOURCE_CONTINUE);
+      },
+      &seen);
+  SaveThroughChooser(d, written);
   g_source_remove(watch);
   EXPECT_TRUE(seen.ChooserGone) << "the chooser stayed on screen while the picture was written";
   EXPECT_TRUE(seen.BusyShown) << "no busy indicator while the picture was written";
@@ -735,7 +746,9 @@ TEST_F(ExportDialog, Batch_NamesEachPictureAndNeverOverwrites) {
        },
        out,
        {"x_0.png", "x_1.png", "x_2.png"}},
-      {"index again", [](TfrmExport&) {}, out,
+      {"index again",
+       [](TfrmExport&) {},
+       out,
        {"x_0.png", "x_1.png", "x_2.png", "x_0-1.png", "x_1-1.png", "x_2-1.png"}},
       {"original name beside the originals",
        [&](TfrmExport& D) {
@@ -777,7 +790,7 @@ TEST_F(ExportDialog, Batch_NamesEachPictureAndNeverOverwrites) {
   struct {
     const char* File;
     int Channel;  // the picture's strongest: 16 red, 8 green, 0 blue
-  } const files[] = {{"out/deeper/x_0.png", 16}, {"out/deeper/x_1-1.png", 8}, {"src/a_s.jpg", 16},
+  } const files[] = {{"out/deeper/x_0.png", 16}, {"out/deeper/x_1-1.png", 8},   {"src/a_s.jpg", 16},
                      {"src/c_s.jpg", 0},         {"dates/21 April 10.png", 16}, {"dates/21 April 10-2.png", 0}};
   for (const auto& f : files) {
     const TDecoded pic = Decode((Dir.Path() / f.File).string());
@@ -821,9 +834,9 @@ TEST_F(ExportDialog, Batch_At1024_KeepsMarginsAndAlphaAsAsked) {
     EXPECT_TRUE(IsRed(pic.At(1015, 512))) << c.File;
     for (int y : {20, 1003}) {
       const uint32_t m = pic.At(512, y);
-      const bool marginAsAsked = c.Transparent ? (m >> 24) == 0
-                                               : (m >> 24) == 255 && ((m >> 16) & 255) < 16 &&
-                                                     ((m >> 8) & 255) < 16 && (m & 255) < 16;
+      const bool marginAsAsked =
+          c.Transparent ? (m >> 24) == 0
+                        : (m >> 24) == 255 && ((m >> 16) & 255) < 16 && ((m >> 8) & 255) < 16 && (m & 255) < 16;
       EXPECT_TRUE(marginAsAsked) << c.File << " row " << y << " " << std::hex << m;
     }
   }
@@ -913,7 +926,8 @@ TEST_F(ExportDialog, Batch_NamesThatCannotBeLookedUp_FailTheirPicturesAndTheBatc
   EXPECT_EQ(d->BatchFailures(), 2);
   auto& status = Get<TvxLabel>(*d, "labelStatus");
   EXPECT_TRUE(status.Visible());
-  EXPECT_EQ(Utf16ToUtf8(status.Text()), "2 images could not be written, the first: " + (folder / (prefix + "a.png")).string());
+  EXPECT_EQ(Utf16ToUtf8(status.Text()),
+            "2 images could not be written, the first: " + (folder / (prefix + "a.png")).string());
   EXPECT_TRUE(FilesIn(folder).empty());
   d->Free();
 }
