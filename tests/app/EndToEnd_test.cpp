@@ -534,6 +534,18 @@ class EndToEnd : public ::testing::Test {
     dialog.Windows.insert(exporter);
     return dialog;
   }
+  // Types Side as the picture's width and fills "Save All..."'s panel to write each picture of the list into Out, named
+  // by its index; Start is the caller's to press.
+  void PrepareBatch(const TExportDialog& Dialog, const TControlMap& Map, const std::string& Side,
+                    const std::filesystem::path& Out) {
+    TypeInto(Dialog.Id, Map.Export.at("numberWidth"), Side);
+    RunLoopFor(1000);
+    ClickIn(Dialog.Id, Map.Export.at("btnBatch"));
+    RunLoopFor(1200);
+    ClickIn(Dialog.Id, Map.Export.at("textDestFolder"));
+    Xdotool({"type", "--delay", "20", Out.string()});
+    ClickIn(Dialog.Id, Map.Export.at("autoRenameIndex"));
+  }
   // The file once it is whole: written and read back by another decoder. A copy is kept beside the screenshots.
   TDecoded WaitForPicture(const std::string& Path) {
     TDecoded d;
@@ -1174,14 +1186,8 @@ TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAnd
   Settled("batch-02-listed");
   const TExportDialog dialog = OpenExportDialog(map["btnExport"], "batch-03-dialog");
   ASSERT_NE(dialog.Id, 0u) << "no export dialog";
-  TypeInto(dialog.Id, map.Export.at("numberWidth"), "3000");
-  RunLoopFor(1000);
-  ClickIn(dialog.Id, map.Export.at("btnBatch"));
-  RunLoopFor(1200);
   const std::filesystem::path out = Dir / "out";
-  ClickIn(dialog.Id, map.Export.at("textDestFolder"));
-  Xdotool({"type", "--delay", "20", out.string()});
-  ClickIn(dialog.Id, map.Export.at("autoRenameIndex"));
+  PrepareBatch(dialog, map, "3000", out);
   TPings mainPings(Main, Dir.Path()), dialogPings(dialog.Id, Dir.Path());
   ClickIn(dialog.Id, map.Export.at("btnStart"));
   // Once the first picture is written, the main window is asked to close.
@@ -1229,14 +1235,8 @@ TEST_F(EndToEnd, ADropOnTheMainWindowDuringABatch_IsRefused_AndTheBatchWritesWha
   const auto listed = Settled("batch-drop-02-listed");
   const TExportDialog dialog = OpenExportDialog(map["btnExport"], "batch-drop-03-dialog");
   ASSERT_NE(dialog.Id, 0u) << "no export dialog";
-  TypeInto(dialog.Id, map.Export.at("numberWidth"), "3000");
-  RunLoopFor(1000);
-  ClickIn(dialog.Id, map.Export.at("btnBatch"));
-  RunLoopFor(1200);
   const std::filesystem::path out = Dir / "out";
-  ClickIn(dialog.Id, map.Export.at("textDestFolder"));
-  Xdotool({"type", "--delay", "20", out.string()});
-  ClickIn(dialog.Id, map.Export.at("autoRenameIndex"));
+  PrepareBatch(dialog, map, "3000", out);
   ClickIn(dialog.Id, map.Export.at("btnStart"));
   ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(out / "0.png"); }, 120000));
   EXPECT_EQ(DropFiles({late}, card), "refused");
