@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "MainForm.h"
@@ -213,7 +214,9 @@ void TfrmExport::DescribeClass(TClassBuilder<TfrmExport>& c) {
 
 TfrmExport::TfrmExport(TComponent* AOwner) : TForm(AOwner), FMain(dynamic_cast<TfrmMain*>(AOwner)) {}
 
-TfrmExport::~TfrmExport() = default;
+TfrmExport::~TfrmExport() {
+  if (FPutOffIdle) plat::ui::RemoveIdle(FPutOffIdle);
+}
 
 void TfrmExport::MissingComponent(std::string_view Name) {
   throw EComponentError("The export dialog's layout has no component \"" + std::string(Name) + "\"");
@@ -284,6 +287,29 @@ void TfrmExport::UpdatePreview() {
   FShownHeight = height;
   viewer.Realign();
   viewer.Repaint();
+  // From the loop once this handler is done, not from inside it.
+  if (FPutOff != TPutOff::None && !FPutOffIdle) {
+    const TWeak<TfrmExport> self(this);
+    FPutOffIdle = plat::ui::InstallIdle([self] {
+      if (TfrmExport* dialog = self.Get()) dialog->RunPutOff();
+      return false;
+    });
+  }
+}
+
+bool TfrmExport::PutOffWhileRendering(TPutOff Action) {
+  if (!FMain || !FMain->RenderingPicture()) return false;
+  FPutOff = Action;
+  return true;
+}
+
+void TfrmExport::RunPutOff() {
+  FPutOffIdle = 0;
+  const TPutOff action = std::exchange(FPutOff, TPutOff::None);
+  // Closed meanwhile: the press goes with the dialog.
+  if (ModalResult() != mrNone || !Visible()) return;
+  if (action == TPutOff::Save) btnSaveClick(this);
+  if (action == TPutOff::Start) btnStartClick(this);
 }
 
 void TfrmExport::ScheduleUpdate() {
@@ -370,7 +396,7 @@ void TfrmExport::btnOriginalClick(TPersistent*) {
 }
 
 void TfrmExport::btnSaveClick(TPersistent*) {
-  if (FSaving) return;
+  if (FSaving || PutOffWhileRendering(TPutOff::Save)) return;
   auto& format = Need<TvxCompoundPopupBox>("popupExt");
   const std::string formatText =
       format.ItemIndex() >= 0 && format.ItemIndex() < format.Items().Count() ? Utf8(format.Items().Strings(format.ItemIndex()))
@@ -419,8 +445,9 @@ bool TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string& Name) {
   // The render runs the event loop while it takes long: nothing else saves meanwhile, and no preview replaces it.
   FSaving = true;
   auto picture = std::make_unique<TvxBitmap>(1, 1);
+  bool rendered = false;
   try {
-    main.RenderPictureAnew(width, height, *picture, transparent);
+    rendered = main.RenderPictureAnew(width, height, *picture, transparent);
   } catch (...) {
     if (self) FSaving = false;
     throw;
@@ -433,7 +460,7 @@ bool TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string& Name) {
     busy.SetEnabled(false);
     busy.SetVisible(false);
   }
-  return SaveAnswering(Codec, Name, *picture);
+  return rendered && SaveAnswering(Codec, Name, *picture);
 }
 
 struct TfrmExport::TWrite {
@@ -538,7 +565,7 @@ void TfrmExport::btnSelectDestClick(TPersistent*) {
 }
 
 void TfrmExport::btnStartClick(TPersistent*) {
-  if (FBatchRunning || FSaving) return;
+  if (FBatchRunning || FSaving || PutOffWhileRendering(TPutOff::Start)) return;
   const bool toFolder = CheckedOf(Need<TComponent>("checkDestFolder"));
   std::string dest = Utf8(Need<TvxTextBox>("textDestFolder").Text());
   const std::string prefix = Utf8(Need<TvxCompoundTextBox>("textPrefix").GetData().AsWideString());
@@ -713,11 +740,11 @@ void TfrmExport::btnStartClick(TPersistent*) {
     auto picture = std::make_unique<TvxBitmap>(1, 1);
     const uint64_t changes = main.CardChanges();
     const bool ready = shows(source);
-    if (ready) main.RenderPictureAnew(width, height, *picture, transparent);
+    const bool rendered = ready && main.RenderPictureAnew(width, height, *picture, transparent);
     if (settle()) break;
     if (!self || !liveMain) break;
     // The list changed under the render (the card shows another picture, or none): that file is not written.
-    if (!ready || changes != main.CardChanges() || !shows(source) || !codec) {
+    if (!rendered || changes != main.CardChanges() || !shows(source) || !codec) {
       if (failed(name, i)) break;
       continue;
     }

@@ -99,6 +99,12 @@ class TfrmExport : public TForm {
   TvxPoint PreviewSize(int32_t AWidth, int32_t AHeight);
   // The status line while the batch writes the Number-th of Total pictures to FileName.
   std::u16string ProgressText(const std::string& FileName, int Number, int Total);
+  // Save and Start pressed while the preview renders (from the loop the render runs) wait for the render to end:
+  // a render started inside it would find the renderer busy.
+  enum class TPutOff { None, Save, Start };
+  // True when Action is put off until the preview's render ends.
+  bool PutOffWhileRendering(TPutOff Action);
+  void RunPutOff();
 
   // While the dialog is open its renders reuse the memory of the last: a batch makes pictures of one size in turn.
   plat::classlib::TReuseFreedMemory FReuseMemory;
@@ -113,4 +119,6 @@ class TfrmExport : public TForm {
   int FBatchWritten = 0;
   // The window's close button was pressed during the batch.
   bool FCloseAsked = false;
+  TPutOff FPutOff = TPutOff::None;
+  unsigned FPutOffIdle = 0;
 };

@@ -159,8 +159,9 @@ class TfrmMain : public TForm {
   // ATransparent, with alpha; the window's scene looks as before afterwards.
   void RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
   // The same, but never keeping what ABitmap held: with nothing of the card visible, the picture is the bare
-  // background at the requested size (clear when transparent).
-  void RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
+  // background at the requested size (clear when transparent). False, ABitmap untouched, while another render is
+  // under way: that render's loop asked for this one.
+  bool RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
   // A render is under way: it runs the event loop between its steps when it takes long, and a render asked for
   // meanwhile waits for it.
   bool RenderingPicture() const { return FRenderDepth > 0; }

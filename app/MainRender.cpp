@@ -306,13 +306,16 @@ void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap
   }
 }
 
-void TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
+bool TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
+  // The bare background would pass for a render that found nothing visible.
+  if (RenderingPicture()) return false;
   // A size no render leaves, so a render that found nothing visible shows.
   ABitmap.SetSize(AWidth == 1 && AHeight == 1 ? 2 : 1, 1);
   RenderPicture(AWidth, AHeight, ABitmap, ATransparent);
-  if (ABitmap.Width() == AWidth && ABitmap.Height() == AHeight) return;
+  if (ABitmap.Width() == AWidth && ABitmap.Height() == AHeight) return true;
   ABitmap.SetSize(AWidth, AHeight);
   ABitmap.Clear(ATransparent ? 0 : ColorToPixelOrder(StringToColor3D(ColorOf(Need<TComponent>("backColorButton")))));
+  return true;
 }
 
 void TfrmMain::ReleaseRenderTarget() { FRenderTarget.reset(); }

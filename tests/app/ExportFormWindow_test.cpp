@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "classlib/StrUtils.h"
 #include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
+#include "controls/ColorButton.h"
 #include "controls/Compound.h"
 #include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
@@ -601,11 +603,64 @@ TEST_F(ExportDialog, Save_RendersTheWholePictureOnlyThen) {
   // The preview stays the viewer's size; the file is the picture rendered at its own.
   EXPECT_LE(d->Viewer().Bitmap().Width(), int(d->Viewer().Room().X));
   TvxBitmap whole(1, 1);
-  Main->RenderPictureAnew(W, H, whole, false);
+  ASSERT_TRUE(Main->RenderPictureAnew(W, H, whole, false));
   int differing = 0;
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) differing += !Near(file.At(x, y), whole.GetScanline(y)[x], 2);
   EXPECT_LT(differing, W * H / 1000) << "pixels unlike the render at that size";
+  d->Free();
+}
+
+// Save or Start pressed while the preview is being rendered, from the loop the render runs between its steps: the
+// press waits for the render to end, and the file holds the card, never the bare background.
+TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceTheRenderEnds) {
+  AddPictures({"a.png"});
+  ASSERT_TRUE(Main->WaitForPictures(20000));
+  TfrmExport* d = Make();
+  Check(*d, "checkProp", false);
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(800);
+  Get<TvxCompoundNumberBox>(*d, "numberHeight").SetValue(600);
+  // Transparent: the render sets the background colour meanwhile, and that colour's handler presses the button, as
+  // a click the render's loop dispatched would.
+  Check(*d, "checkTransparent", true);
+  Get<TTimer>(*d, "UpdateTimer").SetEnabled(false);
+  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16((Dir.Path() / "batch").string()));
+  fs::create_directories(Dir.Path() / "batch");
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
+  auto& colour = Get<TvxColorButton>(*Main, "backColorButton");
+  const TNotifyEvent own = colour.OnChange;
+  const struct {
+    bool Save;
+    fs::path File;
+  } cases[] = {{true, Dir.Path() / "saved.png"}, {false, Dir.Path() / "batch" / "a.png"}};
+  for (const auto& c : cases) {
+    std::optional<Answer> chooser;
+    if (c.Save)
+      chooser.emplace("GtkFileChooserDialog", std::vector<std::vector<std::string>>{
+                                                  {"key", "ctrl+a"}, {"type", "--delay", "30", c.File.string()},
+                                                  {"key", "Return"}});
+    bool pressed = false;
+    colour.OnChange = [&](TPersistent* Sender) {
+      if (own) own(Sender);
+      if (pressed || !Main->RenderingPicture()) return;
+      pressed = true;
+      if (c.Save)
+        d->btnSaveClick(d);
+      else
+        d->btnStartClick(d);
+    };
+    d->UpdatePreview();
+    colour.OnChange = own;
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(RunLoopUntil([&] { return fs::exists(c.File) && !d->BatchRunning(); }, 60000)) << c.File;
+    const TDecoded pic = Decode(c.File.string());
+    ASSERT_EQ(pic.Width, 800) << c.File;
+    EXPECT_TRUE(IsRed(pic.At(400, 300)) && pic.At(400, 300) >> 24 == 255) << c.File << ": no card in the picture";
+    if (chooser) {
+      EXPECT_TRUE(chooser->Done());
+    }
+  }
   d->Free();
 }
 
