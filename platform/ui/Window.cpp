@@ -144,6 +144,8 @@ void ApplyGeometry(WImpl* I) {
 void DestroyWhenIdle(GtkWidget* Win) {
   if (PaintDepth == 0) {
     gtk_widget_destroy(Win);
+    // Gone from the screen now, not when the loop next runs: the program may be ending, with its cleanup to do.
+    gdk_display_flush(gdk_display_get_default());
     return;
   }
   g_idle_add(
@@ -262,7 +264,10 @@ void Window::SetTransparent(bool Value) {
 bool Window::Transparent() const { return FImpl->Transparent; }
 
 void Window::Show() { gtk_widget_show(FImpl->Win); }
-void Window::Hide() { gtk_widget_hide(FImpl->Win); }
+void Window::Hide() {
+  gtk_widget_hide(FImpl->Win);
+  gdk_display_flush(gdk_display_get_default());
+}
 bool Window::Visible() const { return gtk_widget_get_visible(FImpl->Win); }
 
 void Window::SetModal(bool Value) { gtk_window_set_modal(GTK_WINDOW(FImpl->Win), Value); }

@@ -4,8 +4,9 @@
 //   lumi_x_peer clip-set TEXT     owns the clipboard with TEXT until its text was taken once (or 10 s passed)
 //   lumi_x_peer bind KEYSYM...    puts the keys on free key codes of the keyboard map for good (a keyboard that
 //                                 has them), so typing them needs no passing remap a program may read too late
-//   lumi_x_peer pings WINDOW OUT  pings the window as a window manager does (_NET_WM_PING) until SIGTERM, then
-//                                 writes to OUT how many pings were answered and the longest any waited, in ms
+//   lumi_x_peer pings WINDOW OUT  pings the window as a window manager does (_NET_WM_PING) while it is on screen,
+//                                 until SIGTERM; then writes to OUT how many pings were answered and the longest
+//                                 any waited, in ms
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -148,12 +149,13 @@ int Pings(Window Target, const char* Out) {
   using Clock = std::chrono::steady_clock;
   long Sequence = 0;
   bool Waiting = false;
+  bool Shown = true;
   Clock::time_point Sent{};
   double Longest = 0;
   int Answered = 0;
   const auto Ms = [](Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
   while (!Stopped) {
-    if (!Waiting && Ms(Clock::now() - Sent) >= 50) {
+    if (Shown && !Waiting && Ms(Clock::now() - Sent) >= 50) {
       XEvent E{};
       E.xclient.type = ClientMessage;
       E.xclient.window = Target;
@@ -170,6 +172,14 @@ int Pings(Window Target, const char* Out) {
     while (XPending(Dpy)) {
       XEvent E;
       XNextEvent(Dpy, &E);
+      // A window manager pings no window that is gone from the screen, nor waits for its answer.
+      if ((E.type == UnmapNotify && E.xunmap.window == Target) ||
+          (E.type == DestroyNotify && E.xdestroywindow.window == Target)) {
+        if (Waiting) Longest = std::max(Longest, Ms(Clock::now() - Sent));
+        Waiting = false;
+        Shown = false;
+      }
+      if (E.type == MapNotify && E.xmap.window == Target) Shown = true;
       if (E.type == ClientMessage && Waiting && E.xclient.message_type == A("WM_PROTOCOLS") &&
           Atom(E.xclient.data.l[0]) == A("_NET_WM_PING") && E.xclient.data.l[1] == Sequence) {
         Waiting = false;
