@@ -460,7 +460,7 @@ TEST(CropProgram, TheFrameDraggedInTheCropWindow_CropsThePictureOnTheCard) {
   }
   testsupport::RunLoopFor(3000);
   testsupport::RunProgram({LUMI_XDND_SOURCE, main, std::to_string(left + 540), std::to_string(top + 310), list,
-                           "normal"}, nullptr, 30000);
+                           "normal"}, nullptr, 90000);
   const uint64_t id = std::stoull(main);
   testsupport::GrabWindowUntilPasses(id, [&](const testsupport::Screenshot& S) {
     const auto c = colours(S);

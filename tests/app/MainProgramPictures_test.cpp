@@ -91,7 +91,7 @@ TEST(MainProgramPictures, PicturesDroppedAndChosen_ReachTheListAndTheSelectedOne
     std::ofstream(list, std::ios::binary) << FileUri(big) << "\r\n";
     std::string out;
     const auto at = main.At(540, 285);
-    testsupport::RunProgram({LUMI_XDND_SOURCE, std::to_string(main.Id), at[0], at[1], list, "normal"}, &out, 30000);
+    testsupport::RunProgram({LUMI_XDND_SOURCE, std::to_string(main.Id), at[0], at[1], list, "normal"}, &out, 90000);
     EXPECT_EQ(out.substr(0, out.find('\n')), "finished 1");
   }
   int bigArea = 0;

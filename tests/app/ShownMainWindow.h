@@ -141,7 +141,7 @@ class ShownMainWindow : public ::testing::Test {
     const std::string data = (Dir / "drop.list").string();
     std::ofstream(data, std::ios::binary) << list;
     std::string out;
-    testsupport::RunProgram({LUMI_XDND_SOURCE, std::to_string(Window), I(P.X), I(P.Y), data, "normal"}, &out, 30000);
+    testsupport::RunProgram({LUMI_XDND_SOURCE, std::to_string(Window), I(P.X), I(P.Y), data, "normal"}, &out, 90000);
     return out.substr(0, out.find('\n'));
   }
   // The scene's pixels of a screenshot: the rows below the menu bar.

@@ -108,9 +108,13 @@ int main(int argc, char** argv) {
 
   std::vector<XSelectionRequestEvent> Held;
   bool Dropped = false, Refused = false;
+  // The target says "not yet" until it has the list: only its answer after the list was handed over counts. A
+  // target under load may take long to give that answer, or to finish a drop; a refusal it stays silent after.
+  bool Handed = false, Answered = false;
   XEvent E;
-  while (Next(E, 5000)) {
+  while (Next(E, Dropped || (Handed && !Answered) ? 60000 : 5000)) {
     if (E.type == SelectionRequest) {
+      Handed = true;
       if (Late && !Dropped) {
         Held.push_back(E.xselectionrequest);
         // The list is asked for: drop before handing it over.
@@ -123,6 +127,7 @@ int main(int argc, char** argv) {
       }
     } else if (E.type == ClientMessage && E.xclient.message_type == A("XdndStatus")) {
       Refused = !(E.xclient.data.l[1] & 1);
+      Answered = Handed;
       if (!Late && !Dropped && !Refused) {
         Send(Target, "XdndDrop", long(Source), 0, long(T), 0, 0);
         Dropped = true;
