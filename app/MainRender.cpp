@@ -281,13 +281,14 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   paintLayer();
   rendered.PaintFitted(plan, white, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer);
   KeepAnswering();
-  ABitmap.SetSize(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y) {
-    const uint32_t* onBlack = black.GetScanline(y);
+  // Matted in place of the render on black, whose pixels the picture then takes: no third picture that large.
+  for (int32_t y = 0; y < black.Height(); ++y) {
+    uint32_t* onBlack = black.GetScanline(y);
     const uint32_t* onWhite = white.GetScanline(y);
-    uint32_t* out = ABitmap.GetScanline(y);
-    for (int32_t x = 0; x < AWidth; ++x) out[x] = MattePixel(onBlack[x], onWhite[x]);
+    for (int32_t x = 0; x < black.Width(); ++x) onBlack[x] = MattePixel(onBlack[x], onWhite[x]);
+    KeepAnswering();
   }
+  ABitmap.TakePixels(black);
 }
 
 void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {

@@ -39,13 +39,16 @@ TvxRect ContentBox(const TBitmap& ABitmap) {
     else
       row = ABitmap.GetScanline(y);
     if (!row) continue;
-    for (int32_t x = 0; x < ABitmap.Width(); ++x) {
-      if ((row[x] >> 24) == 0) continue;
-      left = std::min(left, x);
-      top = std::min(top, y);
-      right = std::max(right, x);
-      bottom = std::max(bottom, y);
-    }
+    // Only the clear pixels at either end are looked at: a large render is mostly its content.
+    int32_t first = 0;
+    while (first < ABitmap.Width() && (row[first] >> 24) == 0) ++first;
+    if (first == ABitmap.Width()) continue;
+    int32_t last = ABitmap.Width() - 1;
+    while ((row[last] >> 24) == 0) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
   }
   return TvxRect{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                  static_cast<float>(bottom)};
