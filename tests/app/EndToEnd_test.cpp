@@ -1234,7 +1234,12 @@ TEST_F(EndToEnd, ADropOnTheMainWindowDuringABatch_IsRefused_AndTheBatchWritesWha
   const auto start = Settled("batch-drop-01-start");
   const TvxPoint card = Centroid(start, 0xFF5C5C5C, map.Middle);
   EXPECT_EQ(DropFiles(files, card), "finished 1");
-  const auto listed = Settled("batch-drop-02-listed");
+  // Once the list shows each picture: its thumbnails load in the background, after the card has settled.
+  const auto listed = SceneWhen(
+      [&](const auto& P) {
+        for (const uint32_t c : colours) EXPECT_GT(CountNear(P, c, map.List), 3000) << std::hex << c;
+      },
+      "batch-drop-02-listed");
   const TExportDialog dialog = OpenExportDialog(map["btnExport"], "batch-drop-03-dialog");
   ASSERT_NE(dialog.Id, 0u) << "no export dialog";
   const std::filesystem::path out = Dir / "out";
@@ -1252,7 +1257,8 @@ TEST_F(EndToEnd, ADropOnTheMainWindowDuringABatch_IsRefused_AndTheBatchWritesWha
     EXPECT_GT(d.Count(colours[i]), 1000000) << i;
     EXPECT_EQ(d.Count(Yellow), 0) << i;
   }
-  EXPECT_LT(Changed(Settled("batch-drop-04-after"), listed, map.List), 50) << "the list changed";
+  SceneWhen([&](const auto& P) { EXPECT_LT(Changed(P, listed, map.List), 50) << "the list changed"; },
+            "batch-drop-04-after");
   ExitProgram();
 }
 
