@@ -95,6 +95,16 @@ void SaveThroughChooser(TfrmExport* Dialog, const std::filesystem::path& File) {
   EXPECT_TRUE(chooser.Done());
 }
 
+// A file chooser is on screen.
+bool ChooserOnScreen() {
+  bool shown = false;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    shown |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
+  g_list_free(all);
+  return shown;
+}
+
 // Pixels of a picture file as ImageMagick decodes them: 0xAARRGGBB, not premultiplied.
 struct TDecoded {
   int Width = 0, Height = 0;
@@ -584,11 +594,7 @@ TEST_F(ExportDialog, Save_RendersTheWholePictureOnlyThen) {
       [](gpointer Data) {
         auto* s = static_cast<TSeen*>(Data);
         if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
-        bool chooser = false;
-        GList* all = gtk_window_list_toplevels();
-        for (GList* l = all; l; l = l->next)
-          chooser |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
-        g_list_free(all);
+        const bool chooser = ChooserOnScreen();
         s->ChooserShown |= chooser;
         if (s->ChooserShown && !chooser) s->BusyShown |= s->Busy->Visible() && s->Busy->Enabled();
         return gboolean(G_SOURCE_CONTINUE);
@@ -702,11 +708,7 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
       [](gpointer Data) {
         auto* s = static_cast<TSeen*>(Data);
         if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
-        bool chooser = false;
-        GList* all = gtk_window_list_toplevels();
-        for (GList* l = all; l; l = l->next)
-          chooser |= GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data));
-        g_list_free(all);
+        const bool chooser = ChooserOnScreen();
         s->ChooserShown |= chooser;
         if (s->ChooserShown && !chooser) s->ChooserGone = true;
         if (s->ChooserGone && s->Busy->Visible() && s->Busy->Enabled()) {
