@@ -97,7 +97,7 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   // Kept for a dialog's renders only: a big export's framebuffer and read-back are not kept idle.
-  if (Operation == opRemove && dynamic_cast<TfrmExport*>(AComponent)) FRenderTarget.reset();
+  if (Operation == opRemove && dynamic_cast<TfrmExport*>(AComponent)) ReleaseRenderTarget();
 }
 
 void TfrmMain::Loaded() {

@@ -278,8 +278,9 @@ class TfrmMain : public TForm {
   TWeak<TfrmCrop> FCropForm;
   std::shared_ptr<TPictureQueue> FPictureQueue;
   // What RenderPicture renders through while an export dialog is open: its GL context and the textures in it serve
-  // every preview and every picture of a batch.
+  // every preview and every picture of a batch; so does the picture a render is fitted from.
   std::unique_ptr<TdxBitmap> FRenderTarget;
+  std::unique_ptr<TvxBitmap> FRenderScratch;
   TPictureRequest FCardPicture;
   uint64_t FCardChanges = 0;
   std::shared_ptr<TPictureDecoder> FDecoder;

@@ -250,6 +250,7 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   preview.Repaint();
   layer.Repaint();
   if (!FRenderTarget) FRenderTarget = std::make_unique<TdxBitmap>(1, 1);
+  if (!FRenderScratch) FRenderScratch = std::make_unique<TvxBitmap>(1, 1);
   TdxFitPlan plan;
   if (!rendered.PlanFit(AWidth, AHeight, plan, FRenderTarget.get())) {
     // Nothing shows: an opaque target stays as it was, a transparent one is clear.
@@ -268,18 +269,21 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   };
   paintLayer();
   if (!ATransparent) {
-    rendered.PaintFitted(plan, ABitmap, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer);
+    rendered.PaintFitted(plan, ABitmap, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer,
+                       FRenderScratch.get());
     return;
   }
   TvxBitmap black(1, 1), white(1, 1);
-  rendered.PaintFitted(plan, black, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer);
+  rendered.PaintFitted(plan, black, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer,
+                       FRenderScratch.get());
   KeepAnswering();
   // The layer itself is the same on white: only the background the render clears to changes.
   color = "#FFFFFFFF";
   SetColorOf(colorButton, color);
   SetPropValue(layer, "Fill.Color", color);
   paintLayer();
-  rendered.PaintFitted(plan, white, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer);
+  rendered.PaintFitted(plan, white, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer,
+                       FRenderScratch.get());
   KeepAnswering();
   // Matted in place of the render on black, whose pixels the picture then takes: no third picture that large.
   for (int32_t y = 0; y < black.Height(); ++y) {
@@ -319,7 +323,10 @@ bool TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   return true;
 }
 
-void TfrmMain::ReleaseRenderTarget() { FRenderTarget.reset(); }
+void TfrmMain::ReleaseRenderTarget() {
+  FRenderTarget.reset();
+  FRenderScratch.reset();
+}
 
 void TfrmMain::Button2Click(TPersistent*) {
   const auto layout = resources::FindResource("frmexport");

@@ -278,9 +278,13 @@ void TdxCustomObjectLayer::PaintScene() {
 
 bool TdxCustomObjectLayer::PaintQueuedPart(int64_t APixels) {
   if (FPainting) return !FQueue.empty();
-  if (Buffer().Width() != BufferWidth() || Buffer().Height() != BufferHeight()) {
+  const auto sized = [this] { return Buffer().Width() == BufferWidth() && Buffer().Height() == BufferHeight(); };
+  if (!sized()) {
     QueueWholeBuffer();
     SizeBuffer();
+    // A new buffer's pixels are all touched in the making: a step of its own. (One that could not be made is
+    // painted at the size it has, as before.)
+    if (sized()) return !FQueue.empty();
   }
   if (FQueue.empty()) return false;
   float top = FQueue.front().Top;

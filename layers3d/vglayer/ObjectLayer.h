@@ -91,10 +91,10 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   // Paints the queued rectangles into the canvas and empties the queue; rectangles queued meanwhile wait for the
   // next paint. Nothing while a paint runs.
   virtual void PaintScene();
-  // Brings the buffer to its wanted size and paints the top rows of what is queued, about APixels of them, into
-  // the texture's pixels; the rest stays queued. A caller that must keep its window answering while a large
-  // buffer is painted (an export) paints it in such steps and runs the event loop between them. True while
-  // something is still queued.
+  // Brings the buffer to its wanted size (a step of its own) or else paints the top rows of what is queued, about
+  // APixels of them, into the texture's pixels; the rest stays queued. A caller that must keep its window answering
+  // while a large buffer is painted (an export) paints it in such steps and runs the event loop between them. True
+  // while something is still queued.
   bool PaintQueuedPart(int64_t APixels);
   // The first root covers the buffer whatever its scale.
   void FitRootToBuffer();

@@ -233,12 +233,14 @@ class TdxVisualObject : public TdxObject {
   // picture is rendered at (APlan.Scale) before it is. PlanFit renders the extent small to find what shows;
   // false when nothing (or a single pixel) does. PaintFitted renders APlan into ABitmap, AWidth x AHeight.
   // The picture is rendered in bands of at most BandPixels, AStep running between them: a caller keeps its
-  // window answering through a large render, whose read-back is never whole at once.
+  // window answering through a large render, whose read-back is never whole at once. AScratch, when given, holds
+  // the render before it is fitted, and is kept for the next one: a batch takes no fresh pages for it per picture.
   static constexpr int32_t ProbeSide = 1024;
   static constexpr int64_t BandPixels = int64_t(1) << 20;
   bool PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan, TdxBitmap* ATarget = nullptr);
   void PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight,
-                   uint32_t AClearColor, TdxBitmap* ATarget = nullptr, const std::function<void()>& AStep = {});
+                   uint32_t AClearColor, TdxBitmap* ATarget = nullptr, const std::function<void()>& AStep = {},
+                   TvxBitmap* AScratch = nullptr);
   // ARegion rendered fitted into AWidth x AHeight, its proportions kept (as RenderRegionToBitmap renders it), into
   // AOut, top row first, band by band.
   void RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight, TvxBitmap& AOut,

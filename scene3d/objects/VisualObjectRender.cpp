@@ -290,7 +290,10 @@ void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, 
                                               float(std::min(AHeight, MaxTextureSize()))});
   const int32_t width = std::max(1, SaturatingRound<int32_t>(RectWidth(ARegion) * k));
   const int32_t height = std::max(1, SaturatingRound<int32_t>(RectHeight(ARegion) * k));
+  const bool fresh = AOut.Width() != width || AOut.Height() != height;
   AOut.SetSize(width, height);
+  // A fresh picture's pages were all touched by its making, as long as a band takes.
+  if (fresh && AStep) AStep();
   const int32_t bandRows = std::max<int32_t>(1, int32_t(BandPixels / std::max<int64_t>(width, 1)));
   for (int32_t top = 0; top < height; top += bandRows) {
     const int32_t rows = std::min(bandRows, height - top);
@@ -311,15 +314,23 @@ void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, 
 }
 
 void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight,
-                                  uint32_t AClearColor, TdxBitmap* ATarget, const std::function<void()>& AStep) {
+                                  uint32_t AClearColor, TdxBitmap* ATarget, const std::function<void()>& AStep,
+                                  TvxBitmap* AScratch) {
   std::unique_ptr<TdxBitmap> own;
   if (!ATarget) {
     own = std::make_unique<TdxBitmap>(1, 1);
     ATarget = own.get();
   }
+  std::unique_ptr<TvxBitmap> ownScratch;
+  if (!AScratch) {
+    ownScratch = std::make_unique<TvxBitmap>(1, 1);
+    AScratch = ownScratch.get();
+  }
+  TvxBitmap& scratch = *AScratch;
+  const auto step = [&] {
+    if (AStep) AStep();
+  };
   const TvxRect target{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)};
-  ABitmap.SetSize(AWidth, AHeight);
-  TvxBitmap scratch(1, 1);
   TvxRect source{};
   int32_t width = APlan.Width, height = APlan.Height;
   for (int attempt = 0;; ++attempt) {
@@ -339,11 +350,29 @@ void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, i
     width = SaturatingRound<int32_t>(float(width) / ratio);
     height = SaturatingRound<int32_t>(float(height) / ratio);
   }
+  step();
+  // Made, cleared and drawn into a step at a time: each is a pass over a picture that may be hundreds of megabytes.
+  const bool fresh = ABitmap.Width() != AWidth || ABitmap.Height() != AHeight;
+  ABitmap.SetSize(AWidth, AHeight);
+  if (fresh) step();
   ABitmap.Clear(ColorToPixelOrder(AClearColor));
   if (source.Right <= source.Left || source.Bottom <= source.Top) return;
   TvxRect dest = source;
   FitRect(dest, target);
-  if (TvxCanvas* c = ABitmap.Canvas()) c->DrawBitmap(&scratch, source, dest, 1, true);
+  TvxCanvas* c = ABitmap.Canvas();
+  if (!c) return;
+  step();
+  const int32_t bandRows = std::max<int32_t>(1, int32_t(BandPixels / std::max<int64_t>(AWidth, 1)));
+  for (int32_t top = 0; top < AHeight; top += bandRows) {
+    const int32_t bottom = std::min(AHeight, top + bandRows);
+    if (float(bottom) > dest.Top && float(top) < dest.Bottom) {
+      const int32_t state = c->SaveState();
+      c->IntersectClipRect({0, float(top), float(AWidth), float(bottom)});
+      c->DrawBitmap(&scratch, source, dest, 1, true);
+      c->RestoreState(state);
+    }
+    if (bottom < AHeight) step();
+  }
 }
 
 void TdxVisualObject::PaintToBitmap(TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight, uint32_t AClearColor,

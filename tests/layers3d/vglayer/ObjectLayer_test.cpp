@@ -395,6 +395,21 @@ TEST_F(ObjectLayer, Detail_IsWhatTheTreesHostAnswers_WithinItsRange_ARepaintOfTh
   EXPECT_EQ(Layer->GetDetail(), TvxEffect::MaxDetail);
 }
 
+// A layer grown before an export's steps: the new buffer, a pass over every pixel, is made in a step of its own,
+// and the steps after it paint it whole.
+TEST_F(ObjectLayer, PaintQueuedPart_OfAGrownLayer_MakesTheBufferAloneFirst_ThenPaintsItWhole) {
+  Scene->RenderScene();
+  Layer->SetWidth(Layer->Width() * 2);
+  const int paints = VRoot->Paints;
+  EXPECT_TRUE(Layer->PaintQueuedPart(400 * 10));
+  EXPECT_EQ(Layer->Buffer().Width(), 400);
+  EXPECT_EQ(VRoot->Paints, paints) << "painted in the step that made the buffer";
+  int steps = 0;
+  while (Layer->PaintQueuedPart(400 * 10)) ASSERT_LE(++steps, 20) << "the queue never runs out";
+  EXPECT_GT(VRoot->Paints, paints);
+  EXPECT_EQ(Texel(20, 20), Red);
+}
+
 TEST_F(ObjectLayer, FitRoot_TheFirstRootCoversTheBufferByItsScale_HalvesToEven) {
   VRoot->Scale().SetPoint({2, 2});
   Layer->SetWidth(1001);
