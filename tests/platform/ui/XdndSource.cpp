@@ -108,11 +108,15 @@ int main(int argc, char** argv) {
 
   std::vector<XSelectionRequestEvent> Held;
   bool Dropped = false, Refused = false;
-  // The target says "not yet" until it has the list: only its answer after the list was handed over counts. A
-  // target under load may take long to give that answer, or to finish a drop; a refusal it stays silent after.
+  // The target answers the position "not yet" until it has the list, and again once it has it: only an answer
+  // after the first, with the list handed over, counts (the first may reach us after the list was asked for, sent
+  // before the list reached the target). A target under load may take long to ask for the list, to answer once it
+  // has it, or to finish a drop; a refusal it stays silent after, and one without the list asked for is believed
+  // only after the longer wait.
   bool Handed = false, Answered = false;
+  int Answers = 0;
   XEvent E;
-  while (Next(E, Dropped || (Handed && !Answered) ? 60000 : 5000)) {
+  while (Next(E, Dropped || (Handed && !Answered) ? 60000 : !Answered ? 30000 : 5000)) {
     if (E.type == SelectionRequest) {
       Handed = true;
       if (Late && !Dropped) {
@@ -127,7 +131,7 @@ int main(int argc, char** argv) {
       }
     } else if (E.type == ClientMessage && E.xclient.message_type == A("XdndStatus")) {
       Refused = !(E.xclient.data.l[1] & 1);
-      Answered = Handed;
+      Answered = ++Answers > 1 && Handed;
       if (!Late && !Dropped && !Refused) {
         Send(Target, "XdndDrop", long(Source), 0, long(T), 0, 0);
         Dropped = true;
