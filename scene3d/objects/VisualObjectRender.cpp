@@ -64,6 +64,11 @@ TdxCanvas* SceneCanvasSeeingNow(IdxHost* Scene) {
   return canvas;
 }
 
+// Rows of a band of a picture Width wide: at most BandPixels, at least one row.
+int32_t BandRows(int32_t Width) {
+  return std::max<int32_t>(1, int32_t(TdxVisualObject::BandPixels / std::max<int64_t>(Width, 1)));
+}
+
 }  // namespace
 
 void TdxVisualObject::SetOverrideCanvas(TdxCanvas* Value) {
@@ -294,7 +299,7 @@ void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, 
   AOut.SetSize(width, height);
   // A fresh picture's pages were all touched by its making, as long as a band takes.
   if (fresh && AStep) AStep();
-  const int32_t bandRows = std::max<int32_t>(1, int32_t(BandPixels / std::max<int64_t>(width, 1)));
+  const int32_t bandRows = BandRows(width);
   for (int32_t top = 0; top < height; top += bandRows) {
     const int32_t rows = std::min(bandRows, height - top);
     // A band's part of the screen is its rows at the whole render's scale; asked a pixel wider than it comes out,
@@ -362,7 +367,7 @@ void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, i
   TvxCanvas* c = ABitmap.Canvas();
   if (!c) return;
   step();
-  const int32_t bandRows = std::max<int32_t>(1, int32_t(BandPixels / std::max<int64_t>(AWidth, 1)));
+  const int32_t bandRows = BandRows(AWidth);
   for (int32_t top = 0; top < AHeight; top += bandRows) {
     const int32_t bottom = std::min(AHeight, top + bandRows);
     if (float(bottom) > dest.Top && float(top) < dest.Bottom) {
