@@ -9,6 +9,8 @@
 //   - a batch of 20 camera photos at 3000 x 3000 on two and on four cores, with the processor time it used.
 // Needs a display (xvfb-run).
 #include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <time.h>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -45,6 +47,7 @@
 #include "scene/Application.h"
 #include "scene/Scene3D.h"
 #include "scene/Timer.h"
+#include "ui/EventLoop.h"
 #include "ui/Window.h"
 
 namespace {
@@ -126,6 +129,16 @@ double Best(benchmark::State& State, const std::function<void()>& Run, const std
   }
   return B;
 }
+// The same for work that times itself: Run answers its seconds.
+double BestTimed(benchmark::State& State, const std::function<double()>& Run) {
+  double B = 1e30;
+  for (auto _ : State) {
+    const double T = Run();
+    State.SetIterationTime(T);
+    B = std::min(B, T);
+  }
+  return B;
+}
 
 // As the export dialog does for a Save right after it opens: its memory is reused within the render, and goes back
 // to the system at the end.
@@ -161,6 +174,123 @@ void BM_OursCameraExport(benchmark::State& State, int Width, const std::string& 
     peak = std::max(peak, double(StatusKb("VmHWM:") - before) / 1024);
   });
   PeakMb[Key] = peak;
+}
+
+// How long the program's event loop went unrun: a timer of the highest priority fires every 10 ms while the loop
+// runs, and the longest time between two firings is the longest a window waited for an answer. The main thread's
+// processor time over that stretch is kept too: on shared cores the wall time holds the other work as well.
+class TLoopWatch {
+ public:
+  TLoopWatch() {
+    Mark();
+    FSource = g_timeout_add_full(G_PRIORITY_HIGH, 10, Fire, this, nullptr);
+  }
+  ~TLoopWatch() { g_source_remove(FSource); }
+  double LongestMs = 0, LongestCpuMs = 0;
+
+ private:
+  static double Now(clockid_t Clock) {
+    timespec t{};
+    clock_gettime(Clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
+  void Mark() {
+    FWall = Now(CLOCK_MONOTONIC);
+    FCpu = Now(CLOCK_THREAD_CPUTIME_ID);
+  }
+  static gboolean Fire(gpointer Data) {
+    auto* w = static_cast<TLoopWatch*>(Data);
+    const double wall = Now(CLOCK_MONOTONIC) - w->FWall, cpu = Now(CLOCK_THREAD_CPUTIME_ID) - w->FCpu;
+    w->LongestMs = std::max(w->LongestMs, wall);
+    w->LongestCpuMs = std::max(w->LongestCpuMs, cpu);
+    w->Mark();
+    return G_SOURCE_CONTINUE;
+  }
+  guint FSource = 0;
+  double FWall = 0, FCpu = 0;
+};
+
+// Answers the next save chooser with File as a user does, and notes when.
+class TChooserAnswer {
+ public:
+  explicit TChooserAnswer(std::string File) : FFile(std::move(File)) {
+    FSource = g_timeout_add(20, Poll, this);
+  }
+  ~TChooserAnswer() {
+    if (FSource) g_source_remove(FSource);
+  }
+  std::chrono::steady_clock::time_point Answered{};
+
+ private:
+  static gboolean Poll(gpointer Data) {
+    auto* a = static_cast<TChooserAnswer*>(Data);
+    GtkWidget* chooser = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) chooser = GTK_WIDGET(l->data);
+    g_list_free(all);
+    if (!chooser) return G_SOURCE_CONTINUE;
+    // The chooser changes its folder in the background: the name is given first, the answer once it shows it.
+    if (!a->FNamed) {
+      a->FNamed = true;
+      const std::filesystem::path file(a->FFile);
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), file.parent_path().c_str());
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), file.filename().c_str());
+      return G_SOURCE_CONTINUE;
+    }
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+    gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));
+    const std::filesystem::path file(a->FFile);
+    const bool there = folder && name && file.parent_path() == folder && file.filename() == name;
+    g_free(folder);
+    g_free(name);
+    if (!there) return G_SOURCE_CONTINUE;
+    a->FSource = 0;
+    a->Answered = std::chrono::steady_clock::now();
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    return G_SOURCE_REMOVE;
+  }
+  std::string FFile;
+  guint FSource = 0;
+  bool FNamed = false;
+};
+
+// The export dialog's own Save in the program's window, as a user makes it: the dialog open over the shown main
+// window at the size typed, its preview rendered, Save pressed and the chooser answered; timed from the answer to
+// the file closed, the longest the loop went unrun meanwhile kept beside it.
+std::map<std::string, double> LongestGapMs, LongestGapCpuMs;
+void BM_OursDialogSave(benchmark::State& State, int Width, const char* Format, const std::string& Key) {
+  ShowCameraPhoto();
+  Main->Show();
+  auto* dialog = new TfrmExport(Main);
+  TMemoryStream stream = Layout("frmexport");
+  dialog->ReadLayout(stream);
+  SetPropValue(*dialog->Component<TComponent>("checkTransparent"), "IsChecked", false);
+  SetPropValue(*dialog->Component<TComponent>("popupExt"), "ItemIndex", std::string(Format) == "jpeg" ? 1 : 0);
+  dialog->UpdatePreview();
+  dialog->Show();
+  SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(Width));
+  // The preview of the size typed, as the dialog renders it half a second after the typing.
+  while (dialog->Component<TTimer>("UpdateTimer")->Enabled()) plat::ui::IterateMainLoop(true);
+  const std::string file = (Dir() / ("dialog-" + std::to_string(Width) + "." + Format)).string();
+  double gap = 0, gapCpu = 0;
+  Seconds[Key] = BestTimed(State, [&] {
+    std::filesystem::remove(file);
+    TChooserAnswer answer(file);
+    TLoopWatch watch;
+    dialog->btnSaveClick(dialog);
+    const auto done = std::chrono::steady_clock::now();
+    if (!std::filesystem::exists(file)) State.SkipWithError("the dialog wrote no file");
+    gap = std::max(gap, watch.LongestMs);
+    gapCpu = std::max(gapCpu, watch.LongestCpuMs);
+    return std::chrono::duration<double>(done - answer.Answered).count();
+  });
+  LongestGapMs[Key] = gap;
+  LongestGapCpuMs[Key] = gapCpu;
+  dialog->Free();
+}
+void BM_OursDialogSaveCameraAt8192(benchmark::State& State) {
+  BM_OursDialogSave(State, 8192, "jpeg", "camera8192/dialog");
 }
 void BM_OursCameraAt4000(benchmark::State& State) { BM_OursCameraExport(State, 4000, "camera4000/ours"); }
 void BM_OursCameraAt8192(benchmark::State& State) { BM_OursCameraExport(State, 8192, "camera8192/ours"); }
@@ -364,6 +494,7 @@ LUMI_EXPORT_BENCH(BM_OursCameraAt4000);
 LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt4000);
 LUMI_EXPORT_BENCH(BM_OursCameraAt8192);
 LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt8192);
+LUMI_EXPORT_BENCH(BM_OursDialogSaveCameraAt8192);
 LUMI_EXPORT_BENCH(BM_OursExportOneAt1024);
 LUMI_EXPORT_BENCH(BM_OursBatchOf1);
 LUMI_EXPORT_BENCH(BM_OursBatchOf20);
@@ -388,6 +519,15 @@ void PrintRatios() {
     std::printf("%s peak memory: ours %.0f MB above what the program held, imagemagick %.0f MB (its process)%s\n", work,
                 ours->second, peer == PeakMb.end() ? -1.0 : peer->second,
                 peer == PeakMb.end() ? "" : (" ratio " + std::to_string(ours->second / peer->second)).c_str());
+  }
+  for (const auto& [key, seconds] : Seconds) {
+    if (key.find("/dialog") == std::string::npos) continue;
+    const std::string work = key.substr(0, key.find('/'));
+    std::printf("%s through the dialog's Save: %.1f ms, the loop unrun at most %.0f ms (%.0f ms of the main thread's"
+                " time)", work.c_str(), seconds * 1e3, LongestGapMs[key], LongestGapCpuMs[key]);
+    if (Seconds.count(work + "/ours"))
+      std::printf("; ratio dialog/export %.2f", seconds / Seconds[work + "/ours"]);
+    std::printf("\n");
   }
   if (Seconds.count("large/ours") && Seconds.count("large/ours-cpu")) {
     const double wall = Seconds["large/ours"], cpu = Seconds["large/ours-cpu"];
