@@ -109,8 +109,16 @@ bool BecomeUser(uid_t Uid, const std::vector<gid_t>& Groups) {
 constexpr uid_t Alice = 4321, Bob = 4323, Carol = 4324;
 constexpr gid_t Team = 4322;
 
-// Giving files to other users takes root.
-bool MayGiveFilesAway() { return ::geteuid() == 0; }
+// Giving files to other users takes root, and one whose user namespace knows them.
+bool MayGiveFilesAway() {
+  static const bool May = [] {
+    if (::geteuid() != 0) return false;
+    testsupport::TempDir dir;
+    Write(dir / "probe", "");
+    return ::chown((dir / "probe").c_str(), Alice, Team) == 0;
+  }();
+  return May;
+}
 
 // Makes this process see a file system that makes no file without a name: opening one fails as it does there.
 bool WithoutUnnamedFiles() {
@@ -222,7 +230,7 @@ TEST(ReplaceFile, NeverReplacesWhatIsNoPlainFile_NorWritesWhereNoFileCanBe) {
 // where the saver may keep them; a saver who may not give the file away keeps the group that shares it; one who
 // could keep neither, or may not write the file, is refused and the file stays as it was.
 TEST(ReplaceFile, KeepsOwnerAndGroup_OrAtLeastTheGroup_AndRefusesWhatTheSaverMayNotReplace) {
-  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root";
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root, in a namespace that knows them";
   testsupport::TempDir dir;
   struct {
     const char* What;
@@ -288,7 +296,7 @@ TEST(ReplaceFile, RefusesAReadOnlyFile_SayingSo) {
 // it is refused, as the kernel's protection would refuse it, whether or not this machine has that switched on, and
 // also where it stands for a folder on the way. Every other link is followed.
 TEST(ReplaceFile, RefusesAnotherUsersLinkInASharedFolder_FollowingAllOthers) {
-  if (!MayGiveFilesAway()) GTEST_SKIP() << "links of other users take root to make";
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "links of other users take root, in a namespace that knows them";
   testsupport::TempDir dir;
   fs::create_directories(dir / "own");
   struct {
