@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +16,11 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace plat::file {
 
@@ -212,14 +215,31 @@ bool WriteAll(int Fd, std::span<const std::uint8_t> Data, int& Error) {
   return true;
 }
 
+// The attributes a new file takes over from the one it replaces: its access list, which says who may use it beyond
+// its permissions, and the user's own. The rest are the system's (security labels, capabilities).
+constexpr const char* AccessList = "system.posix_acl_access";
+
+struct TAttribute {
+  std::string Name;
+  std::string Value;
+};
+
+bool Kept(std::string_view Name) { return Name == AccessList || Name.substr(0, 5) == "user."; }
+
+std::string Describe(std::string_view Name) {
+  return Name == AccessList ? "its access list" : "its extended attribute " + std::string(Name);
+}
+
 // Where a save puts its file: a folder held open and a name in it, found by walking the path one part at a time,
 // so that every later step works relative to the folder whatever the length of the path, and no link on the way
-// is followed unchecked.
+// is followed unchecked. An existing file is held too, so that what the new one keeps of it is all read from it.
 struct TTarget {
   Descriptor Folder;
   std::string Name;
   bool Exists = false;
+  Descriptor File;  // O_PATH
   struct stat Info {};
+  std::vector<TAttribute> Attributes;
 };
 
 // As many links as the kernel follows in one path.
@@ -320,16 +340,116 @@ bool ReadOnly(const TTarget& Target) {
          (errno == EACCES || errno == EROFS);
 }
 
-// The replaced file's owner, group and permissions on the new one, in this order: a change of owner clears the
-// set-id bits. A saver who may not give the file away keeps its group; one who cannot keep that either is refused,
-// since those who shared the file would lose it. Where the new file is owned alike already (so on file systems that
-// give all files one owner), nothing is asked.
-bool KeepOwnership(int Fd, const struct stat& Old, std::string& Why) {
+// Holds the file found, so that its owner, permissions and attributes are read from one file, whatever its name
+// is given to meanwhile. A link put in its place is held as a link, and refused as no plain file.
+bool HoldExisting(TTarget& Target, std::string& Why) {
+  Target.File = Descriptor(::openat(Target.Folder.Get(), Target.Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!Target.File.Valid() || ::fstat(Target.File.Get(), &Target.Info) != 0) return Why = SystemReason(errno), false;
+  return true;
+}
+
+std::string ProcEntry(int Fd) { return "/proc/self/fd/" + std::to_string(Fd); }
+
+// The held file opened again, by its name in its folder, which must still be that file: for a system without /proc.
+Descriptor OpenByName(const TTarget& Target, int Flags, int& Error) {
+  Descriptor Fd(
+      ::openat(Target.Folder.Get(), Target.Name.c_str(), Flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat Info;
+  if (!Fd.Valid() || ::fstat(Fd.Get(), &Info) != 0) return Error = errno, Descriptor();
+  if (Info.st_dev != Target.Info.st_dev || Info.st_ino != Target.Info.st_ino) return Error = ESTALE, Descriptor();
+  return Fd;
+}
+
+// A list or value the system hands out whole, into a string of the size it gives; it may grow in between, and is
+// then asked for again.
+template <class TRead>
+bool ReadSized(const TRead& Read, std::string& Out, int& Error) {
+  for (int Attempt = 0; Attempt < 8; ++Attempt) {
+    const ssize_t Size = Read(nullptr, 0);
+    if (Size < 0) return Error = errno, false;
+    Out.resize(std::size_t(Size));
+    if (Size == 0) return true;
+    const ssize_t Got = Read(Out.data(), Out.size());
+    if (Got >= 0) {
+      Out.resize(std::size_t(Got));
+      return true;
+    }
+    if (errno != ERANGE) return Error = errno, false;
+  }
+  return Error = ERANGE, false;
+}
+
+// The held file's attributes that the new one keeps. An O_PATH descriptor takes no attribute calls: its /proc entry
+// does, which also reads the access list of a file the saver may write but not read.
+bool ReadKeptAttributes(TTarget& Target, std::string& Why) {
+  const std::string Entry = ProcEntry(Target.File.Get());
+  Descriptor ByName;
+  const auto List = [&](char* Buffer, std::size_t Size) {
+    return ByName.Valid() ? ::flistxattr(ByName.Get(), Buffer, Size) : ::listxattr(Entry.c_str(), Buffer, Size);
+  };
+  std::string Names;
+  int Error = 0;
+  if (!ReadSized(List, Names, Error) && Error == ENOENT) {
+    ByName = OpenByName(Target, O_RDONLY, Error);
+    if (!ByName.Valid()) return Why = "its attributes could not be read: " + SystemReason(Error), false;
+    Error = 0;
+    ReadSized(List, Names, Error);
+  }
+  // A file system that keeps no attributes has none to lose.
+  if (Error == EOPNOTSUPP) return true;
+  if (Error != 0) return Why = "its attributes could not be read: " + SystemReason(Error), false;
+  for (std::size_t At = 0; At < Names.size();) {
+    const std::size_t End = std::min(Names.find('\0', At), Names.size());
+    TAttribute Attribute{Names.substr(At, End - At), {}};
+    At = End + 1;
+    if (!Kept(Attribute.Name)) continue;
+    const char* const Name = Attribute.Name.c_str();
+    const auto Get = [&](char* Buffer, std::size_t Size) {
+      return ByName.Valid() ? ::fgetxattr(ByName.Get(), Name, Buffer, Size)
+                            : ::getxattr(Entry.c_str(), Name, Buffer, Size);
+    };
+    if (!ReadSized(Get, Attribute.Value, Error)) {
+      // Taken off meanwhile.
+      if (Error == ENODATA) continue;
+      return Why = Describe(Attribute.Name) + " could not be read: " + SystemReason(Error), false;
+    }
+    Target.Attributes.push_back(std::move(Attribute));
+  }
+  return true;
+}
+
+// The old file's attributes on the new one, and no access list it did not have: a new file in a folder with a
+// default list gets one. The user's own go first, as setting them takes write access that the list may take away.
+bool KeepAttributes(int Fd, const std::vector<TAttribute>& Attributes, std::string& Why) {
+  const TAttribute* List = nullptr;
+  for (const TAttribute& Attribute : Attributes) {
+    if (Attribute.Name == AccessList) {
+      List = &Attribute;
+      continue;
+    }
+    if (::fsetxattr(Fd, Attribute.Name.c_str(), Attribute.Value.data(), Attribute.Value.size(), 0) != 0)
+      return Why = Describe(Attribute.Name) + " could not be kept: " + SystemReason(errno), false;
+  }
+  if (List && ::fsetxattr(Fd, AccessList, List->Value.data(), List->Value.size(), 0) != 0)
+    return Why = Describe(AccessList) + " could not be kept: " + SystemReason(errno), false;
+  if (!List && ::fremovexattr(Fd, AccessList) != 0 && errno != ENODATA && errno != EOPNOTSUPP)
+    return Why = "the access list the folder gives new files could not be taken off: " + SystemReason(errno), false;
+  return true;
+}
+
+// The replaced file's owner, group, attributes and permissions on the new one, in this order: a change of owner
+// clears the set-id bits, and the permissions' group bits are the access list's mask. A saver who may not give the
+// file away keeps its group; one who cannot keep that either is refused, since those who shared the file would
+// lose it. Where the new file is owned alike already (so on file systems that give all files one owner), nothing
+// is asked.
+bool KeepAccess(int Fd, const TTarget& Target, std::string& Why) {
+  const struct stat& Old = Target.Info;
   struct stat New;
   if (::fstat(Fd, &New) != 0) return Why = SystemReason(errno), false;
   if ((New.st_uid != Old.st_uid || New.st_gid != Old.st_gid) && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0 &&
       ::fchown(Fd, uid_t(-1), Old.st_gid) != 0)
     return Why = "its group could not be kept", false;
+  if (!KeepAttributes(Fd, Target.Attributes, Why)) return false;
   if (::fchmod(Fd, Old.st_mode & 07777) != 0) return Why = SystemReason(errno), false;
   return true;
 }
@@ -338,10 +458,10 @@ bool KeepOwnership(int Fd, const struct stat& Old, std::string& Why) {
 // still leaves room for the suffix. A name of this form whose process is gone is a killed save's.
 std::string TemporaryStem(const std::string& Name) { return Name.substr(0, 96) + ".~"; }
 
-std::string TemporaryName(const std::string& Name, int Attempt) {
+std::string TemporaryName(const TTarget& Target, int Attempt) {
   const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  return TemporaryStem(Name) + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
+  return TemporaryStem(Target.Name) + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
          std::to_string((Stamp + Attempt) % 1000000000);
 }
 
@@ -385,10 +505,13 @@ void ClearStaleTemporaries(const TTarget& Target) {
   ::closedir(Folder);
 }
 
+// The file systems that make no file without a name (and kernels that know none) say so in these ways.
+bool NoUnnamedFiles(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
+
 // Writes Data into Fd, made to stand for the replaced file; only bytes on the disk may replace the old ones, as a
 // crash after the rename must not leave an empty file.
 ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
-  if (Target.Exists && !KeepOwnership(Fd, Target.Info, Why)) return ReplaceResult::NotCreated;
+  if (Target.Exists && !KeepAccess(Fd, Target, Why)) return ReplaceResult::NotCreated;
   int Error = 0;
   if (!WriteAll(Fd, Data, Error)) return Why = SystemReason(Error), ReplaceResult::NotWritten;
   if (::fsync(Fd) != 0) return Why = SystemReason(errno), ReplaceResult::NotWritten;
@@ -399,7 +522,7 @@ ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::u
 // renamed over it (the only moment the new file has another name, with all its bytes).
 enum class TLinked { Done, Failed, Unsupported };
 TLinked LinkInPlace(int Fd, const TTarget& Target, int& Error) {
-  const std::string Self = "/proc/self/fd/" + std::to_string(Fd);
+  const std::string Self = ProcEntry(Fd);
   const auto link = [&](const std::string& Name) {
     if (::linkat(AT_FDCWD, Self.c_str(), Target.Folder.Get(), Name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     // Without /proc the descriptor itself is linked, which the system allows to few.
@@ -414,7 +537,7 @@ TLinked LinkInPlace(int Fd, const TTarget& Target, int& Error) {
     if (Error != EEXIST) return Error == ENOENT || Error == EPERM ? TLinked::Unsupported : TLinked::Failed;
   }
   for (int Attempt = 0; Attempt < 16; ++Attempt) {
-    const std::string Temp = TemporaryName(Target.Name, Attempt);
+    const std::string Temp = TemporaryName(Target, Attempt);
     Error = link(Temp);
     if (Error == EEXIST) continue;
     if (Error == ENOENT || Error == EPERM) return TLinked::Unsupported;
@@ -428,9 +551,6 @@ TLinked LinkInPlace(int Fd, const TTarget& Target, int& Error) {
   return TLinked::Failed;
 }
 
-// The file systems that make no file without a name (and kernels that know none) say so in these ways.
-bool NoUnnamedFiles(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
-
 // Where no file can be made without a name: a named temporary, renamed over the target when whole and removed when
 // the save fails. A save killed midway leaves it; the next save of the same file clears it.
 ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
@@ -439,7 +559,7 @@ ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std
   Descriptor Fd;
   int Error = 0;
   for (int Attempt = 0; Attempt < 16 && !Fd.Valid(); ++Attempt) {
-    Temp = TemporaryName(Target.Name, Attempt);
+    Temp = TemporaryName(Target, Attempt);
     Fd = Descriptor(::openat(Target.Folder.Get(), Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     Error = errno;
     if (!Fd.Valid() && Error != EEXIST) break;
@@ -509,19 +629,21 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
     Fail(Reason, Why);
     return Result;
   };
+  const auto Done = [&](ReplaceResult Result) { return Result == ReplaceResult::Replaced ? Result : Refuse(Result); };
   if (Path.empty()) return Why = "no file name", Refuse(ReplaceResult::NotCreated);
   TTarget Target;
   if (!FindTarget(Path, Target, Why)) return Refuse(ReplaceResult::NotCreated);
   if (Target.Exists) {
+    if (!HoldExisting(Target, Why)) return Refuse(ReplaceResult::NotCreated);
     // A device or a folder is no document or picture: renaming over it would take it away.
     if (!S_ISREG(Target.Info.st_mode)) return Why = "not a plain file", Refuse(ReplaceResult::NotCreated);
     if (ReadOnly(Target)) return Why = "read-only", Refuse(ReplaceResult::NotCreated);
   }
+  if (Target.Exists && !ReadKeptAttributes(Target, Why)) return Refuse(ReplaceResult::NotCreated);
   Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (!Fd.Valid()) {
     if (!NoUnnamedFiles(errno)) return Why = SystemReason(errno), Refuse(ReplaceResult::NotCreated);
-    const ReplaceResult Result = ReplaceThroughNamedFile(Target, Data, Why);
-    return Result == ReplaceResult::Replaced ? Result : Refuse(Result);
+    return Done(ReplaceThroughNamedFile(Target, Data, Why));
   }
   if (const ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why); Result != ReplaceResult::Replaced)
     return Refuse(Result);
@@ -532,8 +654,7 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
     case TLinked::Failed: return Why = SystemReason(Error), Refuse(ReplaceResult::NotWritten);
     case TLinked::Unsupported: break;
   }
-  const ReplaceResult Result = ReplaceThroughNamedFile(Target, Data, Why);
-  return Result == ReplaceResult::Replaced ? Result : Refuse(Result);
+  return Done(ReplaceThroughNamedFile(Target, Data, Why));
 }
 
 }  // namespace plat::file
