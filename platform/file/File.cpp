@@ -508,6 +508,23 @@ void ClearStaleTemporaries(const TTarget& Target) {
 // The file systems that make no file without a name (and kernels that know none) say so in these ways.
 bool NoUnnamedFiles(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
 
+// A new file that no one else may open before it stands for the one it replaces; a file made where there was none
+// takes the usual permissions at once.
+mode_t NewFileMode(const TTarget& Target) { return Target.Exists ? 0600 : 0666; }
+
+// A named new file in the target's folder, for where no file can be made without a name; Temp is its name.
+Descriptor MakeNamedFile(const TTarget& Target, int Flags, std::string& Temp, int& Error) {
+  Descriptor Fd;
+  for (int Attempt = 0; Attempt < 16 && !Fd.Valid(); ++Attempt) {
+    Temp = TemporaryName(Target, Attempt);
+    Fd = Descriptor(
+        ::openat(Target.Folder.Get(), Temp.c_str(), Flags | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode(Target)));
+    Error = errno;
+    if (!Fd.Valid() && Error != EEXIST) break;
+  }
+  return Fd;
+}
+
 // Writes Data into Fd, made to stand for the replaced file; only bytes on the disk may replace the old ones, as a
 // crash after the rename must not leave an empty file.
 ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
@@ -556,14 +573,8 @@ TLinked LinkInPlace(int Fd, const TTarget& Target, int& Error) {
 ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
   ClearStaleTemporaries(Target);
   std::string Temp;
-  Descriptor Fd;
   int Error = 0;
-  for (int Attempt = 0; Attempt < 16 && !Fd.Valid(); ++Attempt) {
-    Temp = TemporaryName(Target, Attempt);
-    Fd = Descriptor(::openat(Target.Folder.Get(), Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    Error = errno;
-    if (!Fd.Valid() && Error != EEXIST) break;
-  }
+  Descriptor Fd = MakeNamedFile(Target, O_WRONLY, Temp, Error);
   if (!Fd.Valid()) return Why = SystemReason(Error), ReplaceResult::NotCreated;
   ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why);
   if (const int CloseError = Fd.Close(); CloseError != 0 && Result == ReplaceResult::Replaced)
@@ -640,7 +651,7 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
     if (ReadOnly(Target)) return Why = "read-only", Refuse(ReplaceResult::NotCreated);
   }
   if (Target.Exists && !ReadKeptAttributes(Target, Why)) return Refuse(ReplaceResult::NotCreated);
-  Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode(Target)));
   if (!Fd.Valid()) {
     if (!NoUnnamedFiles(errno)) return Why = SystemReason(errno), Refuse(ReplaceResult::NotCreated);
     return Done(ReplaceThroughNamedFile(Target, Data, Why));

@@ -583,6 +583,26 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporarie
   EXPECT_EQ(Names(dir.Path()), kept);
 }
 
+// Where the file system makes no file without a name, the named new file is open to no one else from the start,
+// also under a umask that lets all read: a save stopped before it takes the old file's permissions leaves it so.
+TEST(ReplaceFile, WithoutUnnamedFiles_TheNamedNewFileIsNeverOpenToOthers) {
+  testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp";
+  Write(doc, "old");
+  fs::permissions(doc, fs::perms::owner_read | fs::perms::owner_write);
+  const TChildEnd killed = KilledSave(doc, "new", [] {
+    ::umask(0);
+    return WithoutUnnamedFiles() && FilterCall(__NR_fchmod, 0);
+  });
+  if (killed.Code == 2) GTEST_SKIP() << "this machine cannot hide files without a name from a process";
+  ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped before it set the permissions";
+  const std::set<std::string> left = Names(dir.Path());
+  ASSERT_EQ(left.size(), 2u) << "the stopped save's file is not there";
+  EXPECT_EQ(Permissions(dir / *std::next(left.begin())) & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+  EXPECT_EQ(Contents(doc), "old");
+}
+
 TEST(ReadPlainFile, RefusesPipesDevicesAndFolders_WithoutWaitingForAWriter) {
   testsupport::TempDir dir;
   const fs::path pipe = dir / "pipe";
