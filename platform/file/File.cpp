@@ -201,10 +201,10 @@ class LineReader {
   std::vector<char> FChunk;
 };
 
-bool WriteAll(int Fd, std::span<const std::uint8_t> Data, int& Error) {
+bool WriteAllAt(int Fd, std::span<const std::uint8_t> Data, std::uint64_t Offset, int& Error) {
   std::size_t Done = 0;
   while (Done < Data.size()) {
-    const ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
+    const ssize_t N = ::pwrite(Fd, Data.data() + Done, Data.size() - Done, off_t(Offset + Done));
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) {
       Error = N < 0 ? errno : ENOSPC;
@@ -213,6 +213,18 @@ bool WriteAll(int Fd, std::span<const std::uint8_t> Data, int& Error) {
     Done += std::size_t(N);
   }
   return true;
+}
+
+// All the bytes of From into To, both from their start; Copied is how many there were.
+bool CopyAll(int From, int To, std::uint64_t& Copied, int& Error) {
+  std::vector<std::uint8_t> Buffer(1 << 16);
+  for (Copied = 0;;) {
+    const ssize_t N = ReadAt(From, reinterpret_cast<char*>(Buffer.data()), Buffer.size(), Copied);
+    if (N < 0) return Error = errno, false;
+    if (N == 0) return true;
+    if (!WriteAllAt(To, std::span(Buffer.data(), std::size_t(N)), Copied, Error)) return false;
+    Copied += std::uint64_t(N);
+  }
 }
 
 // The attributes a new file takes over from the one it replaces: its access list, which says who may use it beyond
@@ -358,6 +370,14 @@ Descriptor OpenByName(const TTarget& Target, int Flags, int& Error) {
   if (!Fd.Valid() || ::fstat(Fd.Get(), &Info) != 0) return Error = errno, Descriptor();
   if (Info.st_dev != Target.Info.st_dev || Info.st_ino != Target.Info.st_ino) return Error = ESTALE, Descriptor();
   return Fd;
+}
+
+// The held file opened again for Flags, through its /proc entry where there is one.
+Descriptor Reopen(const TTarget& Target, int Flags, int& Error) {
+  Descriptor Fd(::open(ProcEntry(Target.File.Get()).c_str(), Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (Fd.Valid()) return Fd;
+  if (errno != ENOENT) return Error = errno, Descriptor();
+  return OpenByName(Target, Flags, Error);
 }
 
 // A list or value the system hands out whole, into a string of the size it gives; it may grow in between, and is
@@ -530,7 +550,7 @@ Descriptor MakeNamedFile(const TTarget& Target, int Flags, std::string& Temp, in
 ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
   if (Target.Exists && !KeepAccess(Fd, Target, Why)) return ReplaceResult::NotCreated;
   int Error = 0;
-  if (!WriteAll(Fd, Data, Error)) return Why = SystemReason(Error), ReplaceResult::NotWritten;
+  if (!WriteAllAt(Fd, Data, 0, Error)) return Why = SystemReason(Error), ReplaceResult::NotWritten;
   if (::fsync(Fd) != 0) return Why = SystemReason(errno), ReplaceResult::NotWritten;
   return ReplaceResult::Replaced;
 }
@@ -584,6 +604,46 @@ ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std
     Why = SystemReason(errno), Result = ReplaceResult::NotWritten;
   if (Result != ReplaceResult::Replaced) ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
   return Result;
+}
+
+// A copy of the held file's bytes, without a name, in its folder; Size is how many there are. Where no file can be
+// made without a name, a named one loses its name at once.
+Descriptor CopyOf(const TTarget& Target, int File, std::uint64_t& Size, std::string& Why) {
+  Descriptor Copy(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  int Error = errno;
+  if (!Copy.Valid() && NoUnnamedFiles(Error)) {
+    std::string Temp;
+    Copy = MakeNamedFile(Target, O_RDWR, Temp, Error);
+    if (Copy.Valid()) ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
+  }
+  if (!Copy.Valid() || !CopyAll(File, Copy.Get(), Size, Error))
+    return Why = "no copy of its old bytes could be made: " + SystemReason(Error), Descriptor();
+  return Copy;
+}
+
+// A file of more than one name is written where it is, so that every name holds the new bytes: renaming a new file
+// over one name would leave the others on the old bytes. Its owner, permissions and attributes stay as they are. A
+// copy of the old bytes puts them back when the new ones do not all reach the disk; a save killed midway may leave
+// it half written.
+ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+  int Error = 0;
+  const Descriptor File = Reopen(Target, O_RDWR, Error);
+  if (!File.Valid()) return Why = SystemReason(Error), ReplaceResult::NotCreated;
+  std::uint64_t OldSize = 0;
+  const Descriptor Copy = CopyOf(Target, File.Get(), OldSize, Why);
+  if (!Copy.Valid()) return ReplaceResult::NotCreated;
+  const auto Write = [&] {
+    if (!WriteAllAt(File.Get(), Data, 0, Error)) return false;
+    if (::ftruncate(File.Get(), off_t(Data.size())) != 0 || ::fsync(File.Get()) != 0) return Error = errno, false;
+    return true;
+  };
+  if (Write()) return ReplaceResult::Replaced;
+  Why = SystemReason(Error);
+  std::uint64_t Restored = 0;
+  if (!CopyAll(Copy.Get(), File.Get(), Restored, Error) || ::ftruncate(File.Get(), off_t(OldSize)) != 0 ||
+      ::fsync(File.Get()) != 0)
+    Why += "; its old bytes could not all be put back";
+  return ReplaceResult::NotWritten;
 }
 
 }  // namespace
@@ -650,6 +710,7 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
     if (!S_ISREG(Target.Info.st_mode)) return Why = "not a plain file", Refuse(ReplaceResult::NotCreated);
     if (ReadOnly(Target)) return Why = "read-only", Refuse(ReplaceResult::NotCreated);
   }
+  if (Target.Exists && Target.Info.st_nlink > 1) return Done(WriteInPlace(Target, Data, Why));
   if (Target.Exists && !ReadKeptAttributes(Target, Why)) return Refuse(ReplaceResult::NotCreated);
   Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode(Target)));
   if (!Fd.Valid()) {

@@ -603,6 +603,50 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNamedNewFileIsNeverOpenToOthers) {
   EXPECT_EQ(Contents(doc), "old");
 }
 
+// A file of two names is written where it is, so that both hold the new bytes, longer or shorter than the old,
+// also where no file can be made without a name; when the disk is full, both keep their old bytes.
+TEST(ReplaceFile, AFileOfTwoNames_IsWrittenInPlace_AndKeptWholeOnAFullDisk) {
+  testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
+  Write(doc, "old bytes");
+  fs::create_hard_link(doc, second);
+  const auto inode = [](const fs::path& Path) {
+    struct stat info {};
+    ::stat(Path.c_str(), &info);
+    return info.st_ino;
+  };
+  const auto before = inode(doc);
+  const std::string longer(3000, 'l');
+  for (const std::string& text : {longer, std::string("short")}) {
+    SCOPED_TRACE(text.size());
+    std::string reason;
+    EXPECT_EQ(Replace(doc, text, &reason), ReplaceResult::Replaced) << reason;
+    EXPECT_EQ(Contents(doc), text);
+    EXPECT_EQ(Contents(second), text);
+  }
+  const TChildEnd named = InChild([&](std::string& Said) {
+    if (!WithoutUnnamedFiles()) return 100;
+    return int(Replace(second, longer, &Said));
+  });
+  if (named.Code != 100) {
+    EXPECT_EQ(ReplaceResult(named.Code), ReplaceResult::Replaced) << named.Said;
+    EXPECT_EQ(Contents(doc), longer);
+  }
+  EXPECT_EQ(inode(doc), before);
+  EXPECT_EQ(inode(second), before);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp"}));
+
+  std::string reason;
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(second, std::string(20000, 'n'), &reason), ReplaceResult::NotWritten);
+  }
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(Contents(doc), longer);
+  EXPECT_EQ(Contents(second), longer);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp"}));
+}
+
 TEST(ReadPlainFile, RefusesPipesDevicesAndFolders_WithoutWaitingForAWriter) {
   testsupport::TempDir dir;
   const fs::path pipe = dir / "pipe";
