@@ -252,6 +252,7 @@ struct TTarget {
   Descriptor File;  // O_PATH
   struct stat Info {};
   std::vector<TAttribute> Attributes;
+  std::string Tag;  // this machine's, in the names of temporaries
 };
 
 // As many links as the kernel follows in one path.
@@ -474,21 +475,44 @@ bool KeepAccess(int Fd, const TTarget& Target, std::string& Why) {
   return true;
 }
 
+// This machine's boot and PID namespace, hashed short; empty where /proc does not tell them. A temporary's process
+// number means something only beside the same tag: another host sharing the folder, or a container, numbers its
+// processes apart.
+std::string SaverTag() {
+  std::string Boot;
+  struct stat Space;
+  if (!ReadPlainFile("/proc/sys/kernel/random/boot_id", 64, Boot) || Boot.empty() ||
+      ::stat("/proc/self/ns/pid", &Space) != 0)
+    return {};
+  std::uint64_t Hash = 14695981039346656037u;
+  for (const char C : Boot + ":" + std::to_string(Space.st_dev) + ":" + std::to_string(Space.st_ino))
+    Hash = (Hash ^ std::uint8_t(C)) * 1099511628211u;
+  char Text[16];
+  const auto End = std::to_chars(Text, Text + sizeof Text, Hash >> 16 | std::uint64_t(1) << 48, 16).ptr;
+  // The leading 1 keeps the width; the 12 digits after it are the tag.
+  return std::string(Text + 1, End);
+}
+
+constexpr std::size_t TagLength = 12;
+
 // A name for a temporary beside Name, unique to this save: the name part is kept short so that a long file name
-// still leaves room for the suffix. A name of this form whose process is gone is a killed save's.
+// still leaves room for the suffix. A name of this form with this machine's tag, whose process is gone, is a killed
+// save's.
 std::string TemporaryStem(const std::string& Name) { return Name.substr(0, 96) + ".~"; }
 
 std::string TemporaryName(const TTarget& Target, int Attempt) {
   const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const auto Thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  return TemporaryStem(Target.Name) + std::to_string(::getpid()) + "-" + std::to_string(Thread % 1000000) + "-" +
-         std::to_string((Stamp + Attempt) % 1000000000);
+  return TemporaryStem(Target.Name) + (Target.Tag.empty() ? "x" : Target.Tag) + "-" + std::to_string(::getpid()) + "-" +
+         std::to_string(Thread % 1000000) + "-" + std::to_string((Stamp + Attempt) % 1000000000);
 }
 
-// The process a temporary's name belongs to, or 0 for a name of another form.
-pid_t TemporaryOwner(std::string_view Entry, std::string_view Stem) {
-  if (Entry.substr(0, Stem.size()) != Stem) return 0;
+// The process a temporary's name belongs to when it carries Tag, or 0 for a name of another form or machine.
+pid_t TemporaryOwner(std::string_view Entry, std::string_view Stem, std::string_view Tag) {
+  if (Tag.empty() || Entry.substr(0, Stem.size()) != Stem) return 0;
   Entry.remove_prefix(Stem.size());
+  if (Entry.substr(0, Tag.size()) != Tag || Entry.substr(Tag.size(), 1) != "-") return 0;
+  Entry.remove_prefix(Tag.size() + 1);
   pid_t Pid = 0;
   const char* const End = Entry.data() + Entry.size();
   auto [At, Error] = std::from_chars(Entry.data(), End, Pid);
@@ -503,9 +527,12 @@ pid_t TemporaryOwner(std::string_view Entry, std::string_view Stem) {
   return Error == std::errc() && At == End && Pid > 0 ? Pid : 0;
 }
 
-// Removes the temporaries that killed saves of this file left: only plain files of the saver's own, named for a
-// process that is gone (a save of this process, or of one still running, may be writing its own).
+// Removes the temporaries that killed saves of this file left, whether named for want of unnamed files or killed
+// between linking and renaming: only plain files of the saver's own, carrying this machine's tag, named for a
+// process certainly gone (a save of this process, or of one still running, may be writing its own). Names of
+// another form are left alone: their process may be one this saver cannot see.
 void ClearStaleTemporaries(const TTarget& Target) {
+  if (Target.Tag.size() != TagLength) return;
   const int Fd = ::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Fd < 0) return;
   DIR* const Folder = ::fdopendir(Fd);
@@ -515,7 +542,7 @@ void ClearStaleTemporaries(const TTarget& Target) {
   }
   const std::string Stem = TemporaryStem(Target.Name);
   while (const dirent* Entry = ::readdir(Folder)) {
-    const pid_t Pid = TemporaryOwner(Entry->d_name, Stem);
+    const pid_t Pid = TemporaryOwner(Entry->d_name, Stem, Target.Tag);
     if (Pid == 0 || Pid == ::getpid() || ::kill(Pid, 0) == 0 || errno != ESRCH) continue;
     struct stat Info;
     if (::fstatat(Fd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode) &&
@@ -591,7 +618,6 @@ TLinked LinkInPlace(int Fd, const TTarget& Target, int& Error) {
 // Where no file can be made without a name: a named temporary, renamed over the target when whole and removed when
 // the save fails. A save killed midway leaves it; the next save of the same file clears it.
 ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
-  ClearStaleTemporaries(Target);
   std::string Temp;
   int Error = 0;
   Descriptor Fd = MakeNamedFile(Target, O_WRONLY, Temp, Error);
@@ -607,7 +633,7 @@ ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std
 }
 
 // A copy of the held file's bytes, without a name, in its folder; Size is how many there are. Where no file can be
-// made without a name, a named one loses its name at once.
+// made without a name, a named one loses its name at once (a save killed in between leaves what the next clears).
 Descriptor CopyOf(const TTarget& Target, int File, std::uint64_t& Size, std::string& Why) {
   Descriptor Copy(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   int Error = errno;
@@ -710,6 +736,8 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
     if (!S_ISREG(Target.Info.st_mode)) return Why = "not a plain file", Refuse(ReplaceResult::NotCreated);
     if (ReadOnly(Target)) return Why = "read-only", Refuse(ReplaceResult::NotCreated);
   }
+  Target.Tag = SaverTag();
+  ClearStaleTemporaries(Target);
   if (Target.Exists && Target.Info.st_nlink > 1) return Done(WriteInPlace(Target, Data, Why));
   if (Target.Exists && !ReadKeptAttributes(Target, Why)) return Refuse(ReplaceResult::NotCreated);
   Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode(Target)));

@@ -173,6 +173,14 @@ bool FilterCall(long Call, int Error) {
   });
 }
 
+// Kills this process once a save renames its new file into place.
+bool StopAtRename() {
+#ifdef __NR_renameat
+  if (!FilterCall(__NR_renameat, 0)) return false;
+#endif
+  return FilterCall(__NR_renameat2, 0);
+}
+
 // A save of Text over Path that the system kills once the new file holds 4 KB, as a power cut or a kill would
 // stop it midway; Prepare, when given, changes the saver first, and may have it stopped sooner.
 TChildEnd KilledSave(const fs::path& Path, const std::string& Text, const std::function<bool()>& Prepare = {}) {
@@ -547,7 +555,8 @@ TEST(ReplaceFile, ASaveKilledMidway_LeavesTheOldFileAndNothingBeside) {
 
 // Where the file system makes no file without a name, the new file is named beside the target until whole; the
 // next save of that file clears what a killed save left, and nothing else: not another file's, not a running
-// process's, not another user's.
+// process's, not another user's, not one named on another machine or in another PID namespace (whose process this
+// one cannot see), nor one named in a form that does not say where.
 TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporaries) {
   testsupport::TempDir dir;
   const fs::path doc = dir / "look.lmtp";
@@ -557,16 +566,21 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporarie
   ASSERT_EQ(killed.Signal, SIGXFSZ) << "the save was not stopped midway";
   std::set<std::string> left = Names(dir.Path());
   ASSERT_EQ(left.size(), 2u) << "the killed save's file is not there";
+  // Its name carries this machine's tag: "look.lmtp.~TAG-PID-N-N".
+  const std::string leftover = *std::next(left.begin());
+  const std::string tag = leftover.substr(11, leftover.find('-') - 11);
+  ASSERT_EQ(tag.size(), 12u) << leftover;
+  const std::string elsewhere = tag == "0123456789ab" ? "ba9876543210" : "0123456789ab";
   // A process that is gone: a child, waited for.
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-  const std::string running = "look.lmtp.~" + std::to_string(::getpid()) + "-1-2",
-                    other = "other.lmtp.~" + std::to_string(gone) + "-1-2",
-                    stale = "look.lmtp.~" + std::to_string(gone) + "-1-2",
-                    near = "look.lmtp.~" + std::to_string(gone) + "-1",
-                    strangers = "look.lmtp.~" + std::to_string(gone) + "-3-4";
-  for (const std::string& name : {running, other, stale, near, strangers}) Write(dir / name, "x");
+  const std::string ours = "look.lmtp.~" + tag + "-", dead = std::to_string(gone);
+  const std::string running = ours + std::to_string(::getpid()) + "-1-2",
+                    other = "other.lmtp.~" + tag + "-" + dead + "-1-2", stale = ours + dead + "-1-2",
+                    near = ours + dead + "-1", strangers = ours + dead + "-3-4",
+                    foreign = "look.lmtp.~" + elsewhere + "-" + dead + "-1-2", untagged = "look.lmtp.~" + dead + "-1-2";
+  for (const std::string& name : {running, other, stale, near, strangers, foreign, untagged}) Write(dir / name, "x");
   if (MayGiveFilesAway()) {
     ASSERT_EQ(::chown((dir / strangers).c_str(), Alice, Alice), 0);
   }
@@ -578,7 +592,7 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporarie
   ASSERT_TRUE(saved.Exited);
   EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::Replaced) << saved.Said;
   EXPECT_EQ(Contents(doc), "new");
-  std::set<std::string> kept{"look.lmtp", running, other, near};
+  std::set<std::string> kept{"look.lmtp", running, other, near, foreign, untagged};
   if (MayGiveFilesAway()) kept.insert(strangers);
   EXPECT_EQ(Names(dir.Path()), kept);
 }
@@ -601,6 +615,23 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNamedNewFileIsNeverOpenToOthers) {
   EXPECT_EQ(Permissions(dir / *std::next(left.begin())) & (fs::perms::group_all | fs::perms::others_all),
             fs::perms::none);
   EXPECT_EQ(Contents(doc), "old");
+}
+
+// A save killed once its whole new file is linked in beside the target, before the rename over it, leaves that
+// file under a temporary name even where files without a name are made: the next save clears it.
+TEST(ReplaceFile, ASaveKilledBeforeItsRename_LeavesWhatTheNextSaveClears) {
+  testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp";
+  Write(doc, "old");
+  const TChildEnd killed = KilledSave(doc, "new", StopAtRename);
+  ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped at its rename";
+  const std::set<std::string> left = Names(dir.Path());
+  ASSERT_EQ(left.size(), 2u) << "the stopped save's file is not there";
+  EXPECT_EQ(Contents(dir / *std::next(left.begin())), "new");
+  EXPECT_EQ(Contents(doc), "old");
+  EXPECT_EQ(Replace(doc, "newer"), ReplaceResult::Replaced);
+  EXPECT_EQ(Contents(doc), "newer");
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"look.lmtp"});
 }
 
 // A file of two names is written where it is, so that both hold the new bytes, longer or shorter than the old,
