@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -267,7 +269,17 @@ bool MayFollow(int Folder, const struct stat& Link) {
   return !Shared || Link.st_uid == ::geteuid() || Link.st_uid == Info.st_uid;
 }
 
-// What the link Name in Folder holds, once it passes that rule.
+// A link in /proc stands for what a process holds (an open file, its folder), and its text only describes it: a
+// deleted file's reads "NAME (deleted)", a pipe's "pipe:[N]". Followed as a path, it must lead to that very file.
+bool LeadsToWhatItHolds(int Folder, const std::string& Name, const std::string& Text) {
+  struct statfs Space;
+  if (::fstatfs(Folder, &Space) != 0 || Space.f_type != PROC_SUPER_MAGIC) return true;
+  struct stat Held, Named;
+  return ::fstatat(Folder, Name.c_str(), &Held, 0) == 0 && ::fstatat(Folder, Text.c_str(), &Named, 0) == 0 &&
+         Held.st_dev == Named.st_dev && Held.st_ino == Named.st_ino;
+}
+
+// What the link Name in Folder holds, once it passes those rules.
 bool ReadLink(int Folder, const std::string& Name, const struct stat& Info, int& Links, std::string& Target,
               std::string& Why) {
   if (++Links > MaxLinks) return Why = SystemReason(ELOOP), false;
@@ -277,6 +289,8 @@ bool ReadLink(int Folder, const std::string& Name, const struct stat& Info, int&
   if (Len < 0) return Why = SystemReason(errno), false;
   if (std::size_t(Len) == sizeof Buffer) return Why = SystemReason(ENAMETOOLONG), false;
   Target.assign(Buffer, std::size_t(Len));
+  if (!LeadsToWhatItHolds(Folder, Name, Target))
+    return Why = "a link in /proc to a deleted or unnamed file is not followed", false;
   return true;
 }
 

@@ -52,7 +52,8 @@ enum class ReplaceResult {
 // so that all its names see the new bytes; a failed write puts the old ones back, but a save killed midway may
 // leave it half written. A symbolic link keeps pointing where it did, and the file it names is replaced, or made
 // when there is none; a link in a sticky folder anyone may write, belonging to neither the saver nor the folder's
-// owner, is refused, as the kernel refuses to follow it when protecting such folders.
+// owner, is refused, as the kernel refuses to follow it when protecting such folders, and so is a link in /proc to
+// a file that has no name.
 ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason = nullptr);
 
 }  // namespace plat::file

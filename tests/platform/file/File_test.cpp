@@ -678,6 +678,37 @@ TEST(ReplaceFile, AFileOfTwoNames_IsWrittenInPlace_AndKeptWholeOnAFullDisk) {
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp"}));
 }
 
+// A link in /proc stands for a file a process holds; its text only describes it. One to a deleted file ("NAME
+// (deleted)") or to a pipe names no file and is refused, rather than making a file of that name; one to a file
+// that still has its name is followed.
+TEST(ReplaceFile, ALinkInProcToADeletedFile_IsRefused_AndOneToANamedFileFollowed) {
+  testsupport::TempDir dir;
+  const auto held = [](const fs::path& Path) {
+    Write(Path, "held");
+    return ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  };
+  const int deleted = held(dir / "gone.lmtp"), named = held(dir / "kept.lmtp");
+  ASSERT_GE(deleted, 0);
+  ASSERT_GE(named, 0);
+  ASSERT_EQ(::unlink((dir / "gone.lmtp").c_str()), 0);
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  const auto entry = [](int Fd) { return fs::path("/proc/self/fd") / std::to_string(Fd); };
+  fs::create_symlink(entry(deleted), dir / "via.lmtp");
+  for (const fs::path& path : {entry(deleted), dir / "via.lmtp", entry(pipe[1])}) {
+    SCOPED_TRACE(path);
+    std::string reason;
+    EXPECT_EQ(Replace(path, "new", &reason), ReplaceResult::NotCreated);
+    EXPECT_EQ(reason, "a link in /proc to a deleted or unnamed file is not followed");
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"kept.lmtp", "via.lmtp"}));
+
+  EXPECT_EQ(Replace(entry(named), "new"), ReplaceResult::Replaced);
+  EXPECT_EQ(Contents(dir / "kept.lmtp"), "new");
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"kept.lmtp", "via.lmtp"}));
+  for (const int fd : {deleted, named, pipe[0], pipe[1]}) ::close(fd);
+}
+
 TEST(ReadPlainFile, RefusesPipesDevicesAndFolders_WithoutWaitingForAWriter) {
   testsupport::TempDir dir;
   const fs::path pipe = dir / "pipe";
