@@ -132,6 +132,12 @@ constexpr TCommentProperty CommentProperties[] = {
     {"Font.Size", "TvxText"}, {"Font.Style", "TvxText"},   {"Bitmap.PNG", "TvxImage"},
 };
 
+// Past these a comment is none the program writes, and it is refused before its text is decoded: the characters of
+// its strings together (a text typed or pasted into the editor; a card shows a few hundred, and a comment of this
+// many takes a fraction of a second to make, where 100 MB took 25 s and 1.1 GB), and those of everything else but
+// its picture's data (the program writes a few hundred). A picture is bounded by the document's size alone.
+constexpr TComponentTextSize MaxCommentSize{size_t(1) << 20, size_t(64) << 10};
+
 // Why a comment's component tree is none the program writes, or "" for one it does: an unnamed text or picture with
 // nothing under it, setting only what the editor sets. Its only event is the card's press handler; it names no
 // other component, offers itself as no style and binds to no resource of the program.
@@ -277,6 +283,12 @@ void TfrmMain::ReadComments(const TDocumentValues& Values) {
       const auto refuse = [&](const std::string& Why) {
         throw EReadError(FormatMessage("%s is not a comment the program writes: %s", {key, Why}));
       };
+      const TComponentTextSize size = HexComponentTextSize(Values.Value(key), MaxCommentSize);
+      if (size.Strings > MaxCommentSize.Strings)
+        refuse(FormatMessage("its text holds more than %s characters", {std::to_string(MaxCommentSize.Strings)}));
+      if (size.Other > MaxCommentSize.Other)
+        refuse(FormatMessage("it holds more than %s characters besides its text and its picture",
+                             {std::to_string(MaxCommentSize.Other)}));
       const std::string text = Values.Decoded(key);
       // Text that does not read as a component, or names a class that is gone, is skipped.
       plat::classlib::StreamNode tree;

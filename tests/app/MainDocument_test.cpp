@@ -46,6 +46,12 @@ namespace {
 
 using testsupport::Xdotool;
 
+std::string Repeated(const std::string& Text, size_t Times) {
+  std::string r;
+  for (size_t i = 0; i < Times; ++i) r += Text;
+  return r;
+}
+
 // The document of a window just started, exactly.
 const char* const StartDocument =
     "background=True\ntransparent=True\nbackcolor=#FF000000\n3d=True\n3drotate=0\n3dcurve=0\n3dscalex=100\n"
@@ -414,7 +420,7 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
 // A comment is what the program writes: an unnamed text or picture with nothing under it, setting only what the
 // editor sets, bound to the card's press handler alone and to no resource at any depth. Anything else is refused
 // before an object is made, saying which document and which item: a text carrying a tab control of 10,000 tabs
-// (which took seconds and hundreds of megabytes to make) is refused at once.
+// (which took seconds and hundreds of megabytes to make) is refused at once, by its size before it is decoded.
 TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_BeforeAnythingIsMade) {
   std::string tabs = "object TvxText\n  Text = 'tabs'\n  object TvxTabControl\n";
   for (int i = 0; i < 10000; ++i)
@@ -426,7 +432,10 @@ TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_Bef
     std::string Item;
     const char* Why;
   } const cases[] = {
-      {"a text carrying a tab control of many tabs", tabs, "its TvxText holds a TvxTabControl"},
+      {"a text carrying a tab control of many tabs", tabs,
+       "it holds more than 65536 characters besides its text and its picture"},
+      {"a text carrying a tab control", "object TvxText\n  object TvxTabControl\n  end\nend\n",
+       "its TvxText holds a TvxTabControl"},
       {"a control", "object TvxTabControl\nend\n", "it is a TvxTabControl, not a text or a picture"},
       {"a picture holding an effect", "object TvxImage\n  object TvxGlowEffect\n  end\nend\n",
        "its TvxImage holds a TvxGlowEffect"},
@@ -462,6 +471,13 @@ TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_Bef
        "its BindingName is not 'image'"},
       {"a text named", "object Comment1: TvxText\nend\n", "its TvxText is named Comment1"},
       {"a picture named as the card", "object preview: TvxImage\nend\n", "its TvxImage is named preview"},
+      {"a text of more characters than the bound",
+       "object TvxText\n  BindingName = 'text'\n  Text = '" + std::string((1 << 20) - 3, 'x') + "'\nend\n",
+       "its text holds more than 1048576 characters"},
+      {"a picture carrying a long string", "object TvxImage\n  Hint = '" + std::string(1 << 21, 'x') + "'\nend\n",
+       "its text holds more than 1048576 characters"},
+      {"a picture of many properties", "object TvxImage\n" + Repeated("  Width = 30\n", 10000) + "end\n",
+       "it holds more than 65536 characters besides its text and its picture"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -518,6 +534,55 @@ TEST_F(MainDocument, ANamedComment_IsRefused_AndTheExportDialogStillOpens) {
         EXPECT_EQ(Form->FindComponent("frmExport"), dialog);
         dialog->Free();
       }
+    }
+  }
+}
+
+// A comment of 100 MB of text took 25 s and 1.1 GB to be made: one past the bound is refused before its text is
+// decoded, at a cost that does not grow with it, whether the text is a comment's own or any other string. (Reading
+// a file's 200 MB of lines comes before and is the document's own bound's matter.)
+TEST_F(MainDocument, AHugeComment_IsRefusedBeforeItIsDecoded_InLittleTimeAndMemory) {
+  const size_t Huge = size_t(100) << 20;
+  const struct {
+    const char* What;
+    std::string Head, Repeat, Tail;
+    const char* Why;
+  } cases[] = {
+      {"a text of 100 MB", "object TvxText\n  BindingName = 'text'\n  Text = '", "x", "'\nend\n",
+       "its text holds more than 1048576 characters"},
+      {"a picture's string of 100 MB", "object TvxImage\n  Hint = '", "x", "'\nend\n",
+       "its text holds more than 1048576 characters"},
+      {"a picture of 100 MB of properties", "object TvxImage\n", "  Width = 30\n", "end\n",
+       "it holds more than 65536 characters besides its text and its picture"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string item = "item0=" + HexEncode(c.Head);
+    std::string chunk;
+    while (chunk.size() < (size_t(1) << 20)) chunk += HexEncode(c.Repeat);
+    item.reserve(2 * Huge + chunk.size() + 1024);
+    while (item.size() < 2 * Huge) item += chunk;
+    item += HexEncode(c.Tail);
+    TStringList lines;
+    lines.SetText(StartDocument + std::string("count=1\n"));
+    lines.Add(item);
+    item = std::string();
+    TfrmMain* form = Read();
+    const auto start = testsupport::ThreadCpuTime();
+    const std::int64_t taken = imagetest::BytesAllocatedDuring([&] {
+      try {
+        form->ReadDocument(lines);
+        ADD_FAILURE() << "loaded";
+      } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("item0 is not a comment the program writes: ") + c.Why);
+      }
+    });
+    const auto spent = testsupport::ThreadCpuTime() - start;
+    std::printf("%s: refused in %.0f ms, %lld bytes allocated\n", c.What, double(spent.count()) / 1e6,
+                static_cast<long long>(taken));
+    EXPECT_LT(spent, std::chrono::seconds(1));
+    if (taken >= 0) {
+      EXPECT_LT(taken, std::int64_t(16) << 20);
     }
   }
 }
