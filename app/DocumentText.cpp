@@ -40,6 +40,72 @@ std::string HexDecode(std::string_view Text) {
   return r;
 }
 
+TComponentTextSize HexComponentTextSize(std::string_view Text, const TComponentTextSize& Limits) {
+  // The component text's lexical states, as far as telling strings and binary data from the rest needs.
+  enum { Outside, Quoted, QuoteClosed, CharCode, Binary } state = Outside;
+  TComponentTextSize size;
+  size_t codeDigits = 0;
+  for (size_t i = 0; i + 1 < Text.size() && size.Strings <= Limits.Strings && size.Other <= Limits.Other; i += 2) {
+    const int high = HexDigit(Text[i]), low = HexDigit(Text[i + 1]);
+    if (high < 0 || low < 0) break;
+    const char c = static_cast<char>(high * 16 + low);
+    // A doubled quote is one quote inside the string; any other character after a quote is outside it.
+    if (state == QuoteClosed) {
+      if (c == '\'') {
+        ++size.Strings;
+        state = Quoted;
+        continue;
+      }
+      state = Outside;
+    }
+    // The digits of a character code belong to its one character; no code needs more than seven.
+    if (state == CharCode) {
+      if (c >= '0' && c <= '9') {
+        if (++codeDigits > 7) ++size.Other;
+        continue;
+      }
+      state = Outside;
+    }
+    switch (state) {
+      case Outside:
+        if (c == '\'') {
+          state = Quoted;
+        } else if (c == '#') {
+          ++size.Strings;
+          state = CharCode;
+          codeDigits = 0;
+        } else if (c == '{') {
+          state = Binary;
+        } else {
+          ++size.Other;
+        }
+        break;
+      case Quoted:
+        // A string ends at its line's end, where the reader refuses it.
+        if (c == '\'') {
+          state = QuoteClosed;
+        } else if (c == '\n' || c == '\r') {
+          state = Outside;
+          ++size.Other;
+        } else {
+          ++size.Strings;
+        }
+        break;
+      case Binary:
+        if (c == '}') {
+          state = Outside;
+        } else if (HexDigit(c) < 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+          ++size.Other;
+        }
+        break;
+      case QuoteClosed:
+      case CharCode:
+        break;
+    }
+  }
+  return size;
+}
+
 TDocumentValues::TDocumentValues(const TStringList& Lines) {
   // One index over the lines, so that reading every item of a long document stays linear.
   for (const std::string& line : Lines.Items()) {

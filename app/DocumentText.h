@@ -17,6 +17,17 @@ std::string HexEncode(std::string_view Text);
 // not hexadecimal raises EConvertError.
 std::string HexDecode(std::string_view Text);
 
+// What the component text that hexadecimal Text encodes holds, counted without decoding it: Strings, the characters
+// of its string values (a quoted byte, a doubled quote or a #code each count one); Other, every character of the
+// rest but the hexadecimal digits and blanks inside its binary data ({...}, where pictures travel). Counting stops
+// at the first pair that is not hexadecimal (decoding refuses the text there) and as soon as a count passes its
+// limit in Limits, so what it costs is bounded by the limits, binary data apart.
+struct TComponentTextSize {
+  size_t Strings = 0;
+  size_t Other = 0;
+};
+TComponentTextSize HexComponentTextSize(std::string_view Text, const TComponentTextSize& Limits);
+
 // The values of a document's lines by name, looked up ignoring ASCII case; the first line of a name wins. The
 // lines must outlive it.
 class TDocumentValues {

@@ -120,25 +120,55 @@ const TPropInfo* PropertyAt(const TClassInfo& AClass, std::string_view APath) {
   }
 }
 
-// Why a comment's component tree is none the program writes, or "" for one it does: a text or a picture with
-// nothing under it, reaching nothing beyond itself. Its only event is the card's press handler; it names no other
-// component, and offers itself as no style.
+// The properties the program writes for a comment, as the editor and the frame set them, with the class that has
+// each (nil for both); a document's comment sets no other. The press handler is the one the load binds anyway.
+struct TCommentProperty {
+  const char* Path;
+  const char* Class;
+};
+constexpr TCommentProperty CommentProperties[] = {
+    {"BindingName", nullptr}, {"Position.Point", nullptr}, {"Width", nullptr},         {"Height", nullptr},
+    {"OnMouseDown", nullptr}, {"Text", "TvxText"},         {"Fill.Color", "TvxText"},  {"Font.Family", "TvxText"},
+    {"Font.Size", "TvxText"}, {"Font.Style", "TvxText"},   {"Bitmap.PNG", "TvxImage"},
+};
+
+// Past these a comment is none the program writes, and it is refused before its text is decoded: the characters of
+// its strings together (a text typed or pasted into the editor; a card shows a few hundred, and a comment of this
+// many takes a fraction of a second to make, where 100 MB took 25 s and 1.1 GB), and those of everything else but
+// its picture's data (the program writes a few hundred). A picture is bounded by the document's size alone.
+constexpr TComponentTextSize MaxCommentSize{size_t(1) << 20, size_t(64) << 10};
+
+// Why a comment's component tree is none the program writes, or "" for one it does: an unnamed text or picture with
+// nothing under it, setting only what the editor sets. Its only event is the card's press handler; it names no
+// other component, offers itself as no style and binds to no resource of the program.
 std::string NotAComment(const plat::classlib::StreamNode& ANode) {
   const TClassInfo* cls = SameText(ANode.ClassName, "TvxText")    ? &TvxText::StaticClassInfo()
                           : SameText(ANode.ClassName, "TvxImage") ? &TvxImage::StaticClassInfo()
                                                                   : nullptr;
   if (!cls) return "it is a " + ANode.ClassName + ", not a text or a picture";
+  // A name would be taken under the window, and refused to the window's own dialogs.
+  if (!ANode.Name.empty()) return "its " + ANode.ClassName + " is named " + ANode.Name;
   if (!ANode.Children.empty()) return "its " + ANode.ClassName + " holds a " + ANode.Children.front().ClassName;
   if (ANode.Flags != 0) return "its " + ANode.ClassName + " is marked as inherited or inline";
+  const std::string binding = cls == &TvxText::StaticClassInfo() ? "text" : "image";
   for (const plat::classlib::StreamProperty& p : ANode.Properties) {
-    const TPropInfo* prop = PropertyAt(*cls, p.Name);
-    if (!prop) continue;
-    if (prop->Kind == TPropKind::Component) return "its " + p.Name + " names another component";
-    if (prop->Kind == TPropKind::Method &&
-        !(SameText(p.Name, "OnMouseDown") && p.Value.Type == plat::classlib::ValueType::Ident &&
-          SameText(p.Value.Text(), "CommentMouseDown")))
-      return "its " + p.Name + " is bound to a handler of the window";
-    if (SameText(p.Name, "ResourceName")) return "it names itself as a style";
+    const bool written = std::any_of(std::begin(CommentProperties), std::end(CommentProperties), [&](const auto& c) {
+      return SameText(p.Name, c.Path) && (!c.Class || cls->Name() == c.Class);
+    });
+    if (!written) {
+      const TPropInfo* prop = PropertyAt(*cls, p.Name);
+      const size_t dot = p.Name.rfind('.');
+      if (SameText(std::string_view(p.Name).substr(dot + 1), "ResourceName"))
+        return dot == std::string::npos ? "it names itself as a style" : "its " + p.Name + " names a resource";
+      if (prop && prop->Kind == TPropKind::Component) return "its " + p.Name + " names another component";
+      if (prop && prop->Kind == TPropKind::Method) return "its " + p.Name + " is bound to a handler of the window";
+      return "its " + p.Name + " is set, which the program never writes";
+    }
+    if (SameText(p.Name, "OnMouseDown") &&
+        !(p.Value.Type == plat::classlib::ValueType::Ident && SameText(p.Value.Text(), "CommentMouseDown")))
+      return "its OnMouseDown is bound to a handler of the window";
+    if (SameText(p.Name, "BindingName") && !(p.Value.IsByteString() && p.Value.Text() == binding))
+      return "its BindingName is not '" + binding + "'";
   }
   return {};
 }
@@ -250,6 +280,15 @@ void TfrmMain::ReadComments(const TDocumentValues& Values) {
     // The count is a claim: the items present below it are read, in order, past any that are missing.
     for (const int32_t i : Values.Numbered("item", count)) {
       const std::string key = "item" + std::to_string(i);
+      const auto refuse = [&](const std::string& Why) {
+        throw EReadError(FormatMessage("%s is not a comment the program writes: %s", {key, Why}));
+      };
+      const TComponentTextSize size = HexComponentTextSize(Values.Value(key), MaxCommentSize);
+      if (size.Strings > MaxCommentSize.Strings)
+        refuse(FormatMessage("its text holds more than %s characters", {std::to_string(MaxCommentSize.Strings)}));
+      if (size.Other > MaxCommentSize.Other)
+        refuse(FormatMessage("it holds more than %s characters besides its text and its picture",
+                             {std::to_string(MaxCommentSize.Other)}));
       const std::string text = Values.Decoded(key);
       // Text that does not read as a component, or names a class that is gone, is skipped.
       plat::classlib::StreamNode tree;
@@ -262,8 +301,7 @@ void TfrmMain::ReadComments(const TDocumentValues& Values) {
       // Only what the program writes as a comment is made: anything else would sit on the card unsaved and
       // unselectable, or hand the window's handlers to the document. It is refused before an object exists, so
       // a control of many thousands of items costs only the reading of its text.
-      if (const std::string why = NotAComment(tree); !why.empty())
-        throw EReadError(FormatMessage("%s is not a comment the program writes: %s", {key, why}));
+      if (const std::string why = NotAComment(tree); !why.empty()) refuse(why);
       plat::classlib::Bytes binary;
       try {
         binary = plat::classlib::TreeToBinary(tree);

@@ -1,6 +1,7 @@
 // Project document text from arbitrary bytes: every key is read in every kind a document holds, and the comment
-// items are decoded up to the first one missing, whatever the count claims. Reading raises only the conversion
-// error, reads nothing outside the text, and hexadecimal text written back from what is decoded decodes the same.
+// items are measured and decoded up to the first one missing, whatever the count claims. Reading raises only the
+// conversion error, reads nothing outside the text, and hexadecimal text written back from what is decoded decodes
+// the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     (void)values.Point(key);
   }
   for (int i = 0; values.Has("item" + std::to_string(i)); ++i) {
+    // A comment's size is counted no further than just past its limits.
+    const TComponentTextSize size = HexComponentTextSize(values.Value("item" + std::to_string(i)), {64, 16});
+    if (size.Strings > 65 || size.Other > 17) __builtin_trap();
     try {
       const std::string text = HexDecode(values.Value("item" + std::to_string(i)));
       if (HexDecode(HexEncode(text)) != text) __builtin_trap();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "classlib/Errors.h"
+#include "classlib/StreamText.h"
 
 namespace {
 
@@ -96,6 +97,53 @@ TEST(DocumentText, Numbered_TheNumbersBelowTheLimitThatHaveALine_InOrder_PastGap
   EXPECT_EQ(v.Numbered("Item", 2000000000), (std::vector<int32_t>{0, 3, 7, 9}));
   EXPECT_TRUE(v.Numbered("item", 0).empty());
   EXPECT_TRUE(v.Numbered("item", -4).empty());
+}
+
+// A comment's size is told from its hexadecimal text without decoding it: the characters its strings hold, and
+// those of everything else but its binary data, each as the component text reader reads them.
+TEST(DocumentText, ComponentTextSize_CountsStringsAndTheRest_LeavesBinaryData_StopsPastALimit) {
+  constexpr TComponentTextSize NoLimit{size_t(-1) - 1, size_t(-1) - 1};
+  const struct {
+    const char* What;
+    std::string Text;
+    size_t Strings, Other;
+  } cases[] = {
+      {"a quoted string with a doubled quote", "Text = 'ab''c'", 4, 7},
+      {"codes and quotes joined", "#233#10'x'#20013", 4, 0},
+      {"a string joined over lines", "'ab' +\n  'cd'", 4, 5},
+      {"digits past the seven a code can need", "#00000000065", 1, 4},
+      {"binary data over lines", "{\n  0A1b\r\n\t 9F\n}", 0, 0},
+      {"no digits in binary data", "{0A'x}", 0, 2},
+      {"a line end ends a string", "'abc\nd'", 3, 2},
+      {"a number and names", "Font.Size =  3.1000000000000000E+0001", 0, 37},
+  };
+  for (const auto& c : cases) {
+    const TComponentTextSize size = HexComponentTextSize(HexEncode(c.Text), NoLimit);
+    EXPECT_EQ(size.Strings, c.Strings) << c.What;
+    EXPECT_EQ(size.Other, c.Other) << c.What;
+  }
+
+  // What the writer lays out, strings of every kind and a picture's bytes, counts each string's characters.
+  plat::classlib::StreamNode node;
+  node.ClassName = "TvxText";
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += char(b);
+  const std::u16string wide = u"It's \u00e9t\u00e9\n\u4e2d\U0001F600";
+  node.Properties = {{"BindingName", plat::classlib::StreamValue::String("text")},
+                     {"Text", plat::classlib::StreamValue::WideString(wide)},
+                     {"Hint", plat::classlib::StreamValue::String(bytes.substr(1))},
+                     {"Bitmap.PNG", plat::classlib::StreamValue::Binary({bytes.begin(), bytes.end()})}};
+  const std::string text = plat::classlib::TreeToText(node);
+  const TComponentTextSize size = HexComponentTextSize(HexEncode(text), NoLimit);
+  EXPECT_EQ(size.Strings, 4 + wide.size() + 255) << text;
+  EXPECT_LT(size.Other, 100u) << text;
+
+  // Counting stops at the first pair that is not hexadecimal, and just past a limit, however long the text.
+  EXPECT_EQ(HexComponentTextSize(HexEncode("'ab'") + "ZZ" + HexEncode("'cd'"), NoLimit).Strings, 2u);
+  EXPECT_EQ(HexComponentTextSize(HexEncode("'ab'") + "2", NoLimit).Strings, 2u);
+  const std::string longString = HexEncode("'" + std::string(100000, 'x') + "'");
+  EXPECT_EQ(HexComponentTextSize(longString, {1000, 10}).Strings, 1001u);
+  EXPECT_EQ(HexComponentTextSize(HexEncode(std::string(100000, 'x')), {1000, 10}).Other, 11u);
 }
 
 }  // namespace

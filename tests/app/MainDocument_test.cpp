@@ -15,12 +15,17 @@
 #include <vector>
 
 #include "DocumentText.h"
+#include "ExportForm.h"
 #include "MainForm.h"
 #include "MainLayout.h"
 #include "PreviewObjects.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
 #include "classlib/StringList.h"
+#include "controls/Buttons.h"
+#include "controls/Compound.h"
+#include "controls/ImageControl.h"
+#include "controls/Memo.h"
 #include "lumi_resources.h"
 #include "objects/VisualObject.h"
 #include "scene/Scene3D.h"
@@ -40,6 +45,12 @@
 namespace {
 
 using testsupport::Xdotool;
+
+std::string Repeated(const std::string& Text, size_t Times) {
+  std::string r;
+  for (size_t i = 0; i < Times; ++i) r += Text;
+  return r;
+}
 
 // The document of a window just started, exactly.
 const char* const StartDocument =
@@ -406,9 +417,10 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
   }
 }
 
-// A comment is what the program writes: a text or a picture with nothing under it, bound to the card's press
-// handler alone. Anything else is refused before an object is made, saying which document and which item: a text
-// carrying a tab control of 10,000 tabs (which took seconds and hundreds of megabytes to make) is refused at once.
+// A comment is what the program writes: an unnamed text or picture with nothing under it, setting only what the
+// editor sets, bound to the card's press handler alone and to no resource at any depth. Anything else is refused
+// before an object is made, saying which document and which item: a text carrying a tab control of 10,000 tabs
+// (which took seconds and hundreds of megabytes to make) is refused at once, by its size before it is decoded.
 TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_BeforeAnythingIsMade) {
   std::string tabs = "object TvxText\n  Text = 'tabs'\n  object TvxTabControl\n";
   for (int i = 0; i < 10000; ++i)
@@ -420,7 +432,10 @@ TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_Bef
     std::string Item;
     const char* Why;
   } const cases[] = {
-      {"a text carrying a tab control of many tabs", tabs, "its TvxText holds a TvxTabControl"},
+      {"a text carrying a tab control of many tabs", tabs,
+       "it holds more than 65536 characters besides its text and its picture"},
+      {"a text carrying a tab control", "object TvxText\n  object TvxTabControl\n  end\nend\n",
+       "its TvxText holds a TvxTabControl"},
       {"a control", "object TvxTabControl\nend\n", "it is a TvxTabControl, not a text or a picture"},
       {"a picture holding an effect", "object TvxImage\n  object TvxGlowEffect\n  end\nend\n",
        "its TvxImage holds a TvxGlowEffect"},
@@ -434,6 +449,35 @@ TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_Bef
       {"a text offered as a style", "object TvxText\n  ResourceName = 'buttonstyle'\nend\n",
        "it names itself as a style"},
       {"an inherited text", "inherited TvxText\nend\n", "its TvxText is marked as inherited or inline"},
+      {"a picture drawn from a style's picture", "object TvxImage\n  Bitmap.ResourceName = 'ListBoxStyle'\nend\n",
+       "its Bitmap.ResourceName names a resource"},
+      {"a text filled from a style", "object TvxText\n  Fill.Resource.ResourceName = 'buttonstyle'\nend\n",
+       "its Fill.Resource.ResourceName names a resource"},
+      {"a text filled in another way", "object TvxText\n  Fill.Style = vgBrushResource\nend\n",
+       "its Fill.Style is set, which the program never writes"},
+      {"a picture tiled", "object TvxImage\n  WrapMode = vgImageTile\nend\n",
+       "its WrapMode is set, which the program never writes"},
+      {"a picture holding a text's property", "object TvxImage\n  Font.Size = 30\nend\n",
+       "its Font.Size is set, which the program never writes"},
+      {"a property the classes do not have", "object TvxText\n  Foo.Bar = 1\nend\n",
+       "its Foo.Bar is set, which the program never writes"},
+      {"a text bound as the picture", "object TvxText\n  BindingName = 'image'\nend\n",
+       "its BindingName is not 'text'"},
+      {"a text bound in other letters", "object TvxText\n  BindingName = 'Text'\nend\n",
+       "its BindingName is not 'text'"},
+      {"a picture bound as the font size", "object TvxImage\n  BindingName = 'fontsize'\nend\n",
+       "its BindingName is not 'image'"},
+      {"a binding that is no string", "object TvxImage\n  BindingName = image\nend\n",
+       "its BindingName is not 'image'"},
+      {"a text named", "object Comment1: TvxText\nend\n", "its TvxText is named Comment1"},
+      {"a picture named as the card", "object preview: TvxImage\nend\n", "its TvxImage is named preview"},
+      {"a text of more characters than the bound",
+       "object TvxText\n  BindingName = 'text'\n  Text = '" + std::string((1 << 20) - 3, 'x') + "'\nend\n",
+       "its text holds more than 1048576 characters"},
+      {"a picture carrying a long string", "object TvxImage\n  Hint = '" + std::string(1 << 21, 'x') + "'\nend\n",
+       "its text holds more than 1048576 characters"},
+      {"a picture of many properties", "object TvxImage\n" + Repeated("  Width = 30\n", 10000) + "end\n",
+       "it holds more than 65536 characters besides its text and its picture"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -456,6 +500,90 @@ TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_Bef
     auto* kept = dynamic_cast<TvxText*>(card.GetChild(card.GetChildrenCount() - 1));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->Text(), u"kept");
+  }
+}
+
+// The program never names a comment: a named one, loaded, would take its name under the window, and one named as
+// the export dialog, in any letter case, kept the dialog (made for each export) from opening until a restart.
+TEST_F(MainDocument, ANamedComment_IsRefused_AndTheExportDialogStillOpens) {
+  const auto layout = resources::FindResource("frmexport");
+  ASSERT_TRUE(layout);
+  for (const std::string name : {"frmExport", "FRMEXPORT", "frmexport"}) {
+    for (const std::string cls : {"TvxText", "TvxImage"}) {
+      // Named in its head, or through its Name property.
+      const struct {
+        std::string Item, Why;
+      } forms[] = {
+          {"object " + name + ": " + cls + "\n  Width = 40\nend\n", "its " + cls + " is named " + name},
+          {"object " + cls + "\n  Name = '" + name + "'\nend\n", "its Name is set, which the program never writes"}};
+      for (const auto& f : forms) {
+        SCOPED_TRACE(f.Item);
+        const std::string path = (Dir / "named.lmtp").string();
+        std::ofstream(path, std::ios::binary) << StartDocument << "count=1\nitem0=" << HexEncode(f.Item) << "\n";
+        try {
+          Form->LoadDocument(path);
+          ADD_FAILURE() << "loaded";
+        } catch (const EReadError& e) {
+          EXPECT_EQ(e.what(), "In \"" + path + "\", item0 is not a comment the program writes: " + f.Why);
+        }
+        EXPECT_EQ(Form->FindComponent(name), nullptr);
+        // The dialog as "Render..." makes it.
+        auto* dialog = new TfrmExport(Form);
+        TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+        EXPECT_NO_THROW(dialog->ReadLayout(stream));
+        EXPECT_EQ(Form->FindComponent("frmExport"), dialog);
+        dialog->Free();
+      }
+    }
+  }
+}
+
+// A comment of 100 MB of text took 25 s and 1.1 GB to be made: one past the bound is refused before its text is
+// decoded, at a cost that does not grow with it, whether the text is a comment's own or any other string. (Reading
+// a file's 200 MB of lines comes before and is the document's own bound's matter.)
+TEST_F(MainDocument, AHugeComment_IsRefusedBeforeItIsDecoded_InLittleTimeAndMemory) {
+  const size_t Huge = size_t(100) << 20;
+  const struct {
+    const char* What;
+    std::string Head, Repeat, Tail;
+    const char* Why;
+  } cases[] = {
+      {"a text of 100 MB", "object TvxText\n  BindingName = 'text'\n  Text = '", "x", "'\nend\n",
+       "its text holds more than 1048576 characters"},
+      {"a picture's string of 100 MB", "object TvxImage\n  Hint = '", "x", "'\nend\n",
+       "its text holds more than 1048576 characters"},
+      {"a picture of 100 MB of properties", "object TvxImage\n", "  Width = 30\n", "end\n",
+       "it holds more than 65536 characters besides its text and its picture"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string item = "item0=" + HexEncode(c.Head);
+    std::string chunk;
+    while (chunk.size() < (size_t(1) << 20)) chunk += HexEncode(c.Repeat);
+    item.reserve(2 * Huge + chunk.size() + 1024);
+    while (item.size() < 2 * Huge) item += chunk;
+    item += HexEncode(c.Tail);
+    TStringList lines;
+    lines.SetText(StartDocument + std::string("count=1\n"));
+    lines.Add(item);
+    item = std::string();
+    TfrmMain* form = Read();
+    const auto start = testsupport::ThreadCpuTime();
+    const std::int64_t taken = imagetest::BytesAllocatedDuring([&] {
+      try {
+        form->ReadDocument(lines);
+        ADD_FAILURE() << "loaded";
+      } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("item0 is not a comment the program writes: ") + c.Why);
+      }
+    });
+    const auto spent = testsupport::ThreadCpuTime() - start;
+    std::printf("%s: refused in %.0f ms, %lld bytes allocated\n", c.What, double(spent.count()) / 1e6,
+                static_cast<long long>(taken));
+    EXPECT_LT(spent, std::chrono::seconds(1));
+    if (taken >= 0) {
+      EXPECT_LT(taken, std::int64_t(16) << 20);
+    }
   }
 }
 
@@ -508,6 +636,85 @@ TEST_F(MainDocument, TheProgramsOwnComments_WithEveryValueTheEditorSets_LoadBack
   fresh->WriteDocument(again);
   Form->WriteDocument(first);
   EXPECT_EQ(again.Values("item0"), first.Values("item0"));
+}
+
+// Comments made through the editor's own controls: each style its B and I buttons give, sizes, colours, typed text
+// of every kind (quotes, line breaks, accents, a character beyond the basic plane), a pasted text of a million
+// characters, bounds from the frame and a picture from a file. Saved and loaded into a fresh window, they come back
+// as they were, and the texts are written again the same.
+TEST_F(MainDocument, CommentsMadeThroughTheEditor_LoadBackAsTheyWere) {
+  const struct {
+    std::u16string Text;
+    bool Bold, Italic;
+    TvxFontStyle Style;
+    float Size;
+    const char* Color;
+  } texts[] = {
+      {u"It's a \"card\"\nwith 'lines'", false, false, vgFontRegular, 12, "#FF102030"},
+      {u"\u00e9t\u00e9 \u4e2d\u6587 \U0001F600\ttab", true, false, vgFontBold, 40, "#80FFFFFF"},
+      {std::u16string(1000000, u'w'), false, true, vgFontItalic, 6, "#FF000000"},
+      {u"", true, true, vgFontBoldItalic, 72, "#00E0E0E0"},
+  };
+  auto& memo = *Form->Component<TvxCompoundMemo>("textComment")->Memo();
+  auto& bold = *Form->Component<TvxSpeedButton>("textFontBold");
+  auto& italic = *Form->Component<TvxSpeedButton>("textFontItalic");
+  const auto frameTo = [&](float X, float Y, float W, float H) {
+    Form->Selection()->SetBounds(X, Y, W, H);
+    Form->SelectionTrack(Form->Selection());
+  };
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    const auto& t = texts[i];
+    Form->AddTextComment();
+    memo.SetText(t.Text);
+    Form->Component<TvxCompoundTrackBar>("textFontSize")->SetValue(t.Size);
+    Form->Component<TvxCompoundColorButton>("textFontColor")->SetColor(t.Color);
+    bold.SetIsPressed(t.Bold);
+    italic.SetIsPressed(t.Italic);
+    Form->textFontBoldClick(&bold);
+    frameTo(10 + float(i), 20.5f, 150, 60 + float(i));
+  }
+  Form->AddImageComment();
+  TvxBitmap file(33, 21);
+  file.Clear(0xFF20C040);
+  const std::string picturePath = (Dir / "clip.png").string();
+  file.SaveToFile(picturePath);
+  Form->Component<TvxCompoundImage>("imageEdit")->Image()->Bitmap().LoadFromFile(picturePath, 0);
+  frameTo(5, 6, 77, 88);
+  const std::string path = (Dir / "edited.lmtp").string();
+  Form->SaveDocument(path);
+
+  TfrmMain* fresh = Read();
+  fresh->LoadDocument(path);
+  auto& card = *fresh->Component<TvxRectangle>("Preview");
+  std::vector<TvxText*> back;
+  TvxImage* picture = nullptr;
+  for (int i = 0; i < card.GetChildrenCount(); ++i) {
+    if (auto* t = dynamic_cast<TvxText*>(card.GetChild(i))) back.push_back(t);
+    if (auto* m = dynamic_cast<TvxImage*>(card.GetChild(i))) picture = m;
+  }
+  ASSERT_EQ(back.size(), std::size(texts));
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back[i]->Text(), texts[i].Text);
+    EXPECT_EQ(back[i]->Font().Style(), texts[i].Style);
+    EXPECT_FLOAT_EQ(back[i]->Font().Size(), texts[i].Size);
+    EXPECT_EQ(back[i]->Fill().GetColor(), texts[i].Color);
+    EXPECT_EQ(back[i]->GetParentedRect(), MakeRect(10 + float(i), 20.5f, 160 + float(i), 80.5f + float(i)));
+  }
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->Bitmap().Width(), 33);
+  // The picture travels as PNG: each channel comes back within a step.
+  const uint32_t pixel = picture->Bitmap().GetScanline(10)[16];
+  for (int shift : {0, 8, 16, 24})
+    EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((0xFF20C040u >> shift) & 0xFF), 1) << std::hex << pixel;
+  EXPECT_EQ(picture->GetParentedRect(), MakeRect(5, 6, 82, 94));
+  TStringList first, again;
+  Form->WriteDocument(first);
+  fresh->WriteDocument(again);
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    const std::string key = "item" + std::to_string(i);
+    EXPECT_EQ(again.Values(key), first.Values(key)) << key;
+  }
 }
 
 // Picture comments holding valid pictures of a quarter of a gigabyte each, in a few kilobytes of document: they

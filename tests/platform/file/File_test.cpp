@@ -1,6 +1,7 @@
 // Whole-file reads and writes: a read refuses pipes, devices and folders without waiting and stops at its bound; a
-// write replaces a file only with all of the new bytes, keeps its permissions, owner, group and links, refuses what
-// the saver is not meant to replace, and leaves nothing behind when the disk is full or the save is killed.
+// write replaces a file only with all of the new bytes, keeps its permissions, owner, group, access list,
+// attributes and links, refuses what the saver is not meant to replace, and leaves nothing behind when the disk is
+// full or the save is killed.
 #include "file/File.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,10 +23,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -109,11 +114,20 @@ bool BecomeUser(uid_t Uid, const std::vector<gid_t>& Groups) {
 constexpr uid_t Alice = 4321, Bob = 4323, Carol = 4324;
 constexpr gid_t Team = 4322;
 
-// Giving files to other users takes root.
-bool MayGiveFilesAway() { return ::geteuid() == 0; }
+// Giving files to other users takes root, and one whose user namespace knows them.
+bool MayGiveFilesAway() {
+  static const bool May = [] {
+    if (::geteuid() != 0) return false;
+    testsupport::TempDir dir;
+    Write(dir / "probe", "");
+    return ::chown((dir / "probe").c_str(), Alice, Team) == 0;
+  }();
+  return May;
+}
 
-// Makes this process see a file system that makes no file without a name: opening one fails as it does there.
-bool WithoutUnnamedFiles() {
+// Filters this process's system calls: Body sees the call's number, and either returns what the call does or
+// falls through to letting it run.
+bool FilterCalls(std::initializer_list<sock_filter> Body) {
 #if defined(__x86_64__)
   constexpr __u32 Arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -121,33 +135,57 @@ bool WithoutUnnamedFiles() {
 #else
   return false;
 #endif
-  constexpr __u32 Unnamed = O_TMPFILE & ~O_DIRECTORY;
-  sock_filter Filter[] = {
+  std::vector<sock_filter> Filter{
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Arch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 4),
-      // The flags' low word, on these little-endian machines.
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 2 * sizeof(__u64)),
-      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, Unnamed),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Unnamed, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  const sock_fprog Program{static_cast<unsigned short>(std::size(Filter)), Filter};
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program) != 0)
+  Filter.insert(Filter.end(), Body);
+  Filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog Program{static_cast<unsigned short>(Filter.size()), Filter.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program) == 0;
+}
+
+// Makes this process see a file system that makes no file without a name: opening one fails as it does there.
+bool WithoutUnnamedFiles() {
+  constexpr __u32 Unnamed = O_TMPFILE & ~O_DIRECTORY;
+  if (!FilterCalls({
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 4),
+          // The flags' low word, on these little-endian machines.
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 2 * sizeof(__u64)),
+          BPF_STMT(BPF_ALU | BPF_AND | BPF_K, Unnamed),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Unnamed, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      }))
     return false;
   const int Probe = ::open(".", O_TMPFILE | O_WRONLY, 0600);
   if (Probe >= 0) ::close(Probe);
   return Probe < 0 && errno == EOPNOTSUPP;
 }
 
+// Makes the system call Call fail with Error, or (Error 0) kill this process when it makes it.
+bool FilterCall(long Call, int Error) {
+  const __u32 Action = Error ? SECCOMP_RET_ERRNO | __u32(Error) : SECCOMP_RET_KILL_PROCESS;
+  return FilterCalls({
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(Call), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, Action),
+  });
+}
+
+// Kills this process once a save renames its new file into place.
+bool StopAtRename() {
+#ifdef __NR_renameat
+  if (!FilterCall(__NR_renameat, 0)) return false;
+#endif
+  return FilterCall(__NR_renameat2, 0);
+}
+
 // A save of Text over Path that the system kills once the new file holds 4 KB, as a power cut or a kill would
-// stop it midway.
-TChildEnd KilledSave(const fs::path& Path, const std::string& Text, bool Unnamed = true) {
+// stop it midway; Prepare, when given, changes the saver first, and may have it stopped sooner.
+TChildEnd KilledSave(const fs::path& Path, const std::string& Text, const std::function<bool()>& Prepare = {}) {
   return InChild([&](std::string&) {
-    if (!Unnamed && !WithoutUnnamedFiles()) return 2;
+    if (Prepare && !Prepare()) return 2;
     // No core file: only the save's own leftovers may be in the folder.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     std::signal(SIGXFSZ, SIG_DFL);
@@ -222,7 +260,7 @@ TEST(ReplaceFile, NeverReplacesWhatIsNoPlainFile_NorWritesWhereNoFileCanBe) {
 // where the saver may keep them; a saver who may not give the file away keeps the group that shares it; one who
 // could keep neither, or may not write the file, is refused and the file stays as it was.
 TEST(ReplaceFile, KeepsOwnerAndGroup_OrAtLeastTheGroup_AndRefusesWhatTheSaverMayNotReplace) {
-  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root";
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root, in a namespace that knows them";
   testsupport::TempDir dir;
   struct {
     const char* What;
@@ -270,6 +308,128 @@ TEST(ReplaceFile, KeepsOwnerAndGroup_OrAtLeastTheGroup_AndRefusesWhatTheSaverMay
   }
 }
 
+// An access list as the file system keeps it: a version, then each entry's kind, permissions and user or group.
+struct TAclEntry {
+  std::uint16_t Kind;
+  std::uint16_t Permissions;
+  std::uint32_t Id = ~0u;
+};
+constexpr std::uint16_t AclOwner = 0x01, AclUser = 0x02, AclGroup = 0x04, AclMask = 0x10, AclOthers = 0x20;
+
+std::string AccessList(std::initializer_list<TAclEntry> Entries) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t Value, int Size) {
+    for (int i = 0; i < Size; ++i) bytes += char(Value >> (8 * i) & 0xff);
+  };
+  put(2, 4);
+  for (const TAclEntry& e : Entries) put(e.Kind, 2), put(e.Permissions, 2), put(e.Id, 4);
+  return bytes;
+}
+
+std::optional<std::string> Attribute(const fs::path& Path, const char* Name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(Path.c_str(), Name, value.data(), value.size());
+  if (size < 0) return std::nullopt;
+  value.resize(std::size_t(size));
+  return value;
+}
+
+bool SetAttribute(const fs::path& Path, const char* Name, const std::string& Value) {
+  return ::setxattr(Path.c_str(), Name, Value.data(), Value.size(), 0) == 0;
+}
+
+// A list that grants one user and denies the file's group: with the permissions' group bits standing for its mask,
+// a file that kept only those would open to the group and close to the user. The user is Alice where this user
+// namespace knows her, else the saver.
+std::string GrantOneDenyGroup() {
+  const uid_t user = MayGiveFilesAway() ? Alice : ::geteuid();
+  return AccessList({{AclOwner, 6}, {AclUser, 6, user}, {AclGroup, 0}, {AclMask, 6}, {AclOthers, 0}});
+}
+
+// A replaced file keeps its access list and the user's extended attributes, and gets no list it did not have, as
+// a new file in a folder with a default list would: the save widens no one's access.
+TEST(ReplaceFile, KeepsTheAccessListAndUserAttributes_AndAddsNoList) {
+  testsupport::TempDir dir;
+  const fs::path doc = dir / "doc.lmtp";
+  Write(doc, "old");
+  ASSERT_EQ(::chmod(doc.c_str(), 0660), 0);
+  const std::string list = GrantOneDenyGroup();
+  if (!SetAttribute(doc, "system.posix_acl_access", list))
+    GTEST_SKIP() << "no access list can be set in the test folder: " << std::strerror(errno);
+  ASSERT_TRUE(SetAttribute(doc, "user.origin", "camera"));
+  if (MayGiveFilesAway()) {
+    ASSERT_EQ(::chown(doc.c_str(), 0, Team), 0);
+  }
+  std::string reason;
+  ASSERT_EQ(Replace(doc, "new", &reason), ReplaceResult::Replaced) << reason;
+  EXPECT_EQ(Contents(doc), "new");
+  EXPECT_EQ(Attribute(doc, "system.posix_acl_access"), list);
+  EXPECT_EQ(Attribute(doc, "user.origin"), "camera");
+  EXPECT_EQ(Permissions(doc), fs::perms(0660));
+  if (MayGiveFilesAway()) {
+    // As the users see it: the user the list names may read and write, one of the group may not read.
+    const auto opens = [&](uid_t User, std::vector<gid_t> Groups, int Flags) {
+      const TChildEnd end = InChild([&](std::string&) {
+        if (!BecomeUser(User, Groups)) return 100;
+        const int fd = ::open(doc.c_str(), Flags);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0 ? 0 : errno == EACCES ? 1 : 101;
+      });
+      return end.Code;
+    };
+    EXPECT_EQ(opens(Alice, {Alice}, O_RDWR), 0);
+    EXPECT_EQ(opens(Bob, {Bob, Team}, O_RDONLY), 1);
+  }
+
+  // A folder whose default list grants another user, and a file in it that has no list.
+  const fs::path folder = dir / "shared", plain = folder / "plain.lmtp";
+  fs::create_directories(folder);
+  const uid_t another = MayGiveFilesAway() ? Carol : ::geteuid();
+  ASSERT_TRUE(
+      SetAttribute(folder, "system.posix_acl_default",
+                   AccessList({{AclOwner, 7}, {AclUser, 6, another}, {AclGroup, 5}, {AclMask, 7}, {AclOthers, 0}})));
+  Write(plain, "old");
+  ASSERT_EQ(::removexattr(plain.c_str(), "system.posix_acl_access"), 0);
+  ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+  ASSERT_EQ(Replace(plain, "new", &reason), ReplaceResult::Replaced) << reason;
+  EXPECT_EQ(Contents(plain), "new");
+  EXPECT_EQ(Attribute(plain, "system.posix_acl_access"), std::nullopt);
+  EXPECT_EQ(Permissions(plain), fs::perms(0640));
+}
+
+// Where the new file cannot carry the old one's access list or attributes, the save is refused saying so, and the
+// file stays as it was.
+TEST(ReplaceFile, RefusesWhatCannotKeepTheAccessListOrAttributes_SayingWhy) {
+  testsupport::TempDir dir;
+  struct {
+    const char* Name;
+    std::string Value;
+    const char* Reason;
+  } const cases[] = {
+      {"system.posix_acl_access", GrantOneDenyGroup(), "its access list could not be kept: Operation not supported"},
+      {"user.origin", "camera", "its extended attribute user.origin could not be kept: Operation not supported"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path doc = dir / "doc.lmtp";
+    Write(doc, "old");
+    ASSERT_EQ(::chmod(doc.c_str(), 0660), 0);
+    if (!SetAttribute(doc, c.Name, c.Value))
+      GTEST_SKIP() << c.Name << " cannot be set in the test folder: " << std::strerror(errno);
+    const TChildEnd end = InChild([&](std::string& Said) {
+      if (!FilterCall(__NR_fsetxattr, EOPNOTSUPP)) return 100;
+      return int(Replace(doc, "new", &Said));
+    });
+    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+    EXPECT_EQ(ReplaceResult(end.Code), ReplaceResult::NotCreated);
+    EXPECT_EQ(end.Said, c.Reason);
+    EXPECT_EQ(Contents(doc), "old");
+    EXPECT_EQ(Attribute(doc, c.Name), c.Value);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"doc.lmtp"});
+    fs::remove(doc);
+  }
+}
+
 // A file nobody may write is left alone, also by a saver whom the system would let write it.
 TEST(ReplaceFile, RefusesAReadOnlyFile_SayingSo) {
   testsupport::TempDir dir;
@@ -288,7 +448,7 @@ TEST(ReplaceFile, RefusesAReadOnlyFile_SayingSo) {
 // it is refused, as the kernel's protection would refuse it, whether or not this machine has that switched on, and
 // also where it stands for a folder on the way. Every other link is followed.
 TEST(ReplaceFile, RefusesAnotherUsersLinkInASharedFolder_FollowingAllOthers) {
-  if (!MayGiveFilesAway()) GTEST_SKIP() << "links of other users take root to make";
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "links of other users take root, in a namespace that knows them";
   testsupport::TempDir dir;
   fs::create_directories(dir / "own");
   struct {
@@ -395,26 +555,32 @@ TEST(ReplaceFile, ASaveKilledMidway_LeavesTheOldFileAndNothingBeside) {
 
 // Where the file system makes no file without a name, the new file is named beside the target until whole; the
 // next save of that file clears what a killed save left, and nothing else: not another file's, not a running
-// process's, not another user's.
+// process's, not another user's, not one named on another machine or in another PID namespace (whose process this
+// one cannot see), nor one named in a form that does not say where.
 TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporaries) {
   testsupport::TempDir dir;
   const fs::path doc = dir / "look.lmtp";
   Write(doc, "old");
-  const TChildEnd killed = KilledSave(doc, std::string(20000, 'n'), false);
+  const TChildEnd killed = KilledSave(doc, std::string(20000, 'n'), WithoutUnnamedFiles);
   if (killed.Code == 2) GTEST_SKIP() << "this machine cannot hide files without a name from a process";
   ASSERT_EQ(killed.Signal, SIGXFSZ) << "the save was not stopped midway";
   std::set<std::string> left = Names(dir.Path());
   ASSERT_EQ(left.size(), 2u) << "the killed save's file is not there";
+  // Its name carries this machine's tag: "look.lmtp.~TAG-PID-N-N".
+  const std::string leftover = *std::next(left.begin());
+  const std::string tag = leftover.substr(11, leftover.find('-') - 11);
+  ASSERT_EQ(tag.size(), 12u) << leftover;
+  const std::string elsewhere = tag == "0123456789ab" ? "ba9876543210" : "0123456789ab";
   // A process that is gone: a child, waited for.
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-  const std::string running = "look.lmtp.~" + std::to_string(::getpid()) + "-1-2",
-                    other = "other.lmtp.~" + std::to_string(gone) + "-1-2",
-                    stale = "look.lmtp.~" + std::to_string(gone) + "-1-2",
-                    near = "look.lmtp.~" + std::to_string(gone) + "-1",
-                    strangers = "look.lmtp.~" + std::to_string(gone) + "-3-4";
-  for (const std::string& name : {running, other, stale, near, strangers}) Write(dir / name, "x");
+  const std::string ours = "look.lmtp.~" + tag + "-", dead = std::to_string(gone);
+  const std::string running = ours + std::to_string(::getpid()) + "-1-2",
+                    other = "other.lmtp.~" + tag + "-" + dead + "-1-2", stale = ours + dead + "-1-2",
+                    near = ours + dead + "-1", strangers = ours + dead + "-3-4",
+                    foreign = "look.lmtp.~" + elsewhere + "-" + dead + "-1-2", untagged = "look.lmtp.~" + dead + "-1-2";
+  for (const std::string& name : {running, other, stale, near, strangers, foreign, untagged}) Write(dir / name, "x");
   if (MayGiveFilesAway()) {
     ASSERT_EQ(::chown((dir / strangers).c_str(), Alice, Alice), 0);
   }
@@ -426,9 +592,121 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporarie
   ASSERT_TRUE(saved.Exited);
   EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::Replaced) << saved.Said;
   EXPECT_EQ(Contents(doc), "new");
-  std::set<std::string> kept{"look.lmtp", running, other, near};
+  std::set<std::string> kept{"look.lmtp", running, other, near, foreign, untagged};
   if (MayGiveFilesAway()) kept.insert(strangers);
   EXPECT_EQ(Names(dir.Path()), kept);
+}
+
+// Where the file system makes no file without a name, the named new file is open to no one else from the start,
+// also under a umask that lets all read: a save stopped before it takes the old file's permissions leaves it so.
+TEST(ReplaceFile, WithoutUnnamedFiles_TheNamedNewFileIsNeverOpenToOthers) {
+  testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp";
+  Write(doc, "old");
+  fs::permissions(doc, fs::perms::owner_read | fs::perms::owner_write);
+  const TChildEnd killed = KilledSave(doc, "new", [] {
+    ::umask(0);
+    return WithoutUnnamedFiles() && FilterCall(__NR_fchmod, 0);
+  });
+  if (killed.Code == 2) GTEST_SKIP() << "this machine cannot hide files without a name from a process";
+  ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped before it set the permissions";
+  const std::set<std::string> left = Names(dir.Path());
+  ASSERT_EQ(left.size(), 2u) << "the stopped save's file is not there";
+  EXPECT_EQ(Permissions(dir / *std::next(left.begin())) & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+  EXPECT_EQ(Contents(doc), "old");
+}
+
+// A save killed once its whole new file is linked in beside the target, before the rename over it, leaves that
+// file under a temporary name even where files without a name are made: the next save clears it.
+TEST(ReplaceFile, ASaveKilledBeforeItsRename_LeavesWhatTheNextSaveClears) {
+  testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp";
+  Write(doc, "old");
+  const TChildEnd killed = KilledSave(doc, "new", StopAtRename);
+  ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped at its rename";
+  const std::set<std::string> left = Names(dir.Path());
+  ASSERT_EQ(left.size(), 2u) << "the stopped save's file is not there";
+  EXPECT_EQ(Contents(dir / *std::next(left.begin())), "new");
+  EXPECT_EQ(Contents(doc), "old");
+  EXPECT_EQ(Replace(doc, "newer"), ReplaceResult::Replaced);
+  EXPECT_EQ(Contents(doc), "newer");
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"look.lmtp"});
+}
+
+// A file of two names is written where it is, so that both hold the new bytes, longer or shorter than the old,
+// also where no file can be made without a name; when the disk is full, both keep their old bytes.
+TEST(ReplaceFile, AFileOfTwoNames_IsWrittenInPlace_AndKeptWholeOnAFullDisk) {
+  testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
+  Write(doc, "old bytes");
+  fs::create_hard_link(doc, second);
+  const auto inode = [](const fs::path& Path) {
+    struct stat info {};
+    ::stat(Path.c_str(), &info);
+    return info.st_ino;
+  };
+  const auto before = inode(doc);
+  const std::string longer(3000, 'l');
+  for (const std::string& text : {longer, std::string("short")}) {
+    SCOPED_TRACE(text.size());
+    std::string reason;
+    EXPECT_EQ(Replace(doc, text, &reason), ReplaceResult::Replaced) << reason;
+    EXPECT_EQ(Contents(doc), text);
+    EXPECT_EQ(Contents(second), text);
+  }
+  const TChildEnd named = InChild([&](std::string& Said) {
+    if (!WithoutUnnamedFiles()) return 100;
+    return int(Replace(second, longer, &Said));
+  });
+  if (named.Code != 100) {
+    EXPECT_EQ(ReplaceResult(named.Code), ReplaceResult::Replaced) << named.Said;
+    EXPECT_EQ(Contents(doc), longer);
+  }
+  EXPECT_EQ(inode(doc), before);
+  EXPECT_EQ(inode(second), before);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp"}));
+
+  std::string reason;
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(second, std::string(20000, 'n'), &reason), ReplaceResult::NotWritten);
+  }
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(Contents(doc), longer);
+  EXPECT_EQ(Contents(second), longer);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp"}));
+}
+
+// A link in /proc stands for a file a process holds; its text only describes it. One to a deleted file ("NAME
+// (deleted)") or to a pipe names no file and is refused, rather than making a file of that name; one to a file
+// that still has its name is followed.
+TEST(ReplaceFile, ALinkInProcToADeletedFile_IsRefused_AndOneToANamedFileFollowed) {
+  testsupport::TempDir dir;
+  const auto held = [](const fs::path& Path) {
+    Write(Path, "held");
+    return ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  };
+  const int deleted = held(dir / "gone.lmtp"), named = held(dir / "kept.lmtp");
+  ASSERT_GE(deleted, 0);
+  ASSERT_GE(named, 0);
+  ASSERT_EQ(::unlink((dir / "gone.lmtp").c_str()), 0);
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  const auto entry = [](int Fd) { return fs::path("/proc/self/fd") / std::to_string(Fd); };
+  fs::create_symlink(entry(deleted), dir / "via.lmtp");
+  for (const fs::path& path : {entry(deleted), dir / "via.lmtp", entry(pipe[1])}) {
+    SCOPED_TRACE(path);
+    std::string reason;
+    EXPECT_EQ(Replace(path, "new", &reason), ReplaceResult::NotCreated);
+    EXPECT_EQ(reason, "a link in /proc to a deleted or unnamed file is not followed");
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"kept.lmtp", "via.lmtp"}));
+
+  EXPECT_EQ(Replace(entry(named), "new"), ReplaceResult::Replaced);
+  EXPECT_EQ(Contents(dir / "kept.lmtp"), "new");
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"kept.lmtp", "via.lmtp"}));
+  for (const int fd : {deleted, named, pipe[0], pipe[1]}) ::close(fd);
 }
 
 TEST(ReadPlainFile, RefusesPipesDevicesAndFolders_WithoutWaitingForAWriter) {
