@@ -97,7 +97,12 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner == this) return;
   if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
     throw EComponentError(FormatMessage("Duplicate component name: \"%s\"", {AComponent->FName}));
-  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  if (AComponent->FOwner) {
+    // The old owner's notification may free the component or hand it to another owner: then it stays as it was left.
+    std::shared_ptr<TAliveToken> token = AComponent->AliveToken();
+    AComponent->FOwner->RemoveComponent(AComponent);
+    if (!token->Exists || AComponent->FOwner) return;
+  }
   AComponent->FOwnedAt = FNextOwnedAt++;
   FComponents.PushBack(AComponent);
   AComponent->FOwner = this;

@@ -176,18 +176,23 @@ TEST(Component, ConstructorThatThrows_LeavesNothingInItsOwner) {
 }
 
 namespace {
-// Frees the component it is told is leaving, as an owner that drops its last use of a child might.
+// Frees the component it is told is leaving, as an owner that drops its last use of a child might, or hands it to
+// another owner instead.
 class TFreeOnRemove : public TComponent {
  public:
   using TComponent::TComponent;
   TComponent* Victim = nullptr;
+  TComponent* MoveTo = nullptr;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == Victim) {
       Victim = nullptr;
-      AComponent->Free();
+      if (MoveTo)
+        MoveTo->InsertComponent(AComponent);
+      else
+        AComponent->Free();
     }
   }
 };
@@ -204,6 +209,15 @@ TEST(Component, RemoveNotificationThatFreesTheComponent_LeavesTheFreedComponentU
       {"RemoveComponent", [](TFreeOnRemove& O, TComponent* V) { O.RemoveComponent(V); }, 1},
       // The victim is the last owned component, so it is the first one removed.
       {"DestroyComponents", [](TFreeOnRemove& O, TComponent*) { O.DestroyComponents(); }, 0},
+      // Taken by another owner: the old owner's notification frees it before the new owner lists it.
+      {"InsertComponent elsewhere",
+       [](TFreeOnRemove&, TComponent* V) {
+         auto* other = new TTestShape(nullptr);
+         other->InsertComponent(V);
+         EXPECT_EQ(other->ComponentCount(), 0);
+         other->Free();
+       },
+       1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Path);
@@ -217,6 +231,32 @@ TEST(Component, RemoveNotificationThatFreesTheComponent_LeavesTheFreedComponentU
     EXPECT_EQ(owner->ComponentCount(), c.CountAfter);
     owner->Free();
   }
+}
+
+// The old owner's removal notification hands the component to a third owner while another owner is taking it: the
+// component stays where the notification put it, listed by that owner alone, and each owner frees only its own.
+TEST(Component, RemoveNotificationThatMovesTheComponent_DuringAnInsertElsewhere_LeavesItWithOneOwner) {
+  std::vector<std::string> log;
+  auto* owner = new TFreeOnRemove(nullptr);
+  auto* taker = new TTestShape(nullptr);
+  auto* keeper = new TTestShape(nullptr);
+  auto* moved = new TTestShape(owner);
+  moved->SetName("Moved");
+  moved->Log = &log;
+  owner->Victim = moved;
+  owner->MoveTo = keeper;
+  taker->InsertComponent(moved);
+  EXPECT_EQ(moved->Owner(), keeper);
+  EXPECT_EQ(keeper->ComponentCount(), 1);
+  EXPECT_EQ(taker->ComponentCount(), 0);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  EXPECT_EQ(keeper->FindComponent("Moved"), moved);
+  EXPECT_EQ(taker->FindComponent("Moved"), nullptr);
+  taker->Free();
+  owner->Free();
+  EXPECT_TRUE(log.empty()) << "freed with an owner that does not hold it";
+  keeper->Free();
+  EXPECT_EQ(log, std::vector<std::string>{"free Moved"});
 }
 
 namespace {
