@@ -817,16 +817,23 @@ TEST(Component, RandomPrograms_TellEachHearerWhatThePlainWalkWould) {
       TComponent* c = nullptr;
       switch (Kind) {
         case TKind::Quiet:
-        case TKind::Leaf: c = new TQuietItem(o); break;
-        case TKind::Undeclared: c = new TUndeclaredWalkHearer(o); break;
-        case TKind::Hearer: c = new TWalkHearer(o); break;
+        case TKind::Leaf:
+          c = new TQuietItem(o);
+          break;
+        case TKind::Undeclared:
+          c = new TUndeclaredWalkHearer(o);
+          break;
+        case TKind::Hearer:
+          c = new TWalkHearer(o);
+          break;
       }
       const int id = model.Create(Kind, Owner);
       c->SetName(model.Nodes[id].Name);
       real.push_back(c);
       alive.emplace_back(c);
       // Given once whole: its own coming is told while it is still being made.
-      if (const int target = pick([](auto& N) { return N.Kind == TKind::Leaf; }); Kind == TKind::Hearer && below(2) && target >= 0) {
+      if (const int target = pick([](auto& N) { return N.Kind == TKind::Leaf; });
+          Kind == TKind::Hearer && below(2) && target >= 0) {
         static_cast<TWalkHearer*>(c)->FreeOnHearing.Reset(real[target]);
         model.Nodes[id].FreeOnHearing = target;
       }
