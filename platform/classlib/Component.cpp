@@ -7,6 +7,12 @@
 #include "Errors.h"
 #include "StrUtils.h"
 
+namespace {
+thread_local uint64_t listenerVisits = 0;
+}  // namespace
+
+uint64_t TComponent::ListenerVisits() { return listenerVisits; }
+
 const TClassInfo& TComponent::StaticClassInfo() { return ClassInfoOf<TComponent>("TComponent"); }
 
 void TComponent::DescribeClass(TClassBuilder<TComponent>& c) {
@@ -15,7 +21,10 @@ void TComponent::DescribeClass(TClassBuilder<TComponent>& c) {
 }
 
 TComponent::TComponent(TComponent* AOwner) {
-  if (AOwner) AOwner->InsertComponent(this);
+  if (!AOwner) return;
+  FConstructing = true;
+  AOwner->InsertComponent(this);
+  FConstructing = false;
 }
 
 TComponent::~TComponent() {
@@ -97,44 +106,74 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (!AComponent || AComponent->FOwner == this) return;
   if (!AComponent->FName.empty() && FindComponent(AComponent->FName))
     throw EComponentError(FormatMessage("Duplicate component name: \"%s\"", {AComponent->FName}));
-  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  if (AComponent->FOwner) {
+    // The old owner's notification may free the component or hand it to another owner: then it stays as it was left.
+    std::shared_ptr<TAliveToken> token = AComponent->AliveToken();
+    AComponent->FOwner->RemoveComponent(AComponent);
+    if (!token->Exists || AComponent->FOwner) return;
+  }
   AComponent->FOwnedAt = FNextOwnedAt++;
   FComponents.PushBack(AComponent);
   AComponent->FOwner = this;
   AComponent->FSettled = false;
   if (!AComponent->FIgnoresOwner) AddListener(AComponent);
+  if (!AComponent->FIgnoresOwner || !AComponent->FUnsettled.empty()) AComponent->Queue();
   IndexName(AComponent);
   Notification(AComponent, opInsert);
 }
 
 void TComponent::AddListener(TComponent* AComponent) {
   const bool first = FListeners.empty();
-  FListeners.emplace(AComponent->FOwnedAt, AComponent);
+  // Its number is the largest so far.
+  FListeners.emplace_hint(FListeners.end(), AComponent->FOwnedAt, AComponent);
   AComponent->FListening = true;
-  if (!AComponent->FSettled) {
-    FUnsettled.push_back(AComponent->FOwnedAt);
-    // Components added and taken away again between settles leave numbers behind: dropped once they are most.
-    if (FUnsettled.size() >= 64 && FUnsettled.size() > 2 * FListeners.size())
-      std::erase_if(FUnsettled, [this](uint64_t At) { return !FListeners.count(At); });
-  }
   if (first) Relisten();
 }
 
 void TComponent::DropListener(TComponent* AComponent) {
   FListeners.erase(AComponent->FOwnedAt);
   AComponent->FListening = false;
-  if (FListeners.empty()) {
-    FUnsettled.clear();
-    LeaveIfQuiet();
+  if (FListeners.empty()) LeaveIfQuiet();
+}
+
+void TComponent::Queue() {
+  for (TComponent* c = this; c->FOwner && !c->FQueued; c = c->FOwner) {
+    c->FQueued = true;
+    std::vector<uint64_t>& queue = c->FOwner->FUnsettled;
+    // Numbers of components that left, or that a walk has examined since, are dropped once the queue is full, and
+    // the queue grows when most of it is still wanted: each number is looked at a bounded number of times.
+    if (queue.size() >= 64 && queue.size() == queue.capacity()) {
+      TComponent* owner = c->FOwner;
+      std::erase_if(queue, [owner](uint64_t At) {
+        ++listenerVisits;
+        TComponent* q = owner->FComponents.Find(At);
+        if (!q || !q->FQueued) return true;
+        if (!q->FSettled || !q->FUnsettled.empty()) return false;
+        q->FQueued = false;
+        return true;
+      });
+      if (queue.size() > queue.capacity() / 2) queue.reserve(2 * queue.capacity());
+    }
+    queue.push_back(c->FOwnedAt);
   }
 }
 
-size_t TComponent::TOwnedList::IndexOf(const TComponent* AComponent) const {
+size_t TComponent::TOwnedList::IndexOf(uint64_t At) const {
   // The list is in the order of the numbers its components were given.
   const auto first = FItems.begin() + std::ptrdiff_t(FFirst);
-  const auto it = std::lower_bound(first, FItems.end(), AComponent->FOwnedAt,
-                                   [](const TComponent* C, uint64_t At) { return C->FOwnedAt < At; });
-  return it != FItems.end() && *it == AComponent ? size_t(it - first) : Size();
+  const auto it =
+      std::lower_bound(first, FItems.end(), At, [](const TComponent* C, uint64_t N) { return C->FOwnedAt < N; });
+  return it != FItems.end() && (*it)->FOwnedAt == At ? size_t(it - first) : Size();
+}
+
+size_t TComponent::TOwnedList::IndexOf(const TComponent* AComponent) const {
+  const size_t at = IndexOf(AComponent->FOwnedAt);
+  return at < Size() && (*this)[at] == AComponent ? at : Size();
+}
+
+TComponent* TComponent::TOwnedList::Find(uint64_t At) const {
+  const size_t at = IndexOf(At);
+  return at < Size() ? (*this)[at] : nullptr;
 }
 
 void TComponent::TOwnedList::Erase(size_t Index) {
@@ -170,6 +209,8 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
   if (!token->Exists || AComponent->FOwner != this) return;
   if (const size_t at = FComponents.IndexOf(AComponent); at < FComponents.Size()) FComponents.Erase(at);
   AComponent->FOwner = nullptr;
+  AComponent->FQueued = false;  // its number here is stale now
+  if (FComponents.Empty()) FUnsettled = {};
   if (AComponent->FListening) DropListener(AComponent);
 }
 
@@ -196,32 +237,62 @@ bool TComponent::ProvenQuiet() const {
 }
 
 void TComponent::SettleListeners() {
+  SettleQueued();
+  // Examined before, by its own owner, and nothing left to tell: it need not be told either.
+  LeaveIfQuiet();
+}
+
+void TComponent::SettleQueued() {
   // What a component owns is settled before the component is examined: one owning a listener listens itself.
-  // A stack rather than recursion: ownership may run deep.
+  // A stack rather than recursion: ownership may run deep. Each queue is compacted in place to what must wait: a
+  // component still in its base constructor shows no class of its own yet.
   struct TFrame {
     TComponent* Owner;
     size_t Next;
+    size_t Kept;
   };
-  std::vector<TFrame> stack{{this, 0}};
+  std::vector<TFrame> stack{{this, 0, 0}};
   while (!stack.empty()) {
-    TComponent* o = stack.back().Owner;
-    if (stack.back().Next < o->FUnsettled.size()) {
-      const auto it = o->FListeners.find(o->FUnsettled[stack.back().Next++]);
-      if (it != o->FListeners.end() && !it->second->FSettled) stack.push_back({it->second, 0});
+    TFrame& f = stack.back();
+    TComponent* o = f.Owner;
+    if (f.Next < o->FUnsettled.size()) {
+      ++listenerVisits;
+      const uint64_t at = o->FUnsettled[f.Next++];
+      TComponent* c = o->FComponents.Find(at);
+      if (!c || !c->FQueued) continue;
+      if (c->FConstructing) {
+        o->FUnsettled[f.Kept++] = at;
+        continue;
+      }
+      c->FQueued = false;
+      stack.push_back({c, 0, 0});
       continue;
     }
-    o->FUnsettled.clear();
-    if (o->FUnsettled.capacity() > 64) o->FUnsettled.shrink_to_fit();
+    o->FUnsettled.resize(f.Kept);
+    if (o->FUnsettled.empty() && o->FUnsettled.capacity() > 64) o->FUnsettled = {};
     stack.pop_back();
     if (stack.empty()) break;
+    TFrame& up = stack.back();
+    if (!o->FUnsettled.empty()) {
+      o->FQueued = true;
+      up.Owner->FUnsettled[up.Kept++] = o->FOwnedAt;
+    }
     o->FSettled = true;
-    if (o->ProvenQuiet()) {
-      o->FOwner->FListeners.erase(o->FOwnedAt);
+    if (o->FListening && o->ProvenQuiet()) {
+      up.Owner->FListeners.erase(o->FOwnedAt);
       o->FListening = false;
     }
   }
-  // Examined before, by its own owner, and nothing left to tell: it need not be told either.
-  LeaveIfQuiet();
+}
+
+bool TComponent::LeftOutQuiet(TComponent* AComponent) {
+  if (!AComponent->FUnsettled.empty()) AComponent->SettleQueued();
+  AComponent->FSettled = true;
+  if (!AComponent->ProvenQuiet()) return false;
+  FListeners.erase(AComponent->FOwnedAt);
+  AComponent->FListening = false;
+  if (FListeners.empty()) LeaveIfQuiet();
+  return true;
 }
 
 void TComponent::Relisten() {
@@ -241,7 +312,6 @@ void TComponent::LeaveIfQuiet() {
     owner->FListeners.erase(c->FOwnedAt);
     c->FListening = false;
     if (!owner->FListeners.empty()) break;
-    owner->FUnsettled.clear();
     c = owner;
   }
 }
@@ -271,13 +341,18 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) RemoveFreeNotification(AComponent);
   // Forwarded to what this component owns that can act on it, from the last. A listener may remove or add others
-  // meanwhile: the walk goes on below the number of the one just told, with whoever listens there now.
+  // meanwhile: the walk goes on below the number of the one just told, with whoever listens there now. One not
+  // examined yet is examined on the way, once past its base constructor, and left out when it proves quiet: telling
+  // it would have done nothing. So each is examined once, settled or not, and walks stay linear.
   for (uint64_t below = FNextOwnedAt;;) {
     auto it = FListeners.lower_bound(below);
     if (it == FListeners.begin()) break;
     --it;
     below = it->first;
-    it->second->Notification(AComponent, Operation);
+    TComponent* c = it->second;
+    ++listenerVisits;
+    if (!c->FSettled && !c->FConstructing && LeftOutQuiet(c)) continue;
+    c->Notification(AComponent, Operation);
   }
 }
 

@@ -38,13 +38,19 @@ class TComponent : public TPersistent {
   void DestroyComponents();
   // Leaves out of later notification walks the components owned here, and below them, added since the last call
   // that cannot act on a notification: those that do not override Notification, have no free link and own no
-  // component that can act. Only valid once every one of them is fully constructed (a base constructor shows the
-  // base type). A component so found quiet, with nothing left to tell, leaves its own owner's walks too.
+  // component that can act. A component so found quiet, with nothing left to tell, leaves its own owner's walks too.
+  // Walks examine the components they reach in the same way, once each: settling does it sooner, in one pass. Both
+  // take a component as the class it is then, past TComponent's constructor: a base class's constructor that makes a
+  // walk reach it (adds, moves or frees a component beside it or above it) has it examined as that base, and a
+  // subclass that overrides Notification then misses what comes later.
   void SettleListeners();
   // Takes this component out of its owner's notification walks for good, wherever it is owned later too: for
   // components that act on no other component's coming or going, or watch what they refer to through free links.
   // An owner of thousands of them adds and frees each in constant time.
   void IgnoreOwnerNotifications();
+  // Owned components visited by this thread's notification walks and settles so far: tests check that the work stays
+  // linear in the components added and freed.
+  static uint64_t ListenerVisits();
 
   const std::string& Name() const { return FName; }
   // Raises EComponentError for a name that is not an identifier or is taken among the owner's components.
@@ -92,6 +98,12 @@ class TComponent : public TPersistent {
   void LeaveIfQuiet();
   void AddListener(TComponent* AComponent);
   void DropListener(TComponent* AComponent);
+  // Puts this component, unsettled or with unsettled components below it, in its owner's queue, and so on up.
+  void Queue();
+  // Settles the queued components below this one, not this one itself.
+  void SettleQueued();
+  // Examines a listener of this component; true when it proved quiet and was left out of the walks.
+  bool LeftOutQuiet(TComponent* AComponent);
 
   // The owned components in order. An owner's children are often freed first to last: a component leaving near the
   // front moves those before it up and gives up the first slot, so the rest stay where they are. Unlike a deque, an
@@ -105,6 +117,8 @@ class TComponent : public TPersistent {
     void PushBack(TComponent* AComponent) { FItems.push_back(AComponent); }
     // AComponent's index, found by its number; Size() when it is not listed.
     size_t IndexOf(const TComponent* AComponent) const;
+    size_t IndexOf(uint64_t At) const;
+    TComponent* Find(uint64_t At) const;
     void Erase(size_t Index);
 
    private:
@@ -120,10 +134,13 @@ class TComponent : public TPersistent {
   uint64_t FNextOwnedAt = 0;
   // The owned components that notifications are forwarded to, by their numbers: all but those proven quiet.
   std::map<uint64_t, TComponent*> FListeners;
-  // The numbers of those added since the last settle, not examined yet.
+  // The numbers of the owned components added since the last settle, or with such components below them: the ones
+  // a settle visits. Some may have left or been examined by a walk since.
   std::vector<uint64_t> FUnsettled;
-  bool FListening = false;  // in the owner's FListeners
-  bool FSettled = false;    // examined by its owner since it joined it
+  bool FListening = false;     // in the owner's FListeners
+  bool FSettled = false;       // examined by its owner since it joined it
+  bool FQueued = false;        // in the owner's FUnsettled
+  bool FConstructing = false;  // in TComponent's constructor, so showing no class of its own yet
   bool FIgnoresOwner = false;
   // Owned components by lower-cased name, kept once the list is long, so that names stay unique in constant time.
   std::unique_ptr<std::unordered_map<std::string, TComponent*>> FNameIndex;

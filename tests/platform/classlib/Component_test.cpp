@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,18 +177,23 @@ TEST(Component, ConstructorThatThrows_LeavesNothingInItsOwner) {
 }
 
 namespace {
-// Frees the component it is told is leaving, as an owner that drops its last use of a child might.
+// Frees the component it is told is leaving, as an owner that drops its last use of a child might, or hands it to
+// another owner instead.
 class TFreeOnRemove : public TComponent {
  public:
   using TComponent::TComponent;
   TComponent* Victim = nullptr;
+  TComponent* MoveTo = nullptr;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == Victim) {
       Victim = nullptr;
-      AComponent->Free();
+      if (MoveTo)
+        MoveTo->InsertComponent(AComponent);
+      else
+        AComponent->Free();
     }
   }
 };
@@ -204,6 +210,15 @@ TEST(Component, RemoveNotificationThatFreesTheComponent_LeavesTheFreedComponentU
       {"RemoveComponent", [](TFreeOnRemove& O, TComponent* V) { O.RemoveComponent(V); }, 1},
       // The victim is the last owned component, so it is the first one removed.
       {"DestroyComponents", [](TFreeOnRemove& O, TComponent*) { O.DestroyComponents(); }, 0},
+      // Taken by another owner: the old owner's notification frees it before the new owner lists it.
+      {"InsertComponent elsewhere",
+       [](TFreeOnRemove&, TComponent* V) {
+         auto* other = new TTestShape(nullptr);
+         other->InsertComponent(V);
+         EXPECT_EQ(other->ComponentCount(), 0);
+         other->Free();
+       },
+       1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Path);
@@ -217,6 +232,32 @@ TEST(Component, RemoveNotificationThatFreesTheComponent_LeavesTheFreedComponentU
     EXPECT_EQ(owner->ComponentCount(), c.CountAfter);
     owner->Free();
   }
+}
+
+// The old owner's removal notification hands the component to a third owner while another owner is taking it: the
+// component stays where the notification put it, listed by that owner alone, and each owner frees only its own.
+TEST(Component, RemoveNotificationThatMovesTheComponent_DuringAnInsertElsewhere_LeavesItWithOneOwner) {
+  std::vector<std::string> log;
+  auto* owner = new TFreeOnRemove(nullptr);
+  auto* taker = new TTestShape(nullptr);
+  auto* keeper = new TTestShape(nullptr);
+  auto* moved = new TTestShape(owner);
+  moved->SetName("Moved");
+  moved->Log = &log;
+  owner->Victim = moved;
+  owner->MoveTo = keeper;
+  taker->InsertComponent(moved);
+  EXPECT_EQ(moved->Owner(), keeper);
+  EXPECT_EQ(keeper->ComponentCount(), 1);
+  EXPECT_EQ(taker->ComponentCount(), 0);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  EXPECT_EQ(keeper->FindComponent("Moved"), moved);
+  EXPECT_EQ(taker->FindComponent("Moved"), nullptr);
+  taker->Free();
+  owner->Free();
+  EXPECT_TRUE(log.empty()) << "freed with an owner that does not hold it";
+  keeper->Free();
+  EXPECT_EQ(log, std::vector<std::string>{"free Moved"});
 }
 
 namespace {
@@ -571,6 +612,442 @@ TEST(Component, HearerBelowAQuietItemsQuietPart_IsToldWhileItLives_AndAgainWhenA
   }
   root->Free();
   TRemovalLog::Log = nullptr;
+}
+
+namespace {
+// Logs every notification it hears once whole, and may free a component it was given on hearing one: the way a real
+// listener changes what is owned in the middle of a walk.
+class TWalkHearer : public TComponent {
+  DECLARE_CLASS(TWalkHearer, TComponent)
+
+ public:
+  using TComponent::TComponent;
+  static inline std::vector<std::string>* Log = nullptr;
+  // The components whose coming or going is being told: none of them is freed from inside.
+  static inline std::vector<TComponent*> Told;
+  TWeak<TComponent> FreeOnHearing;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    Told.push_back(AComponent);
+    inherited::Notification(AComponent, Operation);
+    Log->push_back(Name() + (Operation == opInsert ? " +" : " -") + AComponent->Name());
+    TComponent* c = FreeOnHearing.Get();
+    if (c && !c->IsDestroying() && std::find(Told.begin(), Told.end(), c) == Told.end()) {
+      FreeOnHearing.Reset();
+      c->Free();
+    }
+    Told.pop_back();
+  }
+};
+
+// Logs like a hearer, with no class information of its own.
+class TUndeclaredWalkHearer : public TQuietItem {
+ public:
+  using TQuietItem::TQuietItem;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TQuietItem::Notification(AComponent, Operation);
+    TWalkHearer::Log->push_back(Name() + (Operation == opInsert ? " +" : " -") + AComponent->Name());
+  }
+};
+
+// What a random program of components should log, worked out by the plain walk: every owned component is told of
+// everything, from the last, and only hearers log. Mirrors the component's own steps: teardown order, free links,
+// a walk going on below the one just told.
+class TWalkModel {
+ public:
+  enum TKind { Quiet, Leaf, Hearer, Undeclared };
+  struct TNode {
+    TKind Kind;
+    std::string Name;
+    int Owner = -1;
+    uint64_t OwnedAt = 0, NextOwnedAt = 0;
+    std::vector<int> Owned;
+    std::vector<int> Links;
+    int FreeOnHearing = -1;
+    bool Whole = false, Alive = true, Destroying = false, TornDown = false, IgnoresOwner = false;
+  };
+  std::vector<TNode> Nodes;
+  std::vector<std::string> Log;
+
+  int Create(TKind Kind, int Owner) {
+    Nodes.emplace_back().Kind = Kind;
+    const int id = int(Nodes.size()) - 1;
+    if (Owner >= 0) Insert(Owner, id);
+    Nodes[id].Whole = true;
+    Nodes[id].Name = "C" + std::to_string(id);
+    return id;
+  }
+  void Insert(int O, int C) {
+    if (Nodes[C].Owner == O) return;
+    if (Nodes[C].Owner >= 0) {
+      Remove(Nodes[C].Owner, C);
+      if (!Nodes[C].Alive || Nodes[C].Owner >= 0) return;
+    }
+    Nodes[C].OwnedAt = Nodes[O].NextOwnedAt++;
+    Nodes[O].Owned.push_back(C);
+    Nodes[C].Owner = O;
+    Notify(O, C, opInsert);
+  }
+  void Remove(int O, int C) {
+    if (Nodes[C].Owner != O) return;
+    Notify(O, C, opRemove);
+    if (!Nodes[C].Alive || Nodes[C].Owner != O) return;
+    std::erase(Nodes[O].Owned, C);
+    Nodes[C].Owner = -1;
+  }
+  void Free(int C) {
+    if (Nodes[C].TornDown) return;
+    Nodes[C].TornDown = true;
+    MarkDestroying(C);
+    NotifyPartners(C);
+    while (!Nodes[C].Owned.empty()) {
+      const int c = Nodes[C].Owned.back();
+      Remove(C, c);
+      if (Nodes[c].Alive) Free(c);
+    }
+    if (Nodes[C].Owner >= 0) Remove(Nodes[C].Owner, C);
+    NotifyPartners(C);
+    Nodes[C].Alive = false;
+  }
+  void Link(int A, int B) {
+    if (A == B) return;
+    if (std::find(Nodes[A].Links.begin(), Nodes[A].Links.end(), B) == Nodes[A].Links.end()) Nodes[A].Links.push_back(B);
+    if (std::find(Nodes[B].Links.begin(), Nodes[B].Links.end(), A) == Nodes[B].Links.end()) Nodes[B].Links.push_back(A);
+  }
+  void Unlink(int A, int B) {
+    EraseFirst(Nodes[A].Links, B);
+    EraseFirst(Nodes[B].Links, A);
+  }
+  void Notify(int C, int About, TOperation Op) {
+    TNode& n = Nodes[C];
+    const bool hears = n.Whole && n.Kind != Quiet && n.Kind != Leaf;
+    if (hears) Told.push_back(About);
+    if (Op == opRemove) Unlink(C, About);
+    // Owned is in the order of the numbers given.
+    for (uint64_t below = UINT64_MAX;;) {
+      const std::vector<int>& owned = Nodes[C].Owned;
+      auto it = std::lower_bound(owned.begin(), owned.end(), below,
+                                 [this](int c, uint64_t At) { return Nodes[c].OwnedAt < At; });
+      while (it != owned.begin() && Nodes[*std::prev(it)].IgnoresOwner) --it;
+      if (it == owned.begin()) break;
+      const int next = *std::prev(it);
+      below = Nodes[next].OwnedAt;
+      Notify(next, About, Op);
+    }
+    if (!hears) return;
+    Log.push_back(Nodes[C].Name + (Op == opInsert ? " +" : " -") + Nodes[About].Name);
+    if (const int t = Nodes[C].FreeOnHearing; Nodes[C].Kind == Hearer && t >= 0 && Nodes[t].Alive &&
+                                              !Nodes[t].Destroying &&
+                                              std::find(Told.begin(), Told.end(), t) == Told.end()) {
+      Nodes[C].FreeOnHearing = -1;
+      Free(t);
+    }
+    Told.pop_back();
+  }
+
+ private:
+  std::vector<int> Told;
+  static void EraseFirst(std::vector<int>& V, int X) {
+    if (auto it = std::find(V.begin(), V.end(), X); it != V.end()) V.erase(it);
+  }
+  void MarkDestroying(int C) {
+    if (Nodes[C].Destroying) return;
+    Nodes[C].Destroying = true;
+    for (int c : Nodes[C].Owned) MarkDestroying(c);
+  }
+  void NotifyPartners(int C) {
+    while (!Nodes[C].Links.empty()) {
+      const int p = Nodes[C].Links.back();
+      Nodes[C].Links.pop_back();
+      EraseFirst(Nodes[p].Links, C);
+      Notify(p, C, opRemove);
+    }
+  }
+};
+}  // namespace
+
+const TClassInfo& TWalkHearer::StaticClassInfo() { return ClassInfoOf<TWalkHearer>("TWalkHearer"); }
+
+// Random programs of adding, moving, taking away and freeing components, free links, settles and components that
+// ignore their owner: every hearer hears what the plain walk, telling every owned component of everything, would tell
+// it, in the same order, and the components are owned as the plain model says after each step.
+TEST(Component, RandomPrograms_TellEachHearerWhatThePlainWalkWould) {
+  RegisterClasses({&TQuietItem::StaticClassInfo(), &TWalkHearer::StaticClassInfo()});
+  using TKind = TWalkModel::TKind;
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    auto below = [&](size_t N) { return size_t(rng() % N); };
+    TWalkModel model;
+    std::vector<std::string> log;
+    TWalkHearer::Log = &log;
+    std::vector<TComponent*> real;
+    std::vector<TWeak<TComponent>> alive;
+    size_t checkedLog = 0;
+    auto pick = [&](auto&& Fits) {
+      std::vector<int> fit;
+      for (int i = 0; i < int(model.Nodes.size()); ++i)
+        if (model.Nodes[i].Alive && Fits(model.Nodes[i])) fit.push_back(i);
+      return fit.empty() ? -1 : fit[below(fit.size())];
+    };
+    auto any = [](const TWalkModel::TNode&) { return true; };
+    auto canOwn = [](const TWalkModel::TNode& N) { return N.Kind != TKind::Leaf; };
+    // Something owned beside C, by it or its owner: free links and moves between near components reach the walks
+    // that could leave one out.
+    auto near = [&](int C, auto&& Fits) {
+      std::vector<int> fit;
+      const int o = model.Nodes[C].Owner;
+      for (int x : o >= 0 ? model.Nodes[o].Owned : std::vector<int>{})
+        if (Fits(model.Nodes[x])) fit.push_back(x);
+      for (int x : model.Nodes[C].Owned)
+        if (Fits(model.Nodes[x])) fit.push_back(x);
+      if (o >= 0 && Fits(model.Nodes[o])) fit.push_back(o);
+      return fit.empty() ? pick(Fits) : fit[below(fit.size())];
+    };
+    auto within = [&](int C, int Top) {
+      for (; C >= 0; C = model.Nodes[C].Owner)
+        if (C == Top) return true;
+      return false;
+    };
+    auto create = [&](TKind Kind, int Owner) {
+      TComponent* o = Owner >= 0 ? real[Owner] : nullptr;
+      TComponent* c = nullptr;
+      switch (Kind) {
+        case TKind::Quiet:
+        case TKind::Leaf:
+          c = new TQuietItem(o);
+          break;
+        case TKind::Undeclared:
+          c = new TUndeclaredWalkHearer(o);
+          break;
+        case TKind::Hearer:
+          c = new TWalkHearer(o);
+          break;
+      }
+      const int id = model.Create(Kind, Owner);
+      c->SetName(model.Nodes[id].Name);
+      real.push_back(c);
+      alive.emplace_back(c);
+      // Given once whole: its own coming is told while it is still being made.
+      if (const int target = pick([](auto& N) { return N.Kind == TKind::Leaf; });
+          Kind == TKind::Hearer && below(2) && target >= 0) {
+        static_cast<TWalkHearer*>(c)->FreeOnHearing.Reset(real[target]);
+        model.Nodes[id].FreeOnHearing = target;
+      }
+    };
+    int living = 0;
+    for (int step = 0; step < 150; ++step) {
+      const size_t op = living > 120 ? 40 : below(100);
+      if (op < 35 || living == 0) {
+        const size_t k = below(10);
+        const TKind kind = k < 4 ? TKind::Quiet : k < 7 ? TKind::Leaf : k < 9 ? TKind::Hearer : TKind::Undeclared;
+        create(kind, below(16) ? pick(canOwn) : -1);
+      } else if (op < 37) {
+        // Many at once under one owner, as a list fills.
+        const int owner = pick(canOwn);
+        for (size_t i = 0, n = 40 + below(50); owner >= 0 && i < n; ++i)
+          create(below(3) ? TKind::Quiet : TKind::Leaf, owner);
+      } else if (op < 52) {
+        if (const int c = pick(any); c >= 0) {
+          real[c]->Free();
+          model.Free(c);
+        }
+      } else if (op < 62) {
+        const int c = pick(any);
+        const int o = c < 0 ? -1 : below(2) ? near(c, canOwn) : pick(canOwn);
+        if (c >= 0 && o >= 0 && !within(o, c)) {
+          real[o]->InsertComponent(real[c]);
+          model.Insert(o, c);
+        }
+      } else if (op < 66) {
+        if (const int c = pick([](auto& N) { return N.Owner >= 0; }); c >= 0) {
+          real[model.Nodes[c].Owner]->RemoveComponent(real[c]);
+          model.Remove(model.Nodes[c].Owner, c);
+        }
+      } else if (op < 76) {
+        // Half of them between a hearer and a component that could otherwise be left out, either asking.
+        auto hears = [](const TWalkModel::TNode& N) { return N.Kind == TKind::Hearer || N.Kind == TKind::Undeclared; };
+        int a = pick(any), b = a < 0 ? -1 : near(a, any);
+        if (below(2)) {
+          a = pick(hears);
+          b = a < 0 ? -1 : near(a, [&](const TWalkModel::TNode& N) { return !hears(N); });
+          if (below(2)) std::swap(a, b);
+        }
+        if (a >= 0 && b >= 0) {
+          real[a]->FreeNotification(real[b]);
+          model.Link(a, b);
+        }
+      } else if (op < 80) {
+        if (const int a = pick([](auto& N) { return !N.Links.empty(); }); a >= 0) {
+          const int b = model.Nodes[a].Links[below(model.Nodes[a].Links.size())];
+          real[a]->RemoveFreeNotification(real[b]);
+          model.Unlink(a, b);
+        }
+      } else if (op < 93) {
+        if (const int c = pick(any); c >= 0) real[c]->SettleListeners();
+      } else if (op < 95) {
+        if (const int c = pick(any); c >= 0) {
+          real[c]->IgnoreOwnerNotifications();
+          model.Nodes[c].IgnoresOwner = true;
+        }
+      } else {
+        // Told from outside, as a scene tells its objects of one leaving.
+        const int o = pick(any), c = pick(any);
+        if (o >= 0 && c >= 0) {
+          const TOperation what = below(2) ? opInsert : opRemove;
+          real[o]->Notification(real[c], what);
+          model.Notify(o, c, what);
+        }
+      }
+      living = int(std::count_if(model.Nodes.begin(), model.Nodes.end(), [](auto& N) { return N.Alive; }));
+      ASSERT_EQ(log.size(), model.Log.size()) << "at step " << step;
+      for (size_t i = checkedLog; i < log.size(); ++i) ASSERT_EQ(log[i], model.Log[i]) << "at step " << step;
+      checkedLog = log.size();
+      if (step % 10) continue;
+      for (size_t i = 0; i < model.Nodes.size(); ++i) {
+        const TWalkModel::TNode& n = model.Nodes[i];
+        ASSERT_EQ(bool(alive[i]), n.Alive) << n.Name << " at step " << step;
+        if (!n.Alive) continue;
+        ASSERT_EQ(real[i]->Owner(), n.Owner >= 0 ? real[n.Owner] : nullptr) << n.Name << " at step " << step;
+        ASSERT_EQ(real[i]->ComponentCount(), int(n.Owned.size())) << n.Name << " at step " << step;
+        for (size_t j = 0; j < n.Owned.size(); ++j) ASSERT_EQ(real[i]->Components(int(j)), real[n.Owned[j]]);
+      }
+    }
+    for (size_t i = 0; i < model.Nodes.size(); ++i)
+      if (model.Nodes[i].Alive && model.Nodes[i].Owner < 0) {
+        real[i]->Free();
+        model.Free(int(i));
+      }
+    EXPECT_EQ(log, model.Log);
+    TWalkHearer::Log = nullptr;
+  }
+}
+
+// Adding and freeing N quiet components under one owner visits a bounded number of listeners for each, whoever settles
+// what and when: twice the components take about twice the visits, not four times.
+TEST(Component, QuietComponentsAddedAndFreedUnderOneOwner_CostVisitsLinearInTheirNumber) {
+  RegisterClasses({&TRemovalLog::StaticClassInfo(), &TQuietItem::StaticClassInfo(), &TListRoot::StaticClassInfo()});
+  enum class TFree { FirstToLast, LastToFirst, WithTheOwner };
+  struct TCase {
+    const char* Name;
+    bool SettledBefore;  // the owner settled before the components come
+    bool BelowAnItem;    // owned by a quiet item of a settled root rather than by the root
+    bool WithParts;      // each component owns a quiet part of its own
+    bool AmongHearers;   // a hearer beside them hears each of them come and go
+    TFree Free;
+  };
+  const TCase cases[] = {
+      {"never settled, freed first to last", false, false, false, false, TFree::FirstToLast},
+      {"never settled, freed last to first", false, false, false, false, TFree::LastToFirst},
+      {"settled before, freed first to last", true, false, false, false, TFree::FirstToLast},
+      {"settled before, freed with the owner", true, false, false, false, TFree::WithTheOwner},
+      {"below a settled root's quiet item", true, true, false, false, TFree::FirstToLast},
+      {"below a settled root's quiet item, freed with it", true, true, false, false, TFree::WithTheOwner},
+      {"each with a part", false, false, true, false, TFree::LastToFirst},
+      {"each with a part, below a settled root's item", true, true, true, false, TFree::FirstToLast},
+      {"beside a hearer", true, false, false, true, TFree::FirstToLast},
+  };
+  std::vector<std::string> log;
+  TRemovalLog::Log = &log;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto visits = [&](int N) {
+      auto* root = new TListRoot(nullptr);
+      TComponent* owner = root;
+      if (c.BelowAnItem) owner = new TQuietItem(root);
+      if (c.AmongHearers) (new TRemovalLog(owner))->SetName("Hearer");
+      if (c.SettledBefore) root->SettleListeners();
+      log.clear();
+      const uint64_t before = TComponent::ListenerVisits();
+      std::vector<TComponent*> added;
+      for (int i = 0; i < N; ++i) {
+        added.push_back(new TQuietItem(owner));
+        if (c.WithParts) new TQuietItem(added.back());
+      }
+      switch (c.Free) {
+        case TFree::FirstToLast:
+          for (TComponent* a : added) a->Free();
+          break;
+        case TFree::LastToFirst:
+          for (auto a = added.rbegin(); a != added.rend(); ++a) (*a)->Free();
+          break;
+        case TFree::WithTheOwner:
+          owner->Free();
+          break;
+      }
+      const uint64_t spent = TComponent::ListenerVisits() - before;
+      if (c.AmongHearers) EXPECT_EQ(log.size(), size_t(N)) << "the hearer hears each one go";
+      if (c.Free != TFree::WithTheOwner || c.BelowAnItem) root->Free();
+      return double(spent);
+    };
+    const int n = 1000;
+    const double once = visits(n), twice = visits(2 * n);
+    EXPECT_LT(twice, 3 * std::max(once, 1.0)) << once << " visits for " << n << ", " << twice << " for " << 2 * n;
+  }
+  TRemovalLog::Log = nullptr;
+}
+
+namespace {
+// Settles a root whenever it hears of a component coming, while the newcomer is still in its base constructor.
+class TSettlesOnInsert : public TComponent {
+ public:
+  using TComponent::TComponent;
+  TComponent* Root = nullptr;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opInsert) Root->SettleListeners();
+  }
+};
+}  // namespace
+
+// A settle that meets a component still in its base constructor sees no class of its own yet: it is left to be
+// examined once whole, and a hearer made so hears what comes later.
+TEST(Component, HearerSettledWhileItIsBeingMade_IsNotTakenForQuiet) {
+  std::vector<std::string> log;
+  TRemovalLog::Log = &log;
+  for (const bool below : {false, true}) {
+    SCOPED_TRACE(below ? "below a part of the root" : "owned by the root");
+    auto* root = new TListRoot(nullptr);
+    TComponent* owner = root;
+    if (below) owner = new TQuietItem(root);
+    (new TSettlesOnInsert(owner))->Root = root;
+    for (int i = 0; i < 3; ++i) (new TQuietItem(owner))->SetName("Item" + std::to_string(i));
+    auto* hearer = new TRemovalLog(owner);
+    hearer->SetName("Hearer");
+    log.clear();
+    owner->FindComponent("Item1")->Free();
+    new TQuietItem(owner);
+    owner->FindComponent("Item2")->Free();
+    EXPECT_EQ(log, (std::vector<std::string>{"Hearer hears Item1", "Hearer hears Item2"}));
+    root->Free();
+  }
+  TRemovalLog::Log = nullptr;
+}
+
+// Settling a root reaches what was added below a component it had settled before: the walks there visit nothing.
+TEST(Component, SettlingARoot_ReachesComponentsAddedBelowAComponentItSettledBefore) {
+  RegisterClasses({&TQuietItem::StaticClassInfo(), &TListRoot::StaticClassInfo()});
+  for (const int depth : {1, 3}) {
+    SCOPED_TRACE(depth);
+    auto* root = new TListRoot(nullptr);
+    TComponent* owner = root;
+    for (int i = 0; i < depth; ++i) owner = new TQuietItem(owner);
+    root->SettleListeners();
+    std::vector<TComponent*> parts;
+    for (int i = 0; i < 200; ++i) parts.push_back(new TQuietItem(owner));
+    new TQuietItem(parts[7]);
+    root->SettleListeners();
+    const uint64_t before = TComponent::ListenerVisits();
+    parts[100]->Free();
+    parts[7]->Free();
+    EXPECT_EQ(TComponent::ListenerVisits() - before, 0u) << "walks visited components the settle should have left out";
+    root->Free();
+  }
 }
 
 // An owner of thousands of components holds little beyond the components themselves: one that owns nothing holds
