@@ -55,7 +55,7 @@ class TPictureDecoder {
     try {
       const int32_t w = std::clamp(SaturatingRound<int32_t>(float(picture->Width()) * R.Keep.X), 1, picture->Width());
       const int32_t h = std::clamp(SaturatingRound<int32_t>(float(picture->Height()) * R.Keep.Y), 1, picture->Height());
-      std::vector<uint32_t> kept(size_t(w) * size_t(h));
+      plat::classlib::PixelBuffer kept(size_t(w) * size_t(h));
       for (int32_t y = 0; y < h; ++y) std::copy_n(picture->GetScanline(y), w, kept.data() + size_t(y) * size_t(w));
       picture->AdoptPixels(std::move(kept), w, h);
       return picture;

@@ -1,40 +1,166 @@
 #include "Memory.h"
 
-#include <mutex>
+#include <sys/mman.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+// The address sanitizer checks what the C library's allocator hands out: under it every block comes from there.
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMI_BLOCKS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define LUMI_BLOCKS_FROM_HEAP 1
+#endif
 #endif
 
 namespace plat::classlib {
 
 namespace {
-std::mutex Lock;
-int Holders = 0;
-// Where the allocator's own sliding thresholds end once the program has freed large blocks (its frames and pictures
-// do); set, they no longer slide, so the last holder leaves them there rather than at their small start.
-constexpr int SettledMapThreshold = 32 * 1024 * 1024, SettledTrimThreshold = 2 * SettledMapThreshold;
-// Larger than any picture the program makes (8192 x 8192 pixels take 256 MiB).
-constexpr int KeepUpTo = 1 << 30;
+
+[[maybe_unused]] constexpr std::size_t PageBytes = 4096;
+// Mapped in steps of a huge page: the system can then back them with huge pages, which halve the cost of the first
+// touch, and blocks of nearby sizes round to one size a kept block serves.
+[[maybe_unused]] constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+// A kept block serves a request at most an eighth smaller: more would hold memory nothing uses.
+[[maybe_unused]] constexpr std::size_t SlackShare = 8;
+// Kept blocks beyond this go back to the system, oldest first: a dialog typed to many sizes keeps only the recent.
+[[maybe_unused]] constexpr std::size_t MostKeptBytes = std::size_t(2) << 30;
+
+[[maybe_unused]] std::size_t MappedBytes(std::size_t Bytes) {
+  const std::size_t step = Bytes >= HugePageBytes ? HugePageBytes : PageBytes;
+  return (Bytes + step - 1) / step * step;
+}
+
+struct TBlock {
+  void* Address = nullptr;
+  std::size_t Bytes = 0;
+};
+
+struct TStore {
+  std::mutex Lock;
+  int Holders = 0;
+  // Kept blocks, oldest first.
+  std::deque<TBlock> Kept;
+  std::size_t KeptBytes = 0;
+  // Blocks in use, by address: a block kept and reused may be larger than the request that gives it back.
+  std::unordered_map<void*, std::size_t> Live;
+  std::size_t LiveBytes = 0;
+};
+
+// Never destroyed: a picture may be freed after the program's statics are gone.
+TStore& Store() {
+  static TStore* store = new TStore;
+  return *store;
+}
+
+void Unmap(const TBlock& B) { munmap(B.Address, B.Bytes); }
+
+// The kept block that serves Bytes best, taken out of the store; nil when none does. Called with the lock held.
+[[maybe_unused]] TBlock TakeKept(TStore& S, std::size_t Bytes) {
+  auto best = S.Kept.end();
+  for (auto it = S.Kept.begin(); it != S.Kept.end(); ++it)
+    if (it->Bytes >= Bytes && it->Bytes - Bytes <= Bytes / SlackShare && (best == S.Kept.end() || it->Bytes < best->Bytes))
+      best = it;
+  if (best == S.Kept.end()) return {};
+  const TBlock b = *best;
+  S.Kept.erase(best);
+  S.KeptBytes -= b.Bytes;
+  return b;
+}
+
 }  // namespace
 
-TReuseFreedMemory::TReuseFreedMemory() {
-  std::lock_guard guard(Lock);
-  if (Holders++ > 0) return;
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, KeepUpTo);
-  mallopt(M_TRIM_THRESHOLD, KeepUpTo);
+void* TakeBlock(std::size_t Bytes, bool Zeroed) {
+  if (Bytes == 0) Bytes = 1;
+#if !defined(LUMI_BLOCKS_FROM_HEAP)
+  if (Bytes >= LargeBlockBytes) {
+    TStore& s = Store();
+    const std::size_t mapped = MappedBytes(Bytes);
+    TBlock b;
+    {
+      std::lock_guard guard(s.Lock);
+      b = TakeKept(s, mapped);
+    }
+    if (b.Address) {
+      if (Zeroed) std::memset(b.Address, 0, Bytes);
+    } else {
+      void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) return nullptr;
+      madvise(p, mapped, MADV_HUGEPAGE);
+      b = {p, mapped};
+    }
+    std::lock_guard guard(s.Lock);
+    s.Live[b.Address] = b.Bytes;
+    s.LiveBytes += b.Bytes;
+    return b.Address;
+  }
 #endif
+  return Zeroed ? std::calloc(1, Bytes) : std::malloc(Bytes);
+}
+
+void GiveBackBlock(void* Block, std::size_t Bytes) {
+  if (!Block) return;
+#if !defined(LUMI_BLOCKS_FROM_HEAP)
+  if (Bytes >= LargeBlockBytes) {
+    TStore& s = Store();
+    std::deque<TBlock> gone;
+    {
+      std::lock_guard guard(s.Lock);
+      const auto live = s.Live.find(Block);
+      if (live == s.Live.end()) std::abort();  // not a block of ours: memory is corrupt
+      const TBlock b{Block, live->second};
+      s.Live.erase(live);
+      s.LiveBytes -= b.Bytes;
+      if (s.Holders > 0) {
+        s.Kept.push_back(b);
+        s.KeptBytes += b.Bytes;
+        while (s.KeptBytes > MostKeptBytes) {
+          gone.push_back(s.Kept.front());
+          s.KeptBytes -= s.Kept.front().Bytes;
+          s.Kept.pop_front();
+        }
+      } else {
+        gone.push_back(b);
+      }
+    }
+    // Unmapped outside the lock: giving back a large block takes a while.
+    for (const TBlock& b : gone) Unmap(b);
+    return;
+  }
+#else
+  (void)Bytes;
+#endif
+  std::free(Block);
+}
+
+TReuseFreedMemory::TReuseFreedMemory() {
+  TStore& s = Store();
+  std::lock_guard guard(s.Lock);
+  ++s.Holders;
 }
 
 TReuseFreedMemory::~TReuseFreedMemory() {
-  std::lock_guard guard(Lock);
-  if (--Holders > 0) return;
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, SettledMapThreshold);
-  mallopt(M_TRIM_THRESHOLD, SettledTrimThreshold);
-  malloc_trim(0);
-#endif
+  TStore& s = Store();
+  std::deque<TBlock> gone;
+  {
+    std::lock_guard guard(s.Lock);
+    if (--s.Holders > 0) return;
+    gone.swap(s.Kept);
+    s.KeptBytes = 0;
+  }
+  for (const TBlock& b : gone) Unmap(b);
+}
+
+LargeBlockBytesHeld LargeBlocksHeld() {
+  TStore& s = Store();
+  std::lock_guard guard(s.Lock);
+  return {s.LiveBytes, s.KeptBytes};
 }
 
 }  // namespace plat::classlib

@@ -1,12 +1,25 @@
 #pragma once
-// Memory freed kept for the next allocation while large pictures are made and freed over and over.
+// Large blocks (pictures) taken straight from the system, and kept for reuse while pictures of the same sizes are
+// made and freed over and over.
+#include <cstddef>
+#include <cstdint>
 
 namespace plat::classlib {
 
-// While one lives, memory the process frees stays with it for its next allocation, however large, instead of going
-// back to the system: touching fresh memory costs far more here than reusing it, and an export frees and takes
-// pictures of the same sizes again and again. When the last one goes, the free memory goes back to the system.
-// Any thread may make or end one.
+// Blocks of at least this many bytes are large: mapped on their own rather than taken from the C library's heaps.
+inline constexpr std::size_t LargeBlockBytes = std::size_t(1) << 20;
+
+// A block of at least Bytes (of any size: small ones come from the C library), zeroed when asked. A fresh large
+// block is zeroed by the system as its pages are first written, not by a pass over it: a picture written a band at
+// a time is touched a band at a time. Nil when no memory can be had.
+void* TakeBlock(std::size_t Bytes, bool Zeroed);
+// Gives back a block TakeBlock made for Bytes (the same count). Any thread may give back what any thread took.
+void GiveBackBlock(void* Block, std::size_t Bytes);
+
+// While one lives, large blocks given back stay with the process for the next that asks for about their size, on any
+// thread: touching fresh memory costs far more here than reusing it (48 MB: 300 ms against 2 ms), and an export
+// frees and takes pictures of the same sizes again and again. When the last one goes, the kept blocks go back to the
+// system. Any thread may make or end one. The C library's allocator is left as it is.
 class TReuseFreedMemory {
  public:
   TReuseFreedMemory();
@@ -14,5 +27,12 @@ class TReuseFreedMemory {
   TReuseFreedMemory(const TReuseFreedMemory&) = delete;
   TReuseFreedMemory& operator=(const TReuseFreedMemory&) = delete;
 };
+
+// What the large blocks hold now: in use, and kept for reuse.
+struct LargeBlockBytesHeld {
+  std::size_t InUse = 0;
+  std::size_t Kept = 0;
+};
+LargeBlockBytesHeld LargeBlocksHeld();
 
 }  // namespace plat::classlib

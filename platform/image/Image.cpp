@@ -184,12 +184,10 @@ bool Allocate(Picture& Pic, std::int64_t Width, std::int64_t Height, std::string
   if (!SizeAllowed(Width, Height)) return Fail(Reason, "the picture is too large");
   try {
     const std::size_t Count = std::size_t(Width) * std::size_t(Height);
-    std::vector<std::uint32_t> Fresh;
-    Fresh.reserve(Count);
-    // Clearing a big block faults it in: huge pages halve that, and serve the column-wise writes of a turned
-    // picture with a fraction of the page-table misses.
+    // Fresh pixels are zero without a pass over them; huge pages serve the column-wise writes of a turned picture
+    // with a fraction of the page-table misses.
+    plat::classlib::PixelBuffer Fresh(Count);
     AdviseHugePages(Fresh.data(), Count * sizeof(std::uint32_t));
-    Fresh.resize(Count);
     Pic.Pixels = std::move(Fresh);
   } catch (const std::bad_alloc&) {
     return Fail(Reason, "out of memory");
@@ -467,10 +465,11 @@ bool Encode(PictureView Pic, Format Type, std::optional<double> Quality, std::ve
 }
 
 bool EncodeFile(PictureView Pic, Format Type, std::optional<double> Quality, const std::string& Path,
-                std::string* Reason) {
+                std::string* Reason, const std::atomic<bool>* Stop) {
   if (Path.empty()) return Fail(Reason, "no file name");
   std::vector<std::uint8_t> Data;
   if (!Encode(Pic, Type, Quality, Data, Reason)) return false;
+  if (Stop && *Stop) return Fail(Reason, "stopped");
   std::string Why;
   if (plat::file::ReplaceFile(Path, Data, &Why) != plat::file::ReplaceResult::Replaced)
     return Fail(Reason, "cannot write the file: " + Why);

@@ -1,12 +1,15 @@
 #pragma once
 // Picture files: decoding, thumbnails and encoding over the system's image libraries.
 // Every call is self-contained (no shared mutable state), so loader threads may decode at the same time.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "classlib/PixelBuffer.h"
 
 namespace plat::image {
 
@@ -44,7 +47,7 @@ struct PictureView {
 struct Picture {
   int Width = 0;
   int Height = 0;
-  std::vector<std::uint32_t> Pixels;
+  plat::classlib::PixelBuffer Pixels;
 
   bool Empty() const { return Width <= 0 || Height <= 0; }
   std::uint32_t At(int X, int Y) const { return Pixels[std::size_t(Y) * std::size_t(Width) + std::size_t(X)]; }
@@ -94,8 +97,9 @@ bool CanEncode(Format Type);
 bool Encode(PictureView Pic, Format Type, std::optional<double> Quality, std::vector<std::uint8_t>& Out,
             std::string* Reason = nullptr);
 // Encodes, then replaces Path through a temporary file beside it, so a failed save leaves an existing file intact.
+// Stop, when set before the file is touched, leaves it as it was.
 bool EncodeFile(PictureView Pic, Format Type, std::optional<double> Quality, const std::string& Path,
-                std::string* Reason = nullptr);
+                std::string* Reason = nullptr, const std::atomic<bool>* Stop = nullptr);
 
 // EXIF orientation (1 to 8, 1 when absent or unreadable) of a JPEG, or of a TIFF's first page when it is one of the
 // transposing values 5 to 8 (libtiff itself applies the flips 2 to 4).

@@ -52,17 +52,21 @@ void TdxBitmap::DropTextures() {
   FCanvasList.clear();
 }
 
-void TdxBitmap::Recreate(bool AClear) {
+void TdxBitmap::Recreate() {
   DropTextures();
-  FBits.reset();
+  plat::classlib::PixelBuffer().swap(FBits);
   // Both sides or neither: a row length without a pixel block would let row copies run off it.
   const bool fits = FWidth >= 1 && FHeight >= 1 && FWidth <= MaxBitmapSide && FHeight <= MaxBitmapSide &&
                     static_cast<int64_t>(FWidth) * FHeight <= MaxBitmapPixels;
   if (fits) {
     const size_t pixels = PixelCount(FWidth, FHeight);
-    FBits.reset(AClear ? new (std::nothrow) uint32_t[pixels]() : new (std::nothrow) uint32_t[pixels]);
+    // A fresh block is zero already, without a pass over it: its pages are touched as the rows are written.
+    try {
+      FBits.resize(pixels);
+    } catch (const std::bad_alloc&) {
+    }
   }
-  if (!FBits) FWidth = FHeight = 0;
+  if (FBits.empty()) FWidth = FHeight = 0;
   SetTextureDirty(true);
 }
 
@@ -78,21 +82,21 @@ void TdxBitmap::SetRenderSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth == FWidth && AHeight == FHeight) return;
   FWidth = AWidth;
   FHeight = AHeight;
-  Recreate(false);
+  Recreate();
   // A canvas that cannot take the size goes; the next GetCanvas makes one that fits.
-  if (FCanvas && (!FBits || !FCanvas->ResizeBuffer(FWidth, FHeight) || FCanvas->Width() != FWidth ||
+  if (FCanvas && (FBits.empty() || !FCanvas->ResizeBuffer(FWidth, FHeight) || FCanvas->Width() != FWidth ||
                   FCanvas->Height() != FHeight))
     FCanvas.reset();
 }
 
 void TdxBitmap::Fill(uint32_t AValue) {
-  if (FBits) std::fill_n(FBits.get(), PixelCount(FWidth, FHeight), AValue);
+  if (!FBits.empty()) std::fill_n(FBits.data(), PixelCount(FWidth, FHeight), AValue);
   // Every pixel: parts written before would upload too little.
   SetTextureDirty(true);
 }
 
 bool TdxBitmap::MapBits(uint32_t*& ABits, bool AWrite) {
-  ABits = FBits.get();
+  ABits = FBits.data();
   if (!ABits) return false;
   if (AWrite) FMappedForWrite = true;
   return true;
@@ -142,8 +146,8 @@ void TdxBitmap::UnmapBits(std::span<const TPart> AChanged) {
 }
 
 const uint32_t* TdxBitmap::Scanline(int32_t Y) const {
-  if (!FBits || Y < 0 || Y >= FHeight) return nullptr;
-  return FBits.get() + PixelCount(FWidth, Y);
+  if (FBits.empty() || Y < 0 || Y >= FHeight) return nullptr;
+  return FBits.data() + PixelCount(FWidth, Y);
 }
 
 TdxCanvas* TdxBitmap::GetCanvas() {
@@ -167,7 +171,7 @@ void TdxBitmap::LoadFromStream(TStream& AStream) {
 void TdxBitmap::SaveToStream(TStream& AStream) {
   std::unique_ptr<TdxFilter> filter = CreateDefault3DFilter();
   if (!filter) return;
-  const uint32_t* bits = FBits.get();
+  const uint32_t* bits = FBits.data();
   const uint32_t* end = bits ? bits + PixelCount(FWidth, FHeight) : bits;
   const bool transparent = std::any_of(bits, end, [](uint32_t p) { return (p >> 24) < 255; });
   if (transparent)
@@ -185,22 +189,22 @@ void TdxBitmap::Assign(const TPersistent* Source) {
   if (auto* canvas = dynamic_cast<TdxCanvas*>(const_cast<TPersistent*>(Source))) {
     SetSize(canvas->Width(), canvas->Height());
     // A canvas whose size this bitmap cannot take has nothing copied.
-    if (FBits && FWidth == canvas->Width() && FHeight == canvas->Height()) canvas->CopyBits(FBits.get());
+    if (!FBits.empty() && FWidth == canvas->Width() && FHeight == canvas->Height()) canvas->CopyBits(FBits.data());
     Changed();
     return;
   }
   if (auto* bitmap = dynamic_cast<const TdxBitmap*>(Source)) {
     if (bitmap != this) {
       SetSize(bitmap->FWidth, bitmap->FHeight);
-      if (FBits && bitmap->FBits) MoveLongword(bitmap->FBits.get(), FBits.get(), PixelCount(FWidth, FHeight));
+      if (!FBits.empty() && !bitmap->FBits.empty()) MoveLongword(bitmap->FBits.data(), FBits.data(), PixelCount(FWidth, FHeight));
     }
     Changed();
     return;
   }
   if (auto* vector = dynamic_cast<const TvxBitmap*>(Source)) {
     SetSize(vector->Width(), vector->Height());
-    if (FBits && vector->Bits() && FWidth == vector->Width() && FHeight == vector->Height())
-      MoveLongword(vector->Bits(), FBits.get(), PixelCount(FWidth, FHeight));
+    if (!FBits.empty() && vector->Bits() && FWidth == vector->Width() && FHeight == vector->Height())
+      MoveLongword(vector->Bits(), FBits.data(), PixelCount(FWidth, FHeight));
     Changed();
     return;
   }
@@ -214,18 +218,15 @@ void TdxBitmap::AssignTo(TPersistent* Dest) const {
     return;
   }
   // An empty bitmap leaves the vector bitmap's smallest size (1 x 1) as it was.
-  if (!FBits) {
+  if (FBits.empty()) {
     vector->SetSize(FWidth, FHeight);
     vector->OnChange(vector);
     return;
   }
-  // The rows go straight into fresh memory: clearing it first would write every pixel of a big picture twice.
-  std::vector<uint32_t> pixels;
-  pixels.reserve(PixelCount(FWidth, FHeight));
-  for (int32_t i = FHeight - 1; i >= 0; --i) {
-    const uint32_t* row = FBits.get() + PixelCount(FWidth, i);
-    pixels.insert(pixels.end(), row, row + FWidth);
-  }
+  // Fresh pixels are zero without a pass over them: the rows go straight in.
+  plat::classlib::PixelBuffer pixels(PixelCount(FWidth, FHeight));
+  for (int32_t i = FHeight - 1; i >= 0; --i)
+    std::copy_n(FBits.data() + PixelCount(FWidth, i), FWidth, pixels.data() + PixelCount(FWidth, FHeight - 1 - i));
   vector->AdoptPixels(std::move(pixels), FWidth, FHeight);
   vector->OnChange(vector);
 }
@@ -234,5 +235,5 @@ void TdxBitmap::DefineProperties(TFiler& Filer) {
   inherited::DefineProperties(Filer);
   Filer.DefineBinaryProperty(
       "PNG", [this](TStream& S) { LoadFromStream(S); }, [this](TStream& S) { SaveToStream(S); },
-      FBits != nullptr && PixelCount(FWidth, FHeight) > 0);
+      !FBits.empty() && PixelCount(FWidth, FHeight) > 0);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/PixelBuffer.h"
 #include "classlib/classlib.h"
 #include "values/Math3D.h"
 
@@ -115,12 +116,12 @@ class TdxBitmap : public TPersistent {
   void AssignTo(TPersistent* Dest) const override;
 
  private:
-  // New pixels for the size, cleared unless AClear is off.
-  void Recreate(bool AClear = true);
+  // New pixels for the size, all 0.
+  void Recreate();
   void DropTextures();
   void Changed();
 
-  std::unique_ptr<uint32_t[]> FBits;
+  plat::classlib::PixelBuffer FBits;
   std::unique_ptr<TdxCanvas> FCanvas;
   int32_t FHeight = 0;
   int32_t FWidth = 0;

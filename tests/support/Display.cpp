@@ -173,7 +173,7 @@ Screenshot GrabWindow(uint64_t WindowId) {
   if (!plat::image::DecodeFile(File, P)) return Shot;
   Shot.Width = P.Width;
   Shot.Height = P.Height;
-  Shot.Pixels = std::move(P.Pixels);
+  Shot.Pixels.assign(P.Pixels.begin(), P.Pixels.end());
   return Shot;
 }
 

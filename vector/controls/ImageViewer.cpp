@@ -54,7 +54,7 @@ void Resample(const TvxBitmap& ASource, int AWidth, int AHeight, TvxBitmap& AInt
     count[size_t(i)] = n;
   }
   const float norm = float(1 / (sx * sy));
-  std::vector<uint32_t> pixels(size_t(AWidth) * size_t(AHeight));
+  plat::classlib::PixelBuffer pixels(size_t(AWidth) * size_t(AHeight));
   // Rows AFrom .. ATo - 1 of the copy; bands of rows read apart from each other, so they are made side by side.
   const auto band = [&](int AFrom, int ATo, std::vector<float>& acc) {
     for (int j = AFrom; j < ATo; ++j) {

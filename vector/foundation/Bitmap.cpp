@@ -101,7 +101,7 @@ void TvxBitmap::Unshare() const {
   auto* self = const_cast<TvxBitmap*>(this);
   // The handle may show the shared pixels: it goes while they live, and the canvas follows the copy.
   self->DropHandle();
-  std::shared_ptr<std::vector<uint32_t>> shared = std::move(FShared);
+  std::shared_ptr<plat::classlib::PixelBuffer> shared = std::move(FShared);
   FBits = *shared;
   self->CanvasFollows();
 }
@@ -132,7 +132,7 @@ bool TvxBitmap::WriteShared(TStream& AStream) {
   TvxPictureShare* share = GPictureShare;
   // A canvas draws into its bitmap's pixels directly: those cannot be shared.
   if (!share || FCanvas || !HasPixels()) return false;
-  if (!FShared) FShared = std::make_shared<std::vector<uint32_t>>(std::move(FBits));
+  if (!FShared) FShared = std::make_shared<plat::classlib::PixelBuffer>(std::move(FBits));
   FBits.clear();
   const uint64_t index = share->FEntries.size();
   share->FEntries.push_back({FShared, FWidth, FHeight});
@@ -157,7 +157,7 @@ bool TvxBitmap::ReadShared(TStream& AStream) {
   const TvxPictureShare::TEntry& e = share->FEntries[index];
   if (FCanvas) {
     // This bitmap's canvas draws into its pixels: it takes a copy.
-    AdoptPixels(std::vector<uint32_t>(*e.Pixels), e.Width, e.Height);
+    AdoptPixels(plat::classlib::PixelBuffer(*e.Pixels), e.Width, e.Height);
     return true;
   }
   DropHandle();
@@ -190,14 +190,14 @@ void TvxBitmap::Recreate() {
   // The handle goes while the old pixels live: a drawing surface flushes into them when released.
   DropHandle();
   FShared.reset();
-  std::vector<uint32_t>().swap(FBits);
+  plat::classlib::PixelBuffer().swap(FBits);
   FWidth = std::max(FWidth, 1);
   FHeight = std::max(FHeight, 1);
   FBits.resize(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
   CanvasFollows();
 }
 
-void TvxBitmap::AdoptPixels(std::vector<uint32_t>&& APixels, int32_t AWidth, int32_t AHeight) {
+void TvxBitmap::AdoptPixels(plat::classlib::PixelBuffer&& APixels, int32_t AWidth, int32_t AHeight) {
   CheckSize(AWidth, AHeight);
   if (AWidth < 1 || AHeight < 1 || APixels.size() != static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight))
     throw std::invalid_argument("the pixels do not fill the size given");
@@ -420,10 +420,10 @@ void TvxBitmap::Assign(const TPersistent* Source) {
     } else if (s != this && s->HasPixels() && !FCanvas && !s->FCanvas) {
       // The pixels are shared until either side writes them: a brush's copy, or the one a canvas keeps with its
       // saved state, costs nothing however large the picture. A bitmap a canvas draws into keeps its own.
-      if (!s->FShared) s->FShared = std::make_shared<std::vector<uint32_t>>(std::move(s->FBits));
+      if (!s->FShared) s->FShared = std::make_shared<plat::classlib::PixelBuffer>(std::move(s->FBits));
       s->FBits.clear();
       DropHandle();
-      std::vector<uint32_t>().swap(FBits);
+      plat::classlib::PixelBuffer().swap(FBits);
       FShared = s->FShared;
       FWidth = s->FWidth;
       FHeight = s->FHeight;

@@ -3,12 +3,14 @@
 //
 // Pixels are one uint32_t each, 0xAARRGGBB with the colour premultiplied by alpha (cairo's ARGB32), rows top to
 // bottom, 4 x Width bytes per row, one contiguous block.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "classlib/PixelBuffer.h"
 #include "classlib/classlib.h"
 #include "foundation/Geometry.h"
 #include "model/Object.h"
@@ -70,6 +72,12 @@ class TvxFilter : public TPersistent {
                                      TvxBitmap& ABitmap) = 0;
   // The type follows the file's extension; AParams carries options such as "quality=100".
   virtual bool SaveToFile(const std::string& AFileName, TvxBitmap& ABitmap, const std::string& AParams) = 0;
+  // The same from a worker that may be told to stop: once AStop is set, nothing is written (it is looked at as
+  // late as the file is still untouched), and the answer is false.
+  virtual bool SaveToFileUnlessStopped(const std::string& AFileName, TvxBitmap& ABitmap, const std::string& AParams,
+                                       const std::atomic<bool>& AStop) {
+    return !AStop && SaveToFile(AFileName, ABitmap, AParams);
+  }
   // Decodes from the stream's current position.
   virtual bool LoadFromStream(TStream& AStream, TvxBitmap& ABitmap) = 0;
   // The same, reduced so that the longest side is at most AFit, never enlarged; here the whole picture.
@@ -103,7 +111,7 @@ class TvxPictureShare {
  private:
   friend class TvxBitmap;
   struct TEntry {
-    std::shared_ptr<std::vector<uint32_t>> Pixels;
+    std::shared_ptr<plat::classlib::PixelBuffer> Pixels;
     int32_t Width, Height;
   };
   std::vector<TEntry> FEntries;
@@ -160,7 +168,7 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   // Takes APixels (AWidth x AHeight, our layout) as its own without copying them; the canvas follows. Fires
   // nothing. Raises std::bad_alloc beyond the size limit and std::invalid_argument when the count is wrong; the
   // bitmap is then unchanged.
-  void AdoptPixels(std::vector<uint32_t>&& APixels, int32_t AWidth, int32_t AHeight);
+  void AdoptPixels(plat::classlib::PixelBuffer&& APixels, int32_t AWidth, int32_t AHeight);
   // Takes Other's pixels and size without copying them, leaving Other 0 x 0 without pixels. Fires nothing.
   void TakePixels(TvxBitmap& Other);
 
@@ -227,8 +235,8 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   bool ReadShared(TStream& AStream);
 
   // Own pixels, or none while FShared holds them.
-  mutable std::vector<uint32_t> FBits;
-  mutable std::shared_ptr<std::vector<uint32_t>> FShared;
+  mutable plat::classlib::PixelBuffer FBits;
+  mutable std::shared_ptr<plat::classlib::PixelBuffer> FShared;
   void* FHandle = nullptr;
   int32_t FHeight = 0;
   int32_t FWidth = 0;

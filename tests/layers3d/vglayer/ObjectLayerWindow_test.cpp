@@ -131,7 +131,7 @@ class ObjectLayerWindow : public ::testing::Test {
     plat::image::Picture p;
     p.Width = S.Width;
     p.Height = S.Height;
-    p.Pixels = S.Pixels;
+    p.Pixels.assign(S.Pixels.begin(), S.Pixels.end());
     plat::image::EncodeFile(p, plat::image::Format::Png, std::nullopt,
                             (testsupport::OutputDir("layers3d") / (AName + ".png")).string());
   }

@@ -31,7 +31,7 @@ std::filesystem::path WriteTestPng(const std::string& Name, const std::vector<ui
   plat::image::Picture P;
   P.Width = Width;
   P.Height = Height;
-  P.Pixels = Pixels;
+  P.Pixels.assign(Pixels.begin(), Pixels.end());
   plat::image::EncodeFile(P, plat::image::Format::Png, std::nullopt, Path.string());
   return Path;
 }
@@ -60,7 +60,7 @@ std::vector<uint32_t> TopDownPixels(const TdxBitmap& B) {
     plat::image::Picture P;
     P.Width = Width;
     P.Height = Height;
-    P.Pixels = Pixels;
+    P.Pixels.assign(Pixels.begin(), Pixels.end());
     plat::image::EncodeFile(P, plat::image::Format::Png, std::nullopt, Golden.string());
     return ::testing::AssertionSuccess();
   }
@@ -79,7 +79,8 @@ std::vector<uint32_t> TopDownPixels(const TdxBitmap& B) {
     Diff[I] = 0xFF000000u | V << 16 | V << 8 | V;
   }
   if (Bad == 0) return ::testing::AssertionSuccess();
-  WriteTestPng(Name + ".expected", Expected.Pixels, Width, Height);
+  WriteTestPng(Name + ".expected", std::vector<uint32_t>(Expected.Pixels.begin(), Expected.Pixels.end()), Width,
+               Height);
   WriteTestPng(Name + ".diff", Diff, Width, Height);
   return ::testing::AssertionFailure() << Bad << " pixels differ by more than " << Tolerance << " (worst " << Worst
                                        << ")";

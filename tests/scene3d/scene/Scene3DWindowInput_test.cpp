@@ -143,7 +143,7 @@ class Scene3DWindowInput : public ::testing::Test {
       plat::image::Picture p;
       p.Width = s.Width;
       p.Height = s.Height;
-      p.Pixels = s.Pixels;
+      p.Pixels.assign(s.Pixels.begin(), s.Pixels.end());
       plat::image::EncodeFile(p, plat::image::Format::Png, std::nullopt,
                               (testsupport::OutputDir("scene3d") / (AName + ".png")).string());
     }

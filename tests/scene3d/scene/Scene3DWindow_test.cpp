@@ -138,7 +138,7 @@ class Scene3DWindow : public ::testing::Test {
       plat::image::Picture p;
       p.Width = s.Width;
       p.Height = s.Height;
-      p.Pixels = s.Pixels;
+      p.Pixels.assign(s.Pixels.begin(), s.Pixels.end());
       plat::image::EncodeFile(p, plat::image::Format::Png, std::nullopt,
                               (testsupport::OutputDir("scene3d") / (AName + ".png")).string());
     }
