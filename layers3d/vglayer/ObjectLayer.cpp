@@ -286,7 +286,11 @@ bool TdxCustomObjectLayer::PaintQueuedPart(int64_t APixels) {
     // painted at the size it has, as before.)
     if (sized()) return !FQueue.empty();
   }
-  if (FQueue.empty()) return false;
+  // The canvas takes new pixels first: fitting the root to them queues what it repaints, which is then painted a
+  // band at a time too rather than all with the first band.
+  const TWeak<TdxCustomObjectLayer> alive(this);
+  BindCanvas();
+  if (!alive || FQueue.empty()) return false;
   float top = FQueue.front().Top;
   for (const TvxRect& r : FQueue) top = std::min(top, r.Top);
   const int64_t rows = std::max<int64_t>(1, APixels / std::max<int64_t>(1, BufferWidth()));

@@ -356,21 +356,19 @@ void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, i
     height = SaturatingRound<int32_t>(float(height) / ratio);
   }
   step();
-  // Made, cleared and drawn into a step at a time: each is a pass over a picture that may be hundreds of megabytes.
-  const bool fresh = ABitmap.Width() != AWidth || ABitmap.Height() != AHeight;
+  // Cleared and drawn into a band at a time: a pass over a picture that may be hundreds of megabytes, whose fresh
+  // pages are touched as they are first written.
   ABitmap.SetSize(AWidth, AHeight);
-  if (fresh) step();
-  ABitmap.Clear(ColorToPixelOrder(AClearColor));
-  if (source.Right <= source.Left || source.Bottom <= source.Top) return;
+  const bool shows = source.Right > source.Left && source.Bottom > source.Top;
   TvxRect dest = source;
   FitRect(dest, target);
-  TvxCanvas* c = ABitmap.Canvas();
-  if (!c) return;
-  step();
+  TvxCanvas* c = shows ? ABitmap.Canvas() : nullptr;
+  const uint32_t clear = PremultiplyAlpha(ColorToPixelOrder(AClearColor));
   const int32_t bandRows = BandRows(AWidth);
   for (int32_t top = 0; top < AHeight; top += bandRows) {
     const int32_t bottom = std::min(AHeight, top + bandRows);
-    if (float(bottom) > dest.Top && float(top) < dest.Bottom) {
+    std::fill(ABitmap.GetScanline(top), ABitmap.GetScanline(bottom - 1) + AWidth, clear);
+    if (c && float(bottom) > dest.Top && float(top) < dest.Bottom) {
       const int32_t state = c->SaveState();
       c->IntersectClipRect({0, float(top), float(AWidth), float(bottom)});
       c->DrawBitmap(&scratch, source, dest, 1, true);

@@ -520,9 +520,18 @@ TvxPixelRect TvxVisualObject::ShownPart(const TEffectGeometry& AGeometry, TvxCan
   if (ACanvas->Width() <= 0 || ACanvas->Height() <= 0) return AGeometry.Whole;
   // The target's corners in local units; their bounds hold every local point the target shows, rotated or not.
   const TvxMatrix inverse = GetInverseAbsoluteMatrix();
-  const float w = float(ACanvas->Width()), h = float(ACanvas->Height());
+  TvxRect target{0, 0, float(ACanvas->Width()), float(ACanvas->Height())};
+  // At an export's detail the pictures are made for the part being painted, not the whole target: a large export
+  // paints a band at a time, and each band's share of a blur is made with it rather than all of it at the first.
+  if (IvxScene* scene = Scene(); scene && scene->GetDetail() > 1 && scene->GetUpdateRectsCount() > 0) {
+    TvxRect painted = scene->GetUpdateRects(0);
+    for (int32_t i = 1; i < scene->GetUpdateRectsCount(); ++i) painted = UnionRect(painted, scene->GetUpdateRects(i));
+    const TvxRect whole = target;
+    if (!IntersectRect(target, whole, painted)) return {};
+  }
   double left = std::numeric_limits<double>::infinity(), right = -left, top = left, bottom = -left;
-  for (const TvxPoint& p : {TvxPoint{0, 0}, TvxPoint{w, 0}, TvxPoint{0, h}, TvxPoint{w, h}}) {
+  for (const TvxPoint& p : {TvxPoint{target.Left, target.Top}, TvxPoint{target.Right, target.Top},
+                            TvxPoint{target.Left, target.Bottom}, TvxPoint{target.Right, target.Bottom}}) {
     const TvxVector v = VectorTransform({p.X, p.Y, 1}, inverse);
     left = std::min(left, double(v.X));
     right = std::max(right, double(v.X));
