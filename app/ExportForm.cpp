@@ -56,6 +56,8 @@ constexpr int PictureWaitMs = 60000;
 constexpr float OptionsSlide = 0.6f;
 // A save that takes longer than this shows the busy indicator.
 constexpr auto BusyDelay = std::chrono::milliseconds(150);
+// A save that takes longer than this says on the status line what it writes.
+constexpr auto SayingAfter = std::chrono::seconds(1);
 
 std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
@@ -212,11 +214,14 @@ void TfrmExport::DescribeClass(TClassBuilder<TfrmExport>& c) {
   c.Method("btnStartClick", &F::btnStartClick);
 }
 
-TfrmExport::TfrmExport(TComponent* AOwner) : TForm(AOwner), FMain(dynamic_cast<TfrmMain*>(AOwner)) {}
+TfrmExport::TfrmExport(TComponent* AOwner)
+    : TForm(AOwner), FMain(dynamic_cast<TfrmMain*>(AOwner)), FPreview(std::make_unique<TvxBitmap>(1, 1)) {}
 
 TfrmExport::~TfrmExport() {
   if (FPutOffIdle) plat::ui::RemoveIdle(FPutOffIdle);
+  if (FOutputIdle) plat::ui::RemoveIdle(FOutputIdle);
 }
+
 
 void TfrmExport::MissingComponent(std::string_view Name) {
   throw EComponentError("The export dialog's layout has no component \"" + std::string(Name) + "\"");
@@ -275,41 +280,100 @@ TvxPoint TfrmExport::PreviewSize(int32_t AWidth, int32_t AHeight) {
           float(std::max(1, SaturatingRound<int32_t>(AHeight * fit)))};
 }
 
-void TfrmExport::UpdatePreview() {
-  auto& viewer = Viewer();
-  const int32_t width = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberWidth").Value());
-  const int32_t height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
-  // What will be written, at a size the viewer shows whole: the picture itself is rendered once, when saved.
-  const TvxPoint shown = PreviewSize(width, height);
-  MainForm()->RenderPicture(int32_t(shown.X), int32_t(shown.Y), viewer.Bitmap(),
-                            CheckedOf(Need<TComponent>("checkTransparent")));
-  FShownWidth = width;
-  FShownHeight = height;
-  viewer.Realign();
-  viewer.Repaint();
-  // From the loop once this handler is done, not from inside it.
-  if (FPutOff != TPutOff::None && !FPutOffIdle) {
-    const TWeak<TfrmExport> self(this);
-    FPutOffIdle = plat::ui::InstallIdle([self] {
-      if (TfrmExport* dialog = self.Get()) dialog->RunPutOff();
-      return false;
-    });
-  }
+TfrmExport::TOutput TfrmExport::WantedOutput() const {
+  TOutput output;
+  output.Width = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberWidth").Value());
+  output.Height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
+  output.Transparent = CheckedOf(Need<TComponent>("checkTransparent"));
+  output.Card = FMain ? FMain->CardChanges() : 0;
+  return output;
 }
 
-bool TfrmExport::PutOffWhileRendering(TPutOff Action) {
-  if (!FMain || !FMain->RenderingPicture()) return false;
-  FPutOff = Action;
+class TfrmExport::TLongWork {
+ public:
+  explicit TLongWork(TfrmExport& ADialog) : FDialog(&ADialog) {
+    ADialog.FCloseAsked = false;
+    ADialog.FStopAsked = false;
+    TfrmExport* dialog = &ADialog;
+    ADialog.Window().SetOnCloseRequest([dialog] {
+      dialog->FCloseAsked = true;
+      dialog->Close();
+    });
+  }
+  ~TLongWork() {
+    if (TfrmExport* dialog = FDialog.Get()) dialog->Window().SetOnCloseRequest([dialog] { dialog->Close(); });
+  }
+  TLongWork(const TLongWork&) = delete;
+  TLongWork& operator=(const TLongWork&) = delete;
+  // A close was asked for: the dialog closes once the work has ended.
+  bool Closing() const {
+    const TfrmExport* dialog = FDialog.Get();
+    return !dialog || dialog->FCloseAsked || Application().Terminated();
+  }
+  // Esc (or "Close" during a batch) stopped the work: the dialog stays, its result cleared.
+  bool Stopped() {
+    TfrmExport* dialog = FDialog.Get();
+    if (!dialog || Closing()) return false;
+    const bool stopped = dialog->ModalResult() != mrNone || dialog->FStopAsked;
+    dialog->SetModalResult(mrNone);
+    dialog->FStopAsked = false;
+    return stopped;
+  }
+
+ private:
+  TWeak<TfrmExport> FDialog;
+};
+
+void TfrmExport::UpdatePreview() {
+  const TOutput output = WantedOutput();
+  // What will be written, at a size the viewer shows whole: the output itself is rendered when the view or a save
+  // needs its pixels.
+  const TvxPoint shown = PreviewSize(output.Width, output.Height);
+  MainForm()->RenderPicture(int32_t(shown.X), int32_t(shown.Y), *FPreview, output.Transparent);
+  FShownWidth = output.Width;
+  FShownHeight = output.Height;
+  FPreviewOf = output;
+  FPreviewOf.Card = FMain ? FMain->CardChanges() : 0;
+  // The output of other boxes goes: its memory serves the next render.
+  if (FOutput && !(FOutputOf == FPreviewOf)) FOutput.reset();
+  FOutputRefused = false;
+  ShowView();
+  RunPutOffLater();
+}
+
+void TfrmExport::RunPutOffLater() {
+  // From the loop once the handler that ended the render is done, not from inside it.
+  if (FPutOff.empty() || FPutOffIdle) return;
+  const TWeak<TfrmExport> self(this);
+  FPutOffIdle = plat::ui::InstallIdle([self] {
+    if (TfrmExport* dialog = self.Get()) dialog->RunPutOff();
+    return false;
+  });
+}
+
+bool TfrmExport::PutOffWhileBusy(TPutOff Action) {
+  if (!FSaving && !(FMain && FMain->RenderingPicture())) return false;
+  // A second press of the same button before the first has run asks for nothing more.
+  if (FPutOff.empty() || FPutOff.back() != Action) FPutOff.push_back(Action);
   return true;
 }
 
 void TfrmExport::RunPutOff() {
   FPutOffIdle = 0;
-  const TPutOff action = std::exchange(FPutOff, TPutOff::None);
-  // Closed meanwhile: the press goes with the dialog.
-  if (ModalResult() != mrNone || !Visible()) return;
-  if (action == TPutOff::Save) btnSaveClick(this);
-  if (action == TPutOff::Start) btnStartClick(this);
+  const TWeak<TfrmExport> self(this);
+  while (self && !FPutOff.empty()) {
+    // Closed meanwhile: the presses go with the dialog.
+    if (ModalResult() != mrNone || !Visible()) {
+      FPutOff.clear();
+      return;
+    }
+    // Still busy (a render the last one started): the rest waits for its end.
+    if (FSaving || (FMain && FMain->RenderingPicture())) return;
+    const TPutOff action = FPutOff.front();
+    FPutOff.erase(FPutOff.begin());
+    if (action == TPutOff::Save) btnSaveClick(this);
+    if (action == TPutOff::Start && self) btnStartClick(this);
+  }
 }
 
 void TfrmExport::ScheduleUpdate() {
@@ -325,9 +389,140 @@ void TfrmExport::UpdateTimerTimer(TPersistent*) {
   Need<TTimer>("UpdateTimer").SetEnabled(false);
   UpdatePreview();
   auto& busy = Need<TvxAniIndicator>("UpdateAni");
+  if (FRenderingOutput) return;
   busy.SetEnabled(false);
   busy.SetVisible(false);
 }
+
+bool TfrmExport::ViewNeedsOutput() const {
+  // More of the output's pixels across than the preview has: they are the output's own.
+  return FPreviewOf.Width > 0 && double(FZoom) * FPreviewOf.Width > double(FPreview->Width()) + 0.5;
+}
+
+bool TfrmExport::ViewShowsOutput() const {
+  return FOutput && Viewer().Bitmap().ConstBits() == FOutput->ConstBits() &&
+         Viewer().Bitmap().Width() == FOutput->Width() && Viewer().Bitmap().Height() == FOutput->Height();
+}
+
+void TfrmExport::ShowView() {
+  const TOutput& output = FPreviewOf;
+  if (output.Width < 1 || output.Height < 1 || FPreview->Width() < 1) return;
+  // Fitted, the view shows the preview as it was rendered to fit.
+  if (FFitView) FZoom = float(FPreview->Width()) / float(output.Width);
+  if (ViewNeedsOutput() && FOutput && FOutputOf == output) {
+    ShowInViewer(*FOutput, FZoom);
+  } else {
+    ShowInViewer(*FPreview, FZoom * float(output.Width) / float(FPreview->Width()));
+    if (ViewNeedsOutput() && !FOutputRefused && !FOutputIdle) {
+      const TWeak<TfrmExport> self(this);
+      FOutputIdle = plat::ui::InstallIdle([self] {
+        if (TfrmExport* dialog = self.Get()) dialog->RenderOutputForView();
+        return false;
+      });
+    }
+  }
+  // The track bar and its figure say how large the output shows; the track stops at its ends, the figure does not.
+  FAdjustingZoom = true;
+  Need<TvxTrackBar>("trackScale").SetValue(FZoom * 100);
+  FAdjustingZoom = false;
+  if (auto* label = Component<TvxValueLabel>("ValueLabel1")) label->SetValue(std::round(FZoom * 100));
+}
+
+void TfrmExport::ShowInViewer(const TvxBitmap& APicture, float AScale) {
+  auto& viewer = Viewer();
+  const TvxBitmap& shown = viewer.Bitmap();
+  if (shown.ConstBits() == APicture.ConstBits() && shown.Width() == APicture.Width() &&
+      shown.Height() == APicture.Height()) {
+    viewer.SetBitmapScale(AScale);
+    return;
+  }
+  // The same place of the picture stays in the middle of the view as a picture of other pixels takes its place.
+  const auto middle = [&viewer] {
+    const TvxRect view = viewer.ViewportRect();
+    const TvxPoint at = viewer.ViewportPosition();
+    const TvxRect picture = viewer.PictureRect();
+    const auto share = [](float Middle, float Low, float Size) {
+      return Size > 0 ? std::clamp((Middle - Low) / Size, 0.0f, 1.0f) : 0.5f;
+    };
+    return TvxPoint{share(at.X + RectWidth(view) / 2, picture.Left, RectWidth(picture)),
+                    share(at.Y + RectHeight(view) / 2, picture.Top, RectHeight(picture))};
+  };
+  const TvxPoint kept = middle();
+  viewer.SetBitmap(APicture);  // shares its pixels
+  viewer.SetBitmapScale(AScale);
+  const TvxRect view = viewer.ViewportRect();
+  const TvxRect picture = viewer.PictureRect();
+  viewer.ScrollTo(picture.Left + kept.X * RectWidth(picture) - RectWidth(view) / 2,
+                  picture.Top + kept.Y * RectHeight(picture) - RectHeight(view) / 2);
+}
+
+void TfrmExport::RenderOutputForView() {
+  FOutputIdle = 0;
+  const TOutput output = WantedOutput();
+  // A preview of other boxes is due first, and shows the view again; so does whatever renders now, when it ends.
+  if (ModalResult() != mrNone || !(output == FPreviewOf) || Need<TTimer>("UpdateTimer").Enabled() || FSaving ||
+      FBatchRunning || FRenderingOutput || (FMain && FMain->RenderingPicture()) || !ViewNeedsOutput())
+    return;
+  if (!FOutput || !(FOutputOf == output)) {
+    auto& busy = Need<TvxAniIndicator>("UpdateAni");
+    busy.SetVisible(true);
+    busy.SetEnabled(true);
+    const TWeak<TfrmExport> self(this);
+    TLongWork work(*this);
+    FRenderingOutput = true;
+    bool made = false;
+    try {
+      // Ended early too once the view needs it no more (Best Fit pressed meanwhile) or the boxes changed.
+      made = RenderOutput(output, [&] { return StopAsked() || !ViewNeedsOutput() || !(WantedOutput() == output); });
+    } catch (...) {
+      if (self) FRenderingOutput = false;
+      throw;
+    }
+    if (!self) return;
+    FRenderingOutput = false;
+    if (work.Closing()) return;
+    if (work.Stopped()) FOutputRefused = true;
+    if (!Need<TTimer>("UpdateTimer").Enabled()) {
+      busy.SetEnabled(false);
+      busy.SetVisible(false);
+    }
+    if (!made) {
+      RunPutOffLater();
+      return;
+    }
+  }
+  ShowView();
+  RunPutOffLater();
+}
+
+bool TfrmExport::RenderOutput(const TOutput& AOutput, const std::function<bool()>& AStop) {
+  TfrmMain& main = *MainForm();
+  const TWeak<TfrmExport> self(this);
+  const TWeak<TfrmMain> mainAlive(&main);
+  auto picture = std::make_unique<TvxBitmap>(1, 1);
+  const bool rendered = main.RenderPictureAnew(AOutput.Width, AOutput.Height, *picture, AOutput.Transparent, AStop);
+  // A large render leaves a target as large, which the preview does not need.
+  if (mainAlive) main.ReleaseRenderTarget();
+  if (!self || !rendered || !mainAlive) return false;
+  FOutput = std::move(picture);
+  FOutputOf = AOutput;
+  // A picture that reached the card meanwhile is the one rendered.
+  FOutputOf.Card = main.CardChanges();
+  return true;
+}
+
+bool TfrmExport::StopAsked() const {
+  return ModalResult() != mrNone || FStopAsked || Application().Terminated();
+}
+
+void TfrmExport::ShowStatus(const std::u16string& Text) {
+  auto& status = Need<TvxLabel>("labelStatus");
+  status.SetText(Text);
+  status.SetVisible(true);
+}
+
+void TfrmExport::HideStatus() { Need<TvxLabel>("labelStatus").SetVisible(false); }
+
 
 void TfrmExport::KeepProportion(bool FromWidth) {
   // The proportion of the size last rendered, which the preview shows reduced; before any render, the viewer's.
@@ -379,24 +574,29 @@ void TfrmExport::popupExtChange(TPersistent*) {
   if (!png) transparent.SetIsChecked(false);
 }
 
+
 void TfrmExport::trackScaleChange(TPersistent*) {
-  const float value = Need<TvxTrackBar>("trackScale").Value();
-  Viewer().SetBitmapScale(value / 100);
-  if (auto* label = Component<TvxValueLabel>("ValueLabel1")) label->SetValue(value);
+  if (FAdjustingZoom) return;
+  FZoom = Need<TvxTrackBar>("trackScale").Value() / 100;
+  FFitView = false;
+  FOutputRefused = false;
+  ShowView();
 }
 
 void TfrmExport::btnFitClick(TPersistent*) {
-  Viewer().BestFit();
-  Need<TvxTrackBar>("trackScale").SetValue(Viewer().BitmapScale() * 100);
+  FFitView = true;
+  ShowView();
 }
 
 void TfrmExport::btnOriginalClick(TPersistent*) {
-  Viewer().SetBitmapScale(1);
-  Need<TvxTrackBar>("trackScale").SetValue(100);
+  FZoom = 1;
+  FFitView = false;
+  FOutputRefused = false;
+  ShowView();
 }
 
 void TfrmExport::btnSaveClick(TPersistent*) {
-  if (FSaving || PutOffWhileRendering(TPutOff::Save)) return;
+  if (PutOffWhileBusy(TPutOff::Save)) return;
   auto& format = Need<TvxCompoundPopupBox>("popupExt");
   const std::string formatText =
       format.ItemIndex() >= 0 && format.ItemIndex() < format.Items().Count() ? Utf8(format.Items().Strings(format.ItemIndex()))
@@ -425,46 +625,75 @@ void TfrmExport::btnSaveClick(TPersistent*) {
                      "\u201D already exists. Do you want to replace it?",
                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
-  if (!codec || !RenderAndSave(*codec, written))
+  // A render or a save began while the chooser was open: this one waits for it.
+  if (PutOffWhileBusy(TPutOff::Save)) return;
+  if (!codec || RenderAndSave(*codec, written) == TSaved::Failed)
     MessageDlg("The picture could not be written to " + written + ".", mtError, TMsgDlgButtons{mbOK});
 }
 
-bool TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string& Name) {
-  if (FSaving) return false;
+TfrmExport::TSaved TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string& Name) {
+  if (FSaving) return TSaved::Failed;
   // The sizes and the transparency as the boxes hold them now, whatever the preview shows yet.
-  const int32_t width = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberWidth").Value());
-  const int32_t height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
-  const bool transparent = CheckedOf(Need<TComponent>("checkTransparent"));
+  const TOutput output = WantedOutput();
   auto& busy = Need<TvxAniIndicator>("UpdateAni");
   const bool busyShown = busy.Visible();
   busy.SetVisible(true);
   busy.SetEnabled(true);
   const TWeak<TfrmExport> self(this);
-  TfrmMain& main = *MainForm();
-  const TWeak<TfrmMain> mainAlive(&main);
-  // The render runs the event loop while it takes long: nothing else saves meanwhile, and no preview replaces it.
+  TLongWork work(*this);
+  // The render and the write run the event loop while they take long: nothing else saves meanwhile, and no preview
+  // replaces the picture. After a second the status line says what is being written.
   FSaving = true;
-  auto picture = std::make_unique<TvxBitmap>(1, 1);
-  bool rendered = false;
+  const auto start = std::chrono::steady_clock::now();
+  bool said = false;
+  const std::u16string saying = Wide("Saving " + Name.substr(FileNameStart(Name)) + ", Esc stops");
+  const auto stop = [&] {
+    if (!self) return true;
+    if (!said && std::chrono::steady_clock::now() - start >= SayingAfter) {
+      said = true;
+      ShowStatus(saying);
+    }
+    return StopAsked();
+  };
+  TSaved saved = TSaved::Failed;
   try {
-    rendered = main.RenderPictureAnew(width, height, *picture, transparent);
+    const bool have = (FOutput && FOutputOf == output) || RenderOutput(output, stop);
+    if (have && self) {
+      // Shares the output's pixels: the view may show another picture meanwhile, the writer keeps these.
+      TvxBitmap picture(1, 1);
+      picture.Assign(FOutput.get());
+      const std::unique_ptr<TWrite> write = StartWrite(Codec, Name, picture);
+      saved = FinishWrite(*write, stop) ? TSaved::Written : TSaved::Failed;
+    }
   } catch (...) {
-    if (self) FSaving = false;
+    if (self) {
+      FSaving = false;
+      HideStatus();
+    }
     throw;
   }
-  // A large render leaves a target as large, which the preview does not need.
-  if (mainAlive) main.ReleaseRenderTarget();
-  if (!self) return false;
+  if (!self) return saved;
   FSaving = false;
+  if (saved != TSaved::Written && !work.Closing() && work.Stopped()) saved = TSaved::Stopped;
+  if (saved == TSaved::Stopped)
+    ShowStatus(Wide("Stopped: " + Name.substr(FileNameStart(Name)) + " was not written."));
+  else if (said)
+    HideStatus();
   if (!busyShown && !Need<TTimer>("UpdateTimer").Enabled()) {
     busy.SetEnabled(false);
     busy.SetVisible(false);
   }
-  return rendered && SaveAnswering(Codec, Name, *picture);
+  if (work.Closing()) return saved == TSaved::Written ? saved : TSaved::Stopped;
+  // The view may show the output now that there is one.
+  ShowView();
+  RunPutOffLater();
+  return saved;
 }
 
 struct TfrmExport::TWrite {
   std::atomic<bool> Done = false;
+  // Set, the writer writes nothing.
+  std::atomic<bool> Stop = false;
   bool Written = false;
   std::exception_ptr Error;
   std::thread Worker;
@@ -484,7 +713,7 @@ std::unique_ptr<TfrmExport::TWrite> TfrmExport::StartWrite(TvxFilter& Codec, con
   TWrite& w = *write;
   const auto save = [&w, &Codec, &Picture, Name] {
     try {
-      w.Written = Codec.SaveToFile(Name, Picture, "");
+      w.Written = Codec.SaveToFileUnlessStopped(Name, Picture, "", w.Stop);
     } catch (...) {
       w.Error = std::current_exception();
     }
@@ -498,7 +727,7 @@ std::unique_ptr<TfrmExport::TWrite> TfrmExport::StartWrite(TvxFilter& Codec, con
   return write;
 }
 
-bool TfrmExport::FinishWrite(TWrite& Write) {
+bool TfrmExport::FinishWrite(TWrite& Write, const std::function<bool()>& AStop) {
   auto& busy = Need<TvxAniIndicator>("UpdateAni");
   const TWeak<TfrmExport> self(this);
   while (!Write.Done) {
@@ -507,6 +736,7 @@ bool TfrmExport::FinishWrite(TWrite& Write) {
       busy.SetEnabled(true);
     }
     if (!plat::ui::IterateMainLoop(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!Write.Stop && AStop && AStop()) Write.Stop = true;
   }
   if (Write.Worker.joinable()) Write.Worker.join();
   if (self) {
@@ -519,11 +749,6 @@ bool TfrmExport::FinishWrite(TWrite& Write) {
   }
   if (Write.Error) std::rethrow_exception(Write.Error);
   return Write.Written;
-}
-
-bool TfrmExport::SaveAnswering(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture) {
-  if (FSaving) return false;
-  return FinishWrite(*StartWrite(Codec, Name, Picture));
 }
 
 void TfrmExport::SetOptionsShown(bool Value) {
@@ -545,6 +770,11 @@ void TfrmExport::btnBatchClick(TPersistent*) {
 }
 
 void TfrmExport::btnCancelClick(TPersistent*) {
+  // During a batch "Close" stops it after the picture in hand, as Esc does; the panel stays, saying how far it went.
+  if (FBatchRunning) {
+    FStopAsked = true;
+    return;
+  }
   auto& options = Need<TvxVisualObject>("layoutOptions");
   const TWeak<TfrmExport> self(this);
   options.AnimateFloatWait("Position.Y", -options.Height(), OptionsSlide, vgAnimationIn, vgInterpolationQuartic);
@@ -564,111 +794,32 @@ void TfrmExport::btnSelectDestClick(TPersistent*) {
   Need<TvxTextBox>("textDestFolder").SetText(Wide(folder));
 }
 
-void TfrmExport::btnStartClick(TPersistent*) {
-  if (FBatchRunning || FSaving || PutOffWhileRendering(TPutOff::Start)) return;
-  const bool toFolder = CheckedOf(Need<TComponent>("checkDestFolder"));
-  std::string dest = Utf8(Need<TvxTextBox>("textDestFolder").Text());
-  const std::string prefix = Utf8(Need<TvxCompoundTextBox>("textPrefix").GetData().AsWideString());
-  const std::string suffix = Utf8(Need<TvxCompoundTextBox>("textSuffix").GetData().AsWideString());
-  const bool byIndex = CheckedOf(Need<TComponent>("autoRenameIndex"));
-  const bool byName = CheckedOf(Need<TComponent>("autoRenameOriginal"));
-  if (toFolder && dest.empty()) {
-    MessageDlg("Please select destination folder.", mtInformation, TMsgDlgButtons{mbOK});
-    return;
-  }
-  if (!toFolder && prefix.empty() && suffix.empty() && byName) {
-    MessageDlg("Please type prefix or suffix.", mtInformation, TMsgDlgButtons{mbOK});
-    return;
-  }
-  TfrmMain& main = *MainForm();
-  auto* list = main.Component<TvxImageListBox>("ImageList");
-  auto& root = Need<TvxVisualObject>("Root1");
-  auto& busy = Need<TvxAniIndicator>("UpdateAni");
-  auto& status = Need<TvxLabel>("labelStatus");
-  auto& listFormat = Need<TvxPopupBox>("listFormat");
-  const std::string extension = BatchExtension(Utf8(listFormat.Text()));
-  const std::string pattern = Utf8(Need<TvxPopupBox>("dateFormat").Text());
-  const int32_t width = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberWidth").Value());
-  const int32_t height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
-  const bool transparent = CheckedOf(Need<TComponent>("checkTransparent"));
-
-  // The pictures as the list holds them when the batch starts: the list may change while the batch runs (a
-  // handler, a drop), and no file may then hold another picture.
+// What a batch works from (the settings and the list as they are when it starts: the list may change while it
+// runs, and no file may then hold another picture) and how far it has come.
+struct TfrmExport::TBatch {
+  bool ToFolder = false;
+  bool ByIndex = false;
+  bool ByName = false;
+  std::string Dest, Prefix, Suffix, Extension, Pattern;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool Transparent = false;
   struct TSource {
     TWeak<TvxListBoxItem> Item;
     std::string Path;
     std::string Crop;
   };
-  std::vector<TSource> sources;
-  for (int i = 0; list && i < list->Count(); ++i)
-    if (TvxListBoxItem* item = list->ItemByIndex(i)) sources.push_back({TWeak<TvxListBoxItem>(item), item->TagString(), item->BindingName()});
-  const int total = int(sources.size());
-  const TWeak<TvxListBoxItem> selectedBefore(list ? list->Selected() : nullptr);
-
-  root.SetEnabled(false);
-  busy.SetVisible(true);
-  busy.SetEnabled(true);
-  status.SetVisible(true);
-  FBatchRunning = true;
-  FBatchFailures = 0;
-  FBatchWritten = 0;
-  FCloseAsked = false;
-  std::string firstFailed;
-  if (!dest.empty() && dest.back() != '/') dest += '/';
-  // A close asked for from the title bar ends the batch after the picture in hand and then the dialog; Esc ends
-  // the batch alone.
-  Window().SetOnCloseRequest([this] {
-    FCloseAsked = true;
-    Close();
-  });
-  // A folder that takes no file fails every picture bound for it: those are not rendered, and the first such folder
-  // is named with the system's reason.
-  std::set<std::string> refused;
-  std::string refusedFolder, refusal, writable;
-  const auto refuses = [&](const std::string& Folder) {
-    if (refused.count(Folder)) return true;
-    if (Folder == writable) return false;
-    const std::string why = FolderProblem(Folder);
-    if (why.empty()) {
-      writable = Folder;
-      return false;
-    }
-    refused.insert(Folder);
-    if (refusedFolder.empty()) {
-      refusedFolder = Folder.empty() ? "." : Folder;
-      refusal = why;
-    }
-    return true;
-  };
-
-  const TWeak<TfrmExport> self(this);
-  const TWeak<TvxImageListBox> liveList(list);
-  const TWeak<TfrmMain> liveMain(&main);
-  const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
-  // A picture that cannot be written: counted, and the first named for the user to look at. The folder may have
-  // failed meanwhile (removed, made read-only, filled up); into one folder, no later picture escapes that. True
-  // when the batch ends there.
-  const auto failed = [&](const std::string& Name, int Index) {
-    if (!self) return true;
-    if (FBatchFailures++ == 0) firstFailed = Name;
-    writable.clear();
-    if (refuses(dest) && toFolder) {
-      FBatchFailures += total - Index - 1;
-      return true;
-    }
-    return false;
-  };
-  // Events keep coming between the pictures; a close asked for meanwhile (Esc, the window's close button, the main
-  // window's) ends the batch there.
-  const auto goOn = [&] {
-    return self && liveList && liveMain && ModalResult() == mrNone && !Application().Terminated();
-  };
-  // The card shows Source's picture, as it did when its render started. (Its crop is the item's own: a crop window
-  // shown for it gives an uncropped picture its whole area as crop, and a crop made there shows on the card.)
-  const auto shows = [&](const TSource& Source) {
-    return liveList && Source.Item && liveList->Selected() == Source.Item.Get() &&
-           main.CardPicture().FileName == Source.Path;
-  };
+  std::vector<TSource> Sources;
+  TWeak<TvxListBoxItem> SelectedBefore;
+  TWeak<TvxImageListBox> List;
+  TWeak<TfrmMain> Main;
+  std::unique_ptr<TvxFilter> Codec;
+  // Folders that take no file fail every picture bound for them: those are not rendered, and the first such folder
+  // is named with the system's reason. The last folder that took one is not probed again.
+  std::set<std::string> Refused;
+  std::string RefusedFolder, Refusal, Writable;
+  std::string FirstFailed;
+  int Done = 0;
   // A picture is written while the next is shown and rendered; at most one is being written, and its outcome is
   // taken before anything else of the batch can fail or end it, so failures are met in the list's order.
   struct TPending {
@@ -676,140 +827,252 @@ void TfrmExport::btnStartClick(TPersistent*) {
     std::unique_ptr<TWrite> Write;
     std::string Name;
     int Index = -1;
-  } pending;
-  // True when the batch ends on the pending picture's failure.
-  const auto settle = [&] {
-    if (!pending.Write) return false;
-    const bool written = FinishWrite(*pending.Write);
-    pending.Write.reset();
-    pending.Picture.reset();
-    if (written && self) ++FBatchWritten;
-    return !written && failed(pending.Name, pending.Index);
-  };
-  int done = 0;
-  for (int i = 0; i < total && goOn(); ++i) {
-    const TSource& source = sources[size_t(i)];
-    done = i;
-    const std::string& path = source.Path;
-    if (!toFolder) dest = path.substr(0, FileNameStart(path));
-    // Into one folder, no later picture escapes a refusal.
-    if (refuses(dest)) {
-      if (settle()) break;
-      FBatchFailures += toFolder ? total - i : 1;
-      if (toFolder) break;
-      continue;
+  } Pending;
+
+  int Total() const { return int(Sources.size()); }
+  bool Refuses(const std::string& Folder) {
+    if (Refused.count(Folder)) return true;
+    if (Folder == Writable) return false;
+    const std::string why = FolderProblem(Folder);
+    if (why.empty()) {
+      Writable = Folder;
+      return false;
     }
-    std::string base;
-    if (byName) {
-      base = RemoveExtension(path.substr(FileNameStart(path)));
-    } else if (byIndex) {
-      base = std::to_string(i);
-    } else {
-      std::tm time{};
-      if (LocalModificationTime(path, time)) base = SanitizeFileName(FormatDateTime(pattern, time));
+    Refused.insert(Folder);
+    if (RefusedFolder.empty()) {
+      RefusedFolder = Folder.empty() ? "." : Folder;
+      Refusal = why;
     }
-    const std::string wanted = dest + prefix + base + suffix + extension;
-    std::error_code lookup;
-    std::string name = UniqueFileName(wanted, lookup);
-    // The picture being written has no file of its name yet: a name that comes out the same waits for it.
-    if (!lookup && pending.Write && name == pending.Name) {
-      if (settle()) break;
-      name = UniqueFileName(wanted, lookup);
-    }
-    if (lookup) {
-      if (settle() || failed(wanted, i)) break;
-      continue;
-    }
-    status.SetText(ProgressText(name.substr(FileNameStart(name)), i + 1, total));
-    Application().ProcessMessages();
-    if (!goOn()) break;
-    // A picture that left the list is not exported: nothing shows it any more.
-    const int index = source.Item ? liveList->IndexOf(source.Item.Get()) : -1;
-    if (index < 0) {
-      if (settle() || failed(path, i)) break;
-      continue;
-    }
-    liveList->SetItemIndex(index);
-    Application().ProcessMessages();
-    // The card takes the picture once it is decoded, off the main thread: rendering before would export the last.
-    main.WaitForPictures(PictureWaitMs);
-    if (!goOn()) break;
-    // The next picture is decoded while this one renders.
-    if (i + 1 < total) main.PrefetchPicture(sources[size_t(i) + 1].Path, sources[size_t(i) + 1].Crop);
-    // Each picture is rendered anew: one with nothing visible must not carry the previous picture's pixels.
-    auto picture = std::make_unique<TvxBitmap>(1, 1);
-    const uint64_t changes = main.CardChanges();
-    const bool ready = shows(source);
-    const bool rendered = ready && main.RenderPictureAnew(width, height, *picture, transparent);
-    if (settle()) break;
-    if (!self || !liveMain) break;
-    // The list changed under the render (the card shows another picture, or none): that file is not written.
-    if (!rendered || changes != main.CardChanges() || !shows(source) || !codec) {
-      if (failed(name, i)) break;
-      continue;
-    }
-    pending.Write = StartWrite(*codec, name, *picture);
-    pending.Picture = std::move(picture);
-    pending.Name = name;
-    pending.Index = i;
-    done = i + 1;
+    return true;
   }
-  if (self) settle();
+};
+
+bool TfrmExport::BatchSettingsMissing(bool ToFolder, const std::string& Dest, bool ByName, const std::string& Prefix,
+                                      const std::string& Suffix) {
+  if (ToFolder && Dest.empty()) {
+    MessageDlg("Please select destination folder.", mtInformation, TMsgDlgButtons{mbOK});
+    return true;
+  }
+  if (!ToFolder && Prefix.empty() && Suffix.empty() && ByName) {
+    MessageDlg("Please type prefix or suffix.", mtInformation, TMsgDlgButtons{mbOK});
+    return true;
+  }
+  return false;
+}
+
+void TfrmExport::btnStartClick(TPersistent*) {
+  if (FBatchRunning || PutOffWhileBusy(TPutOff::Start)) return;
+  TBatch batch;
+  batch.ToFolder = CheckedOf(Need<TComponent>("checkDestFolder"));
+  batch.Dest = Utf8(Need<TvxTextBox>("textDestFolder").Text());
+  batch.Prefix = Utf8(Need<TvxCompoundTextBox>("textPrefix").GetData().AsWideString());
+  batch.Suffix = Utf8(Need<TvxCompoundTextBox>("textSuffix").GetData().AsWideString());
+  batch.ByIndex = CheckedOf(Need<TComponent>("autoRenameIndex"));
+  batch.ByName = CheckedOf(Need<TComponent>("autoRenameOriginal"));
+  if (BatchSettingsMissing(batch.ToFolder, batch.Dest, batch.ByName, batch.Prefix, batch.Suffix)) return;
+  TfrmMain& main = *MainForm();
+  auto* list = main.Component<TvxImageListBox>("ImageList");
+  batch.Extension = BatchExtension(Utf8(Need<TvxPopupBox>("listFormat").Text()));
+  batch.Pattern = Utf8(Need<TvxPopupBox>("dateFormat").Text());
+  const TOutput output = WantedOutput();
+  batch.Width = output.Width;
+  batch.Height = output.Height;
+  batch.Transparent = output.Transparent;
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (TvxListBoxItem* item = list->ItemByIndex(i))
+      batch.Sources.push_back({TWeak<TvxListBoxItem>(item), item->TagString(), item->BindingName()});
+  batch.SelectedBefore.Reset(list ? list->Selected() : nullptr);
+  batch.List.Reset(list);
+  batch.Main.Reset(&main);
+  batch.Codec = CreateDefaultFilter();
+  if (!batch.Dest.empty() && batch.Dest.back() != '/') batch.Dest += '/';
+
+  // The panel's settings and everything behind it rest while the batch runs; its "Close" stops the batch.
+  std::vector<std::pair<TvxVisualObject*, bool>> resting;
+  for (const char* name : {"ToolBar1", "StatusBar1", "Preview", "GroupBox1", "GroupBox2", "GroupBox3", "btnStart"}) {
+    auto& control = Need<TvxVisualObject>(name);
+    resting.emplace_back(&control, control.Enabled());
+    control.SetEnabled(false);
+  }
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
+  busy.SetVisible(true);
+  busy.SetEnabled(true);
+  Need<TvxLabel>("labelStatus").SetVisible(true);
+  FBatchRunning = true;
+  FBatchFailures = 0;
+  FBatchWritten = 0;
+  const TWeak<TfrmExport> self(this);
+  TLongWork work(*this);
+  for (int i = 0; i < batch.Total() && self && batch.List && batch.Main && !StopAsked(); ++i)
+    if (!BatchPicture(batch, i)) break;
+  if (self) SettleBatchWrite(batch);
   if (!self) return;
-  Window().SetOnCloseRequest([this] { Close(); });
+  for (const auto& [control, enabled] : resting) control->SetEnabled(enabled);
   FBatchRunning = false;
-  const bool closing = FCloseAsked || Application().Terminated();
-  // Esc stopped the batch: the dialog stays, saying how far it went.
-  const bool stopped = ModalResult() != mrNone && !closing;
-  if (stopped) SetModalResult(mrNone);
+  const bool closing = work.Closing();
+  const bool stopped = work.Stopped();
+  EndBatch(batch, closing, stopped);
+}
+
+std::string TfrmExport::BatchFileName(TBatch& Batch, int Index, std::error_code& Lookup) {
+  const std::string& path = Batch.Sources[size_t(Index)].Path;
+  std::string base;
+  if (Batch.ByName) {
+    base = RemoveExtension(path.substr(FileNameStart(path)));
+  } else if (Batch.ByIndex) {
+    base = std::to_string(Index);
+  } else {
+    std::tm time{};
+    if (LocalModificationTime(path, time)) base = SanitizeFileName(FormatDateTime(Batch.Pattern, time));
+  }
+  const std::string wanted = Batch.Dest + Batch.Prefix + base + Batch.Suffix + Batch.Extension;
+  std::string name = UniqueFileName(wanted, Lookup);
+  // The picture being written has no file of its name yet: a name that comes out the same waits for it.
+  if (!Lookup && Batch.Pending.Write && name == Batch.Pending.Name) {
+    if (SettleBatchWrite(Batch)) return {};
+    name = UniqueFileName(wanted, Lookup);
+  }
+  return Lookup ? wanted : name;
+}
+
+bool TfrmExport::BatchPicture(TBatch& Batch, int Index) {
+  const TBatch::TSource& source = Batch.Sources[size_t(Index)];
+  Batch.Done = Index;
+  const std::string& path = source.Path;
+  if (!Batch.ToFolder) Batch.Dest = path.substr(0, FileNameStart(path));
+  // Into one folder, no later picture escapes a refusal.
+  if (Batch.Refuses(Batch.Dest)) {
+    if (SettleBatchWrite(Batch)) return false;
+    FBatchFailures += Batch.ToFolder ? Batch.Total() - Index : 1;
+    return !Batch.ToFolder;
+  }
+  std::error_code lookup;
+  const std::string name = BatchFileName(Batch, Index, lookup);
+  if (name.empty()) return false;  // the batch ended on the write it waited for
+  if (lookup) return !(SettleBatchWrite(Batch) || BatchFailed(Batch, name, Index));
+  const TWeak<TfrmExport> self(this);
+  Need<TvxLabel>("labelStatus").SetText(ProgressText(name.substr(FileNameStart(name)), Index + 1, Batch.Total()));
+  Application().ProcessMessages();
+  if (!self || !Batch.List || !Batch.Main || StopAsked()) return false;
+  TfrmMain& main = *Batch.Main.Get();
+  // A picture that left the list is not exported: nothing shows it any more.
+  const int at = source.Item ? Batch.List->IndexOf(source.Item.Get()) : -1;
+  if (at < 0) return !(SettleBatchWrite(Batch) || BatchFailed(Batch, path, Index));
+  Batch.List->SetItemIndex(at);
+  Application().ProcessMessages();
+  if (!self || !Batch.List || !Batch.Main) return false;
+  // The card takes the picture once it is decoded, off the main thread: rendering before would export the last.
+  main.WaitForPictures(PictureWaitMs);
+  if (!self || !Batch.List || !Batch.Main || StopAsked()) return false;
+  // The next picture is decoded while this one renders.
+  if (Index + 1 < Batch.Total())
+    main.PrefetchPicture(Batch.Sources[size_t(Index) + 1].Path, Batch.Sources[size_t(Index) + 1].Crop);
+  // The card shows the source's picture, as it did when its render started. (Its crop is the item's own: a crop
+  // window shown for it gives an uncropped picture its whole area as crop, and a crop made there shows on the card.)
+  const auto shows = [&] {
+    return Batch.List && source.Item && Batch.List->Selected() == source.Item.Get() &&
+           main.CardPicture().FileName == source.Path;
+  };
+  // Each picture is rendered anew: one with nothing visible must not carry the previous picture's pixels.
+  auto picture = std::make_unique<TvxBitmap>(1, 1);
+  const uint64_t changes = main.CardChanges();
+  const bool rendered = shows() && main.RenderPictureAnew(Batch.Width, Batch.Height, *picture, Batch.Transparent);
+  if (SettleBatchWrite(Batch) || !self || !Batch.Main) return false;
+  // The list changed under the render (the card shows another picture, or none): that file is not written.
+  if (!rendered || changes != main.CardChanges() || !shows() || !Batch.Codec) return !BatchFailed(Batch, name, Index);
+  Batch.Pending.Write = StartWrite(*Batch.Codec, name, *picture);
+  Batch.Pending.Picture = std::move(picture);
+  Batch.Pending.Name = name;
+  Batch.Pending.Index = Index;
+  Batch.Done = Index + 1;
+  return true;
+}
+
+bool TfrmExport::SettleBatchWrite(TBatch& Batch) {
+  if (!Batch.Pending.Write) return false;
+  const TWeak<TfrmExport> self(this);
+  const bool written = FinishWrite(*Batch.Pending.Write);
+  Batch.Pending.Write.reset();
+  Batch.Pending.Picture.reset();
+  if (written && self) ++FBatchWritten;
+  return !written && BatchFailed(Batch, Batch.Pending.Name, Batch.Pending.Index);
+}
+
+bool TfrmExport::BatchFailed(TBatch& Batch, const std::string& Name, int Index) {
+  if (FBatchFailures++ == 0) Batch.FirstFailed = Name;
+  // The folder may have failed meanwhile (removed, made read-only, filled up); into one folder, no later picture
+  // escapes that.
+  Batch.Writable.clear();
+  if (Batch.Refuses(Batch.Dest) && Batch.ToFolder) {
+    FBatchFailures += Batch.Total() - Index - 1;
+    return true;
+  }
+  return false;
+}
+
+void TfrmExport::EndBatch(TBatch& Batch, bool Closing, bool Stopped) {
+  const TWeak<TfrmExport> self(this);
+  auto& status = Need<TvxLabel>("labelStatus");
   // The picture chosen before the batch is shown again.
-  if (liveList && selectedBefore) {
-    const int index = liveList->IndexOf(selectedBefore.Get());
-    if (index >= 0 && index != liveList->ItemIndex()) liveList->SetItemIndex(index);
+  if (Batch.List && Batch.SelectedBefore) {
+    const int index = Batch.List->IndexOf(Batch.SelectedBefore.Get());
+    if (index >= 0 && index != Batch.List->ItemIndex()) Batch.List->SetItemIndex(index);
   }
   if (!self) return;
   std::string refusedText;
-  if (!refusedFolder.empty()) {
-    std::string folder = refusedFolder;
+  if (!Batch.RefusedFolder.empty()) {
+    std::string folder = Batch.RefusedFolder;
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    refusedText = "The pictures cannot be saved in the folder \u201C" + folder + "\u201D: " + refusal + ".";
+    refusedText = "The pictures cannot be saved in the folder \u201C" + folder + "\u201D: " + Batch.Refusal + ".";
     // The status line holds the whole text where it fits, the reason always.
     const std::u16string whole = Wide(refusedText);
     status.SetText(GetLineWidth(status.Font(), whole) <= status.Width()
                        ? whole
-                       : Wide("The folder cannot be written: " + refusal + "."));
+                       : Wide("The folder cannot be written: " + Batch.Refusal + "."));
   } else if (FBatchFailures > 0) {
     status.SetText(Wide(std::to_string(FBatchFailures) + (FBatchFailures == 1 ? " image" : " images") +
-                        " could not be written, the first: " + firstFailed));
-  } else if (stopped) {
-    status.SetText(Wide("Stopped after " + std::to_string(done) + " of " + std::to_string(total) +
-                        (total == 1 ? " picture." : " pictures.")));
+                        " could not be written, the first: " + Batch.FirstFailed));
+  } else if (Stopped) {
+    status.SetText(Wide("Stopped after " + std::to_string(Batch.Done) + " of " + std::to_string(Batch.Total()) +
+                        (Batch.Total() == 1 ? " picture." : " pictures.")));
   } else {
     status.SetVisible(false);
   }
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
   busy.SetEnabled(false);
   busy.SetVisible(false);
-  root.SetEnabled(true);
-  if (closing) return;
+  if (Closing) return;
   if (!refusedText.empty()) {
     MessageDlg(refusedText, mtError, TMsgDlgButtons{mbOK});
     if (!self) return;
   }
-  if (!stopped) btnCancelClick(this);
+  if (!Stopped) btnCancelClick(this);
+  if (!self) return;
+  ShowView();
+  RunPutOffLater();
+}
+
+std::u16string ElideMiddle(const std::u16string& Text, size_t Keep) {
+  // Whole characters: a surrogate pair (an emoji) is kept or dropped whole.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < Text.size(); ++i)
+    if (!(Text[i] >= 0xDC00 && Text[i] <= 0xDFFF && i > 0 && Text[i - 1] >= 0xD800 && Text[i - 1] <= 0xDBFF))
+      starts.push_back(i);
+  if (starts.size() <= Keep) return Text;
+  const size_t head = (Keep + 1) / 2, tail = Keep - head;
+  const size_t headEnd = starts[head];
+  const size_t tailStart = starts[starts.size() - tail];
+  return Text.substr(0, headEnd) + u"\u2026" + Text.substr(tailStart);
 }
 
 std::u16string TfrmExport::ProgressText(const std::string& FileName, int Number, int Total) {
   auto& status = Need<TvxLabel>("labelStatus");
-  const std::string count = " (" + std::to_string(Number) + " of " + std::to_string(Total) + "), Esc stops";
-  const auto text = [&](const std::string& Name) { return Wide("Processing " + Name + " image" + count); };
-  std::u16string whole = text(FileName);
+  const std::u16string count = Wide(" (" + std::to_string(Number) + " of " + std::to_string(Total) + "), Esc stops");
+  const auto text = [&](const std::u16string& Name) { return u"Processing " + Name + u" image" + count; };
+  const std::u16string name = Wide(FileName);
+  std::u16string whole = text(name);
   // A long name gives way in its middle: the count and how to stop always show.
-  std::u16string name = Wide(FileName);
-  while (name.size() > 8 && GetLineWidth(status.Font(), whole) > status.Width()) {
-    name.erase(name.size() / 2 - 1, 2);
-    const size_t middle = name.size() / 2;
-    std::u16string shown = name.substr(0, middle) + u"\u2026" + name.substr(middle);
-    whole = text(Utf8(shown));
-  }
+  for (size_t keep = name.size(); keep > 8 && GetLineWidth(status.Font(), whole) > status.Width(); --keep)
+    whole = text(ElideMiddle(name, keep - 1));
   return whole;
 }

@@ -97,7 +97,10 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   // Kept for a dialog's renders only: a big export's framebuffer and read-back are not kept idle.
-  if (Operation == opRemove && dynamic_cast<TfrmExport*>(AComponent)) ReleaseRenderTarget();
+  if (Operation == opRemove && dynamic_cast<TfrmExport*>(AComponent)) {
+    ReleaseRenderTarget();
+    ForgetPrefetched();
+  }
 }
 
 void TfrmMain::Loaded() {

@@ -3,6 +3,7 @@
 // layers; the window finishes what the layout cannot express (the glow behind the card, the curved mesh) and maps
 // the settings panel's values onto the scene.
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -31,6 +32,7 @@ struct TPictureQueue;
 class TdxCanvas;
 class TdxBitmap;
 class TvxVisualObject;
+class TfrmExport;
 
 // The colour with its bytes 0 and 2 exchanged (bytes 1 and 3 kept).
 uint32_t ExchangeRedBlue(uint32_t AColor);
@@ -157,17 +159,23 @@ class TfrmMain : public TForm {
   // Rendering the card off screen and exporting it.
   // Fills ABitmap with the decorated card fitted into AWidth x AHeight pixels, on the background colour or, with
   // ATransparent, with alpha; the window's scene looks as before afterwards.
-  void RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
+  // AStop, asked whenever the render runs the event loop, ends it early when it answers true: ABitmap is then left
+  // as it was, and the render answers false.
+  bool RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
+                     const std::function<bool()>& AStop = {});
   // The same, but never keeping what ABitmap held: with nothing of the card visible, the picture is the bare
   // background at the requested size (clear when transparent). False, ABitmap untouched, while another render is
-  // under way: that render's loop asked for this one.
-  bool RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
+  // under way (that render's loop asked for this one); false too when AStop ended it.
+  bool RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
+                         const std::function<bool()>& AStop = {});
   // A render is under way: it runs the event loop between its steps when it takes long, and a render asked for
   // meanwhile waits for it.
   bool RenderingPicture() const { return FRenderDepth > 0; }
   // Frees the off-screen target renders go through, with what it holds: after a large export, whose storage and
   // textures would stay as large until the export dialog closes.
   void ReleaseRenderTarget();
+  // The export dialog open now; nil while none is.
+  TfrmExport* ExportDialog() const { return FExportDialog.Get(); }
   // The layer's pixels per pixel of its layout during the render under way (1 on screen): the card is painted at
   // the detail its export needs.
   float DetailScale() const { return FDetailScale; }
@@ -244,13 +252,17 @@ class TfrmMain : public TForm {
   // What the card asks the loader for to show the file with its crop text.
   TPictureRequest CardRequest(const std::string& FileName, const std::string& CropText) const;
   TPictureDecoder& Decoder();
+  // The pictures decoded ahead for exports, and those asked for: none are wanted once the export dialog goes.
+  void ForgetPrefetched();
   // The card's picture at the detail of ADetail times its size on the card, at most the picture's own pixels, and
   // only the part the card shows of it (a stroke covers its edges).
   TPictureRequest DetailRequest(const TPictureRequest& ACard, float ADetail) const;
   // Takes the picture from the decoder, running the event loop while it is decoded; nil when it cannot be read.
   std::unique_ptr<TvxBitmap> TakeDetail(const TPictureRequest& ARequest);
-  // Runs the event loop when the program has not answered for a while: a long render calls it between steps.
+  // Runs the event loop when the program has not answered for a while: a long render calls it between steps, and
+  // it ends the render (raising TRenderStopped) once the render's stop asks for that.
   void KeepAnswering();
+  struct TRenderStopped {};
   class TDetailScope;
   // One render on the background colour, or two (on black and on white) matted into alpha; with nothing visible
   // ABitmap stays as it was.
@@ -289,4 +301,6 @@ class TfrmMain : public TForm {
   // The detail of the last export that needed more than the screen's, which a prefetch decodes for.
   float FLastDetail = 1;
   std::chrono::steady_clock::time_point FLastAnswer{};
+  const std::function<bool()>* FRenderStop = nullptr;
+  TWeak<TfrmExport> FExportDialog;
 };

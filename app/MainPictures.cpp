@@ -104,6 +104,15 @@ class TPictureDecoder {
     FChanged.notify_all();
   }
 
+  // Drops what was decoded ahead and the requests not begun: a batch stopped or changed leaves pictures nobody
+  // takes.
+  void Forget() {
+    const std::lock_guard<std::mutex> guard(FLock);
+    FQueue.clear();
+    FDone.clear();
+    ++FForgotten;
+  }
+
   // Any thread: the picture decoded for R (a detail also one a little larger or smaller), waiting while it is
   // being decoded; one asked for by nobody before is decoded here, or with AWhileWaiting (the main thread's event
   // loop) on the thread while that runs. Nil when the picture cannot be read.
@@ -185,11 +194,14 @@ class TPictureDecoder {
       if (FStop) return;
       FBusy = std::move(FQueue.front());
       FQueue.pop_front();
+      const uint64_t forgotten = FForgotten;
       lock.unlock();
       std::unique_ptr<TvxBitmap> picture = Decode(*FBusy);
       lock.lock();
-      if (FDone.size() >= MostKept) FDone.erase(FDone.begin());
-      FDone.push_back({std::move(*FBusy), std::move(picture)});
+      if (forgotten == FForgotten) {
+        if (FDone.size() >= MostKept) FDone.erase(FDone.begin());
+        FDone.push_back({std::move(*FBusy), std::move(picture)});
+      }
       FBusy.reset();
       FChanged.notify_all();
     }
@@ -200,6 +212,8 @@ class TPictureDecoder {
   std::deque<TPictureRequest> FQueue;
   std::optional<TPictureRequest> FBusy;
   std::vector<TDone> FDone;
+  // Counts Forget: a picture decoded across one is not kept.
+  uint64_t FForgotten = 0;
   bool FStop = false;
   std::thread FThread;
 };
@@ -430,6 +444,10 @@ void TfrmMain::Clear1Click(TPersistent*) {
 TPictureDecoder& TfrmMain::Decoder() {
   if (!FDecoder) FDecoder = std::make_shared<TPictureDecoder>();
   return *FDecoder;
+}
+
+void TfrmMain::ForgetPrefetched() {
+  if (FDecoder) FDecoder->Forget();
 }
 
 TPictureRequest TfrmMain::CardRequest(const std::string& FileName, const std::string& CropText) const {

@@ -182,6 +182,7 @@ void TfrmMain::KeepAnswering() {
   if (now - FLastAnswer < AnswerEvery) return;
   Application().ProcessMessages();
   FLastAnswer = std::chrono::steady_clock::now();
+  if (FRenderStop && *FRenderStop && (*FRenderStop)()) throw TRenderStopped{};
 }
 
 void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
@@ -295,28 +296,43 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   ABitmap.TakePixels(black);
 }
 
-void TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
+bool TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
+                             const std::function<bool()>& AStop) {
   // A render asked for from the event loop a render runs is the caller's to make later.
-  if (FRenderDepth > 0) return;
+  if (FRenderDepth > 0) return false;
   ++FRenderDepth;
   struct TDepth {
-    int& Depth;
-    ~TDepth() { --Depth; }
-  } depth{FRenderDepth};
+    TfrmMain& Form;
+    ~TDepth() {
+      --Form.FRenderDepth;
+      Form.FRenderStop = nullptr;
+    }
+  } depth{*this};
+  FRenderStop = &AStop;
   FLastAnswer = std::chrono::steady_clock::now();
-  for (int attempt = 1;; ++attempt) {
-    const uint64_t changes = FCardChanges;
-    RenderComposition(AWidth, AHeight, ABitmap, ATransparent);
-    if (changes == FCardChanges || attempt >= RenderAttempts) break;
+  // Rendered aside and then taken: a render stopped midway leaves ABitmap as it was. A size no render leaves tells
+  // a render that found nothing visible, which leaves it as it was too.
+  TvxBitmap rendered(AWidth == 1 && AHeight == 1 ? 2 : 1, 1);
+  try {
+    for (int attempt = 1;; ++attempt) {
+      const uint64_t changes = FCardChanges;
+      RenderComposition(AWidth, AHeight, rendered, ATransparent);
+      if (changes == FCardChanges || attempt >= RenderAttempts) break;
+    }
+  } catch (const TRenderStopped&) {
+    return false;
   }
+  if (rendered.Width() == AWidth && rendered.Height() == AHeight) ABitmap.TakePixels(rendered);
+  return true;
 }
 
-bool TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {
+bool TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
+                                 const std::function<bool()>& AStop) {
   // The bare background would pass for a render that found nothing visible.
   if (RenderingPicture()) return false;
   // A size no render leaves, so a render that found nothing visible shows.
   ABitmap.SetSize(AWidth == 1 && AHeight == 1 ? 2 : 1, 1);
-  RenderPicture(AWidth, AHeight, ABitmap, ATransparent);
+  if (!RenderPicture(AWidth, AHeight, ABitmap, ATransparent, AStop)) return false;
   if (ABitmap.Width() == AWidth && ABitmap.Height() == AHeight) return true;
   ABitmap.SetSize(AWidth, AHeight);
   ABitmap.Clear(ATransparent ? 0 : ColorToPixelOrder(StringToColor3D(ColorOf(Need<TComponent>("backColorButton")))));
@@ -329,9 +345,13 @@ void TfrmMain::ReleaseRenderTarget() {
 }
 
 void TfrmMain::Button2Click(TPersistent*) {
+  // One dialog at a time: its first render runs the event loop before it is modal, and a second press of
+  // "Render..." meanwhile must not open another over it.
+  if (FExportDialog) return;
   const auto layout = resources::FindResource("frmexport");
   if (!layout) throw EComponentError("The export dialog's layout is missing from the program");
   auto* dialog = new TfrmExport(this);
+  FExportDialog.Reset(dialog);
   const TWeak<TfrmExport> alive(dialog);
   struct TFreeDialog {
     const TWeak<TfrmExport>& Dialog;
@@ -345,6 +365,5 @@ void TfrmMain::Button2Click(TPersistent*) {
   if (auto* transparent = dialog->Component<TComponent>("checkTransparent"))
     SetPropValue(*transparent, "IsChecked", CheckedOf(Need<TComponent>("backTransparent")));
   dialog->UpdatePreview();
-  dialog->Viewer().SetBitmapScale(1);
   dialog->ShowModal();
 }

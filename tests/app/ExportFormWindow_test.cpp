@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -466,27 +467,70 @@ TEST_F(ExportDialog, ChangesWithinHalfASecond_RenderOnceAfterTheFirst) {
   d->Free();
 }
 
-TEST_F(ExportDialog, Zoom_BestFitAndOneToOneMoveTheTrackBarWithTheViewer) {
+// The zoom is of the output's own pixels. Fitted, the preview rendered at the viewer's size shows it whole, and the
+// figure says how large that is; asked for more pixels than the preview has ("1:1", or the track bar above the
+// fit), the viewer shows the output itself, rendered for it, and that is what Save writes. Best Fit goes back.
+TEST_F(ExportDialog, Zoom_IsOfTheOutput_AboveTheFitItShowsTheOutputsOwnPixels_WhichSaveWrites) {
+  AddPictures({"a.png"});
+  ASSERT_TRUE(Main->WaitForPictures(20000));
   TfrmExport* d = Make();
-  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(2048);
+  Check(*d, "checkProp", false);
+  Check(*d, "checkTransparent", false);
+  constexpr int W = 1200, H = 900;
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(float(W));
+  Get<TvxCompoundNumberBox>(*d, "numberHeight").SetValue(float(H));
+  Get<TTimer>(*d, "UpdateTimer").SetEnabled(false);
   d->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
   d->UpdatePreview();
-  const int previewWidth = d->Viewer().Bitmap().Width();
+  auto& viewer = d->Viewer();
   auto& track = Get<TvxTrackBar>(*d, "trackScale");
-  track.SetValue(250);
-  EXPECT_FLOAT_EQ(d->Viewer().BitmapScale(), 2.5f);
-  d->btnFitClick(d);
-  const float fitted = d->Viewer().BitmapScale();
-  EXPECT_LE(fitted, 1.0f);
-  EXPECT_GT(fitted, 0.5f) << "the preview is rendered to fit the viewer already";
-  EXPECT_NEAR(track.Value(), fitted * 100, 0.01f);
-  EXPECT_NEAR(Get<TvxValueLabel>(*d, "ValueLabel1").Value(), fitted * 100, 0.01f);
-  // The whole picture shows.
-  EXPECT_LE(previewWidth * fitted, d->Viewer().Width());
+  auto& figure = Get<TvxValueLabel>(*d, "ValueLabel1");
+  const int fitted = viewer.Bitmap().Width();
+  ASSERT_LT(fitted, W) << "the viewer is too large for this test";
+  EXPECT_FALSE(d->ViewShowsOutput());
+  EXPECT_FLOAT_EQ(viewer.BitmapScale(), 1);
+  EXPECT_NEAR(d->Zoom(), float(fitted) / W, 1e-4);
+  EXPECT_NEAR(figure.Value(), std::round(d->Zoom() * 100), 0.01f);
+  EXPECT_NEAR(track.Value(), std::max(d->Zoom() * 100, track.Min()), 0.01f);
+
   d->btnOriginalClick(d);
-  EXPECT_FLOAT_EQ(d->Viewer().BitmapScale(), 1);
+  ASSERT_TRUE(RunLoopUntil([&] { return d->ViewShowsOutput(); }, 60000)) << "1:1 shows no more than the preview";
+  EXPECT_EQ(viewer.Bitmap().Width(), W);
+  EXPECT_EQ(viewer.Bitmap().Height(), H);
+  EXPECT_FLOAT_EQ(viewer.BitmapScale(), 1);
   EXPECT_FLOAT_EQ(track.Value(), 100);
+  EXPECT_FLOAT_EQ(figure.Value(), 100);
+  // The viewer's middle shows the output's middle, one pixel for one.
+  const TvxRect picture = viewer.PictureRect();
+  const TvxRect view = viewer.ViewportRect();
+  const TvxPoint at = viewer.ViewportPosition();
+  EXPECT_NEAR(at.X + RectWidth(view) / 2 - picture.Left, W / 2.0, 2);
+  EXPECT_NEAR(at.Y + RectHeight(view) / 2 - picture.Top, H / 2.0, 2);
+  TvxBitmap shown(1, 1);
+  shown.Assign(&viewer.Bitmap());
+
+  const fs::path written = Dir.Path() / "one-to-one.png";
+  SaveThroughChooser(d, written);
+  TvxBitmap file(1, 1);
+  file.LoadFromFile(written.string());
+  ASSERT_EQ(file.Width(), W);
+  ASSERT_EQ(file.Height(), H);
+  int differing = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) differing += file.GetScanline(y)[x] != shown.GetScanline(y)[x];
+  EXPECT_EQ(differing, 0) << "Save wrote other pixels than 1:1 shows";
+
+  // Twice the output's size: its own pixels, each shown twice as large.
+  track.SetValue(200);
+  EXPECT_TRUE(d->ViewShowsOutput());
+  EXPECT_FLOAT_EQ(viewer.BitmapScale(), 2);
+  EXPECT_FLOAT_EQ(figure.Value(), 200);
+  d->btnFitClick(d);
+  EXPECT_FALSE(d->ViewShowsOutput());
+  EXPECT_EQ(viewer.Bitmap().Width(), fitted);
+  EXPECT_FLOAT_EQ(viewer.BitmapScale(), 1);
+  EXPECT_NEAR(d->Zoom(), float(fitted) / W, 1e-4);
   d->Free();
 }
 
@@ -618,7 +662,8 @@ TEST_F(ExportDialog, Save_RendersTheWholePictureOnlyThen) {
 }
 
 // Save or Start pressed while the preview is being rendered, from the loop the render runs between its steps: the
-// press waits for the render to end, and the file holds the card, never the bare background.
+// press waits for the render to end, and the file holds the card, never the bare background. Both pressed during one
+// render both run, in the order pressed.
 TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceTheRenderEnds) {
   AddPictures({"a.png"});
   ASSERT_TRUE(Main->WaitForPictures(20000));
@@ -630,44 +675,132 @@ TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceT
   // a click the render's loop dispatched would.
   Check(*d, "checkTransparent", true);
   Get<TTimer>(*d, "UpdateTimer").SetEnabled(false);
-  Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16((Dir.Path() / "batch").string()));
-  fs::create_directories(Dir.Path() / "batch");
   d->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
   auto& colour = Get<TvxColorButton>(*Main, "backColorButton");
   const TNotifyEvent own = colour.OnChange;
   const struct {
-    bool Save;
-    fs::path File;
-  } cases[] = {{true, Dir.Path() / "saved.png"}, {false, Dir.Path() / "batch" / "a.png"}};
+    bool Save, Start;
+  } cases[] = {{true, false}, {false, true}, {true, true}};
+  int n = 0;
   for (const auto& c : cases) {
+    const fs::path saved = Dir.Path() / ("saved-" + std::to_string(n) + ".png");
+    const fs::path folder = Dir.Path() / ("batch-" + std::to_string(n++));
+    fs::create_directories(folder);
+    Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(folder.string()));
     std::optional<Answer> chooser;
     if (c.Save)
       chooser.emplace("GtkFileChooserDialog", std::vector<std::vector<std::string>>{
-                                                  {"key", "ctrl+a"}, {"type", "--delay", "30", c.File.string()},
+                                                  {"key", "ctrl+a"}, {"type", "--delay", "30", saved.string()},
                                                   {"key", "Return"}});
     bool pressed = false;
     colour.OnChange = [&](TPersistent* Sender) {
       if (own) own(Sender);
       if (pressed || !Main->RenderingPicture()) return;
       pressed = true;
-      if (c.Save)
-        d->btnSaveClick(d);
-      else
-        d->btnStartClick(d);
+      if (c.Save) d->btnSaveClick(d);
+      if (c.Start) d->btnStartClick(d);
     };
     d->UpdatePreview();
     colour.OnChange = own;
     ASSERT_TRUE(pressed);
-    ASSERT_TRUE(RunLoopUntil([&] { return fs::exists(c.File) && !d->BatchRunning(); }, 60000)) << c.File;
-    const TDecoded pic = Decode(c.File.string());
-    ASSERT_EQ(pic.Width, 800) << c.File;
-    EXPECT_TRUE(IsRed(pic.At(400, 300)) && pic.At(400, 300) >> 24 == 255) << c.File << ": no card in the picture";
+    std::vector<fs::path> files;
+    if (c.Save) files.push_back(saved);
+    if (c.Start) files.push_back(folder / "a.png");
+    ASSERT_TRUE(RunLoopUntil(
+        [&] { return std::all_of(files.begin(), files.end(), [](const fs::path& F) { return fs::exists(F); }) &&
+                     !d->BatchRunning(); },
+        60000));
+    for (const fs::path& file : files) {
+      const TDecoded pic = Decode(file.string());
+      ASSERT_EQ(pic.Width, 800) << file;
+      EXPECT_TRUE(IsRed(pic.At(400, 300)) && pic.At(400, 300) >> 24 == 255) << file << ": no card in the picture";
+    }
+    // Save was pressed first: its file came first.
+    if (files.size() == 2) EXPECT_LE(fs::last_write_time(files[0]), fs::last_write_time(files[1]));
     if (chooser) {
       EXPECT_TRUE(chooser->Done());
     }
   }
   d->Free();
+}
+
+// A save that takes long says on the status line what it writes, and Esc stops it: nothing is written, nothing is
+// left in the folder, and the dialog stays, saying so.
+TEST_F(ExportDialog, ALongSave_SaysWhatItWrites_AndEscStopsItWritingNothing) {
+  AddPictures({"a.png"});
+  ASSERT_TRUE(Main->WaitForPictures(20000));
+  const fs::path folder = Dir.Path() / "out";
+  fs::create_directories(folder);
+  const fs::path written = folder / "big.jpeg";
+  struct TSeen {
+    TfrmExport* Dialog = nullptr;
+    std::u16string Said;
+    bool Open = false;
+    std::u16string After;
+  } seen;
+  guint watch = 0;
+  WhenShown([&](TfrmExport& d) {
+    seen.Dialog = &d;
+    Check(d, "checkProp", false);
+    Get<TvxCompoundPopupBox>(d, "popupExt").SetItemIndex(1);
+    Get<TvxCompoundNumberBox>(d, "numberWidth").SetValue(6000);
+    Get<TvxCompoundNumberBox>(d, "numberHeight").SetValue(4500);
+    Get<TTimer>(d, "UpdateTimer").SetEnabled(false);
+    // Esc once the status line says what is being written.
+    watch = g_timeout_add(
+        20,
+        [](gpointer Data) {
+          auto* s = static_cast<TSeen*>(Data);
+          auto& status = Get<TvxLabel>(*s->Dialog, "labelStatus");
+          if (!s->Said.empty() || !status.Visible() || status.Text().rfind(u"Saving", 0) != 0)
+            return gboolean(G_SOURCE_CONTINUE);
+          s->Said = status.Text();
+          Xdotool({"windowfocus", "--sync", std::to_string(s->Dialog->Window().NativeId())});
+          Xdotool({"key", "Escape"});
+          return gboolean(G_SOURCE_REMOVE);
+        },
+        &seen);
+    SaveThroughChooser(&d, written);
+    seen.Open = d.ModalResult() == mrNone;
+    seen.After = Get<TvxLabel>(d, "labelStatus").Text();
+    d.SetModalResult(mrCancel);
+  });
+  Main->Button2Click(Main);
+  if (seen.Said.empty()) g_source_remove(watch);
+  EXPECT_EQ(seen.Said, u"Saving big.jpeg, Esc stops");
+  EXPECT_TRUE(seen.Open) << "Esc closed the dialog rather than stopping the save";
+  EXPECT_EQ(seen.After, u"Stopped: big.jpeg was not written.");
+  EXPECT_TRUE(FilesIn(folder).empty()) << "the stopped save left a file";
+}
+
+// "Render..." pressed again while the dialog renders its first preview (the render runs the event loop before the
+// dialog is modal) opens no second dialog over the first.
+TEST_F(ExportDialog, RenderPressedWhileTheDialogRendersItsFirstPreview_OpensNoSecond) {
+  AddPictures({"a.png"});
+  ASSERT_TRUE(Main->WaitForPictures(20000));
+  auto& colour = Get<TvxColorButton>(*Main, "backColorButton");
+  const TNotifyEvent own = colour.OnChange;
+  int dialogs = 0;
+  bool pressed = false;
+  colour.OnChange = [&](TPersistent* Sender) {
+    if (own) own(Sender);
+    if (pressed || !Main->RenderingPicture()) return;
+    pressed = true;
+    Main->Button2Click(Main);
+  };
+  bool shown = false;
+  WhenShown([&](TfrmExport& d) {
+    for (int i = 0; i < Main->ComponentCount(); ++i) dialogs += dynamic_cast<TfrmExport*>(Main->Components(i)) != nullptr;
+    shown = d.Viewer().Bitmap().Width() > 1;
+    d.SetModalResult(mrCancel);
+  });
+  Main->Button2Click(Main);
+  colour.OnChange = own;
+  EXPECT_TRUE(pressed) << "the first preview was not rendered transparent";
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(shown) << "the dialog shows no preview";
+  EXPECT_EQ(Main->ExportDialog(), nullptr);
 }
 
 // A GIF of 2048 x 2048 takes a moment to write: meanwhile the chooser is gone, the window answers and shows its
@@ -1066,15 +1199,16 @@ TEST_F(ExportDialog, Batch_AListThatChangesMeanwhile_NeverGivesAFileAnotherPictu
 
 // Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand and says how far it
 // went, the dialog staying; the window's close button stops it too, and closes the dialog once the batch is over.
-TEST_F(ExportDialog, EscOrClosingDuringABatch_StopsItAfterThePictureInHand) {
+TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand) {
   AddPictures({"a.png", "b.png", "c.png"});
   auto& list = Get<TvxImageListBox>(*Main, "ImageList");
-  for (const bool close : {false, true}) {
-    const std::string name = close ? "close button" : "Esc";
+  enum class TStop { Esc, CloseButton, ClosingTheWindow };
+  for (const TStop how : {TStop::Esc, TStop::CloseButton, TStop::ClosingTheWindow}) {
+    const std::string name = how == TStop::Esc ? "Esc" : how == TStop::CloseButton ? "Close" : "the close button";
     list.SetItemIndex(2);
     ASSERT_TRUE(Main->WaitForPictures(20000));
     TWeak<TfrmExport> dialog(nullptr);
-    bool stopped = false, started = false, busyShown = false, rootEnabled = true, open = false;
+    bool stopped = false, started = false, busyShown = false, settingsEnabled = true, closeEnabled = false, open = false;
     std::u16string status, after;
     int written = -1;
     const TNotifyEvent shows = list.OnChange;
@@ -1082,21 +1216,26 @@ TEST_F(ExportDialog, EscOrClosingDuringABatch_StopsItAfterThePictureInHand) {
       shows(Sender);
       if (!dialog || !dialog->BatchRunning() || stopped || list.ItemIndex() != 1) return;
       stopped = true;
-      // The batch shows how far it is and how to stop it, over a dialog the user cannot change meanwhile.
+      // The batch shows how far it is and how to stop it, over settings the user cannot change meanwhile; its
+      // "Close" stops it.
       status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
       auto& busy = Get<TvxAniIndicator>(*dialog.Get(), "UpdateAni");
       busyShown = busy.Visible() && busy.Enabled();
-      rootEnabled = Get<TvxVisualObject>(*dialog.Get(), "Root1").Enabled();
+      for (const char* part : {"GroupBox1", "GroupBox2", "GroupBox3", "btnStart", "ToolBar1"})
+        settingsEnabled = settingsEnabled && Get<TvxVisualObject>(*dialog.Get(), part).GetAbsoluteEnabled();
+      closeEnabled = Get<TvxVisualObject>(*dialog.Get(), "btnCancel").GetAbsoluteEnabled();
       const uint64_t id = dialog->Window().NativeId();
-      if (close) {
+      if (how == TStop::ClosingTheWindow) {
         testsupport::AskToClose(id);
+      } else if (how == TStop::CloseButton) {
+        dialog->btnCancelClick(dialog.Get());
       } else {
         Xdotool({"windowfocus", "--sync", std::to_string(id)});
         Xdotool({"key", "Escape"});
       }
       RunLoopFor(200);
     };
-    const fs::path out = Dir.Path() / ("out-" + std::to_string(close));
+    const fs::path out = Dir.Path() / ("out-" + std::to_string(int(how)));
     WhenShown([&](TfrmExport& d) {
       dialog.Reset(&d);
       Get<TvxTextBox>(d, "textDestFolder").SetText(Utf8ToUtf16(out.string()));
@@ -1117,14 +1256,15 @@ TEST_F(ExportDialog, EscOrClosingDuringABatch_StopsItAfterThePictureInHand) {
     EXPECT_TRUE(stopped) << name;
     EXPECT_EQ(status, u"Processing 1.png image (2 of 3), Esc stops") << name;
     EXPECT_TRUE(busyShown) << name;
-    EXPECT_FALSE(rootEnabled) << name;
+    EXPECT_FALSE(settingsEnabled) << name;
+    EXPECT_TRUE(closeEnabled) << name;
     EXPECT_FALSE(dialog) << name;
     // The first picture was written before the stop; the batch went no further.
     EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"})) << name;
-    if (close) {
+    if (how == TStop::ClosingTheWindow) {
       EXPECT_FALSE(open) << "the dialog stayed after its close button";
     } else {
-      EXPECT_TRUE(open) << "Esc closed the dialog rather than stopping the batch";
+      EXPECT_TRUE(open) << name << " closed the dialog rather than stopping the batch";
       EXPECT_EQ(written, 1);
       EXPECT_EQ(after, u"Stopped after 1 of 3 pictures.");
     }

@@ -140,3 +140,30 @@ TEST(ExportNames, UniqueFileName_EndsWithTheErrorWhenANameCannotBeLookedUp) {
 }
 
 }  // namespace
+
+// A long name in the batch's status line gives way in its middle, never inside a character: an emoji is one
+// character of two UTF-16 units.
+TEST(ExportNames, ElideMiddle_KeepsWholeCharacters) {
+  const std::u16string smile = u"\U0001F600";
+  struct {
+    std::u16string Text;
+    size_t Keep;
+    std::u16string Expected;
+  } cases[] = {
+      {u"abcdefgh", 8, u"abcdefgh"},
+      {u"abcdefgh", 4, u"ab\u2026gh"},
+      {u"abcdefgh", 3, u"ab\u2026h"},
+      {u"ab" + smile + smile + u"cd", 4, u"ab\u2026cd"},
+      {u"a" + smile + u"bcd" + smile + u"e", 4, u"a" + smile + u"\u2026" + smile + u"e"},
+      {smile + smile + smile, 2, smile + u"\u2026" + smile},
+  };
+  for (const auto& c : cases) {
+    const std::u16string out = ElideMiddle(c.Text, c.Keep);
+    EXPECT_EQ(out, c.Expected);
+    for (size_t i = 0; i < out.size(); ++i) {
+      const bool high = out[i] >= 0xD800 && out[i] <= 0xDBFF, low = out[i] >= 0xDC00 && out[i] <= 0xDFFF;
+      if (high) EXPECT_TRUE(i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF);
+      if (low) EXPECT_TRUE(i > 0 && out[i - 1] >= 0xD800 && out[i - 1] <= 0xDBFF);
+    }
+  }
+}

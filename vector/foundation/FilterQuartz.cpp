@@ -110,6 +110,12 @@ bool TvxFilterQuartz::LoadThumbnailFromFile(const std::string& AFileName, float 
 }
 
 bool TvxFilterQuartz::SaveToFile(const std::string& AFileName, TvxBitmap& ABitmap, const std::string& AParams) {
+  const std::atomic<bool> never = false;
+  return SaveToFileUnlessStopped(AFileName, ABitmap, AParams, never);
+}
+
+bool TvxFilterQuartz::SaveToFileUnlessStopped(const std::string& AFileName, TvxBitmap& ABitmap,
+                                              const std::string& AParams, const std::atomic<bool>& AStop) {
   const size_t dot = AFileName.rfind('.');
   if (dot == std::string::npos) return false;
   const Format type = WrittenTypeOf(std::string_view(AFileName).substr(dot + 1));
@@ -117,7 +123,7 @@ bool TvxFilterQuartz::SaveToFile(const std::string& AFileName, TvxBitmap& ABitma
   // Parameters are read before anything is written, so a bad one leaves no file behind.
   const std::optional<double> quality = QualityOf(AParams);
   const plat::image::PictureView view = ViewOf(ABitmap);
-  return view.Whole() && plat::image::EncodeFile(view, type, quality, AFileName);
+  return view.Whole() && plat::image::EncodeFile(view, type, quality, AFileName, nullptr, &AStop);
 }
 
 bool TvxFilterQuartz::LoadFromStream(TStream& AStream, TvxBitmap& ABitmap) {

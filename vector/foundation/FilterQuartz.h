@@ -23,6 +23,8 @@ class TvxFilterQuartz : public TvxFilter {
                              TvxBitmap& ABitmap) override;
   // By the lower-cased extension from the last "."; an extension outside the written types creates no file.
   bool SaveToFile(const std::string& AFileName, TvxBitmap& ABitmap, const std::string& AParams) override;
+  bool SaveToFileUnlessStopped(const std::string& AFileName, TvxBitmap& ABitmap, const std::string& AParams,
+                               const std::atomic<bool>& AStop) override;
   // The bytes from the stream's current position to its end.
   bool LoadFromStream(TStream& AStream, TvxBitmap& ABitmap) override;
   // PNG and JPEG are reduced as their rows come, without the whole picture in memory.
