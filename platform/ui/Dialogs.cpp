@@ -73,10 +73,36 @@ gboolean RealizeFocusFirst(GtkWidget* Dialog, GdkEvent*, gpointer) {
   return FALSE;
 }
 
+void RemainGone(gpointer, GObject*) { --ChooserRemains; }
+
+// Object is among a chooser's remains until it is finalized.
+void CountRemains(GObject* Object) {
+  ++ChooserRemains;
+  g_object_weak_ref(Object, RemainGone, nullptr);
+}
+
+// The chooser's widget holds the loads of its views; it may outlive the dialog while they end.
+void CountChooserWidget(GtkWidget* W, gpointer) {
+  if (GTK_IS_FILE_CHOOSER_WIDGET(W))
+    CountRemains(G_OBJECT(W));
+  else if (GTK_IS_CONTAINER(W))
+    gtk_container_forall(GTK_CONTAINER(W), CountChooserWidget, nullptr);
+}
+
+// A location entry's completion is filled by loads of its own, for the folder typed last.
+void CountCompletions(GtkWidget* W, gpointer) {
+  if (GTK_IS_ENTRY(W)) {
+    if (GtkEntryCompletion* C = gtk_entry_get_completion(GTK_ENTRY(W)))
+      if (GtkTreeModel* M = gtk_entry_completion_get_model(C)) CountRemains(G_OBJECT(M));
+  }
+  if (GTK_IS_CONTAINER(W)) gtk_container_forall(GTK_CONTAINER(W), CountCompletions, nullptr);
+}
+
 GtkWidget* FileChooser(Window* Parent, const FileDialogOptions& O, GtkFileChooserAction Action, const char* Accept) {
   GtkWidget* D = Hold(gtk_file_chooser_dialog_new(O.Title.empty() ? nullptr : O.Title.c_str(), Native(Parent),
                                                   Action, "_Cancel", GTK_RESPONSE_CANCEL, Accept, GTK_RESPONSE_ACCEPT,
                                                   nullptr));
+  CountChooserWidget(D, nullptr);
   g_signal_connect(D, "key-press-event", G_CALLBACK(RealizeFocusFirst), nullptr);
   g_signal_connect(D, "key-release-event", G_CALLBACK(RealizeFocusFirst), nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(D), GTK_RESPONSE_ACCEPT);
@@ -102,6 +128,12 @@ GtkWidget* FileChooser(Window* Parent, const FileDialogOptions& O, GtkFileChoose
     }
   }
   return D;
+}
+
+// Lets a chooser go, its completions' loads counted among its remains until they end.
+void DropChooser(GtkWidget* D) {
+  CountCompletions(D, nullptr);
+  Drop(D);
 }
 
 // The name that will be written: the default extension added when the name has none.
@@ -169,7 +201,7 @@ bool RunOpenDialog(Window* Parent, const FileDialogOptions& Options, std::vector
     for (GSList* N = Names; N; N = N->next) Files.emplace_back(static_cast<const char*>(N->data));
     g_slist_free_full(Names, g_free);
   }
-  Drop(D);
+  DropChooser(D);
   return Ok;
 }
 
@@ -196,7 +228,7 @@ bool RunSaveDialog(Window* Parent, const FileDialogOptions& Options, std::string
     Ok = true;
     break;
   }
-  Drop(D);
+  DropChooser(D);
   return Ok;
 }
 
@@ -211,7 +243,7 @@ bool RunFolderDialog(Window* Parent, const FileDialogOptions& Options, std::stri
       Ok = true;
     }
   }
-  Drop(D);
+  DropChooser(D);
   return Ok;
 }
 

@@ -79,7 +79,10 @@ unsigned InstallIdle(std::function<bool()> Callback) {
 
 void RemoveIdle(unsigned Id) { RemoveTimer(Id); }
 
-bool IterateMainLoop(bool Block) { return g_main_context_iteration(nullptr, Block); }
+bool IterateMainLoop(bool Block) {
+  const LoopTurnLeakWatch turn;
+  return g_main_context_iteration(nullptr, Block);
+}
 
 namespace {
 bool Quitting = false;
@@ -88,7 +91,7 @@ gboolean NoOp(gpointer) { return G_SOURCE_REMOVE; }
 }  // namespace
 
 void RunMainLoop() {
-  while (!Quitting) g_main_context_iteration(nullptr, TRUE);
+  while (!Quitting) IterateMainLoop(true);
   Quitting = false;
 }
 

@@ -10,6 +10,6 @@ constexpr uint16_t Backspace = 8, Tab = 9, Return = 13, Shift = 16, Ctrl = 17, A
                    Insert = 45, Delete = 46, Super = 91, ContextMenu = 93, KeypadZero = 96, KeypadMultiply = 106,
                    KeypadAdd = 107, KeypadSubtract = 109, KeypadDecimal = 110, KeypadDivide = 111;
 // The function keys follow F1 one after another.
-constexpr uint16_t F1 = 112, F4 = 115;
+constexpr uint16_t F1 = 112, F4 = 115, F24 = 135;
 
 }  // namespace plat::ui::keys

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/Control.h"
+#include "ui/Keys.h"
 #include "ui/Ui_p.h"
 
 namespace plat::ui {
@@ -53,25 +54,25 @@ std::string Mnemonic(const std::string& Caption) {
 guint KeyValOf(uint16_t Key) {
   if (Key >= 'A' && Key <= 'Z') return GDK_KEY_a + (Key - 'A');
   if (Key >= '0' && Key <= '9') return GDK_KEY_0 + (Key - '0');
-  if (Key >= 112 && Key <= 135) return GDK_KEY_F1 + (Key - 112);
+  if (Key >= keys::F1 && Key <= keys::F24) return GDK_KEY_F1 + (Key - keys::F1);
   switch (Key) {
-    case 8: return GDK_KEY_BackSpace;
-    case 9: return GDK_KEY_Tab;
-    case 13: return GDK_KEY_Return;
-    case 27: return GDK_KEY_Escape;
-    case 32: return GDK_KEY_space;
-    case 33: return GDK_KEY_Page_Up;
-    case 34: return GDK_KEY_Page_Down;
-    case 35: return GDK_KEY_End;
-    case 36: return GDK_KEY_Home;
-    case 37: return GDK_KEY_Left;
-    case 38: return GDK_KEY_Up;
-    case 39: return GDK_KEY_Right;
-    case 40: return GDK_KEY_Down;
-    case 45: return GDK_KEY_Insert;
-    case 46: return GDK_KEY_Delete;
-    case 107: return GDK_KEY_KP_Add;
-    case 109: return GDK_KEY_KP_Subtract;
+    case keys::Backspace: return GDK_KEY_BackSpace;
+    case keys::Tab: return GDK_KEY_Tab;
+    case keys::Return: return GDK_KEY_Return;
+    case keys::Escape: return GDK_KEY_Escape;
+    case keys::Space: return GDK_KEY_space;
+    case keys::PageUp: return GDK_KEY_Page_Up;
+    case keys::PageDown: return GDK_KEY_Page_Down;
+    case keys::End: return GDK_KEY_End;
+    case keys::Home: return GDK_KEY_Home;
+    case keys::Left: return GDK_KEY_Left;
+    case keys::Up: return GDK_KEY_Up;
+    case keys::Right: return GDK_KEY_Right;
+    case keys::Down: return GDK_KEY_Down;
+    case keys::Insert: return GDK_KEY_Insert;
+    case keys::Delete: return GDK_KEY_Delete;
+    case keys::KeypadAdd: return GDK_KEY_KP_Add;
+    case keys::KeypadSubtract: return GDK_KEY_KP_Subtract;
     default: return 0;
   }
 }

@@ -13,6 +13,7 @@
 #include "support/DialogWatch.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
+#include "ui/LeakWatch_p.h"
 // Last: the X11 headers define macros that clash with names above.
 #include <gdk/gdkx.h>
 
@@ -50,6 +51,29 @@ TEST(FileChooser, APathTypedStraightIn_ArrivesWhole_AndGtkHasNothingToSay) {
   }
   // A key release still on its way meets the closed chooser's remains.
   testsupport::RunLoopFor(300);
+}
+
+// GTK's own work goes unwatched by the leak checker only while a chooser's remains live: they are there while it
+// runs, and go once it has closed and its loads have ended.
+TEST(FileChooser, ItsRemainsLiveWhileItRuns_AndGoOnceItClosed) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  const std::string path = (dir / "look.lmtp").string();
+  std::ofstream(path) << "background=True\n";
+  ASSERT_TRUE(testsupport::RunLoopUntil([] { return plat::ui::ChooserRemains == 0; }));
+  int remainsWhileOpen = 0;
+  const testsupport::DialogWatch watch([](GtkWidget* W) { return GTK_IS_FILE_CHOOSER_DIALOG(W); },
+                                       [&](GtkWidget* Chooser) {
+                                         remainsWhileOpen = plat::ui::ChooserRemains;
+                                         testsupport::FocusDialog(Chooser, 500);
+                                         Xdotool({"type", "--delay", "1", path});
+                                         Xdotool({"key", "Return"});
+                                       });
+  std::vector<std::string> files;
+  EXPECT_TRUE(plat::ui::RunOpenDialog(nullptr, {}, files));
+  EXPECT_GT(remainsWhileOpen, 0);
+  EXPECT_TRUE(testsupport::RunLoopUntil([] { return plat::ui::ChooserRemains == 0; }))
+      << plat::ui::ChooserRemains << " remain";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The leak checker of the sanitizer build still reports a leak of ours through GLib's allocator in the programs
-// that run file choosers, and only what the chooser allocates while it runs goes unreported.
+// that run file choosers, and only what the chooser allocates while it runs, or GLib's own dispatch while a closed
+// chooser's remains live, goes unreported.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -28,6 +29,17 @@ TRun Probe(const std::string& Mode) {
   }
   return run;
 }
+
+// The probe's leak of Bytes is reported on its own.
+bool Reports(const TRun& Run, int Bytes) {
+  return Run.Output.find("Direct leak of " + std::to_string(Bytes) + " byte(s) in 1 object(s)") != std::string::npos;
+}
+
+// The probe's own leaks, by their sizes: a string, a zeroed block and a source.
+void ExpectOursReported(const TRun& Run) {
+  EXPECT_TRUE(WIFEXITED(Run.Status) && WEXITSTATUS(Run.Status) != 0) << Run.Output;
+  for (const int Bytes : {26, 333, 300}) EXPECT_TRUE(Reports(Run, Bytes)) << Bytes << " bytes\n" << Run.Output;
+}
 #endif
 
 TEST(LeakWatch, ALeakOfOursThroughGLibsAllocatorIsReported_OneWhileAChooserRunsIsNot) {
@@ -35,8 +47,7 @@ TEST(LeakWatch, ALeakOfOursThroughGLibsAllocatorIsReported_OneWhileAChooserRunsI
   GTEST_SKIP() << "only the address sanitizer build checks for leaks";
 #else
   const TRun ours = Probe("ours");
-  EXPECT_TRUE(WIFEXITED(ours.Status) && WEXITSTATUS(ours.Status) != 0) << ours.Output;
-  EXPECT_NE(ours.Output.find("Direct leak of"), std::string::npos) << ours.Output;
+  ExpectOursReported(ours);
   EXPECT_NE(ours.Output.find("g_malloc"), std::string::npos) << ours.Output;
   const TRun chooser = Probe("chooser");
   EXPECT_TRUE(WIFEXITED(chooser.Status) && WEXITSTATUS(chooser.Status) == 0) << chooser.Output;
@@ -52,7 +63,22 @@ TEST(LeakWatch, OurCodeRunFromALoopOfOursWhileAChooserRuns_IsWatchedAndLeavesThe
 #else
   const TRun nested = Probe("nested");
   EXPECT_EQ(nested.Output.find("Unmatched"), std::string::npos) << nested.Output;
-  EXPECT_NE(nested.Output.find("Direct leak of"), std::string::npos) << nested.Output;
+  ExpectOursReported(nested);
+#endif
+}
+
+// A chooser closed with its loads still going: what they leak from the loop afterwards, through GLib's own
+// dispatch, goes unreported while its remains live, and only then; our code run from the same loop is watched.
+TEST(LeakWatch, WhileAClosedChoosersRemainsLive_OnlyGLibsOwnDispatchIsUnwatched) {
+#ifndef LUMI_LEAK_WATCH
+  GTEST_SKIP() << "only the address sanitizer build checks for leaks";
+#else
+  const TRun late = Probe("late");
+  EXPECT_EQ(late.Output.find("Unmatched"), std::string::npos) << late.Output;
+  ExpectOursReported(late);
+  // Both of GLib's leaks have one stack: had the first been reported, the two would be told together.
+  EXPECT_FALSE(Reports(late, 77)) << late.Output;
+  EXPECT_TRUE(Reports(late, 55)) << late.Output;
 #endif
 }
 
