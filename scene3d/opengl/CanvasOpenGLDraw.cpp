@@ -134,6 +134,8 @@ void TdxCanvasOpenGL::PointArrays(const TdxColorTexVertexNormal* Vertices) {
   glTexCoordPointer(2, GL_FLOAT, Stride, base + offsetof(TdxColorTexVertexNormal, TU));
 }
 
+// Lines carry no texture coordinates. With a tiled bitmap's handle bound, a texture without storage, they draw
+// untextured.
 void TdxCanvasOpenGL::DrawLine(const TdxVector& P1, const TdxVector& P2, float /*Opacity*/) {
   if (!UseContext()) return;
   TModelView modelView(Matrix());

@@ -178,10 +178,12 @@ TdxTiledTexture* TdxCanvasOpenGL::TilesFor(TdxBitmap& ABitmap) {
     if (tiled && t->Side == side && t->Width == width && t->Height == height) return t;
     DropTiles(&ABitmap);
     RemoveBitmapHandle(&ABitmap);
-  } else if (const GLuint single = GetBitmapHandle(&ABitmap); tiled && single != 0) {
-    glDeleteTextures(1, &single);
-    --FTextureNames;
-    RemoveBitmapHandle(&ABitmap);
+  } else if (tiled) {
+    if (const GLuint single = GetBitmapHandle(&ABitmap); single != 0) {
+      glDeleteTextures(1, &single);
+      --FTextureNames;
+      RemoveBitmapHandle(&ABitmap);
+    }
   }
   if (!tiled) return nullptr;
   auto t = std::make_unique<TdxTiledTexture>();

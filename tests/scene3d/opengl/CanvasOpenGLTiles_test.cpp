@@ -182,17 +182,19 @@ void CompareTiled(TdxBitmap& Texture, std::span<const TDrawCase> Cases, std::ini
 }
 
 // Triangles that lie within one tile each (the sheet's cells end on the seams) sample in their tile exactly what
-// they sample in one texture: in perspective, filtered linearly, modulated by a translucent colour, lit, and close
-// enough to see single texels, across seams and where four tiles meet.
+// they sample in one texture: in perspective, filtered linearly, modulated by a translucent colour or faded, lit, and
+// close enough to see single texels, across seams and where four tiles meet.
 TEST(CanvasOpenGLTiles, TrianglesWithinTiles_ShowThePixelsOfOneTexture) {
   TdxBitmap Texture(2048, 1024);
   FillPattern(Texture);
   const auto Sheet = CurvedSheet(16, 8);
   std::unique_ptr<TdxLight, TFreeComponent> Light(new TdxLight(nullptr));
   Light->RotateAngle().SetX(150);
-  const auto Plain = Modulated(0xC0FFE0B0u), Lit = Modulated(0xFFFFFFFFu, true);
+  const auto Plain = Modulated(0xC0FFE0B0u), Lit = Modulated(0xFFFFFFFFu, true), Replaced = Modulated(0xA0FFFFFFu);
+  Replaced->SetBitmapMode(dxTexReplace);
   const TDrawCase Cases[] = {
       {"aligned sheet", SheetAt(*Sheet, *Plain, 1, 0.5f, 0.5f, 4.2f, 0.5f, -0.4f)},
+      {"aligned and replaced", SheetAt(*Sheet, *Replaced, 1, 0.5f, 0.5f, 4.2f, -0.5f, 0.4f)},
       {"aligned corner", SheetAt(*Sheet, *Plain, 40, 512.f / 2048, 512.f / 1024, 1.5f, 0.3f, -0.2f)},
       {"aligned and lit", SheetAt(*Sheet, *Lit, 1, 0.5f, 0.5f, 4.2f, 0.6f, -0.5f), Light.get()},
   };
@@ -239,6 +241,22 @@ TEST(CanvasOpenGLTiles, TrianglesAcrossSeams_DifferFromOneTextureOnlyByRounding)
   };
   CompareTiled(Texture, Cases, {512, 700}, [](const std::string& Name, const auto& Actual, const auto& Expected) {
     return SamePixels(Name, Actual, Expected, FrameWidth, FrameHeight, 2, 4);
+  });
+}
+
+// Where the parts of cut triangles meet, every pixel is drawn once: with a texture of one colour, which rounding
+// cannot show, and no outer edge in view, a translucent draw over a seam shows no seam.
+TEST(CanvasOpenGLTiles, PartsOfCutTriangles_MeetWithoutGapOrOverlap) {
+  TdxBitmap Texture(3000, 2200);
+  Texture.Fill(0xC0806040u);
+  const auto Sheet = CurvedSheet(23, 17);
+  const auto Plain = Modulated(0xC0FFE0B0u);
+  const TDrawCase Cases[] = {
+      {"one colour at a corner", SheetAt(*Sheet, *Plain, 40, 700.f / 3000, 700.f / 2200, 1.5f, 0.3f, -0.2f)},
+      {"one colour at seams", SheetAt(*Sheet, *Plain, 20, 1536.f / 3000, 1024.f / 2200, 1.5f, -0.2f, 0.3f)},
+  };
+  CompareTiled(Texture, Cases, {512, 700}, [](const std::string& Name, const auto& Actual, const auto& Expected) {
+    return SamePixels(Name, Actual, Expected, FrameWidth, FrameHeight);
   });
 }
 
