@@ -251,11 +251,13 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
     }
     glBindTexture(GL_TEXTURE_2D, tile.Name);
     if (!tile.Made) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tile.TextureWidth, tile.TextureHeight, 0, GL_BGRA,
-                   GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+      // Filters without mipmaps first: told of none, the driver makes room for them all with the first level.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tile.TextureWidth, tile.TextureHeight, 0, GL_BGRA,
+                   GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
       tile.Made = true;
     }
     for (const TdxBitmap::TPart& w : windows) spent += UploadWindow(bitmap, tile, w.Left, w.Right, w.Top, w.Bottom);
@@ -386,20 +388,31 @@ void TdxCanvasOpenGL::DrawTiled(const TdxTiledTexture& ATiles, const std::vector
   glEnable(GL_TEXTURE_2D);
   glMatrixMode(GL_TEXTURE);
   PointArrays(out.data());
+  // Each change of state costs the driver on the next draw: filters are set once a tile, and the matrix only
+  // for another texture size.
+  std::vector<bool> filtered(ATiles.Tiles.size());
+  int32_t loadedWidth = 0, loadedHeight = 0;
   GLint start = 0;
   for (const TBatch& batch : batches) {
     const TdxTextureTile& tile = ATiles.Tiles[batch.Tile];
     glBindTexture(GL_TEXTURE_2D, tile.Name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-    // Normalised by powers of two: exactly the texel coordinates of one texture, which the tile repeats.
-    GLfloat normalised[16];
-    std::copy(m, m + 16, normalised);
-    for (int c = 0; c < 4; ++c) {
-      normalised[4 * c] /= float(tile.TextureWidth);
-      normalised[4 * c + 1] /= float(tile.TextureHeight);
+    if (!filtered[batch.Tile]) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+      filtered[batch.Tile] = true;
     }
-    glLoadMatrixf(normalised);
+    if (tile.TextureWidth != loadedWidth || tile.TextureHeight != loadedHeight) {
+      // Normalised by powers of two: exactly the texel coordinates of one texture, which the tile repeats.
+      GLfloat normalised[16];
+      std::copy(m, m + 16, normalised);
+      for (int c = 0; c < 4; ++c) {
+        normalised[4 * c] /= float(tile.TextureWidth);
+        normalised[4 * c + 1] /= float(tile.TextureHeight);
+      }
+      glLoadMatrixf(normalised);
+      loadedWidth = tile.TextureWidth;
+      loadedHeight = tile.TextureHeight;
+    }
     glDrawArrays(GL_TRIANGLES, start, GLsizei(batch.Count));
     start += GLint(batch.Count);
   }
