@@ -151,6 +151,10 @@ class TdxCanvas : public TPersistent {
   virtual void UpdateBitmapHandle(TdxBitmap* ABitmap);
   // Drops the texture made from ABitmap: the bitmap is resized or freed.
   virtual void DestroyBitmapHandle(TdxBitmap& ABitmap) = 0;
+  // Makes or uploads at most about APixels texels of what the next draw with ABitmap would, so that a caller whose
+  // bitmap makes a large texture can answer its window between steps; true while more remains. Once it answers
+  // false the draw uploads nothing more, unless the pixels change meanwhile. Nothing here.
+  virtual bool PrepareTexture(TdxBitmap* /*ABitmap*/, int64_t /*APixels*/) { return false; }
   // What a bitmap in whose canvas list this canvas is calls: DestroyBitmapHandle, then RemoveBitmapHandle.
   void BitmapGone(TdxBitmap& ABitmap);
   virtual void SetQuality(TdxQuality Value);

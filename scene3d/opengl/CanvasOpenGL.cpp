@@ -6,6 +6,7 @@
 #include "gl/Context.h"
 #include "gl/OpenGL.h"
 #include "objects/Camera.h"
+#include "opengl/CanvasOpenGL_p.h"
 #include "opengl/OpenGLModule.h"
 
 const TClassInfo& TdxCanvasOpenGL::StaticClassInfo() { return ClassInfoOf<TdxCanvasOpenGL>("TdxCanvasOpenGL"); }

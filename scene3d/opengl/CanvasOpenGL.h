@@ -1,7 +1,9 @@
 #pragma once
 // The OpenGL renderer of the 3D canvas: fixed-function GL in a context of its own that draws into a framebuffer
 // object, for a window (read back by the scene control) as for a bitmap (read back into it after every frame).
-// Render states are compiled into one display list each; textures are rectangle textures of the bitmaps' size.
+// Render states are compiled into one display list each; textures are rectangle textures of the bitmaps' size, or
+// grids of tiles for bitmaps larger than a tile.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 namespace plat::gl {
 class Context;
 }
+struct TdxTiledTexture;
 
 class TdxCanvasOpenGL : public TdxCanvas {
   DECLARE_CLASS(TdxCanvasOpenGL, TdxCanvas)
@@ -34,13 +37,28 @@ class TdxCanvasOpenGL : public TdxCanvas {
   // The glyph cache, one entry per font used.
   const std::vector<TdxInternalFont>& Fonts() const { return FFonts; }
 
+  // A bitmap wider or taller than the tile side becomes a grid of tiles of that side, each a texture of the power
+  // of two that holds it and a texel beyond each edge (2048 for the default): no single allocation of the driver
+  // then stalls the caller, and no texture limit bounds the bitmap. Draws with it clip their triangles to the
+  // tiles and show what one texture would. Textures made before a change are made again at their next use.
+  static constexpr int32_t DefaultTileSide = 2046;
+  int32_t TileSide() const { return FTileSide; }
+  void SetTileSide(int32_t Value) { FTileSide = std::max(Value, 1); }
+  // For tests: the texels handed to the driver so far, and the texture names held for bitmaps (one per tile).
+  uint64_t UploadedTexels() const { return FUploadedTexels; }
+  int64_t TextureNames() const { return FTextureNames; }
+
   void MaterialChanged(TPersistent* Sender) override;
   void PrepareRenderState(TdxRenderState State) override;
   void ApplyRenderState(TdxRenderState State) override;
-  // Uploads the bitmap as this canvas's texture when it has none or the pixels changed, and leaves it bound.
+  // Uploads the bitmap as this canvas's texture when it has none or the pixels changed, and leaves it bound (for a
+  // tiled one, the rectangle texture without storage whose name is its handle and which draws find the tiles by).
   void UpdateBitmapHandle(TdxBitmap* ABitmap) override;
-  // Deletes the texture in this canvas's own context, whichever context is current.
+  // Deletes the texture (every tile) in this canvas's own context, whichever context is current.
   void DestroyBitmapHandle(TdxBitmap& ABitmap) override;
+  // Whole tiles, or their changed parts, in the grid's order; a bitmap of one texture is one step. The texture
+  // bound before stays bound.
+  bool PrepareTexture(TdxBitmap* ABitmap, int64_t APixels) override;
   void SetQuality(TdxQuality Value) override;
   bool BeginScene() override;
   // A bitmap canvas reads the frame back into its bitmap, a buffered window canvas into BufferBits, bottom row
@@ -80,7 +98,26 @@ class TdxCanvasOpenGL : public TdxCanvas {
   // adds the source as it is; untextured colours stay straight. Loads the colour and the blend for either.
   void UsePremultiplied(bool Value);
   void ApplyBlend();
+  // Draws the triangles once per tile when a tiled texture is bound and texturing is on.
   void DrawArrays(const std::vector<TdxColorTexVertexNormal>& Vertices, const std::vector<uint16_t>& Indices);
+  // Hands GL the position, normal and texture coordinate arrays of Vertices.
+  static void PointArrays(const TdxColorTexVertexNormal* Vertices);
+
+  // The single texture's upload, as for every bitmap no larger than a tile.
+  void UpdateSingleTexture(TdxBitmap& ABitmap);
+  // The bitmap's grid, laid out anew (its old texture dropped) when the bitmap or the tile side changed; nil for
+  // a bitmap that fits one texture.
+  TdxTiledTexture* TilesFor(TdxBitmap& ABitmap);
+  TdxTiledTexture* FindTiles(const TdxBitmap* ABitmap) const;
+  // Deletes the tiles' textures and forgets the grid; the handle stays registered.
+  void DropTiles(const TdxBitmap* ABitmap);
+  // Makes or uploads the tiles that do not hold the bitmap's present pixels, stopping once about APixels texels
+  // went; true while some remain.
+  bool UploadTiles(TdxTiledTexture& ATiles, int64_t APixels);
+  // The grid whose handle is bound, when texturing is on and faces are filled.
+  TdxTiledTexture* BoundTiles() const;
+  void DrawTiled(const TdxTiledTexture& ATiles, const std::vector<TdxColorTexVertexNormal>& Vertices,
+                 const std::vector<uint16_t>& Indices);
 
   std::unique_ptr<plat::gl::Context> FContext;
   std::array<uint32_t, RenderStateCount> FStateLists{};
@@ -91,4 +128,8 @@ class TdxCanvasOpenGL : public TdxCanvas {
   // FillMesh's arrays, reused from call to call.
   std::vector<TdxColorTexVertexNormal> FMeshVertices;
   std::vector<uint16_t> FMeshIndices;
+  int32_t FTileSide = DefaultTileSide;
+  std::vector<std::unique_ptr<TdxTiledTexture>> FTiled;
+  uint64_t FUploadedTexels = 0;
+  int64_t FTextureNames = 0;
 };

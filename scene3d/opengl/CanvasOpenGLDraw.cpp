@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "bitmaps/Bitmap.h"
 #include "gl/Context.h"
 #include "gl/OpenGL.h"
 #include "opengl/CanvasOpenGL.h"
+#include "opengl/CanvasOpenGL_p.h"
 #include "values/MeshData.h"
 
 namespace {
@@ -37,16 +39,26 @@ void TdxCanvasOpenGL::UpdateBitmapHandle(TdxBitmap* ABitmap) {
   if (!ABitmap || int64_t(ABitmap->Width()) * ABitmap->Height() == 0 || !ABitmap->Scanline(0) || !FContext) return;
   plat::gl::CurrentContext guard(*FContext);
   if (!guard.Ok()) return;
-  uint32_t handle = GetBitmapHandle(ABitmap);
+  if (TdxTiledTexture* tiles = TilesFor(*ABitmap)) {
+    UploadTiles(*tiles, std::numeric_limits<int64_t>::max());
+    glBindTexture(GL_TEXTURE_RECTANGLE, tiles->Proxy);
+  } else {
+    UpdateSingleTexture(*ABitmap);
+  }
+}
+
+void TdxCanvasOpenGL::UpdateSingleTexture(TdxBitmap& ABitmap) {
+  uint32_t handle = GetBitmapHandle(&ABitmap);
   const bool made = handle == 0;
   // Whether another canvas uploaded the bitmap meanwhile says nothing of this texture: what it holds does.
-  const uint64_t taken = made ? 0 : TakenGeneration(ABitmap);
-  const bool upload = made || taken != ABitmap->Generation();
+  const uint64_t taken = made ? 0 : TakenGeneration(&ABitmap);
+  const bool upload = made || taken != ABitmap.Generation();
   if (made) {
     GLuint name = 0;
     glGenTextures(1, &name);
+    ++FTextureNames;
     handle = name;
-    AddBitmapHandle(ABitmap, handle);
+    AddBitmapHandle(&ABitmap, handle);
   }
   glBindTexture(GL_TEXTURE_RECTANGLE, handle);
   if (upload) {
@@ -60,32 +72,41 @@ void TdxCanvasOpenGL::UpdateBitmapHandle(TdxBitmap* ABitmap) {
     // Our 0xAARRGGBB words are BGRA bytes: uploaded as they are, row 0 as texel row 0. With no sized format asked
     // for, the driver may store them in that order, and every upload is then a plain copy. A texture of the same size
     // takes the pixels into the storage it has; a new one every frame costs fresh memory the size of the bitmap.
-    if (w == ABitmap->Width() && h == ABitmap->Height() && !ABitmap->DirtyParts().empty() &&
-        taken == ABitmap->PartsBase()) {
+    if (w == ABitmap.Width() && h == ABitmap.Height() && !ABitmap.DirtyParts().empty() &&
+        taken == ABitmap.PartsBase()) {
       // Only the parts written since: a layer whose objects changed a little sends a little.
       glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
-      for (const TdxBitmap::TPart& p : ABitmap->DirtyParts())
+      for (const TdxBitmap::TPart& p : ABitmap.DirtyParts()) {
         glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top, GL_BGRA,
-                        GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(p.Top) + p.Left);
+                        GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap.Scanline(p.Top) + p.Left);
+        FUploadedTexels += uint64_t(p.Right - p.Left) * uint64_t(p.Bottom - p.Top);
+      }
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    } else if (w == ABitmap->Width() && h == ABitmap->Height())
-      glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(0));
-    else
-      glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, ABitmap->Width(), ABitmap->Height(), 0, GL_BGRA,
-                   GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap->Scanline(0));
+    } else if (w == ABitmap.Width() && h == ABitmap.Height()) {
+      glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap.Scanline(0));
+      FUploadedTexels += uint64_t(w) * uint64_t(h);
+    } else {
+      glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, ABitmap.Width(), ABitmap.Height(), 0, GL_BGRA,
+                   GL_UNSIGNED_INT_8_8_8_8_REV, ABitmap.Scanline(0));
+      FUploadedTexels += uint64_t(ABitmap.Width()) * uint64_t(ABitmap.Height());
+    }
   }
-  SetTakenGeneration(ABitmap, ABitmap->Generation());
-  ABitmap->SetTextureDirty(false);
+  SetTakenGeneration(&ABitmap, ABitmap.Generation());
+  ABitmap.SetTextureDirty(false);
 }
 
 void TdxCanvasOpenGL::DestroyBitmapHandle(TdxBitmap& ABitmap) {
-  const uint32_t handle = GetBitmapHandle(&ABitmap);
-  // Texture names belong to this canvas's context, which need not be the current one.
-  if (handle != 0 && FContext) {
-    plat::gl::CurrentContext guard(*FContext);
-    if (guard.Ok()) {
-      const GLuint name = handle;
-      glDeleteTextures(1, &name);
+  if (FindTiles(&ABitmap)) {
+    DropTiles(&ABitmap);
+  } else if (const uint32_t handle = GetBitmapHandle(&ABitmap); handle != 0) {
+    --FTextureNames;
+    // Texture names belong to this canvas's context, which need not be the current one.
+    if (FContext) {
+      plat::gl::CurrentContext guard(*FContext);
+      if (guard.Ok()) {
+        const GLuint name = handle;
+        glDeleteTextures(1, &name);
+      }
     }
   }
   RemoveBitmapHandle(&ABitmap);
@@ -94,7 +115,16 @@ void TdxCanvasOpenGL::DestroyBitmapHandle(TdxBitmap& ABitmap) {
 void TdxCanvasOpenGL::DrawArrays(const std::vector<TdxColorTexVertexNormal>& Vertices,
                                  const std::vector<uint16_t>& Indices) {
   if (Vertices.empty() || Indices.empty()) return;
-  const auto* base = reinterpret_cast<const char*>(Vertices.data());
+  if (const TdxTiledTexture* tiles = BoundTiles()) {
+    DrawTiled(*tiles, Vertices, Indices);
+    return;
+  }
+  PointArrays(Vertices.data());
+  glDrawElements(GL_TRIANGLES, GLsizei(Indices.size()), GL_UNSIGNED_SHORT, Indices.data());
+}
+
+void TdxCanvasOpenGL::PointArrays(const TdxColorTexVertexNormal* Vertices) {
+  const auto* base = reinterpret_cast<const char*>(Vertices);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -102,9 +132,10 @@ void TdxCanvasOpenGL::DrawArrays(const std::vector<TdxColorTexVertexNormal>& Ver
   glVertexPointer(3, GL_FLOAT, Stride, base + offsetof(TdxColorTexVertexNormal, X));
   glNormalPointer(GL_FLOAT, Stride, base + offsetof(TdxColorTexVertexNormal, NX));
   glTexCoordPointer(2, GL_FLOAT, Stride, base + offsetof(TdxColorTexVertexNormal, TU));
-  glDrawElements(GL_TRIANGLES, GLsizei(Indices.size()), GL_UNSIGNED_SHORT, Indices.data());
 }
 
+// Lines carry no texture coordinates. With a tiled bitmap's handle bound, a texture without storage, they draw
+// untextured.
 void TdxCanvasOpenGL::DrawLine(const TdxVector& P1, const TdxVector& P2, float /*Opacity*/) {
   if (!UseContext()) return;
   TModelView modelView(Matrix());
