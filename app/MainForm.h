@@ -115,6 +115,8 @@ class TfrmMain : public TForm {
   // Decodes, off the main thread, what showing the file (with its crop text) and exporting it at the last export's
   // detail will ask for, so that a batch's next picture is ready when it comes.
   void PrefetchPicture(const std::string& FileName, const std::string& CropText);
+  // Drops the pictures decoded ahead for exports, and those asked for: none are wanted once the export dialog goes.
+  void ForgetPrefetched();
 
   // Camera control: the scene control's own mouse events and "Reset Camera".
   void dx3DScene1MouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
@@ -252,8 +254,6 @@ class TfrmMain : public TForm {
   // What the card asks the loader for to show the file with its crop text.
   TPictureRequest CardRequest(const std::string& FileName, const std::string& CropText) const;
   TPictureDecoder& Decoder();
-  // The pictures decoded ahead for exports, and those asked for: none are wanted once the export dialog goes.
-  void ForgetPrefetched();
   // The card's picture at the detail of ADetail times its size on the card, at most the picture's own pixels, and
   // only the part the card shows of it (a stroke covers its edges).
   TPictureRequest DetailRequest(const TPictureRequest& ACard, float ADetail) const;

@@ -52,9 +52,12 @@ namespace {
 constexpr auto AnswerEvery = std::chrono::milliseconds(50);
 // The layer's pixels painted between two looks at the event loop: a few tens of milliseconds of painting.
 constexpr int64_t PaintStepPixels = int64_t(2) << 20;
-// The texture is sampled between its pixels, which blurs the finest detail: a quarter more pixels than the render
-// shows keeps it.
+// The texture is sampled between its pixels, which blurs the finest detail: half as many pixels again as the render
+// shows keep it.
 constexpr float DetailMargin = 1.5f;
+// The card's layer at an export's detail holds at most this many pixels (400 MB, and as much again in the renderer's
+// textures): enough for the card to carry a 24-megapixel photo's own pixels in an 8192-pixel export.
+constexpr double MostDetailPixels = double(100) * (1 << 20);
 // A render needing less more detail than this shows the card as the screen does.
 constexpr float LeastDetail = 1.05f;
 // A render starts again when the card changed while it ran (a picture arriving from the list), at most so often.
@@ -113,9 +116,13 @@ class TfrmMain::TDetailScope {
     }
     const int32_t resolution = layer->Resolution();
     const int32_t longest = std::max(layer->BufferWidth(), layer->BufferHeight());
-    if (resolution < 1 || longest < 1) return false;
-    const float texture = float(MaxTextureSize()) / float(longest);
-    const float wanted = std::min({ADetail * DetailMargin, own, texture});
+    const double pixels = double(layer->BufferWidth()) * double(layer->BufferHeight());
+    if (resolution < 1 || longest < 1 || !(pixels >= 1)) return false;
+    // The layer's buffer is drawn in tiles, so the renderer's textures do not bound it: its own side and its memory
+    // do.
+    const float side = float(TdxCustomBufferLayer::MaxBufferSide) / float(longest);
+    const float memory = float(std::sqrt(double(MostDetailPixels) / pixels));
+    const float wanted = std::min({ADetail * DetailMargin, own, side, memory});
     if (!(wanted > LeastDetail)) return false;
     const int32_t more = SaturatingTrunc<int32_t>(float(resolution) * wanted);
     if (!(float(more) > float(resolution) * LeastDetail)) return false;
@@ -267,6 +274,9 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   const std::function<void()> answer = [this] { KeepAnswering(); };
   const auto paintLayer = [&] {
     while (layer.PaintQueuedPart(PaintStepPixels)) KeepAnswering();
+    // Its texture too, a tile at a time: made whole by the first band's render, it would hold the window as long.
+    if (TdxCanvas* target = FRenderTarget->GetCanvas())
+      while (target->PrepareTexture(&layer.Buffer(), PaintStepPixels)) KeepAnswering();
   };
   paintLayer();
   if (!ATransparent) {

@@ -74,23 +74,10 @@ TMemoryStream Layout(const char* Name) {
   return TMemoryStream(std::vector<uint8_t>(layout->begin(), layout->end()));
 }
 
-// The photo as a PPM for ImageMagick, and as the card's picture.
+// The main window with the photo on its card, a PNG both sides read.
 void MakeMain() {
   std::filesystem::create_directories(Dir());
   const plat::image::Picture photo = benchphoto::Photo(Width, Height, 3);
-  const auto ppm = Dir() / "photo.ppm";
-  if (!std::filesystem::exists(ppm)) {
-    std::string bytes = "P6 " + std::to_string(Width) + " " + std::to_string(Height) + " 255\n";
-    for (const uint32_t p : photo.Pixels) {
-      bytes.push_back(char(p >> 16));
-      bytes.push_back(char(p >> 8));
-      bytes.push_back(char(p));
-    }
-    if (std::FILE* f = std::fopen(ppm.c_str(), "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-  }
 
   Main = new TfrmMain(nullptr);
   TMemoryStream stream = Layout("frmmain");
@@ -143,6 +130,10 @@ double BestTimed(benchmark::State& State, const std::function<double()>& Run) {
 // As the export dialog does for a Save right after it opens: its memory is reused within the render, and goes back
 // to the system at the end.
 void Export(int W, int H, bool Transparent, const std::string& File) {
+  // As a Save after the dialog opens: the photo is decoded at the export's detail (as ImageMagick decodes it too),
+  // and the renderer's target and textures are made afresh.
+  Main->ForgetPrefetched();
+  Main->ReleaseRenderTarget();
   plat::classlib::TReuseFreedMemory reuse;
   TvxBitmap out(1, 1);
   Main->RenderPicture(W, H, out, Transparent);
@@ -262,19 +253,20 @@ std::map<std::string, double> LongestGapMs, LongestGapCpuMs;
 void BM_OursDialogSave(benchmark::State& State, int Width, const char* Format, const std::string& Key) {
   ShowCameraPhoto();
   Main->Show();
-  auto* dialog = new TfrmExport(Main);
-  TMemoryStream stream = Layout("frmexport");
-  dialog->ReadLayout(stream);
-  SetPropValue(*dialog->Component<TComponent>("checkTransparent"), "IsChecked", false);
-  SetPropValue(*dialog->Component<TComponent>("popupExt"), "ItemIndex", std::string(Format) == "jpeg" ? 1 : 0);
-  dialog->UpdatePreview();
-  dialog->Show();
-  SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(Width));
-  // The preview of the size typed, as the dialog renders it half a second after the typing.
-  while (dialog->Component<TTimer>("UpdateTimer")->Enabled()) plat::ui::IterateMainLoop(true);
   const std::string file = (Dir() / ("dialog-" + std::to_string(Width) + "." + Format)).string();
   double gap = 0, gapCpu = 0;
   Seconds[Key] = BestTimed(State, [&] {
+    // A dialog of its own each time, its preview of the size typed rendered: the save renders the picture anew and
+    // decodes the photo at its detail, as the first save after opening the dialog does.
+    auto* dialog = new TfrmExport(Main);
+    TMemoryStream stream = Layout("frmexport");
+    dialog->ReadLayout(stream);
+    SetPropValue(*dialog->Component<TComponent>("checkTransparent"), "IsChecked", false);
+    SetPropValue(*dialog->Component<TComponent>("popupExt"), "ItemIndex", std::string(Format) == "jpeg" ? 1 : 0);
+    dialog->UpdatePreview();
+    dialog->Show();
+    SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(Width));
+    while (dialog->Component<TTimer>("UpdateTimer")->Enabled()) plat::ui::IterateMainLoop(true);
     std::filesystem::remove(file);
     TChooserAnswer answer(file);
     TLoopWatch watch;
@@ -283,11 +275,11 @@ void BM_OursDialogSave(benchmark::State& State, int Width, const char* Format, c
     if (!std::filesystem::exists(file)) State.SkipWithError("the dialog wrote no file");
     gap = std::max(gap, watch.LongestMs);
     gapCpu = std::max(gapCpu, watch.LongestCpuMs);
+    dialog->Free();
     return std::chrono::duration<double>(done - answer.Answered).count();
   });
   LongestGapMs[Key] = gap;
   LongestGapCpuMs[Key] = gapCpu;
-  dialog->Free();
 }
 void BM_OursDialogSaveCameraAt8192(benchmark::State& State) {
   BM_OursDialogSave(State, 8192, "jpeg", "camera8192/dialog");
@@ -302,28 +294,37 @@ void BM_OursExportJpeg(benchmark::State& State) {
   Seconds["jpeg/ours"] = Best(State, [] { Export(Width, Height, false, (Dir() / "ours.jpg").string()); });
 }
 
-// The photo turned in perspective, a reflection below it fading to half, a soft dark shadow behind, fitted into
-// Width x Height on a transparent (PNG) or white (JPEG) background.
+// The decorated card as ours makes it, from the same photo file (its decode timed on both sides): the photo at the
+// card's size with two rounded corners and a stroke, a glow behind it, turned in perspective, a reflection below it
+// fading to half and a soft dark shadow, fitted into Width x Height on a transparent (PNG) or white (JPEG)
+// background. The card takes about what ours takes of the picture, so neither works on more pixels than it shows.
 std::string Composition(const std::filesystem::path& Photo, int PhotoWidth, int PhotoHeight, const std::string& Out,
                         const char* Background, int Width = 4000, int Height = 3000) {
   const auto p = [](int V) { return std::to_string(V); };
-  const double shrink = std::min({1.0, double(Width) / PhotoWidth, double(Height) / PhotoHeight});
-  PhotoWidth = int(std::lround(PhotoWidth * shrink));
-  PhotoHeight = int(std::lround(PhotoHeight * shrink));
-  const int w = PhotoWidth - 1, h = PhotoHeight - 1, dx = PhotoWidth * 3 / 40, dy = PhotoHeight / 15;
+  const double card = std::min(0.7 * Width / PhotoWidth, 0.45 * Height / PhotoHeight);
+  const int cw = int(std::lround(PhotoWidth * card)), ch = int(std::lround(PhotoHeight * card));
+  // Our card's radius 30, stroke 10 and glow 5 are of a card 840 wide.
+  const int radius = std::max(1, cw * 30 / 840), stroke = std::max(1, cw * 10 / 840), glow = std::max(1, cw * 5 / 840);
+  const int w = cw - 1, h = ch - 1, dx = cw * 3 / 40, dy = ch / 15;
   const std::string size = p(Width) + "x" + p(Height);
-  // Reduced first to the size asked for, as our card takes the photo only at the detail the export needs.
-  return "convert " + Q(Photo) + " -resize '" + size +
-         ">' -alpha set -virtual-pixel transparent +distort Perspective '0,0 " + p(dx) + "," + p(dy) + " " + p(w) +
+  return "convert " + Q(Photo) + " -resize " + p(cw) + "x" + p(ch) + "! -alpha set" +
+         // Two corners round: a mask of a rounded rectangle with the other two squared off.
+         " \\( -size " + p(cw) + "x" + p(ch) + " xc:black -fill white -draw 'roundrectangle 0,0," + p(w) + "," +
+         p(h) + "," + p(radius) + "," + p(radius) + "' -draw 'rectangle " + p(cw / 2) + ",0," + p(w) + "," +
+         p(ch / 2) + "' -draw 'rectangle 0," + p(ch / 2) + "," + p(cw / 2) + "," + p(h) + "' \\)" +
+         " -alpha off -compose CopyOpacity -composite -compose Over" +
+         " -fill none -stroke white -strokewidth " + p(stroke) + " -draw 'roundrectangle " + p(stroke / 2) + "," +
+         p(stroke / 2) + "," + p(w - stroke / 2) + "," + p(h - stroke / 2) + "," + p(radius) + "," + p(radius) + "'" +
+         " \\( +clone -background white -shadow 80x" + p(glow) + "+0+0 \\) +swap -background none -layers merge" +
+         " +repage -virtual-pixel transparent +distort Perspective '0,0 " + p(dx) + "," + p(dy) + " " + p(w) +
          ",0 " + p(w - dx) + ",0 0," + p(h) + " " + p(dx) + "," + p(h - dy) + " " + p(w) + "," + p(h) + " " +
          p(w - dx) + "," + p(h) + "'" +
-         " \\( +clone -flip -channel A -evaluate multiply 0.5 +channel \\) -append"
-         " \\( +clone -background '#202020' -shadow 60x8+0+0 \\) +swap -background " +
-         Background + " -layers merge +repage -resize " + size + " -gravity center -extent " + size + " " +
-         Q(Dir() / Out);
+         " \\( +clone -flip -channel A -evaluate multiply 0.5 +channel \\) -append" +
+         " \\( +clone -background '#202020' -shadow 60x8+0+0 \\) +swap -background " + Background +
+         " -layers merge +repage -resize " + size + " -gravity center -extent " + size + " " + Q(Dir() / Out);
 }
 std::string Composition(const std::string& Out, const char* Background) {
-  return Composition(Dir() / "photo.ppm", Width, Height, Out, Background);
+  return Composition(Dir() / "photo.png", Width, Height, Out, Background);
 }
 
 // The system's policy holds ImageMagick to 256 MiB of memory and 1 GiB of disk, too little for a 24-megapixel photo
@@ -355,7 +356,7 @@ double CommandPeakMb(const std::string& Command) {
 }
 void Peer(benchmark::State& State, const std::string& Key, const std::string& Command) {
   if (const double B =
-          benchphoto::PeerBest(State, "convert", Key, Command, "convert " + Q(Dir() / "photo.ppm") + " null:");
+          benchphoto::PeerBest(State, "convert", Key, Command, "convert -size 1x1 xc:none null:");
       B >= 0)
     Seconds[Key] = B;
 }

@@ -17,7 +17,9 @@ namespace {
 
 // A wanted buffer side: halves go to the even neighbour; a side the renderer could not take as a texture is cut
 // to what it can, so no layout makes the layer take memory without bound.
-int32_t WantedSide(float Value) { return std::clamp(SaturatingRound<int32_t>(Value), 0, MaxTextureSize()); }
+int32_t WantedSide(float Value) {
+  return std::clamp(SaturatingRound<int32_t>(Value), 0, TdxCustomBufferLayer::MaxBufferSide);
+}
 
 // Vertex 2i + j of the unit square, i and j each 0 or 1.
 void BuildPlanes(TdxMeshData& Mesh, TdxMeshData& ScreenMesh) {

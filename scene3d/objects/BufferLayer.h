@@ -28,12 +28,15 @@ class TdxCustomBufferLayer : public TdxCustomLayer, public IdxBitmapResource {
   void SetModulationColorText(const std::string& Value) { SetModulationColor(StringToColor3DText(Value)); }
 
   TdxBitmap& Buffer() const { return *FBuffer; }
+  // A buffer larger than the renderer's textures is drawn in tiles: its side is bounded by memory alone (a side of
+  // this many pixels square takes a gigabyte).
+  static constexpr int32_t MaxBufferSide = 16384;
   // The planes drawn in camera and in screen projection, unit-sized; Mesh may be replaced by any mesh in the same
   // unit space (it is scaled by Width, Height and Depth).
   TdxMeshData& Mesh() const { return *FMesh; }
   TdxMeshData& ScreenMesh() const { return *FScreenMesh; }
   // The size Buffer takes at the next BeforePaint: Resolution x Width by Resolution x Depth in camera projection,
-  // Width by Height in screen projection, rounded half to even and kept within 0 .. MaxTextureSize. A projection
+  // Width by Height in screen projection, rounded half to even and kept within 0 .. MaxBufferSide. A projection
   // change counts from the next size change.
   int32_t BufferWidth() const { return FBufferWidth; }
   int32_t BufferHeight() const { return FBufferHeight; }

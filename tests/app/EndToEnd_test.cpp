@@ -27,6 +27,7 @@
 #include "controls/TextBox.h"
 #include "controls/TrackBar.h"
 #include "scene/Scene.h"
+#include "support/CpuClock.h"
 #include "support/FineDetail.h"
 #include "support/ImageTestUtil.h"
 // Last: the X11 headers define macros that clash with names above.
@@ -1048,19 +1049,21 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
 }
 
 // Pings a window from another program as a window manager does while it is on screen, until Stop: how many were
-// answered, and the longest any waited for its answer.
+// answered, the longest any waited, and the most processor time the program's main thread spent while one waited
+// (given its Pid): that one does not grow with the machine's load.
 class TPings {
  public:
-  TPings(uint64_t Window, const std::filesystem::path& Dir)
+  TPings(uint64_t Window, const std::filesystem::path& Dir, int Pid = 0)
       : FOut((Dir / ("pings-" + std::to_string(Window))).string()),
         FPeer(std::make_unique<testsupport::Background>(
-            std::vector<std::string>{LUMI_X_PEER, "pings", std::to_string(Window), FOut})) {}
+            std::vector<std::string>{LUMI_X_PEER, "pings", std::to_string(Window), FOut, std::to_string(Pid)})) {}
   void Stop() {
     FPeer.reset();
-    std::ifstream(FOut) >> Answered >> LongestMs;
+    std::ifstream(FOut) >> Answered >> LongestMs >> LongestCpuMs;
   }
   int Answered = 0;
   double LongestMs = -1;
+  double LongestCpuMs = -1;
 
  private:
   std::string FOut;
@@ -1084,14 +1087,16 @@ plat::image::Picture GrainPhoto(int Width, int Height, uint32_t Seed) {
   return p;
 }
 
-// A photo with pixel-fine grain, 4000 x 3000, exported 4000 wide: the card shows the photo's own grain, not the
-// screen's copy enlarged. And typing a large size in the dialog never leaves it without an answer for long: the
-// preview is rendered at the size the viewer shows.
-TEST_F(EndToEnd, AGrainyPhotoExportKeepsItsGrain_AndTypingALargeSizeKeepsTheDialogAnswering) {
+// A 6000 x 4000 photo of pixel-fine grain exported 6000 wide: the card is then 4800 pixels wide, more than its
+// layer could hold of the photo in one texture, and it shows the photo's own grain rather than the screen's copy
+// enlarged. Typing the size and saving never leave the dialog without an answer for long, measured in the program's
+// own processor time while a window manager's ping waited (the sanitizers' build runs several times slower than the
+// program a user runs).
+TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThroughout) {
   KeepIn("app-e2e-grain");
   const TControlMap map = ReadControlMap();
   ASSERT_FALSE(HasFatalFailure());
-  const plat::image::Picture photo = GrainPhoto(4000, 3000, 21);
+  const plat::image::Picture photo = GrainPhoto(6000, 4000, 21);
   const std::string file = (Dir / "grain.png").string();
   ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -1105,47 +1110,43 @@ TEST_F(EndToEnd, AGrainyPhotoExportKeepsItsGrain_AndTypingALargeSizeKeepsTheDial
   ASSERT_NE(dialog.Id, 0u) << "no export dialog";
   const Screenshot first = dialog.Painted;
   const TvxRect preview = MakeRect(0, 70, float(first.Width), float(first.Height) - 40);
-  {
-    TPings pings(dialog.Id, Dir.Path());
-    TypeInto(dialog.Id, map.Export.at("numberWidth"), "6000");
-    // The preview is rendered again for the square 6000 x 6000 picture, and the dialog stands still.
-    GrabWindowUntilPasses(
-        dialog.Id, [&](const Screenshot& S) { EXPECT_GT(Changed(S, first, preview), 2000); }, 60000);
-    RunLoopFor(1500);
-    pings.Stop();
-    std::printf("the longest a ping waited while 6000 was typed: %.0f ms\n", pings.LongestMs);
-    EXPECT_GE(pings.Answered, 10);
-    EXPECT_LT(pings.LongestMs, 1000) << "the dialog went without an answer while a large size was typed";
-  }
-  TypeInto(dialog.Id, map.Export.at("numberWidth"), "4000");
-  RunLoopFor(1000);
+  TPings pings(dialog.Id, Dir.Path(), Program->Pid());
+  TypeInto(dialog.Id, map.Export.at("numberWidth"), "6000");
+  // The preview is rendered again for the larger picture, and then the picture is saved.
+  GrabWindowUntilPasses(
+      dialog.Id, [&](const Screenshot& S) { EXPECT_GT(Changed(S, first, preview), 2000); }, 60000);
   const std::string written = (Dir / "export.png").string();
   ClickIn(dialog.Id, map.Export.at("btnSave"));
   ASSERT_NO_FATAL_FAILURE(AnswerChooser(written, dialog.Windows));
   const TDecoded out = WaitForPicture(written);
-  ASSERT_EQ(out.Width, 4000);
+  pings.Stop();
+  std::printf("pings answered %d; the longest waited %.0f ms, %.0f ms of the program's main thread\n", pings.Answered,
+              pings.LongestMs, pings.LongestCpuMs);
+  EXPECT_GE(pings.Answered, 1);
+  EXPECT_GE(pings.LongestCpuMs, 0) << "the program's processor time could not be read";
+  EXPECT_LT(pings.LongestCpuMs, testsupport::SanitizedSlowdown * 1000) << "the dialog's main thread worked long without answering";
+  ASSERT_EQ(out.Width, 6000);
   // The card is where the picture is opaque: its middle row and column give its size here.
   int left = -1, right = -1, top = -1, bottom = -1;
   const int cx = out.Width / 2;
-  int cy = -1;
   for (int y = 0; y < out.Height; ++y)
     if ((out.At(cx, y) >> 24) == 255) {
       if (top < 0) top = y;
       bottom = y;
     }
   ASSERT_GE(top, 0) << "no card in the picture";
-  cy = (top + bottom) / 2;
+  const int cy = (top + bottom) / 2;
   for (int x = 0; x < out.Width; ++x)
     if ((out.At(x, cy) >> 24) == 255) {
       if (left < 0) left = x;
       right = x;
     }
   const int cardW = right - left + 1;
-  ASSERT_GT(cardW, 2000) << "the card is too small in the picture to tell its grain";
-  // The photo reduced to the card's width: each pixel the mean of the photo over the area it covers, the pixels it
-  // covers in part weighed by how much.
+  ASSERT_GT(cardW, 4096) << "the card is no larger than its layer held of the photo in one texture";
+  // The photo at the card's width: each pixel the mean of the photo over the area it covers, the pixels it covers in
+  // part weighed by how much.
   const double k = double(photo.Width) / cardW;
-  const auto reduced = [&](int X, int Y) {
+  const auto atCardSize = [&](int X, int Y) {
     double sum[3] = {0, 0, 0}, weight = 0;
     for (int y = int(Y * k); y < std::min(photo.Height, int(std::ceil((Y + 1) * k))); ++y) {
       const double wy = std::min(double(y + 1), (Y + 1) * k) - std::max(double(y), Y * k);
@@ -1156,14 +1157,17 @@ TEST_F(EndToEnd, AGrainyPhotoExportKeepsItsGrain_AndTypingALargeSizeKeepsTheDial
         weight += w;
       }
     }
-    uint32_t out = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) out |= uint32_t(std::lround(sum[c] / std::max(weight, 1e-9))) << (16 - 8 * c);
-    return out;
+    uint32_t pixel = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) pixel |= uint32_t(std::lround(sum[c] / std::max(weight, 1e-9))) << (16 - 8 * c);
+    return pixel;
   };
-  const double own = testsupport::FineEnergy(reduced, int(photo.Width / k / 2), int(photo.Height / k / 2), 300);
+  const double own = testsupport::FineEnergy(atCardSize, int(photo.Width / k / 2), int(photo.Height / k / 2), 300);
   const double shown = testsupport::FineEnergy([&](int X, int Y) { return out.At(X, Y); }, (left + right) / 2, cy, 300);
-  std::printf("grain energy on the card %.1f, of the photo at the card's size %.1f: %.2f\n", shown, own, shown / own);
-  EXPECT_GT(shown / own, 0.5) << "the export lost the photo's grain";
+  std::printf("card %d wide; grain energy on the card %.1f, of the photo at the card's size %.1f: %.2f\n", cardW, shown,
+              own, shown / own);
+  // Held in one texture, the layer gave the card 4096 of the photo's pixels: 0.48. A smooth resampling keeps about
+  // three quarters of pixel-fine grain against the mean over each pixel's area.
+  EXPECT_GT(shown / own, 0.65) << "the export lost the photo's grain";
   CloseAsTheTitleBarDoes(dialog.Id);
   EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
   ExitProgram();

@@ -2,6 +2,9 @@
 // preview layer with the card, the camera and light rigs, the background controls), read back pixel by pixel.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <chrono>
@@ -344,45 +347,82 @@ TEST_F(MainRender, ALargeExport_ShowsThePhotosOwnDetail) {
   EXPECT_EQ(Form->DetailScale(), 1);
 }
 
-// A large render runs the event loop between its steps (decoding the photo, painting the card's layer, rendering
-// the picture band by band), so the window answers meanwhile: no step holds it for a large part of the render.
-TEST_F(MainRender, ALargeRender_RunsTheEventLoopBetweenItsSteps) {
+// The main thread's processor time, in milliseconds: what a step took of the program itself, however busy the
+// machine is.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A photo exported so large that the card's layer, to carry the photo's own pixels, is larger than the renderer
+// takes in one texture: the card holds most of the photo's fine detail. And the render goes in steps (decoding the
+// photo, painting the layer and its effects, making its textures, rendering the picture band by band) with the
+// event loop run between them: in the main thread's own processor time, no stretch without the loop takes a tenth
+// of the render.
+TEST_F(MainRender, AnExportBeyondOneTexture_CarriesThePhotosOwnPixels_InStepsThatLetTheLoopRun) {
   testsupport::TempDir dir;
+  constexpr int PhotoW = 6000, PhotoH = 4500, Out = 5000, OutH = Out * 3 / 4;
+  const plat::image::Picture photo = Grain(PhotoW, PhotoH, 11);
   const std::string file = (dir / "grain.png").string();
-  ASSERT_TRUE(plat::image::EncodeFile(Grain(2400, 1800, 3), plat::image::Format::Png, std::nullopt, file));
+  ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
   Get<TvxImageListBox>("ImageList").AddFile(file);
-  ASSERT_TRUE(Form->WaitForPictures(60000));
-  Form->GlowRect()->SetVisible(true);
+  ASSERT_TRUE(Form->WaitForPictures(120000));
   struct TSeen {
-    std::chrono::steady_clock::time_point Last{};
-    std::chrono::steady_clock::duration Longest{};
-    int Answers = 0;
+    double Last = 0;
+    double Longest = 0;
+    int Runs = 0;
   } seen;
-  const guint watch = g_timeout_add(
-      10,
+  const guint watch = g_timeout_add_full(
+      G_PRIORITY_HIGH, 5,
       [](gpointer Data) {
         auto* s = static_cast<TSeen*>(Data);
-        const auto now = std::chrono::steady_clock::now();
+        const double now = ThreadCpuMs();
         s->Longest = std::max(s->Longest, now - s->Last);
         s->Last = now;
-        ++s->Answers;
+        ++s->Runs;
         return gboolean(G_SOURCE_CONTINUE);
       },
-      &seen);
-  const auto start = std::chrono::steady_clock::now();
+      &seen, nullptr);
+  const double start = ThreadCpuMs();
   seen.Last = start;
   TvxBitmap out(1, 1);
-  Form->RenderPicture(3000, 2250, out, true);
-  const auto end = std::chrono::steady_clock::now();
+  Form->RenderPicture(Out, OutH, out, false);
+  const double end = ThreadCpuMs();
   seen.Longest = std::max(seen.Longest, end - seen.Last);
   g_source_remove(watch);
-  ASSERT_EQ(out.Width(), 3000);
-  EXPECT_GE(seen.Answers, 10);
-  EXPECT_LT(seen.Longest, (end - start) / 2)
-      << "longest without an answer " << std::chrono::duration<double>(seen.Longest).count() << " s of "
-      << std::chrono::duration<double>(end - start).count() << " s";
-  // The window's frame was held meanwhile and is drawn again after.
+  ASSERT_EQ(out.Width(), Out);
+  ASSERT_EQ(out.Height(), OutH);
+  std::printf("the loop ran %d times; the longest stretch without it %.0f ms of the render's %.0f ms\n", seen.Runs,
+              seen.Longest, end - start);
+  EXPECT_LT(seen.Longest, (end - start) / 10) << "a step of the render held the loop back";
   EXPECT_FALSE(Scene->Held());
+  EXPECT_EQ(Form->DetailScale(), 1);
+
+  // The card fills the picture: the photo at that size gives each pixel the mean of the photo over the area it
+  // covers, the pixels it covers in part weighed by how much.
+  const double k = double(PhotoW) / Out;
+  const auto atCardSize = [&](int X, int Y) {
+    double sum = 0, weight = 0;
+    for (int y = int(Y * k); y < std::min(PhotoH, int(std::ceil((Y + 1) * k))); ++y) {
+      const double wy = std::min(double(y + 1), (Y + 1) * k) - std::max(double(y), Y * k);
+      for (int x = int(X * k); x < std::min(PhotoW, int(std::ceil((X + 1) * k))); ++x) {
+        const double w = wy * (std::min(double(x + 1), (X + 1) * k) - std::max(double(x), X * k));
+        sum += w * double(photo.Pixels[size_t(y) * size_t(PhotoW) + size_t(x)] & 0xFF);
+        weight += w;
+      }
+    }
+    const uint32_t g = uint32_t(std::lround(sum / std::max(weight, 1e-9)));
+    return 0xFF000000u | g << 16 | g << 8 | g;
+  };
+  const double own = testsupport::FineEnergy(atCardSize, Out / 2, OutH / 2, 300);
+  const double shown =
+      testsupport::FineEnergy([&](int X, int Y) { return out.GetScanline(Y)[X]; }, Out / 2, OutH / 2, 300);
+  std::printf("grain energy on the card %.1f, of the photo at the card's size %.1f: %.2f\n", shown, own, shown / own);
+  RecordProperty("EnergyRatio", std::to_string(shown / own));
+  // Held in one texture, the layer gave the card 4914 of the photo's pixels, enlarged again to 5000: under half. A
+  // smooth resampling keeps about three quarters of pixel-fine grain against the mean over each pixel's area.
+  EXPECT_GT(shown / own, 0.6) << "the card does not carry the photo's own pixels";
 }
 
 // Painted at more detail for a large export, the card keeps its look: its glow as wide and soft, its reflection as

@@ -13,4 +13,18 @@ inline std::chrono::nanoseconds ThreadCpuTime() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+// How many times slower the code under test runs in the sanitizers' build than in the program a user runs: a bound
+// on processor time stated for the program is this many times as large there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int SanitizedSlowdown = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int SanitizedSlowdown = 4;
+#else
+inline constexpr int SanitizedSlowdown = 1;
+#endif
+#else
+inline constexpr int SanitizedSlowdown = 1;
+#endif
+
 }  // namespace testsupport

@@ -36,6 +36,7 @@ class Background {
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
   bool Started() const { return FPid > 0; }
+  int Pid() const { return FPid; }
   bool Running() const;
   // The exit status once it has ended by itself; -1 before that, or when a signal ended it.
   int ExitStatus() const { return Running() ? -1 : FStatus; }

@@ -4,11 +4,15 @@
 //   lumi_x_peer clip-set TEXT     owns the clipboard with TEXT until its text was taken once (or 10 s passed)
 //   lumi_x_peer bind KEYSYM...    puts the keys on free key codes of the keyboard map for good (a keyboard that
 //                                 has them), so typing them needs no passing remap a program may read too late
-//   lumi_x_peer pings WINDOW OUT  pings the window as a window manager does (_NET_WM_PING) while it is on screen,
-//                                 until SIGTERM; then writes to OUT how many pings were answered and the longest
-//                                 any waited, in ms
+//   lumi_x_peer pings WINDOW OUT [PID]
+//                                 pings the window as a window manager does (_NET_WM_PING) while it is on screen,
+//                                 until SIGTERM; then writes to OUT how many pings were answered, the longest any
+//                                 waited in ms, and (given the program's PID) the most processor time the program's
+//                                 main thread spent while one waited, in ms: unlike the wait, that does not grow
+//                                 with the machine's load
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -141,9 +145,32 @@ int Bind(int Count, char** Names) {
 
 volatile std::sig_atomic_t Stopped = 0;
 
+// The processor time a process's main thread has used, in ms; -1 when it cannot be read.
+double MainThreadCpuMs(long Pid) {
+  if (Pid <= 0) return -1;
+  const std::string Path = "/proc/" + std::to_string(Pid) + "/task/" + std::to_string(Pid) + "/stat";
+  std::FILE* F = std::fopen(Path.c_str(), "r");
+  if (!F) return -1;
+  char Buffer[1024] = {};
+  const size_t Got = std::fread(Buffer, 1, sizeof Buffer - 1, F);
+  std::fclose(F);
+  Buffer[Got] = 0;
+  // The command's name may hold spaces: the fields count from the last parenthesis.
+  const char* P = std::strrchr(Buffer, ')');
+  if (!P) return -1;
+  unsigned long Fields[13] = {};
+  char State = 0;
+  if (std::sscanf(P + 1, " %c %lu %lu %lu %lu %lu %lu %lu %lu %lu %lu %lu %lu", &State, &Fields[0], &Fields[1],
+                  &Fields[2], &Fields[3], &Fields[4], &Fields[5], &Fields[6], &Fields[7], &Fields[8], &Fields[9],
+                  &Fields[10], &Fields[11]) != 13)
+    return -1;
+  // utime and stime, the 14th and 15th fields, in clock ticks.
+  return double(Fields[10] + Fields[11]) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 // A ping goes out once the last was answered, and no sooner than 50 ms after it: a program that answers within a
 // second throughout never makes one wait longer.
-int Pings(Window Target, const char* Out) {
+int Pings(Window Target, const char* Out, long Pid) {
   std::signal(SIGTERM, [](int) { Stopped = 1; });
   XSelectInput(Dpy, DefaultRootWindow(Dpy), SubstructureNotifyMask);
   using Clock = std::chrono::steady_clock;
@@ -151,8 +178,12 @@ int Pings(Window Target, const char* Out) {
   bool Waiting = false;
   bool Shown = true;
   Clock::time_point Sent{};
-  double Longest = 0;
+  double Longest = 0, CpuAtSend = 0, LongestCpu = 0;
   int Answered = 0;
+  const auto CpuWaited = [&] {
+    const double Now = MainThreadCpuMs(Pid);
+    if (Now >= 0 && CpuAtSend >= 0) LongestCpu = std::max(LongestCpu, Now - CpuAtSend);
+  };
   const auto Ms = [](Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
   while (!Stopped) {
     if (Shown && !Waiting && Ms(Clock::now() - Sent) >= 50) {
@@ -167,6 +198,7 @@ int Pings(Window Target, const char* Out) {
       XSendEvent(Dpy, Target, False, NoEventMask, &E);
       XFlush(Dpy);
       Sent = Clock::now();
+      CpuAtSend = MainThreadCpuMs(Pid);
       Waiting = true;
     }
     while (XPending(Dpy)) {
@@ -175,7 +207,10 @@ int Pings(Window Target, const char* Out) {
       // A window manager pings no window that is gone from the screen, nor waits for its answer.
       if ((E.type == UnmapNotify && E.xunmap.window == Target) ||
           (E.type == DestroyNotify && E.xdestroywindow.window == Target)) {
-        if (Waiting) Longest = std::max(Longest, Ms(Clock::now() - Sent));
+        if (Waiting) {
+          Longest = std::max(Longest, Ms(Clock::now() - Sent));
+          CpuWaited();
+        }
         Waiting = false;
         Shown = false;
       }
@@ -185,14 +220,18 @@ int Pings(Window Target, const char* Out) {
         Waiting = false;
         ++Answered;
         Longest = std::max(Longest, Ms(Clock::now() - Sent));
+        CpuWaited();
       }
     }
-    if (Waiting) Longest = std::max(Longest, Ms(Clock::now() - Sent));
+    if (Waiting) {
+      Longest = std::max(Longest, Ms(Clock::now() - Sent));
+      CpuWaited();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   std::FILE* F = std::fopen(Out, "w");
   if (!F) return 1;
-  std::fprintf(F, "%d %.1f\n", Answered, Longest);
+  std::fprintf(F, "%d %.1f %.1f\n", Answered, Longest, Pid > 0 ? LongestCpu : -1.0);
   std::fclose(F);
   return 0;
 }
@@ -213,7 +252,8 @@ int main(int argc, char** argv) {
   else if (Command == "clip-get") Result = ClipGet();
   else if (Command == "clip-set" && argc >= 3) Result = ClipSet(argv[2]);
   else if (Command == "bind") Result = Bind(argc - 2, argv + 2);
-  else if (Command == "pings" && argc >= 4) Result = Pings(Window(std::strtoul(argv[2], nullptr, 0)), argv[3]);
+  else if (Command == "pings" && argc >= 4)
+    Result = Pings(Window(std::strtoul(argv[2], nullptr, 0)), argv[3], argc >= 5 ? std::strtol(argv[4], nullptr, 10) : 0);
   XCloseDisplay(Dpy);
   return Result;
 }

@@ -126,8 +126,9 @@ TEST(BufferLayer3D, TheWantedSizeFollowsTheSizesOfItsProjectionRoundedHalfToEven
          L.SetDepth(9);
        },
        50, 60},
-      {"a side the renderer cannot take is cut to its limit", [](TdxCustomBufferLayer& L) { L.SetResolution(100000); },
-       MaxTextureSize(), MaxTextureSize()},
+      {"a side beyond the renderer's textures is drawn in tiles, and cut to the buffer's own limit",
+       [](TdxCustomBufferLayer& L) { L.SetResolution(100000); }, TdxCustomBufferLayer::MaxBufferSide,
+       TdxCustomBufferLayer::MaxBufferSide},
       {"a negative side wants nothing", [](TdxCustomBufferLayer& L) { L.SetResolution(-60); }, 0, 0},
   };
   for (const Case& c : cases) {
