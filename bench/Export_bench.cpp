@@ -424,6 +424,75 @@ double Batch(benchmark::State& State, int Count, int W = BatchWidth, int H = Bat
   dialog->Free();
   return best;
 }
+// What the program holds once the export dialog has closed, against what it held before the dialog opened: after
+// ten JPEG saves of the camera photo at 8192 wide, and after a batch of 24 photos at 3000 x 3000. The C library's
+// allocator is left as it is (nothing trims it).
+std::map<std::string, double> HeldMb;
+void PumpEvents() {
+  for (int i = 0; i < 50; ++i) plat::ui::IterateMainLoop(false);
+}
+TfrmExport* OpenDialog(int W, bool Jpeg) {
+  auto* dialog = new TfrmExport(Main);
+  TMemoryStream stream = Layout("frmexport");
+  dialog->ReadLayout(stream);
+  SetPropValue(*dialog->Component<TComponent>("checkTransparent"), "IsChecked", false);
+  SetPropValue(*dialog->Component<TComponent>("popupExt"), "ItemIndex", Jpeg ? 1 : 0);
+  SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(W));
+  dialog->UpdatePreview();
+  dialog->Show();
+  dialog->Component<TTimer>("UpdateTimer")->SetEnabled(false);
+  return dialog;
+}
+void BM_OursMemoryAfterDialog(benchmark::State& State) {
+  ShowCameraPhoto();
+  Main->Show();
+  PumpEvents();
+  for (auto _ : State) {
+    const long before = StatusKb("VmRSS:");
+    TfrmExport* dialog = OpenDialog(8192, true);
+    const std::string file = (Dir() / "memory.jpeg").string();
+    for (int i = 0; i < 10; ++i) {
+      // Each save renders anew: the dialog keeps the last picture for the same size.
+      SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(i % 2 ? 8000 : 8192));
+      dialog->UpdatePreview();
+      std::filesystem::remove(file);
+      TChooserAnswer answer(file);
+      dialog->btnSaveClick(dialog);
+    }
+    const long open = StatusKb("VmRSS:");
+    dialog->Free();
+    PumpEvents();
+    const long closed = StatusKb("VmRSS:");
+    HeldMb["saves/open"] = double(open - before) / 1024;
+    HeldMb["saves/closed"] = double(closed - before) / 1024;
+
+    auto* list = Main->Component<TvxImageListBox>("ImageList");
+    list->Clear();
+    for (const auto& source : BatchSources(24, LargeBatchSourceWidth, LargeBatchSourceHeight))
+      list->AddFile(source.string());
+    Main->WaitForPictures(60000);
+    PumpEvents();
+    const long beforeBatch = StatusKb("VmRSS:");
+    dialog = OpenDialog(LargeBatchSide, true);
+    SetPropValue(*dialog->Component<TComponent>("checkProp"), "IsChecked", false);
+    SetPropValue(*dialog->Component<TComponent>("numberHeight"), "Value", float(LargeBatchSide));
+    SetPropValue(*dialog->Component<TComponent>("listFormat"), "ItemIndex", 1);
+    SetPropValue(*dialog->Component<TComponent>("autoRenameIndex"), "IsChecked", true);
+    const auto out = Dir() / "memory-batch";
+    std::filesystem::remove_all(out);
+    dialog->Component<TvxTextBox>("textDestFolder")->SetText(Utf8ToUtf16(out.string()));
+    dialog->btnStartClick(dialog);
+    const long batchOpen = StatusKb("VmRSS:");
+    dialog->Free();
+    PumpEvents();
+    const long batchClosed = StatusKb("VmRSS:");
+
+    HeldMb["batch/open"] = double(batchOpen - beforeBatch) / 1024;
+    HeldMb["batch/closed"] = double(batchClosed - beforeBatch) / 1024;
+    State.SetIterationTime(1);
+  }
+}
+
 void BM_OursExportOneAt1024(benchmark::State& State) {
   Seconds["one/ours"] = Best(State, [] { Export(BatchWidth, BatchHeight, true, (Dir() / "one.png").string()); });
 }
@@ -499,6 +568,7 @@ LUMI_EXPORT_BENCH(BM_OursDialogSaveCameraAt8192);
 LUMI_EXPORT_BENCH(BM_OursExportOneAt1024);
 LUMI_EXPORT_BENCH(BM_OursBatchOf1);
 LUMI_EXPORT_BENCH(BM_OursBatchOf20);
+BENCHMARK(BM_OursMemoryAfterDialog)->UseManualTime()->Iterations(1);
 
 void PrintRatios() {
   std::printf("\n%-12s %12s %18s %16s\n", "work", "ours ms", "imagemagick ms", "ratio ours/peer");
@@ -530,6 +600,11 @@ void PrintRatios() {
       std::printf("; ratio dialog/export %.2f", seconds / Seconds[work + "/ours"]);
     std::printf("\n");
   }
+  if (HeldMb.count("saves/closed"))
+    std::printf("\nmemory the export dialog adds: ten JPEG saves at 8192 wide %.0f MB while open, %.0f MB once closed;"
+                " a batch of 24 photos at %dx%d %.0f MB while open, %.0f MB once closed\n",
+                HeldMb["saves/open"], HeldMb["saves/closed"], LargeBatchSide, LargeBatchSide, HeldMb["batch/open"],
+                HeldMb["batch/closed"]);
   if (Seconds.count("large/ours") && Seconds.count("large/ours-cpu")) {
     const double wall = Seconds["large/ours"], cpu = Seconds["large/ours-cpu"];
     std::printf("\nbatch of %d photos at %dx%d on %ld cores: %.1f s, %.1f s of processor time (%.2f cores busy)",

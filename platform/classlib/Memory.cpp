@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +34,7 @@ namespace {
 // A kept block serves a request at most an eighth smaller: more would hold memory nothing uses.
 [[maybe_unused]] constexpr std::size_t SlackShare = 8;
 // Kept blocks beyond this go back to the system, oldest first: a dialog typed to many sizes keeps only the recent.
-[[maybe_unused]] constexpr std::size_t MostKeptBytes = std::size_t(2) << 30;
+[[maybe_unused]] constexpr std::size_t MostKeptBytes = std::size_t(1) << 30;
 
 [[maybe_unused]] std::size_t MappedBytes(std::size_t Bytes) {
   const std::size_t step = Bytes >= HugePageBytes ? HugePageBytes : PageBytes;
@@ -155,6 +159,11 @@ TReuseFreedMemory::~TReuseFreedMemory() {
     s.KeptBytes = 0;
   }
   for (const TBlock& b : gone) Unmap(b);
+#if defined(__GLIBC__) && !defined(LUMI_BLOCKS_FROM_HEAP)
+  // What others took meanwhile through the C library (the renderer's textures and targets) and freed is given back
+  // too: freed in the middle of its heaps, it would stay with the process. Its settings are left as they are.
+  malloc_trim(0);
+#endif
 }
 
 LargeBlockBytesHeld LargeBlocksHeld() {

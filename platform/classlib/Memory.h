@@ -19,7 +19,8 @@ void GiveBackBlock(void* Block, std::size_t Bytes);
 // While one lives, large blocks given back stay with the process for the next that asks for about their size, on any
 // thread: touching fresh memory costs far more here than reusing it (48 MB: 300 ms against 2 ms), and an export
 // frees and takes pictures of the same sizes again and again. When the last one goes, the kept blocks go back to the
-// system. Any thread may make or end one. The C library's allocator is left as it is.
+// system, and so does what the C library holds freed. Any thread may make or end one. The C library's settings are
+// left as they are.
 class TReuseFreedMemory {
  public:
   TReuseFreedMemory();
