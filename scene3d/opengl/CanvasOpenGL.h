@@ -47,6 +47,10 @@ class TdxCanvasOpenGL : public TdxCanvas {
   // For tests: the texels handed to the driver so far, and the texture names held for bitmaps (one per tile).
   uint64_t UploadedTexels() const { return FUploadedTexels; }
   int64_t TextureNames() const { return FTextureNames; }
+  // Tiles of dropped grids kept with their storage for the next grid: pictures of one size in a row (a batch) do
+  // not have the driver take and clear every tile anew.
+  int64_t SpareTextures() const { return int64_t(FSpareTiles.size()); }
+  static constexpr int64_t MostSpareTexels = int64_t(128) << 20;
 
   void MaterialChanged(TPersistent* Sender) override;
   void PrepareRenderState(TdxRenderState State) override;
@@ -130,6 +134,11 @@ class TdxCanvasOpenGL : public TdxCanvas {
   std::vector<uint16_t> FMeshIndices;
   int32_t FTileSide = DefaultTileSide;
   std::vector<std::unique_ptr<TdxTiledTexture>> FTiled;
+  struct TSpareTile {
+    uint32_t Name;
+    int32_t Width, Height;
+  };
+  std::vector<TSpareTile> FSpareTiles;
   uint64_t FUploadedTexels = 0;
   int64_t FTextureNames = 0;
 };

@@ -162,8 +162,18 @@ void TdxCanvasOpenGL::DropTiles(const TdxBitmap* ABitmap) {
   const auto it = std::find_if(FTiled.begin(), FTiled.end(), [&](const auto& T) { return T->Bitmap == ABitmap; });
   if (it == FTiled.end()) return;
   std::vector<GLuint> names{(*it)->Proxy};
-  for (const TdxTextureTile& tile : (*it)->Tiles) names.push_back(tile.Name);
-  FTextureNames -= int64_t(names.size());
+  int64_t spare = 0;
+  for (const TSpareTile& s : FSpareTiles) spare += int64_t(s.Width) * s.Height;
+  for (const TdxTextureTile& tile : (*it)->Tiles) {
+    const int64_t texels = int64_t(tile.TextureWidth) * tile.TextureHeight;
+    if (tile.Made && spare + texels <= MostSpareTexels) {
+      FSpareTiles.push_back({tile.Name, tile.TextureWidth, tile.TextureHeight});
+      spare += texels;
+    } else {
+      names.push_back(tile.Name);
+    }
+  }
+  FTextureNames -= int64_t((*it)->Tiles.size()) + 1;
   FTiled.erase(it);
   // Texture names belong to this canvas's context, which need not be the current one.
   if (!FContext) return;
@@ -193,22 +203,35 @@ TdxTiledTexture* TdxCanvasOpenGL::TilesFor(TdxBitmap& ABitmap) {
   t->Height = height;
   t->Columns = (width + side - 1) / side;
   t->Rows = (height + side - 1) / side;
-  std::vector<GLuint> names(size_t(t->Columns) * size_t(t->Rows) + 1);
-  glGenTextures(GLsizei(names.size()), names.data());
-  FTextureNames += int64_t(names.size());
-  t->Proxy = names[0];
   for (int32_t row = 0; row < t->Rows; ++row)
     for (int32_t column = 0; column < t->Columns; ++column) {
       TdxTextureTile tile;
-      tile.Name = names[t->Tiles.size() + 1];
       tile.Left = column * side;
       tile.Top = row * side;
       tile.Right = std::min(tile.Left + side, width);
       tile.Bottom = std::min(tile.Top + side, height);
       tile.TextureWidth = PowerOfTwoAtLeast(tile.Right - tile.Left + 2);
       tile.TextureHeight = PowerOfTwoAtLeast(tile.Bottom - tile.Top + 2);
+      // A spare of the same size has storage already: its texels are all sent anew.
+      const auto spare = std::find_if(FSpareTiles.begin(), FSpareTiles.end(), [&](const TSpareTile& S) {
+        return S.Width == tile.TextureWidth && S.Height == tile.TextureHeight;
+      });
+      if (spare != FSpareTiles.end()) {
+        tile.Name = spare->Name;
+        tile.Made = true;
+        tile.HoldsOther = true;
+        FSpareTiles.erase(spare);
+      }
       t->Tiles.push_back(tile);
     }
+  std::vector<GLuint> names(1);
+  for (const TdxTextureTile& tile : t->Tiles) names.resize(names.size() + (tile.Name == 0));
+  glGenTextures(GLsizei(names.size()), names.data());
+  FTextureNames += int64_t(t->Tiles.size()) + 1;
+  t->Proxy = names[0];
+  size_t next = 1;
+  for (TdxTextureTile& tile : t->Tiles)
+    if (tile.Name == 0) tile.Name = names[next++];
   AddBitmapHandle(&ABitmap, t->Proxy);
   FTiled.push_back(std::move(t));
   return FTiled.back().get();
@@ -225,14 +248,14 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
   std::vector<TdxBitmap::TPart> windows;
   for (TdxTextureTile& tile : ATiles.Tiles) {
-    if (tile.Made && tile.Taken == generation) continue;
+    if (tile.Made && !tile.HoldsOther && tile.Taken == generation) continue;
     // What the tile holds of the bitmap: its texels and one beyond each edge.
     const TdxBitmap::TPart whole{tile.Left - 1, tile.Top - 1, tile.Right + 1, tile.Bottom + 1};
     windows.clear();
     // The parts count from a generation the tile holds or has gone past (generations only grow), so they hold
     // every change since its own; where they touch it they are all it needs. A part at the bitmap's edge changes
     // the copies beyond it too.
-    if (tile.Made && !parts.empty() && tile.Taken >= bitmap.PartsBase()) {
+    if (tile.Made && !tile.HoldsOther && !parts.empty() && tile.Taken >= bitmap.PartsBase()) {
       for (const TdxBitmap::TPart& p : parts) {
         const TdxBitmap::TPart w{std::max(p.Left == 0 ? -1 : p.Left, whole.Left),
                                  std::max(p.Top == 0 ? -1 : p.Top, whole.Top),
@@ -262,6 +285,7 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
     }
     for (const TdxBitmap::TPart& w : windows) spent += UploadWindow(bitmap, tile, w.Left, w.Right, w.Top, w.Bottom);
     tile.Taken = generation;
+    tile.HoldsOther = false;
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -19,6 +19,8 @@ struct TdxTextureTile {
   // Whether the texture's storage exists, and the bitmap's generation it holds.
   bool Made = false;
   uint64_t Taken = 0;
+  // A spare tile taken for the grid holds another bitmap's texels until it is sent its own.
+  bool HoldsOther = false;
 };
 
 struct TdxTiledTexture {

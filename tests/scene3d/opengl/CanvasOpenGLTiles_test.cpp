@@ -395,4 +395,24 @@ TEST(CanvasOpenGLTiles, Tiles_GoWhenTheBitmapShrinksOrGoes) {
   EXPECT_TRUE(F.Canvas->BitmapList().empty());
 }
 
+// A grid dropped leaves its tiles' storage for the next of the same size, as a batch's pictures come: the next
+// bitmap is drawn with its own texels in every tile, none of the last one's, and the driver makes no storage anew.
+TEST(CanvasOpenGLTiles, SpareTiles_ServeTheNextGridOfTheirSize_WithItsOwnTexels) {
+  const TSeamViews Views;
+  TTiledFrame F(FrameWidth, FrameHeight, 512);
+  TTiledFrame Fresh(FrameWidth, FrameHeight, 512);
+  auto First = std::make_unique<TdxBitmap>(1500, 1100);
+  FillPattern(*First, 1);
+  F.Render(*First, Views.Draws[0]);
+  EXPECT_EQ(F.Canvas->SpareTextures(), 0);
+  First.reset();
+  EXPECT_EQ(F.Canvas->SpareTextures(), 3 * 3);
+  TdxBitmap Second(1500, 1100);
+  FillPattern(Second, 2);
+  const auto Drawn = F.Render(Second, Views.Draws[0]);
+  EXPECT_EQ(F.Canvas->SpareTextures(), 0);
+  EXPECT_EQ(F.Canvas->TextureNames(), 3 * 3 + 1);
+  EXPECT_EQ(Drawn, Fresh.Render(Second, Views.Draws[0])) << "a spare tile showed another bitmap's texels";
+}
+
 }  // namespace
