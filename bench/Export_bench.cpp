@@ -389,8 +389,17 @@ std::vector<std::filesystem::path> BatchSources(int Count, int Width, int Height
   return files;
 }
 
+// The processor time the process has used, all its threads.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The batch: the export dialog over the main window, its list holding Count picture files, each written as a
 // PNG of W x H (a JPEG when Jpeg).
+double BatchCpuSeconds = 0;
 double Batch(benchmark::State& State, int Count, int W = BatchWidth, int H = BatchHeight, int SourceW = SourceWidth,
              int SourceH = SourceHeight, bool Jpeg = false) {
   auto* list = Main->Component<TvxImageListBox>("ImageList");
@@ -412,8 +421,15 @@ double Batch(benchmark::State& State, int Count, int W = BatchWidth, int H = Bat
   dialog->Component<TvxTextBox>("textDestFolder")->SetText(Utf8ToUtf16(out.string()));
   // The size boxes scheduled a preview render: not part of the batch.
   dialog->Component<TTimer>("UpdateTimer")->SetEnabled(false);
+  // The processor time of the batch alone, not of the pictures shown before it.
+  double cpu = 0;
   const double best = Best(
-      State, [&] { dialog->btnStartClick(dialog); },
+      State,
+      [&] {
+        const double before = CpuSeconds();
+        dialog->btnStartClick(dialog);
+        cpu += CpuSeconds() - before;
+      },
       [&] {
         std::filesystem::remove_all(out);
         // Every picture of the batch, the first too, is read anew for the card, as it is for a fresh list.
@@ -422,6 +438,7 @@ double Batch(benchmark::State& State, int Count, int W = BatchWidth, int H = Bat
   const int written = int(std::distance(std::filesystem::directory_iterator(out), {}));
   if (written != Count) State.SkipWithError(("the batch wrote " + std::to_string(written) + " files").c_str());
   dialog->Free();
+  BatchCpuSeconds = cpu / double(std::max<int64_t>(1, int64_t(State.iterations())));
   return best;
 }
 // What the program holds once the export dialog has closed, against what it held before the dialog opened: after
@@ -524,17 +541,10 @@ void KeepToCores(int Cores) {
 }
 
 // The batch of 20 camera photos at 3000 x 3000, as JPEGs, with the processor time it used (all threads).
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 void BM_OursLargeBatch(benchmark::State& State) {
-  const double cpuBefore = CpuSeconds();
   Seconds["large/ours"] =
       Batch(State, BatchCount, LargeBatchSide, LargeBatchSide, LargeBatchSourceWidth, LargeBatchSourceHeight, true);
-  Seconds["large/ours-cpu"] = (CpuSeconds() - cpuBefore) / double(State.iterations());
+  Seconds["large/ours-cpu"] = BatchCpuSeconds;
 }
 // ImageMagick making the same 20 compositions, one after the other, with the processor time its processes used.
 void BM_ImageMagickLargeBatch(benchmark::State& State) {
@@ -613,6 +623,8 @@ void PrintRatios() {
       std::printf("; imagemagick %.1f s, %.1f s of processor time; ratio ours/imagemagick %.2f",
                   Seconds["large/imagemagick"], Seconds["large/imagemagick-cpu"], wall / Seconds["large/imagemagick"]);
     std::printf("\n");
+    // For the parent, which compares the numbers of cores.
+    std::ofstream(Dir() / ("large-" + std::to_string(CPU_COUNT(&Affinity())) + ".txt")) << wall << "\n";
   }
   if (Seconds.count("one/ours") && Seconds.count("batch20/ours") && Seconds.count("batch1/ours")) {
     const double one = Seconds["batch1/ours"], all = Seconds["batch20/ours"];
@@ -629,6 +641,7 @@ void PrintRatios() {
 
 // The large batch runs in a process of its own for each number of cores, kept to them from its start.
 void RunLargeBatches(const char* Self) {
+  for (const int cores : {2, 4}) std::filesystem::remove(Dir() / ("large-" + std::to_string(cores) + ".txt"));
   for (const int cores : {2, 4}) {
     // The environment is made before the fork: the child of a process with threads only execs.
     std::vector<std::string> env;
@@ -648,6 +661,10 @@ void RunLargeBatches(const char* Self) {
     int status = 0;
     if (child > 0) waitpid(child, &status, 0);
   }
+  double two = 0, four = 0;
+  std::ifstream(Dir() / "large-2.txt") >> two;
+  std::ifstream(Dir() / "large-4.txt") >> four;
+  if (two > 0 && four > 0) std::printf("\nthe batch on 4 cores is %.2f times as fast as on 2\n", two / four);
 }
 
 int main(int argc, char** argv) {
