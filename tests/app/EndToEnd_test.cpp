@@ -46,7 +46,7 @@ struct TControlMap {
   std::map<std::string, TvxPoint> Points;
   // The export dialog's controls, in its window's pixels; those of "Save All..."'s panel where it stands once shown.
   std::map<std::string, TvxPoint> Export;
-  TvxRect Middle{}, List{}, Crop{}, Options{}, Format{}, Transparent{};
+  TvxRect Middle{}, List{}, Crop{}, Options{}, Format{}, Transparent{}, Viewer{};
   TvxPoint operator[](const std::string& Name) const {
     const auto found = Points.find(Name);
     if (found == Points.end()) throw std::runtime_error("no point for " + Name);
@@ -105,7 +105,8 @@ class TMapper : public ShownMainWindow {
     auto& options = need("layoutOptions");
     options.Position().SetY(need("ToolBar1").Height());
     options.SetVisible(true);
-    for (const char* name : {"btnSave", "btnBatch", "autoRenameIndex", "btnStart", "textDestFolder"})
+    for (const char* name : {"btnSave", "btnBatch", "autoRenameIndex", "btnStart", "textDestFolder", "btnOriginal",
+                             "btnFit"})
       M.Export[name] = centre(need(name));
     M.Export["numberWidth"] = centre(*dynamic_cast<TvxCompoundNumberBox&>(need("numberWidth")).NumberBox());
     M.Export["textPrefix"] = centre(*dynamic_cast<TvxCompoundTextBox&>(need("textPrefix")).TextBox());
@@ -119,6 +120,7 @@ class TMapper : public ShownMainWindow {
     M.Export["popupExt"] = centre(format);
     M.Format = rect(format);
     M.Transparent = rect(need("checkTransparent"));
+    M.Viewer = rect(need("Preview"));
     dialog->Free();
   }
   TControlMap Read() {
@@ -604,6 +606,41 @@ class EndToEnd : public ::testing::Test {
   std::string Errors;
 };
 
+// The share of a window's pixels in Area (its edges aside) that equal the picture's at the offset that matches them
+// best: 1 when the window shows a part of the picture one pixel for one.
+double ShowsOneForOne(const Screenshot& Shot, const TvxRect& Area, const TDecoded& Picture) {
+  // Inside the viewer's frame and scroll bars.
+  constexpr int Edge = 24;
+  const int left = int(Area.Left) + Edge, top = int(Area.Top) + Edge, right = int(Area.Right) - Edge,
+            bottom = int(Area.Bottom) - Edge;
+  if (right <= left || bottom <= top || right > Shot.Width || bottom > Shot.Height) return 0;
+  const auto shot = [&](int X, int Y) { return Shot.Pixels[size_t(Y) * size_t(Shot.Width) + size_t(X)]; };
+  const auto sameAt = [&](int Dx, int Dy, int Step) {
+    int same = 0, all = 0;
+    for (int y = top; y < bottom; y += Step)
+      for (int x = left; x < right; x += Step) {
+        const int px = x + Dx, py = y + Dy;
+        if (px < 0 || py < 0 || px >= Picture.Width || py >= Picture.Height) return 0.0;
+        same += Near(shot(x, y), Picture.At(px, py), 2);
+        ++all;
+      }
+    return all ? double(same) / all : 0.0;
+  };
+  // The viewer keeps the picture's middle in its own: the offset is near the one that puts them together.
+  const int cx = Picture.Width / 2 - (int(Area.Left) + int(Area.Right)) / 2;
+  const int cy = Picture.Height / 2 - (int(Area.Top) + int(Area.Bottom)) / 2;
+  double best = 0;
+  int bestX = cx, bestY = cy;
+  for (int dy = cy - 30; dy <= cy + 30; ++dy)
+    for (int dx = cx - 30; dx <= cx + 30; ++dx)
+      if (const double share = sameAt(dx, dy, 7); share > best) {
+        best = share;
+        bestX = dx;
+        bestY = dy;
+      }
+  return sameAt(bestX, bestY, 1);
+}
+
 std::set<std::string> FilesIn(const std::filesystem::path& Folder) {
   std::set<std::string> names;
   std::error_code error;
@@ -763,21 +800,38 @@ TEST_F(EndToEnd, ANewUsersSession) {
     const uint64_t exporter = dialog.Id;
     const Screenshot& shot = dialog.Painted;
     const std::set<uint64_t>& withDialog = dialog.Windows;
-    // Width 1024 typed into its box: the height follows the card's proportions (square), and the preview is
-    // rendered again a moment later, larger than the viewer at its 1:1 zoom.
-    TypeInto(exporter, map.Export.at("numberWidth"), "1024");
+    // Width 1200 typed into its box: the height follows the card's proportions (square), and the preview is
+    // rendered again a moment later, fitted into the viewer.
+    TypeInto(exporter, map.Export.at("numberWidth"), "1200");
     const TvxRect preview = MakeRect(0, 70, float(shot.Width), float(shot.Height) - 40);
     const Screenshot larger = GrabWindowUntilPasses(
         exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, shot, preview), 20000); }, 30000);
-    Keep("21-export-1024", larger);
+    Keep("21-export-1200", larger);
+    // "1:1" shows the picture's own pixels, more than the preview has: once rendered, they cover the viewer, and
+    // the view stands still.
+    ClickIn(exporter, map.Export.at("btnOriginal"));
+    Screenshot lastView;
+    const Screenshot oneToOne = GrabWindowUntilPasses(
+        exporter,
+        [&](const Screenshot& S) {
+          EXPECT_GT(Changed(S, larger, map.Viewer), 20000) << "the view still shows the preview";
+          EXPECT_EQ(Changed(S, lastView, map.Viewer), 0) << "the view still changes";
+          lastView = S;
+        },
+        60000);
+    Keep("21-export-1200-at-1-1", oneToOne);
     // "Save..." with a name of another extension: the file takes the format's, at the size typed, with the
     // solid background's colour in its margins.
     ClickIn(exporter, map.Export.at("btnSave"));
     ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "card.final").string(), withDialog));
     const TDecoded card = WaitForPicture((Dir / "card.png").string());
     EXPECT_EQ(card.Format, "PNG");
-    EXPECT_EQ(card.Width, 1024);
-    EXPECT_EQ(card.Height, 1024);
+    EXPECT_EQ(card.Width, 1200);
+    EXPECT_EQ(card.Height, 1200);
+    // What 1:1 showed is what was written: the viewer, its frame and scroll bars aside, holds a part of the file's
+    // pixels, one for one.
+    if (!card.Pixels.empty()) EXPECT_GT(ShowsOneForOne(oneToOne, map.Viewer, card), 0.98);
+    ClickIn(exporter, map.Export.at("btnFit"));
     EXPECT_FALSE(std::filesystem::exists(Dir / "card.final"));
     if (!card.Pixels.empty()) {
       EXPECT_TRUE(Near(card.At(2, 2), 0xFF000000, 8)) << std::hex << card.At(2, 2);
@@ -802,8 +856,8 @@ TEST_F(EndToEnd, ANewUsersSession) {
       ASSERT_NO_FATAL_FAILURE(AnswerChooser((Dir / "card.final").string(), withDialog));
       const TDecoded jpeg = WaitForPicture((Dir / "card.jpeg").string());
       EXPECT_EQ(jpeg.Format, "JPEG");
-      EXPECT_EQ(jpeg.Width, 1024);
-      EXPECT_EQ(jpeg.Height, 1024);
+      EXPECT_EQ(jpeg.Width, 1200);
+      EXPECT_EQ(jpeg.Height, 1200);
       if (!jpeg.Pixels.empty()) {
         EXPECT_TRUE(Near(jpeg.At(2, 2), 0xFF000000, 8)) << std::hex << jpeg.At(2, 2);
       }
