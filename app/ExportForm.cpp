@@ -217,6 +217,19 @@ void TfrmExport::DescribeClass(TClassBuilder<TfrmExport>& c) {
 TfrmExport::TfrmExport(TComponent* AOwner)
     : TForm(AOwner), FMain(dynamic_cast<TfrmMain*>(AOwner)), FPreview(std::make_unique<TvxBitmap>(1, 1)) {}
 
+// A reduction of the output under way on a worker; the worker reads a copy sharing the output's pixels.
+struct TfrmExport::TReduction {
+  TvxBitmap Source{1, 1};
+  TOutput Of;
+  int32_t Width = 0, Height = 0;
+  std::unique_ptr<TvxBitmap> Result = std::make_unique<TvxBitmap>(1, 1);
+  std::atomic<bool> Done = false;
+  std::thread Worker;
+  ~TReduction() {
+    if (Worker.joinable()) Worker.join();
+  }
+};
+
 TfrmExport::~TfrmExport() {
   if (FPutOffIdle) plat::ui::RemoveIdle(FPutOffIdle);
   if (FOutputIdle) plat::ui::RemoveIdle(FOutputIdle);
@@ -334,8 +347,9 @@ void TfrmExport::UpdatePreview() {
   FShownHeight = output.Height;
   FPreviewOf = output;
   FPreviewOf.Card = FMain ? FMain->CardChanges() : 0;
-  // The output of other boxes goes: its memory serves the next render.
+  // The output of other boxes goes, with its reduction: their memory serves the next render.
   if (FOutput && !(FOutputOf == FPreviewOf)) FOutput.reset();
+  if (FReduced && !(FReducedOf == FPreviewOf)) FReduced.reset();
   FOutputRefused = false;
   ShowView();
   RunPutOffLater();
@@ -409,8 +423,17 @@ void TfrmExport::ShowView() {
   if (output.Width < 1 || output.Height < 1 || FPreview->Width() < 1) return;
   // Fitted, the view shows the preview as it was rendered to fit.
   if (FFitView) FZoom = float(FPreview->Width()) / float(output.Width);
-  if (ViewNeedsOutput() && FOutput && FOutputOf == output) {
+  if (ViewNeedsOutput() && FOutput && FOutputOf == output && FZoom >= TvxImageViewer::ReducedBelow) {
     ShowInViewer(*FOutput, FZoom);
+  } else if (ViewNeedsOutput() && FOutput && FOutputOf == output) {
+    const int32_t width = std::max(1, SaturatingRound<int32_t>(FZoom * float(output.Width)));
+    const int32_t height = std::max(1, SaturatingRound<int32_t>(FZoom * float(output.Height)));
+    if (FReduced && FReducedOf == output && FReduced->Width() == width && FReduced->Height() == height) {
+      ShowInViewer(*FReduced, FZoom * float(output.Width) / float(width));
+    } else {
+      ShowInViewer(*FPreview, FZoom * float(output.Width) / float(FPreview->Width()));
+      StartReduction(width, height);
+    }
   } else {
     ShowInViewer(*FPreview, FZoom * float(output.Width) / float(FPreview->Width()));
     if (ViewNeedsOutput() && !FOutputRefused && !FOutputIdle) {
@@ -426,6 +449,56 @@ void TfrmExport::ShowView() {
   Need<TvxTrackBar>("trackScale").SetValue(FZoom * 100);
   FAdjustingZoom = false;
   if (auto* label = Component<TvxValueLabel>("ValueLabel1")) label->SetValue(std::round(FZoom * 100));
+}
+
+void TfrmExport::StartReduction(int32_t AWidth, int32_t AHeight) {
+  // One at a time: the one under way ends soon, and its timer starts the next the view asks for.
+  if (FReduction || !FOutput) return;
+  auto reduction = std::make_unique<TReduction>();
+  reduction->Source.Assign(FOutput.get());  // shares the output's pixels
+  reduction->Of = FOutputOf;
+  reduction->Width = AWidth;
+  reduction->Height = AHeight;
+  TReduction& r = *reduction;
+  try {
+    r.Worker = std::thread([&r] {
+      try {
+        ReduceBitmap(r.Source, r.Width, r.Height, *r.Result);
+      } catch (const std::exception&) {
+        r.Result.reset();  // no memory for it: the view keeps the preview
+      }
+      r.Done = true;
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the view keeps the preview
+  }
+  FReduction = std::move(reduction);
+  if (!FReductionTimer) {
+    FReductionTimer = new TvxTimer(this);
+    FReductionTimer->SetInterval(20);
+    FReductionTimer->SetOnTimer(this, &TfrmExport::ReductionTimerTimer);
+  }
+  FReductionTimer->SetEnabled(true);
+  auto& busy = Need<TvxAniIndicator>("UpdateAni");
+  busy.SetVisible(true);
+  busy.SetEnabled(true);
+}
+
+void TfrmExport::ReductionTimerTimer(TPersistent*) {
+  if (!FReduction || !FReduction->Done) return;
+  FReductionTimer->SetEnabled(false);
+  if (FReduction->Worker.joinable()) FReduction->Worker.join();
+  if (FReduction->Result) {
+    FReduced = std::move(FReduction->Result);
+    FReducedOf = FReduction->Of;
+  }
+  FReduction.reset();
+  if (!FSaving && !FRenderingOutput && !Need<TTimer>("UpdateTimer").Enabled()) {
+    auto& busy = Need<TvxAniIndicator>("UpdateAni");
+    busy.SetEnabled(false);
+    busy.SetVisible(false);
+  }
+  ShowView();
 }
 
 void TfrmExport::ShowInViewer(const TvxBitmap& APicture, float AScale) {

@@ -18,6 +18,7 @@ class TfrmMain;
 class TvxBitmap;
 class TvxFilter;
 class TvxImageViewer;
+class TvxTimer;
 
 // The name without what follows the last "." of its file-name part (a dot in a folder name is no extension);
 // unchanged when the file name has no ".".
@@ -114,6 +115,11 @@ class TfrmExport : public TForm {
   void ShowInViewer(const TvxBitmap& APicture, float AScale);
   // The output rendered whole for the view, from the loop once the handler that asked is done.
   void RenderOutputForView();
+  // The output averaged down to a zoom the viewer would average it to in one step of its paint: made on a worker,
+  // the loop running, and kept for that zoom.
+  struct TReduction;
+  void StartReduction(int32_t AWidth, int32_t AHeight);
+  void ReductionTimerTimer(TPersistent* Sender);
   // Renders the output itself and keeps it, for the view and for Save: what 1:1 shows is what Save writes. False
   // when AStop ended the render, or another render was under way.
   bool RenderOutput(const TOutput& AOutput, const std::function<bool()>& AStop);
@@ -178,6 +184,10 @@ class TfrmExport : public TForm {
   bool FFitView = true;
   bool FAdjustingZoom = false;
   unsigned FOutputIdle = 0;
+  std::unique_ptr<TReduction> FReduction;
+  std::unique_ptr<TvxBitmap> FReduced;
+  TOutput FReducedOf;
+  TvxTimer* FReductionTimer = nullptr;
   // Esc stopped the render the view asked for: it is not asked for again until the view or the output changes.
   bool FOutputRefused = false;
   bool FRenderingOutput = false;

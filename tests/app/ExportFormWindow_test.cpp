@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -521,6 +522,19 @@ TEST_F(ExportDialog, Zoom_IsOfTheOutput_AboveTheFitItShowsTheOutputsOwnPixels_Wh
     for (int x = 0; x < W; ++x) differing += file.GetScanline(y)[x] != shown.GetScanline(y)[x];
   EXPECT_EQ(differing, 0) << "Save wrote other pixels than 1:1 shows";
 
+  // Between the fit and three quarters, the output averaged down to the zoom (made on a worker, as the viewer would
+  // make it in one step of its paint) shows at its own size.
+  const int reducedWidth = int(std::lround(W * 0.72)), reducedHeight = int(std::lround(H * 0.72));
+  ASSERT_GT(reducedWidth, fitted) << "the viewer is too large for this test";
+  track.SetValue(72);
+  ASSERT_TRUE(RunLoopUntil([&] { return viewer.Bitmap().Width() == reducedWidth; }, 60000))
+      << "the view at 72 % shows no reduction of the output";
+  EXPECT_NEAR(viewer.BitmapScale(), 1, 0.002);
+  TvxBitmap reduced(1, 1);
+  ReduceBitmap(shown, reducedWidth, reducedHeight, reduced);
+  ASSERT_EQ(viewer.Bitmap().Height(), reducedHeight);
+  EXPECT_EQ(std::memcmp(viewer.Bitmap().ConstBits(), reduced.ConstBits(), size_t(reducedWidth) * reducedHeight * 4), 0);
+  EXPECT_FLOAT_EQ(figure.Value(), 72);
   // Twice the output's size: its own pixels, each shown twice as large.
   track.SetValue(200);
   EXPECT_TRUE(d->ViewShowsOutput());

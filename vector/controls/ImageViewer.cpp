@@ -30,15 +30,7 @@ class TvxViewerPicture : public TvxVisualObject {
 
 const TClassInfo& TvxViewerPicture::StaticClassInfo() { return ClassInfoOf<TvxViewerPicture>("TvxViewerPicture"); }
 
-namespace {
-
-// Below this scale the picture is drawn from a copy made at the scale: drawing pictures smaller than that straight
-// takes a costly smoothing filter over the whole shown area at every frame.
-constexpr float ReducedBelow = 0.75f;
-
-// The picture averaged down to AWidth x AHeight (each no larger than the picture's): every new pixel is the mean of
-// the source area it covers, partly covered pixels weighted by their share. Premultiplied channels average exactly.
-void Resample(const TvxBitmap& ASource, int AWidth, int AHeight, TvxBitmap& AInto) {
+void ReduceBitmap(const TvxBitmap& ASource, int AWidth, int AHeight, TvxBitmap& AInto) {
   const int w = ASource.Width(), h = ASource.Height();
   const double sx = double(w) / AWidth, sy = double(h) / AHeight;
   // Each new column's source columns, first and weights, laid end to end.
@@ -54,6 +46,9 @@ void Resample(const TvxBitmap& ASource, int AWidth, int AHeight, TvxBitmap& AInt
     count[size_t(i)] = n;
   }
   const float norm = float(1 / (sx * sy));
+  // Read as they are: pixels the picture shares stay shared, whichever threads read them.
+  const uint32_t* source = ASource.ConstBits();
+  if (!source) return;
   plat::classlib::PixelBuffer pixels(size_t(AWidth) * size_t(AHeight));
   // Rows AFrom .. ATo - 1 of the copy; bands of rows read apart from each other, so they are made side by side.
   const auto band = [&](int AFrom, int ATo, std::vector<float>& acc) {
@@ -62,7 +57,7 @@ void Resample(const TvxBitmap& ASource, int AWidth, int AHeight, TvxBitmap& AInt
       const double y0 = j * sy, y1 = std::min(double(h), (j + 1) * sy);
       for (int y = int(y0); y < h && y < y1; ++y) {
         const float wy = float(std::min(y + 1.0, y1) - std::max(double(y), y0));
-        const uint32_t* row = ASource.GetScanline(y);
+        const uint32_t* row = source + size_t(y) * size_t(w);
         float* a = acc.data();
         for (int x = 0; x < w; ++x, a += 4) {
           const uint32_t p = row[x];
@@ -102,8 +97,6 @@ void Resample(const TvxBitmap& ASource, int AWidth, int AHeight, TvxBitmap& AInt
   for (std::thread& t : helpers) t.join();
   AInto.AdoptPixels(std::move(pixels), AWidth, AHeight);
 }
-
-}  // namespace
 
 const TClassInfo& TvxImageViewer::StaticClassInfo() { return ClassInfoOf<TvxImageViewer>("TvxImageViewer"); }
 
@@ -209,7 +202,7 @@ TvxBitmap* TvxImageViewer::ShownBitmap() {
   const int w = side(FBitmap->Width()), h = side(FBitmap->Height());
   if (!FReduced || FReduced->Width() != w || FReduced->Height() != h) {
     auto reduced = std::make_unique<TvxBitmap>(1, 1);
-    Resample(*FBitmap, w, h, *reduced);
+    ReduceBitmap(*FBitmap, w, h, *reduced);
     FReduced = std::move(reduced);
   }
   return FReduced.get();

@@ -11,6 +11,11 @@
 
 class TvxViewerPicture;
 
+// The picture averaged down to AWidth x AHeight (each no larger than the picture's): every new pixel is the mean of
+// the source area it covers, partly covered pixels weighted by their share; premultiplied channels average exactly.
+// Large pictures are made on several threads; any thread may ask, the picture read only.
+void ReduceBitmap(const TvxBitmap& ASource, int AWidth, int AHeight, TvxBitmap& AInto);
+
 class TvxImageViewer : public TvxScrollBox {
   DECLARE_CLASS(TvxImageViewer, TvxScrollBox)
   static void DescribeClass(TClassBuilder<TvxImageViewer>& c);
@@ -19,6 +24,9 @@ class TvxImageViewer : public TvxScrollBox {
   // BitmapScale is kept within these.
   static constexpr float MinBitmapScale = 0.001f;
   static constexpr float MaxBitmapScale = 1000.0f;
+  // Below this scale the picture is drawn from a copy made at the scale: drawing pictures smaller than that straight
+  // takes a costly smoothing filter over the whole shown area at every frame.
+  static constexpr float ReducedBelow = 0.75f;
 
   explicit TvxImageViewer(TComponent* AOwner);
 
