@@ -464,6 +464,13 @@ void BM_OursMemoryAfterDialog(benchmark::State& State) {
   ShowCameraPhoto();
   Main->Show();
   PumpEvents();
+  // What the dialog held while open and holds once closed, against Before.
+  const auto close = [](TfrmExport* Dialog, long Before, const std::string& Key) {
+    HeldMb[Key + "/open"] = double(StatusKb("VmRSS:") - Before) / 1024;
+    Dialog->Free();
+    PumpEvents();
+    HeldMb[Key + "/closed"] = double(StatusKb("VmRSS:") - Before) / 1024;
+  };
   for (auto _ : State) {
     const long before = StatusKb("VmRSS:");
     TfrmExport* dialog = OpenDialog(8192, true);
@@ -476,12 +483,7 @@ void BM_OursMemoryAfterDialog(benchmark::State& State) {
       TChooserAnswer answer(file);
       dialog->btnSaveClick(dialog);
     }
-    const long open = StatusKb("VmRSS:");
-    dialog->Free();
-    PumpEvents();
-    const long closed = StatusKb("VmRSS:");
-    HeldMb["saves/open"] = double(open - before) / 1024;
-    HeldMb["saves/closed"] = double(closed - before) / 1024;
+    close(dialog, before, "saves");
 
     auto* list = Main->Component<TvxImageListBox>("ImageList");
     list->Clear();
@@ -499,13 +501,7 @@ void BM_OursMemoryAfterDialog(benchmark::State& State) {
     std::filesystem::remove_all(out);
     dialog->Component<TvxTextBox>("textDestFolder")->SetText(Utf8ToUtf16(out.string()));
     dialog->btnStartClick(dialog);
-    const long batchOpen = StatusKb("VmRSS:");
-    dialog->Free();
-    PumpEvents();
-    const long batchClosed = StatusKb("VmRSS:");
-
-    HeldMb["batch/open"] = double(batchOpen - beforeBatch) / 1024;
-    HeldMb["batch/closed"] = double(batchClosed - beforeBatch) / 1024;
+    close(dialog, beforeBatch, "batch");
     State.SetIterationTime(1);
   }
 }
