@@ -871,7 +871,7 @@ TEST(MainDocumentProgram, Save_WritesTheStartDocumentUnderTheNameTyped) {
   Xdotool({"windowfocus", "--sync", chooser});
   Xdotool({"key", "ctrl+a"});
   Xdotool({"type", "--delay", "40", (dir / "look").string()});
-  testsupport::RunLoopFor(300);
+  testsupport::RunLoopAfterInput(300);
   Xdotool({"key", "Return"});
   const auto written = dir / "look.lmtp";
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return std::filesystem::exists(written); }, 15000));
