@@ -375,7 +375,11 @@ TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_TakesThe
     }
     ASSERT_TRUE(RunLoopUntil([&] { return answer.Done(); })) << "no chooser";
     EXPECT_EQ(answer.Over, Form->Window().NativeId()) << "the chooser is not shown over the button's window";
-    RunLoopFor(100);
+    // A colour chosen arrives once the chooser's own loop has ended; one left unchanged is given time to go wrong.
+    if (c.Changes)
+      RunLoopUntil([&] { return compound->Color() == ColorToString(answer.Held); });
+    else
+      RunLoopFor(100);
     if (c.Changes) {
       EXPECT_NE(answer.Held, StringToColor(before));
       EXPECT_EQ(compound->Color(), ColorToString(answer.Held));
