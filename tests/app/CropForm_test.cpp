@@ -229,9 +229,9 @@ TEST_F(CropForm, WorkedWithThePointer_TheFrameStoresOnRelease_TheGripResizes_The
   auto drag = [&](TvxVisualObject* O, float X, float Y, int DX, int DY) {
     const auto p = screen(O, X, Y);
     Xdotool({"mousemove", p[0], p[1]});
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
     Xdotool({"mousedown", "1"});
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
     for (int step = 1; step <= 4; ++step) {
       Xdotool({"mousemove", std::to_string(std::stoi(p[0]) + DX * step / 4),
                std::to_string(std::stoi(p[1]) + DY * step / 4)});
@@ -266,7 +266,7 @@ TEST_F(CropForm, WorkedWithThePointer_TheFrameStoresOnRelease_TheGripResizes_The
   testsupport::PauseBeyondDoubleClick();
   const auto p = screen(close, close->Width() / 2, close->Height() / 2);
   Xdotool({"mousemove", p[0], p[1]});
-  RunLoopFor(60);
+  testsupport::RunLoopAfterInput(60);
   Xdotool({"click", "1"});
   ASSERT_TRUE(RunLoopUntil([&] { return !Form->Visible(); }));
   ASSERT_TRUE(ShowAndSettle());
@@ -478,7 +478,7 @@ TEST(CropProgram, TheFrameDraggedInTheCropWindow_CropsThePictureOnTheCard) {
   const std::vector<int> c = origin(cropping);
   const int gx = c[0] + 400, gy = c[1] + 330;
   Xdotool({"mousemove", std::to_string(gx), std::to_string(gy)});
-  testsupport::RunLoopFor(100);
+  testsupport::RunLoopAfterInput(100);
   Xdotool({"mousedown", "1"});
   for (int step = 1; step <= 5; ++step) {
     testsupport::RunLoopFor(60);

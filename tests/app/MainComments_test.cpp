@@ -580,7 +580,7 @@ bool AnswerTick(unsigned) {
     Xdotool({"windowfocus", "--sync", dialog});
     for (const auto& step : a->Steps) {
       Xdotool(step);
-      RunLoopFor(300);
+      testsupport::RunLoopAfterInput(300);
     }
     a->Done = true;
   }
@@ -641,16 +641,16 @@ class MainCommentsWindow : public ::testing::Test {
   void MoveTo(float X, float Y) {
     const TvxPoint p = Screen(X, Y);
     Xdotool({"mousemove", std::to_string(int(std::lround(p.X))), std::to_string(int(std::lround(p.Y)))});
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
   }
   // A left press at a scene pixel, moves in steps to another, and the release there.
   void Drag(TvxPoint From, TvxPoint To) {
     MoveTo(From.X, From.Y);
     Xdotool({"mousedown", "1"});
-    RunLoopFor(100);
+    testsupport::RunLoopAfterInput(100);
     for (int i = 1; i <= 5; ++i) MoveTo(From.X + (To.X - From.X) * i / 5, From.Y + (To.Y - From.Y) * i / 5);
     Xdotool({"mouseup", "1"});
-    RunLoopFor(100);
+    testsupport::RunLoopAfterInput(100);
     testsupport::PauseBeyondDoubleClick();
   }
   // Opens a dialog with a click on Control and answers it with Steps; true once it was answered.

@@ -732,10 +732,14 @@ TEST_F(MainDocument, CommentsHoldingHugePictures_LoadReducedToTheCard_InLittleMe
   TfrmMain* form = Read();
   auto& card = *form->Component<TvxRectangle>("Preview");
   const int before = card.GetChildrenCount();
-  const auto start = std::chrono::steady_clock::now();
+  // The process's own work, its threads' included, which a busy machine does not add to: a whole picture decoded
+  // and drawn took a minute.
+  const auto start = testsupport::ProcessCpuTime();
   const std::int64_t taken = imagetest::BytesAllocatedDuring([&] { Load(*form, document); });
-  // Sanitizers and a busy machine slow it several times; a whole picture decoded and drawn took a minute.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  const auto spent = testsupport::ProcessCpuTime() - start;
+  std::printf("two pictures of 8192 x 8192 loaded in %.0f ms of the process's work\n",
+              std::chrono::duration<double, std::milli>(spent).count());
+  EXPECT_LT(spent, std::chrono::seconds(3) * testsupport::SanitizedSlowdown);
   if (taken >= 0) {
     EXPECT_LT(taken, std::int64_t(96) << 20);
   }
@@ -757,13 +761,19 @@ TEST_F(MainDocument, CommentsHoldingHugePictures_LoadReducedToTheCard_InLittleMe
   }
 }
 
-// A document of many comments loads in time linear in their number (eight times as many take about eight times as
+// A document of many comments loads in work linear in their number (eight times as many take about eight times as
 // long; a repaint of the card for each comment, and its owner telling every comment of each new one, made it thirty):
-// the card takes them under one update lock and is repainted once.
+// the card takes them under one update lock and is repainted once, and the owner's walks visit each comment a
+// bounded number of times. Both are counted, not timed, so a busy machine cannot fail the test; the thread's own
+// time is printed beside them.
 TEST_F(MainDocument, ManyComments_LoadInTimeLinearInTheirNumber_AndTheCardShowsThemAll) {
   const std::string comment = HexEncode("object TvxText\n  Position.Point = '(100,100)'\n  Width = 40\n  Height = 20\n"
                                         "  Text = 'x'\nend\n");
-  const auto loadTime = [&](int ACount) {
+  struct TWork {
+    uint64_t Visits = 0;
+    double CpuMs = 0;
+  };
+  const auto load = [&](int ACount) {
     std::string document = StartDocument + std::string("count=") + std::to_string(ACount) + "\n";
     for (int i = 0; i < ACount; ++i) document += "item" + std::to_string(i) + "=" + comment + "\n";
     TStringList lines;
@@ -776,9 +786,12 @@ TEST_F(MainDocument, ManyComments_LoadInTimeLinearInTheirNumber_AndTheCardShowsT
     const int children = card.GetChildrenCount();
     layer.PaintScene();
     const size_t queuedBefore = layer.QueuedRects().size();
+    TWork work;
+    const uint64_t visitsBefore = TComponent::ListenerVisits();
     const auto start = testsupport::ThreadCpuTime();
     form->ReadDocument(lines);
-    const auto spent = testsupport::ThreadCpuTime() - start;
+    work.CpuMs = std::chrono::duration<double, std::milli>(testsupport::ThreadCpuTime() - start).count();
+    work.Visits = TComponent::ListenerVisits() - visitsBefore;
     EXPECT_EQ(card.GetChildrenCount(), children + ACount);
     // A few repaints of the card, not some for each comment, and they cover the comments (taken before anything
     // else is asked of them).
@@ -789,12 +802,13 @@ TEST_F(MainDocument, ManyComments_LoadInTimeLinearInTheirNumber_AndTheCardShowsT
     EXPECT_TRUE(std::any_of(queued.begin(), queued.end(), [&](const TvxRect& R) {
       return R.Left <= last.Left && R.Top <= last.Top && R.Right >= last.Right && R.Bottom >= last.Bottom;
     }));
-    return double(spent.count());
+    return work;
   };
-  // The least of two loads each: the bound must hold on a busy machine.
-  const double small = std::min(loadTime(1000), loadTime(1000)), large = std::min(loadTime(8000), loadTime(8000));
-  std::printf("1000 comments: %.0f ms, 8000: %.0f ms (%.1fx)\n", small / 1e6, large / 1e6, large / small);
-  EXPECT_LT(large, 12 * small);
+  const TWork small = load(1000), large = load(8000);
+  std::printf("1000 comments: %llu visits, %.0f ms; 8000: %llu visits, %.0f ms\n",
+              static_cast<unsigned long long>(small.Visits), small.CpuMs,
+              static_cast<unsigned long long>(large.Visits), large.CpuMs);
+  EXPECT_LT(large.Visits, 10 * small.Visits);
 }
 
 // The program itself: "Save..." asks for a name in the desktop's chooser and writes the document there, the
@@ -857,7 +871,7 @@ TEST(MainDocumentProgram, Save_WritesTheStartDocumentUnderTheNameTyped) {
   Xdotool({"windowfocus", "--sync", chooser});
   Xdotool({"key", "ctrl+a"});
   Xdotool({"type", "--delay", "40", (dir / "look").string()});
-  testsupport::RunLoopFor(300);
+  testsupport::RunLoopAfterInput(300);
   Xdotool({"key", "Return"});
   const auto written = dir / "look.lmtp";
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return std::filesystem::exists(written); }, 15000));

@@ -109,7 +109,7 @@ TEST(MainProgramPictures, PicturesDroppedAndChosen_ReachTheListAndTheSelectedOne
   for (const std::string& path : {small, third}) {
     const auto add = main.At(35, 30);
     Xdotool({"mousemove", add[0], add[1]});
-    RunLoopFor(100);
+    testsupport::RunLoopAfterInput(100);
     Xdotool({"click", "1"});
     // The chooser: a window of the program other than the main one and larger than a hint.
     uint64_t chooser = 0;
@@ -125,9 +125,9 @@ TEST(MainProgramPictures, PicturesDroppedAndChosen_ReachTheListAndTheSelectedOne
     RunLoopFor(1000);
     Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
     Xdotool({"key", "ctrl+l"});
-    RunLoopFor(1000);
+    testsupport::RunLoopAfterInput(1000);
     Xdotool({"type", "--delay", "40", path});
-    RunLoopFor(500);
+    testsupport::RunLoopAfterInput(500);
     Xdotool({"key", "Return"});
     if (!RunLoopUntil(
             [&] {
@@ -155,7 +155,7 @@ TEST(MainProgramPictures, PicturesDroppedAndChosen_ReachTheListAndTheSelectedOne
   // The small one, clicked, shows at its own size in the middle of the card: far smaller than the fitted one.
   const auto second = main.At(75, 214);
   Xdotool({"mousemove", second[0], second[1]});
-  RunLoopFor(100);
+  testsupport::RunLoopAfterInput(100);
   Xdotool({"click", "1"});
   const Screenshot shown = testsupport::GrabWindowUntilPasses(
       main.Id,

@@ -59,7 +59,7 @@ TEST_F(MainViewWindow, AShiftDragTurnsTheCamera_TheWheelMovesIt_AndResetCameraTu
   EXPECT_TRUE(RunLoopUntil([&] { return std::abs(camera.Y() + 9.6f) < 1e-4f; })) << camera.Y();
   MoveTo(ScenePoint(middle.Left / 2, middle.Top + 100));
   Xdotool({"click", "4"});
-  RunLoopFor(300);
+  testsupport::RunLoopAfterInput(300);
   EXPECT_NEAR(camera.Y(), -9.6f, 1e-4f);
 
   // "Reset Camera": the front view again, at the distance the wheel left.

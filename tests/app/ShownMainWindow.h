@@ -127,7 +127,7 @@ class ShownMainWindow : public ::testing::Test {
   static std::string I(float V) { return std::to_string(int(V)); }
   void MoveTo(const TvxPoint& P) {
     Xdotool({"mousemove", I(P.X), I(P.Y)});
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
   }
   void Click(const TvxPoint& P) {
     MoveTo(P);

@@ -13,6 +13,14 @@ inline std::chrono::nanoseconds ThreadCpuTime() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+// The same for the whole process, every thread's work added: for work the code under test hands to threads of its
+// own.
+inline std::chrono::nanoseconds ProcessCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // How many times slower the code under test runs in the sanitizers' build than in the program a user runs: a bound
 // on processor time stated for the program is this many times as large there.
 #if defined(__SANITIZE_ADDRESS__)

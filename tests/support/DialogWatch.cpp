@@ -36,6 +36,7 @@ int DialogWatch::Poll(void* Data) {
 void FocusDialog(GtkWidget* Dialog, int SettleMs) {
   RunLoopFor(SettleMs);
   Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(Dialog)))});
+  RunLoopAfterInput(0);
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #include <glib-unix.h>
 #include <glib.h>
 #include <gtest/gtest-spi.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,6 +60,32 @@ bool RunLoopUntil(const std::function<bool()>& Done, int TimeoutMs) {
 
 void RunLoopFor(int Ms) {
   RunLoopUntil([] { return false; }, Ms);
+}
+
+bool RunLoopAfterInput(int Ms, int TimeoutMs) {
+  // A property changed on a window of our own comes back as an event behind everything the display sent before
+  // the change; the event queue hands events on in order, a held pointer motion before any later event.
+  static int Seen = 0;
+  static GdkAtom Mark = gdk_atom_intern_static_string("LUMI_TEST_INPUT_MARK");
+  static GtkWidget* Marker = [] {
+    GtkWidget* W = gtk_invisible_new();
+    gtk_widget_add_events(W, GDK_PROPERTY_CHANGE_MASK);
+    gtk_widget_realize(W);
+    g_signal_connect(W, "property-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventProperty* E, gpointer) {
+                       if (E->atom == Mark) ++Seen;
+                       return gboolean(TRUE);
+                     }),
+                     nullptr);
+    return W;
+  }();
+  const int Awaited = Seen + 1;
+  static const guchar Byte = 1;
+  gdk_property_change(gtk_widget_get_window(Marker), Mark, gdk_atom_intern_static_string("INTEGER"), 8,
+                      GDK_PROP_MODE_REPLACE, &Byte, 1);
+  gdk_display_flush(gtk_widget_get_display(Marker));
+  const bool Through = RunLoopUntil([&] { return Seen >= Awaited; }, TimeoutMs);
+  RunLoopFor(Ms);
+  return Through;
 }
 
 namespace {

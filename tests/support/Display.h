@@ -18,6 +18,10 @@ bool OpenTestDisplayOrAbort();
 bool RunLoopUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
 // Runs the event loop for a while, for events that should not come.
 void RunLoopFor(int Ms);
+// Runs the event loop until what other programs did to the display before now (xdotool's input, once it has
+// ended) has reached this process's handlers, however busy the machine, then for Ms more, for what those handlers
+// leave to the loop. False when the display's events did not come through within TimeoutMs.
+bool RunLoopAfterInput(int Ms, int TimeoutMs = 10000);
 // Lets GTK's double-click time (400 ms, the test display keeps the defaults) pass, so that the next click on the
 // same spot is a click of its own and not the second half of a double click.
 inline void PauseBeyondDoubleClick() { RunLoopFor(450); }

@@ -28,6 +28,7 @@
 #include "controls/PathButton.h"
 #include "controls/PopupBox.h"
 #include "model/Registry.h"
+#include "support/CpuClock.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
 #include "visual/Image.h"
@@ -436,7 +437,10 @@ TEST(EngineShutdown, EndsCleanlyWithARunningAnimationAndLoadersWaitingForTheLoop
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST(EngineShutdown, EndsWithinASecondWhileTwentyLoadersStillDecodeBigPictures) {
+// Shutdown waits a bounded while for the loads running, never for those still queued: the process's work while it
+// shuts down (every thread's, which a busy machine does not add to) stays within the pictures being decoded, not
+// the twenty, and the wall clock bounds only a hang.
+TEST(EngineShutdown, EndsWithoutWaitingForTheQueuedLoads_WhileLoadersStillDecodeBigPictures) {
   testsupport::TempDir Dir;
   const std::string File = (Dir / "big.jpg").string();
   EXPECT_EXIT(
@@ -447,6 +451,12 @@ TEST(EngineShutdown, EndsWithinASecondWhileTwentyLoadersStillDecodeBigPictures) 
           B.Clear(0xFF808040);
           B.SaveToFile(File);
         }
+        // What one picture takes to decode, here.
+        const auto DecodeStart = testsupport::ProcessCpuTime();
+        TvxBitmap(0, 0).LoadFromFile(File);
+        const auto OneDecode = testsupport::ProcessCpuTime() - DecodeStart;
+        // Two loaders whatever the cores: the other eighteen loads wait in the queue.
+        TvxImageThread::SetPoolSize(2);
         std::vector<TvxImage*> Images;
         for (int I = 0; I < 20; ++I) {
           Images.push_back(new TvxImage(nullptr));
@@ -456,9 +466,17 @@ TEST(EngineShutdown, EndsWithinASecondWhileTwentyLoadersStillDecodeBigPictures) 
         // As clearing the list does: the pictures go while their loaders decode.
         for (TvxImage* I : Images) I->Free();
         const auto Start = std::chrono::steady_clock::now();
+        const auto StartCpu = testsupport::ProcessCpuTime();
         FinalizeVectorEngine();
         const auto Took = std::chrono::steady_clock::now() - Start;
-        std::exit(Took < std::chrono::milliseconds(1500) ? 0 : 1);
+        const auto Worked = testsupport::ProcessCpuTime() - StartCpu;
+        std::fprintf(stderr, "one decode %.0f ms; shutdown %.0f ms, the process's work meanwhile %.0f ms\n",
+                     std::chrono::duration<double, std::milli>(OneDecode).count(),
+                     std::chrono::duration<double, std::milli>(Took).count(),
+                     std::chrono::duration<double, std::milli>(Worked).count());
+        // The two pictures being decoded, twice over for loaders sharing the cores, and the rest of the shutdown.
+        if (Worked > 8 * OneDecode) std::exit(1);
+        std::exit(Took < std::chrono::seconds(30) ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -124,7 +124,7 @@ class ObjectLayerWindow : public ::testing::Test {
   void MoveTo(float X, float Y) {
     const TvxPoint s = Scene->LocalToScreen({X, Y});
     ASSERT_EQ(Xdotool({"mousemove", std::to_string(int(s.X)), std::to_string(int(s.Y))}), 0);
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
   }
   void Save(const testsupport::Screenshot& S, const std::string& AName) {
     if (S.Width == 0) return;

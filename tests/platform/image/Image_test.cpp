@@ -13,6 +13,7 @@
 #include <thread>
 #include <tuple>
 
+#include "support/CpuClock.h"
 #include "support/ImageTestUtil.h"
 #include "support/LargePng.h"
 
@@ -503,12 +504,12 @@ TEST_P(PictureBombs, AreAnsweredQuicklyInLittleMemory) {
                         {"DecodeSize", [&] { return (Header = plat::image::DecodeSize(Data)) != Size{}; }}};
   for (const Call& Each : Calls) {
     bool Ok = false;
-    const auto Start = std::chrono::steady_clock::now();
+    // The process's own work, its page-feeding thread's included: a busy machine does not add to it. The bound
+    // leaves room for the sanitizers, not for touching a gigabyte (tens of seconds here).
+    const auto Start = testsupport::ProcessCpuTime();
     const std::int64_t Taken = BytesAllocatedDuring([&] { Ok = Each.Run(); });
-    const auto Spent = std::chrono::steady_clock::now() - Start;
-    // Sanitizers and a busy machine slow everything several times: the bound leaves room for that, not for
-    // touching a gigabyte (tens of seconds here).
-    EXPECT_LT(Spent, std::chrono::milliseconds(1000)) << Each.What;
+    const auto Spent = testsupport::ProcessCpuTime() - Start;
+    EXPECT_LT(Spent, std::chrono::milliseconds(250) * testsupport::SanitizedSlowdown) << Each.What;
     if (Taken >= 0) {
       EXPECT_LT(Taken, 64 << 20) << Each.What;
     }
@@ -644,9 +645,10 @@ TEST(DecodeFileSize, ReadsOnlyTheHeaderOfABigFile) {
     WriteFile(Path, Encoded(Type));
     ASSERT_EQ(::truncate(Path.c_str(), off_t(1) << 30), 0);
     Size Got;
-    const auto Start = std::chrono::steady_clock::now();
+    const auto Start = testsupport::ProcessCpuTime();
     const std::int64_t Taken = BytesAllocatedDuring([&] { Got = plat::image::DecodeFileSize(Path); });
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(1000)) << int(Type);
+    EXPECT_LT(testsupport::ProcessCpuTime() - Start, std::chrono::milliseconds(250) * testsupport::SanitizedSlowdown)
+        << int(Type);
     EXPECT_EQ(Got, (Size{48, 32})) << int(Type);
     if (Taken >= 0) {
       EXPECT_LT(Taken, 32 << 20) << int(Type);

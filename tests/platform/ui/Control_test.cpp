@@ -246,7 +246,7 @@ class FileDrop : public UiFixture {
     for (int Step = 1; Step <= 12; ++Step) {
       const int PX = SX + int((To.X - SX) * Step / 12), PY = SY + int((To.Y - SY) * Step / 12);
       ASSERT_EQ(Xdotool({"mousemove", std::to_string(PX), std::to_string(PY)}), 0);
-      RunLoopFor(40);
+      testsupport::RunLoopAfterInput(40);
     }
   }
 
@@ -289,7 +289,7 @@ TEST_F(FileDrop, ADragThatLeavesWithoutDroppingEndsWithALeave) {
   ASSERT_EQ(Xdotool({"mousemove", "--sync", "700", "500"}), 0);
   ASSERT_TRUE(RunLoopUntil([&] { return Client.Count("drag leave") == 1; }));
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-  RunLoopFor(200);
+  testsupport::RunLoopAfterInput(200);
   EXPECT_EQ(Client.Count("drop"), 0u);
 }
 

@@ -129,7 +129,7 @@ TEST_F(UiFixture, LostGrab_EndsThePressAsAReleaseAtTheLastPlace) {
   EXPECT_EQ(Client.Mouse.back().Y, 40);
   EXPECT_FALSE(Client.Mouse.back().ShiftState & plat::ui::LeftButton);
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-  RunLoopFor(100);
+  testsupport::RunLoopAfterInput(100);
   Other.Ctl.SetCapture(false);
   EXPECT_EQ(Client.Count("up"), 1u);  // the late release went to the other window
 }

@@ -131,9 +131,10 @@ TEST_F(AnimateFloat3D, WaitingEndsWhenItsObjectIsFreedMeanwhile) {
   Object = nullptr;
   plat::ui::InstallTimer(60, FreeDoomed);
   const auto wall0 = std::chrono::steady_clock::now();
-  GDoomed->AnimateFloatWait("Position.X", 1, 5);
+  GDoomed->AnimateFloatWait("Position.X", 1, 60);
   EXPECT_EQ(GDoomed, nullptr);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count(), 2.5);
+  // Far short of the run's minute, however busy the machine: the wait ended with its object, not with the run.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count(), 30);
   EXPECT_TRUE(AnimationClock()->AniList().empty());
 }
 

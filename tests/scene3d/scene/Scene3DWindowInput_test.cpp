@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,15 +131,22 @@ class Scene3DWindowInput : public ::testing::Test {
   std::string SY(double Y) const { return std::to_string(int(Scene->LocalToScreen({0, float(Y)}).Y)); }
   void MoveTo(double X, double Y) {
     ASSERT_EQ(Xdotool({"mousemove", SX(X), SY(Y)}), 0);
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
   }
   void Focus() {
     Xdotool({"windowfocus", "--sync", std::to_string(Form->Window().NativeId())});
-    RunLoopFor(50);
+    testsupport::RunLoopAfterInput(50);
   }
   testsupport::Screenshot Shot(const std::string& AName) {
     RunLoopUntil([&] { return false; }, 150);
-    testsupport::Screenshot s = testsupport::GrabWindow(Form->Window().NativeId());
+    return Saved(testsupport::GrabWindow(Form->Window().NativeId()), AName);
+  }
+  // Screenshots until Check passes (the window shows a change in its own time), the last one saved.
+  testsupport::Screenshot ShotWhen(const std::string& AName,
+                                   const std::function<void(const testsupport::Screenshot&)>& Check) {
+    return Saved(testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), Check), AName);
+  }
+  testsupport::Screenshot Saved(testsupport::Screenshot s, const std::string& AName) {
     if (s.Width > 0) {
       plat::image::Picture p;
       p.Width = s.Width;
@@ -241,7 +249,7 @@ TEST_F(Scene3DWindowInput, PressesReleasesClicksAndWheelTurnsReachTheRightObject
       }
       std::vector<std::string> args = c;
       ASSERT_EQ(Xdotool(args), 0);
-      RunLoopFor(60);
+      testsupport::RunLoopAfterInput(60);
     }
     ASSERT_TRUE(RunLoopUntil([&] { return Logged(s.Until); }));
     RunLoopFor(100);
@@ -279,11 +287,12 @@ TEST_F(Scene3DWindowInput, TabAndShiftTabWalkTheFocus_KeysReachIt_AndTheFocusSho
   key("shift+Tab", b);
   // The focused plane shows white, the others their colours.
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->PaintCount() > 0; }));
-  const testsupport::Screenshot shot = Shot("focus-on-b");
-  ASSERT_EQ(shot.Width, W);
-  EXPECT_EQ(shot.Pixels[size_t(50) * W + 50] & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(shot.Pixels[size_t(50) * W + 150] & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(shot.Pixels[size_t(50) * W + 250] & 0xFFFFFF, 0x00FF00u);
+  ShotWhen("focus-on-b", [](const testsupport::Screenshot& shot) {
+    ASSERT_EQ(shot.Width, W);
+    EXPECT_EQ(shot.Pixels[size_t(50) * W + 50] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shot.Pixels[size_t(50) * W + 150] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(shot.Pixels[size_t(50) * W + 250] & 0xFFFFFF, 0x00FF00u);
+  });
 
   Log.clear();
   ASSERT_EQ(Xdotool({"key", "a", "ctrl+c", "super+v"}), 0);
@@ -320,10 +329,10 @@ TEST_F(Scene3DWindowInput, AnObjectDraggedOntoAnotherIsDroppedThere_AndTheWindow
   MoveTo(250, 150);
   Log.clear();
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
-  RunLoopFor(50);
+  testsupport::RunLoopAfterInput(50);
   for (int step = 1; step <= 4; ++step) {
     ASSERT_EQ(Xdotool({"mousemove", std::to_string(Left + 250 + step * 10), std::to_string(Top + 150 + step * 5)}), 0);
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
   }
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
   ASSERT_TRUE(RunLoopUntil([&] { return Form->Left() == Left + 40 && Form->Top() == Top + 20; }));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,8 +133,15 @@ class Scene3DWindow : public ::testing::Test {
     }));
     RunLoopFor(100);
   }
+  // Screenshots until Check passes (the window shows a frame in its own time), the last one saved.
+  testsupport::Screenshot ShotWhen(const std::string& AName,
+                                   const std::function<void(const testsupport::Screenshot&)>& Check) {
+    return Saved(testsupport::GrabWindowUntilPasses(Form->Window().NativeId(), Check), AName);
+  }
   testsupport::Screenshot Shot(const std::string& AName) {
-    testsupport::Screenshot s = testsupport::GrabWindow(Form->Window().NativeId());
+    return Saved(testsupport::GrabWindow(Form->Window().NativeId()), AName);
+  }
+  testsupport::Screenshot Saved(testsupport::Screenshot s, const std::string& AName) {
     if (s.Width > 0) {
       plat::image::Picture p;
       p.Width = s.Width;
@@ -197,17 +205,16 @@ TEST_F(Scene3DWindow, ARedScreenPlaneShowsExactlyOnBlack_BeforeAndAfterTheWindow
       }
     EXPECT_EQ(wrong, 0);
   };
-  exactly(Shot("red-plane"), W, H);
+  ShotWhen("red-plane", [&](const testsupport::Screenshot& S) { exactly(S, W, H); });
 
   const int paints = Scene->PaintCount();
   Form->SetBounds(Form->Left(), Form->Top(), 480, 150);
   ASSERT_TRUE(RunLoopUntil([&] {
     return Scene->GetCanvas()->Width() == 480 && Scene->GetCanvas()->Height() == 150 && Scene->PaintCount() > paints;
   }));
-  RunLoopFor(100);
   EXPECT_EQ(Scene->Width(), 480);
   EXPECT_EQ(Scene->Height(), 150);
-  exactly(Shot("red-plane-resized"), 480, 150);
+  ShotWhen("red-plane-resized", [&](const testsupport::Screenshot& S) { exactly(S, 480, 150); });
 }
 
 // A scene not aligned to the client area sits at its bounds on the form, its frame drawn there alone, and moves and
@@ -226,15 +233,15 @@ TEST_F(Scene3DWindow, ASceneSitsAtItsBoundsOnTheForm_OrFillsItWhenClientAligned)
       return Scene->GetCanvas() && Scene->GetCanvas()->Width() == AW && Scene->GetCanvas()->Height() == AH &&
              Scene->PaintCount() > paints;
     }));
-    RunLoopFor(100);
-    const testsupport::Screenshot shot = Shot(AName);
-    ASSERT_EQ(shot.Width, W);
-    int wrong = 0;
-    for (int y = 0; y < shot.Height; ++y)
-      for (int x = 0; x < shot.Width; ++x)
-        wrong += ((shot.Pixels[size_t(y) * shot.Width + x] & 0xFFFFFF) == 0xFF0000u) !=
-                 (x >= L && x < L + AW && y >= T && y < T + AH);
-    EXPECT_EQ(wrong, 0) << AName;
+    ShotWhen(AName, [&](const testsupport::Screenshot& shot) {
+      ASSERT_EQ(shot.Width, W);
+      int wrong = 0;
+      for (int y = 0; y < shot.Height; ++y)
+        for (int x = 0; x < shot.Width; ++x)
+          wrong += ((shot.Pixels[size_t(y) * shot.Width + x] & 0xFFFFFF) == 0xFF0000u) !=
+                   (x >= L && x < L + AW && y >= T && y < T + AH);
+      EXPECT_EQ(wrong, 0) << AName;
+    });
     EXPECT_EQ(Scene->Width(), AW);
     EXPECT_EQ(Scene->Height(), AH);
   };
@@ -262,8 +269,7 @@ TEST_F(Scene3DWindow, AResizedWindowSeesThroughTheCameraWithItsNewAspect) {
   cube->SetHeight(4);
   cube->SetDepth(4);
   ShowAndSettle();
-  const auto box = [&](const std::string& AName) {
-    const testsupport::Screenshot s = Shot(AName);
+  const auto box = [&](const testsupport::Screenshot& s) {
     int left = s.Width, top = s.Height, right = -1, bottom = -1;
     for (int y = 0; y < s.Height; ++y)
       for (int x = 0; x < s.Width; ++x)
@@ -275,16 +281,20 @@ TEST_F(Scene3DWindow, AResizedWindowSeesThroughTheCameraWithItsNewAspect) {
         }
     return std::array<int, 4>{left, top, right + 1, bottom + 1};
   };
-  const auto before = box("aspect-wide");
-  EXPECT_NEAR(before[2] - before[0], before[3] - before[1], 1);
-  EXPECT_NEAR((before[0] + before[2]) / 2.0, W / 2.0, 1);
+  std::array<int, 4> before{}, after{};
+  ShotWhen("aspect-wide", [&](const testsupport::Screenshot& s) {
+    before = box(s);
+    EXPECT_NEAR(before[2] - before[0], before[3] - before[1], 1);
+    EXPECT_NEAR((before[0] + before[2]) / 2.0, W / 2.0, 1);
+  });
   const int paints = Scene->PaintCount();
   Form->SetBounds(Form->Left(), Form->Top(), 150, 300);
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->GetCanvas()->Width() == 150 && Scene->PaintCount() > paints; }));
-  RunLoopFor(100);
-  const auto after = box("aspect-tall");
-  EXPECT_NEAR(after[2] - after[0], after[3] - after[1], 1);
-  EXPECT_NEAR((after[1] + after[3]) / 2.0, 150, 1);
+  ShotWhen("aspect-tall", [&](const testsupport::Screenshot& s) {
+    after = box(s);
+    EXPECT_NEAR(after[2] - after[0], after[3] - after[1], 1);
+    EXPECT_NEAR((after[1] + after[3]) / 2.0, 150, 1);
+  });
   // The same vertical field of view: the face keeps its height relative to the window's.
   EXPECT_NEAR(double(after[3] - after[1]) / 300, double(before[3] - before[1]) / H, 0.02);
 }
@@ -304,16 +314,19 @@ TEST_F(Scene3DWindow, TheWindowShowsWhatTheSameSceneRendersWithoutAWindow_Opaque
     Scene->SetTransparency(c.Transparency);
     BuildSample(*Scene);
     ShowAndSettle();
-    const testsupport::Screenshot shot = Shot(std::string("sample-") + c.Name);
+    // The cube and planes are really there: the pixel at the cube's centre is neither the background nor black.
+    const testsupport::Screenshot shot = ShotWhen(std::string("sample-") + c.Name, [](const testsupport::Screenshot& S) {
+      ASSERT_EQ(S.Width, W);
+      ASSERT_EQ(S.Height, H);
+      const uint32_t centre = S.Pixels[size_t(H / 2) * W + W / 2] & 0xFFFFFF;
+      EXPECT_NE(centre, 0x203040u);
+      EXPECT_NE(centre, 0u);
+    });
     ASSERT_EQ(shot.Width, W);
     ASSERT_EQ(shot.Height, H);
     const std::vector<uint32_t> expected = OffScreen(BuildSample, W, H);
     const auto [worst, differ] = Compare(shot, expected);
     EXPECT_EQ(worst, 0) << differ << " pixels differ";
-    // The cube and planes are really there: the pixel at the cube's centre is neither the background nor black.
-    const uint32_t centre = shot.Pixels[size_t(H / 2) * W + W / 2] & 0xFFFFFF;
-    EXPECT_NE(centre, 0x203040u);
-    EXPECT_NE(centre, 0u);
   }
 }
 
@@ -325,8 +338,10 @@ TEST_F(Scene3DWindow, FramesComeOnDemand_OrContinuouslyInRealTime) {
   EXPECT_EQ(Scene->RenderCount(), settled);
   Scene->SetFillColorText("#FF0000FF");
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->RenderCount() > settled; }));
-  RunLoopFor(100);
-  EXPECT_EQ(Shot("blue").Pixels[5] & 0xFFFFFF, 0x0000FFu);
+  ShotWhen("blue", [](const testsupport::Screenshot& S) {
+    ASSERT_GT(S.Pixels.size(), 5u);
+    EXPECT_EQ(S.Pixels[5] & 0xFFFFFF, 0x0000FFu);
+  });
   // Every real-time frame is shown, and no paint renders one of its own meanwhile.
   const int unshown = Scene->RenderCount() - Scene->PaintCount();
   Scene->SetRealTime(true);

@@ -131,11 +131,11 @@ TEST_F(PackWindow, AngleButton_ADragAroundItsCentreTurnsItToAKnownValue_AndItsTh
   // Taken right of the centre, dragged over the upper right to straight above it.
   MoveTo(Knob, 55, 30);
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
-  RunLoopFor(60);
+  testsupport::RunLoopAfterInput(60);
   MoveTo(Knob, 50, 12);
   MoveTo(Knob, 30, 3);
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-  RunLoopFor(100);
+  testsupport::RunLoopAfterInput(100);
   EXPECT_EQ(Knob->Value(), 90);
   EXPECT_EQ(TakeTold(), (std::vector<std::string>{"angle 45", "angle 90"}));
   Shot([&](const testsupport::Screenshot& S) {
@@ -203,7 +203,7 @@ TEST_F(PackWindow, GradientEdit_StopsAddedByClicks_ColouredInTheQuad_TakenAwayBy
 
   MoveTo(edit, 52, 26);
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
-  RunLoopFor(60);
+  testsupport::RunLoopAfterInput(60);
   MoveTo(edit, 52, 50);
   MoveTo(edit, 52, 80);
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);

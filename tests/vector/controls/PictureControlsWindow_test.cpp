@@ -61,26 +61,26 @@ class PictureControlsWindow : public ::testing::Test {
   bool MoveTo(TvxVisualObject* AObject, float X, float Y) {
     const auto p = At(AObject, X, Y);
     const bool ok = Xdotool({"mousemove", p[0], p[1]}) == 0;
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
     return ok;
   }
   bool Click(TvxVisualObject* AObject, float X, float Y) {
     if (!MoveTo(AObject, X, Y) || Xdotool({"click", "1"}) != 0) return false;
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
     return true;
   }
   // Presses at a point of AObject, moves the pointer by (DX, DY) in steps and releases there.
   bool Drag(TvxVisualObject* AObject, float X, float Y, int DX, int DY) {
     const auto p = At(AObject, X, Y);
     if (!MoveTo(AObject, X, Y) || Xdotool({"mousedown", "1"}) != 0) return false;
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
     for (int step = 1; step <= 4; ++step) {
       Xdotool({"mousemove", std::to_string(std::stoi(p[0]) + DX * step / 4),
                std::to_string(std::stoi(p[1]) + DY * step / 4)});
       RunLoopFor(40);
     }
     Xdotool({"mouseup", "1"});
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
     return true;
   }
 

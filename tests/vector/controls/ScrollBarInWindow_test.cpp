@@ -52,7 +52,7 @@ class ScrollBarInWindow : public ::testing::Test {
   void MoveTo(double X, double Y) {
     const TvxPoint p = Scene->LocalToScreen({float(X), float(Y)});
     ASSERT_EQ(Xdotool({"mousemove", std::to_string(int(p.X)), std::to_string(int(p.Y))}), 0);
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
   }
   // The thumb's painted extent down the bar's middle column, window pixels.
   static std::pair<int, int> ThumbIn(const testsupport::Screenshot& shot) {
@@ -101,7 +101,7 @@ TEST_F(ScrollBarInWindow, HeldArrowRepeats_ThumbDrags_WheelScrolls_AndTheWindowS
   ThumbOnScreen(66, -1, 1);
   MoveTo(108, 80);
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
-  RunLoopFor(60);
+  testsupport::RunLoopAfterInput(60);
   MoveTo(108, 101);
   MoveTo(108, 122);
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);

@@ -44,10 +44,13 @@ void Settle(TvxObject* AObject) {
   });
 }
 
-// Runs the main loop for about Ms milliseconds.
-void RunLoop(int Ms) {
+// Runs the main loop for about Ms milliseconds, or until Until says so.
+void RunLoop(int Ms, const std::function<bool()>& Until = {}) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-  while (std::chrono::steady_clock::now() < end) plat::ui::IterateMainLoop(false);
+  while (std::chrono::steady_clock::now() < end && !(Until && Until())) plat::ui::IterateMainLoop(false);
+}
+double MsSince(std::chrono::steady_clock::time_point T) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T).count();
 }
 
 class ScrollBarTest : public ::testing::Test {
@@ -401,18 +404,22 @@ TEST_F(ScrollBarTest, HeldArrow_RepeatsOnTheMainLoop_UntilReleased) {
   bar->SetOrientation(vgVertical);
   bar->SetSmallChange(2);
   int changes = 0;
-  bar->OnChange = [&](TPersistent*) { ++changes; };
+  double repeatedAt = -1;
+  const auto pressed = std::chrono::steady_clock::now();
+  bar->OnChange = [&](TPersistent*) {
+    if (++changes == 2) repeatedAt = MsSince(pressed);
+  };
   auto* down = dynamic_cast<TvxButton*>(Down(8, 195));
   ASSERT_NE(down, nullptr);
   EXPECT_EQ(down, bar->FindResource("bottombutton"));
   EXPECT_TRUE(down->IsPressed());
   EXPECT_EQ(bar->Value(), 2);
-  // Nothing more before the delay has passed.
-  RunLoop(200);
-  EXPECT_EQ(bar->Value(), 2);
-  RunLoop(500);
+  // Repeats come, the first not before the delay has passed (a busy machine only holds them back longer); the
+  // generous wait fails only a repeat that never comes.
+  RunLoop(20000, [&] { return bar->Value() >= 8; });
   const float held = bar->Value();
   EXPECT_GE(held, 8);
+  EXPECT_GE(repeatedAt, 400 - 5) << "a repeat before the delay";
   EXPECT_EQ(changes, int(held / 2));
   Up(8, 195);
   EXPECT_FALSE(down->IsPressed());
@@ -423,7 +430,7 @@ TEST_F(ScrollBarTest, HeldArrow_RepeatsOnTheMainLoop_UntilReleased) {
 
   // The upper arrow steps back the same way.
   Down(8, 5);
-  RunLoop(550);
+  RunLoop(20000, [&] { return bar->Value() < held - 2; });
   Up(8, 5);
   EXPECT_LT(bar->Value(), held - 2);
 }

@@ -67,14 +67,14 @@ class SizeGripWindow : public ::testing::Test {
   // within AWaitMs.
   bool DragFrom(double X, double Y, int DX, int DY, int AWaitMs = 5000) {
     if (Xdotool({"mousemove", SX(X), SY(Y)}) != 0) return false;
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
     const std::string toX = std::to_string(std::stoi(SX(X)) + DX), toY = std::to_string(std::stoi(SY(Y)) + DY);
     if (Xdotool({"mousedown", "1"}) != 0) return false;
-    RunLoopFor(50);
+    testsupport::RunLoopAfterInput(50);
     if (Xdotool({"mousemove", toX, toY}) != 0) return false;
     const bool resized = RunLoopUntil([&] { return Form->Width() == W + DX && Form->Height() == H + DY; }, AWaitMs);
     Xdotool({"mouseup", "1"});
-    RunLoopFor(50);
+    testsupport::RunLoopAfterInput(50);
     return resized;
   }
 

@@ -43,7 +43,7 @@ TEST_F(SpinBoxWindow, AHeldButtonRepeatsUntilReleased_AClickAndTheKeysStepOnce) 
     EXPECT_EQ(At(minus, 3, 11), atRest);
   });
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-  RunLoopFor(100);
+  testsupport::RunLoopAfterInput(100);
   const float released = box->Value();
   RunLoopFor(300);
   EXPECT_EQ(box->Value(), released) << "the release stops it";

@@ -41,15 +41,15 @@ TEST_F(SplitterWindow, DraggingTheBarMovesTheSplit_WithinMinSizeOnBothSides) {
     const float before = first->Width();
     MoveTo(bar, bar->Width() / 2, 75);
     ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
     // In steps, as a hand moves it.
     for (int i = 1; i <= 4; ++i) {
       const TvxPoint p = OnScreen(split, before + 3 + s.By * float(i) / 4, 75);
       ASSERT_EQ(Xdotool({"mousemove", std::to_string(std::max(0, int(p.X))), std::to_string(int(p.Y))}), 0);
-      RunLoopFor(40);
+      testsupport::RunLoopAfterInput(40);
     }
     ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-    RunLoopFor(80);
+    testsupport::RunLoopAfterInput(80);
     EXPECT_EQ(first->Width(), s.First);
     EXPECT_EQ(bar->GetParentedRect().Left, s.First);
     EXPECT_EQ(second->GetParentedRect().Left, s.First + 6);

@@ -96,7 +96,7 @@ TEST_F(TreeViewWindow, ArrowsRowsAndKeysExpandCollapseAndSelect_TheWindowShowing
          testsupport::PauseBeyondDoubleClick();
          t->MoveTo(row(t, "Pictures"), 60, 10);
          testsupport::Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-         testsupport::RunLoopFor(150);
+         testsupport::RunLoopAfterInput(150);
        },
        {"Pictures", "Holiday", "Family", "2023", "Documents"},
        "Pictures",

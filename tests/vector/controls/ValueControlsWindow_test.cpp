@@ -129,11 +129,11 @@ TEST_F(ValueControlsWindow, WhatAUserDoesToEachControl_TellsTheProgramWhatItReli
          t->Slider->ValueLabel()->OnChange = [&](TPersistent*) { shown.push_back(t->Slider->ValueLabel()->Text()); };
          t->MoveTo(bar, (thumb.Left + thumb.Right) / 2, 11);
          ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
-         RunLoopFor(60);
+         testsupport::RunLoopAfterInput(60);
          t->MoveTo(bar, bar->Width() * 0.75f, 11);
          t->MoveTo(bar, bar->Width() + 30, 11);
          ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-         RunLoopFor(100);
+         testsupport::RunLoopAfterInput(100);
          t->Slider->ValueLabel()->OnChange.Clear();
          EXPECT_GE(shown.size(), 2u) << "the label shows the value while the thumb moves";
        },
@@ -178,11 +178,11 @@ TEST_F(ValueControlsWindow, WhatAUserDoesToEachControl_TellsTheProgramWhatItReli
       {"drags from the first corner over the second to the fourth", [](ValueControlsWindow* t) {
          t->MoveTo(t->Corners->ItemByIndex(0), 12, 12);
          ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
-         RunLoopFor(60);
+         testsupport::RunLoopAfterInput(60);
          t->MoveTo(t->Corners->ItemByIndex(1), 12, 12);
          t->MoveTo(t->Corners->ItemByIndex(3), 12, 12);
          ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-         RunLoopFor(60);
+         testsupport::RunLoopAfterInput(60);
        },
        {"corner 1", "corner 3"}, nullptr},
   };
@@ -239,9 +239,9 @@ TEST_F(ValueControlsWindow, ThePopupBoxOpensItsListUnderItself_ChosenByPointerOr
       {"opens it and clicks outside every window", [&](ValueControlsWindow* t) {
          open(t);
          ASSERT_EQ(Xdotool({"mousemove", "1400", "1000"}), 0);
-         RunLoopFor(60);
+         testsupport::RunLoopAfterInput(60);
          ASSERT_EQ(Xdotool({"click", "1"}), 0);
-         RunLoopFor(120);
+         testsupport::RunLoopAfterInput(120);
        },
        {}, 4},
       {"opens it and clicks the box again", [&](ValueControlsWindow* t) {
@@ -331,7 +331,7 @@ struct AnswerChooser {
                     Held = byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
                   }
                   Xdotool({"key", Keys[i]});
-                  RunLoopFor(150);
+                  testsupport::RunLoopAfterInput(150);
                 }
               }) {}
   bool Done() const { return Watch.Done(); }
@@ -368,14 +368,18 @@ TEST_F(ValueControlsWindow, TheColourButtonOpensTheChooserOverItsWindow_TakesThe
     if (c.ByKeyboard) {
       ASSERT_TRUE(button->IsFocused());
       Xdotool({"windowfocus", "--sync", std::to_string(Form->Window().NativeId())});
-      RunLoopFor(50);
+      testsupport::RunLoopAfterInput(50);
       Key("space");
     } else {
       ClickMiddle(button);
     }
     ASSERT_TRUE(RunLoopUntil([&] { return answer.Done(); })) << "no chooser";
     EXPECT_EQ(answer.Over, Form->Window().NativeId()) << "the chooser is not shown over the button's window";
-    RunLoopFor(100);
+    // A colour chosen arrives once the chooser's own loop has ended; one left unchanged is given time to go wrong.
+    if (c.Changes)
+      RunLoopUntil([&] { return compound->Color() == ColorToString(answer.Held); });
+    else
+      RunLoopFor(100);
     if (c.Changes) {
       EXPECT_NE(answer.Held, StringToColor(before));
       EXPECT_EQ(compound->Color(), ColorToString(answer.Held));

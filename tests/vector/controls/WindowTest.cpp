@@ -33,7 +33,7 @@ void TWindowTest::Show() {
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->DrawCount() > 0 && Form->Window().NativeId() != 0; }));
   RunLoopFor(100);
   Xdotool({"windowfocus", "--sync", std::to_string(Form->Window().NativeId())});
-  RunLoopFor(50);
+  RunLoopAfterInput(50);
 }
 
 TvxPoint TWindowTest::OnScreen(TvxVisualObject* AObject, float X, float Y) {
@@ -43,19 +43,19 @@ TvxPoint TWindowTest::OnScreen(TvxVisualObject* AObject, float X, float Y) {
 void TWindowTest::MoveTo(TvxVisualObject* AObject, float X, float Y) {
   const TvxPoint p = OnScreen(AObject, X, Y);
   ASSERT_EQ(Xdotool({"mousemove", std::to_string(int(p.X)), std::to_string(int(p.Y))}), 0);
-  RunLoopFor(60);
+  RunLoopAfterInput(60);
 }
 
 void TWindowTest::ClickAt(TvxVisualObject* AObject, float X, float Y) {
   PauseBeyondDoubleClick();
   MoveTo(AObject, X, Y);
   ASSERT_EQ(Xdotool({"click", "1"}), 0);
-  RunLoopFor(120);
+  RunLoopAfterInput(120);
 }
 
 void TWindowTest::Key(const char* AKey) {
   ASSERT_EQ(Xdotool({"key", AKey}), 0);
-  RunLoopFor(80);
+  RunLoopAfterInput(80);
 }
 
 void TWindowTest::ExpectPixels(

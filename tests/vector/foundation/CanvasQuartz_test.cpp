@@ -10,6 +10,7 @@
 
 #include "CanvasTestUtil.h"
 #include "ValueFixtures.h"
+#include "support/CpuClock.h"
 #include "support/TestFilter.h"
 
 namespace {
@@ -579,11 +580,14 @@ TEST(CanvasQuartz, DashedLineKeepsItsGaps) {
   }
 }
 
+// The thread's own work: a busy machine does not add to it.
 double SecondsFor(const std::function<void()>& Work) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = testsupport::ThreadCpuTime();
   Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double>(testsupport::ThreadCpuTime() - start).count();
 }
+// What a stroke may take, stated for the program and scaled for the sanitizers' build.
+constexpr double QuickSeconds = 0.5 * testsupport::SanitizedSlowdown;
 
 // Strokes far beyond anything visible once ran for minutes or broke the pixels' surface for good; each must
 // finish quickly, paint what it stands for, and leave the canvas drawing normally.
@@ -622,14 +626,14 @@ TEST(CanvasQuartz, HugeStrokesFinishQuicklyAndTheCanvasDrawsAfterwards) {
       else
         c.DrawLine({4, 4}, {6, 6}, 1);
     });
-    EXPECT_LT(seconds, 2.0) << k.Name;
+    EXPECT_LT(seconds, QuickSeconds) << k.Name;
     if (k.Zigzag && k.Dash == vgDashDash) {
       EXPECT_TRUE(canvastest::InkOf(paper.Bitmap).Any()) << k.Name << ": the path starts with a dash";
     } else if (!k.Zigzag) {
       EXPECT_EQ(paper.At(0, 9), 0xFF0000FFu) << k.Name << ": a stroke this wide covers the canvas";
     }
     bool hit = false;
-    EXPECT_LT(SecondsFor([&] { hit = c.PointInPath({5, 5}, path.GetBounds(), path); }), 2.0) << k.Name;
+    EXPECT_LT(SecondsFor([&] { hit = c.PointInPath({5, 5}, path.GetBounds(), path); }), QuickSeconds) << k.Name;
     EXPECT_EQ(hit, !k.Zigzag) << k.Name << ": hit testing sees the same outline";
     c.SetStrokeDash(vgDashSolid);
     c.Fill().SetColorValue(0xFF00FF00);

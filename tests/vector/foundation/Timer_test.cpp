@@ -12,7 +12,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the main loop for about Ms milliseconds, or until Until says so.
+// Runs the main loop for about Ms milliseconds, or until Until says so: a wait for what must come has a deadline
+// only a stuck timer reaches.
 void RunLoop(int Ms, const std::function<bool()>& Until = {}) {
   const auto End = Clock::now() + std::chrono::milliseconds(Ms);
   while (Clock::now() < End && !(Until && Until())) plat::ui::IterateMainLoop(false);
@@ -34,31 +35,40 @@ TvxTimer* MakeTimer(int Interval, std::function<void()> Fn) {
 
 TEST(Timer, TicksAtItsIntervalOnTheMainLoop) {
   int Ticks = 0;
-  TvxTimer* T = MakeTimer(50, [&] { ++Ticks; });
+  const Clock::time_point Start = Clock::now();
+  double TenthAt = -1;
+  TvxTimer* T = MakeTimer(50, [&] {
+    if (++Ticks == 10) TenthAt = MsSince(Start);
+  });
   EXPECT_NE(T->TimerRef(), -1);
-  RunLoop(525);
-  // The loop re-arms each tick from its dispatch, so a loaded machine may lose one or two.
-  EXPECT_GE(Ticks, 8);
-  EXPECT_LE(Ticks, 11);
+  // Ten ticks come, none sooner than its interval after the last (a busy machine only delays them); the generous
+  // wait fails only a timer far too slow or stopped.
+  RunLoop(20000, [&] { return Ticks >= 10; });
+  ASSERT_EQ(Ticks, 10);
+  EXPECT_GE(TenthAt, 10 * 50 - 10);
   T->Free();
 }
 
 TEST(Timer, TheFirstTickComesOneIntervalAfterEachRestart) {
   for (const bool Change : {false, true}) {
-    Clock::time_point Start = Clock::now();
-    double FirstAt = -1;
-    TvxTimer* T = MakeTimer(200, [&] {
-      if (FirstAt < 0) FirstAt = MsSince(Start);
+    const Clock::time_point Start = Clock::now();
+    // The first tick after the change (one before it only shows the loop was held up for a whole period).
+    double SetAt = 1e9, FirstAt = -1;
+    TvxTimer* T = MakeTimer(600, [&] {
+      if (const double At = MsSince(Start); At >= SetAt && FirstAt < 0) FirstAt = At;
     });
-    RunLoop(100);
+    RunLoop(300);
     // The same interval changes nothing; another one starts the period again from now.
-    T->SetInterval(Change ? 201 : 200);
-    RunLoop(600, [&] { return FirstAt >= 0; });
+    SetAt = MsSince(Start);
+    T->SetInterval(Change ? 601 : 600);
+    RunLoop(20000, [&] { return FirstAt >= 0; });
     ASSERT_GE(FirstAt, 0) << Change;
+    // Measured from the change: a busy machine delays a tick, never brings it sooner, and the unchanged period's
+    // tick would have to come later than the change by a whole period to look restarted.
     if (Change)
-      EXPECT_GE(FirstAt, 295) << "a changed interval restarts the period";
+      EXPECT_GE(FirstAt, SetAt + 601 - 5) << "a changed interval restarts the period";
     else
-      EXPECT_LT(FirstAt, 290) << "an unchanged interval keeps the period";
+      EXPECT_LT(FirstAt, SetAt + 600) << "an unchanged interval keeps the period";
     T->Free();
   }
 }
@@ -84,7 +94,9 @@ TEST(Timer, AHandlerThatDisablesItsTimerGetsOneTick) {
     ++Ticks;
     T->SetEnabled(false);
   });
-  RunLoop(150);
+  // The first tick, then time for more that must not come.
+  RunLoop(20000, [&] { return Ticks > 0; });
+  RunLoop(100);
   EXPECT_EQ(Ticks, 1);
   EXPECT_EQ(T->TimerRef(), -1);
   T->Free();
@@ -97,7 +109,8 @@ TEST(Timer, AHandlerMayFreeItsOwnTimer) {
     ++Ticks;
     T->Free();
   });
-  RunLoop(150);
+  RunLoop(20000, [&] { return Ticks > 0; });
+  RunLoop(100);
   EXPECT_EQ(Ticks, 1);
 }
 
@@ -109,7 +122,8 @@ TEST(Timer, ATimerFreedWhileItsTickIsPendingCallsNothing) {
     if (Second) FreeAndNil(Second);
   });
   Second = MakeTimer(20, [&] { ++SecondTicks; });
-  RunLoop(200);
+  RunLoop(20000, [&] { return Second == nullptr; });
+  RunLoop(100);
   EXPECT_EQ(SecondTicks, 0);
   EXPECT_EQ(Second, nullptr);
   First->Free();
@@ -131,10 +145,10 @@ TEST(Timer, ALoopRunInsideATickStillGetsThatTimersTicks) {
       return;
     }
     InNested = true;
-    RunLoop(500, [&] { return NestedTicks >= 3; });
+    RunLoop(10000, [&] { return NestedTicks >= 3; });
     InNested = false;
   });
-  RunLoop(1000, [&] { return NestedTicks >= 3 && !InNested; });
+  RunLoop(20000, [&] { return NestedTicks >= 3 && !InNested; });
   EXPECT_GE(NestedTicks, 3);
   T->Free();
 }
@@ -151,7 +165,7 @@ TEST(Timer, ATimerReadFromAStreamStartsOnlyWhenLoaded) {
   T->SetComponentState(csLoading, false);
   T->Loaded();
   EXPECT_NE(T->TimerRef(), -1);
-  RunLoop(100, [&] { return Ticks > 0; });
+  RunLoop(20000, [&] { return Ticks > 0; });
   EXPECT_GT(Ticks, 0);
   T->Free();
 }

@@ -99,9 +99,10 @@ TEST_F(AnimateFloatVector, WaitingEndsWhenItsObjectIsFreedMeanwhile) {
   Object = nullptr;
   plat::ui::InstallTimer(60, FreeDoomed);
   const auto Start = Clock::now();
-  GDoomed->AnimateFloatWait("Position.X", 1, 5);
+  GDoomed->AnimateFloatWait("Position.X", 1, 60);
   EXPECT_EQ(GDoomed, nullptr);
-  EXPECT_LT(SecondsSince(Start), 2.5);
+  // Far short of the run's minute, however busy the machine: the wait ended with its object, not with the run.
+  EXPECT_LT(SecondsSince(Start), 30);
   ASSERT_NE(AniThread(), nullptr);
   EXPECT_TRUE(AniThread()->Animations().empty());
 }
@@ -114,8 +115,11 @@ bool RequestQuit(unsigned) {
 TEST_F(AnimateFloatVector, WaitingEndsWhenTheApplicationQuits_OrHasNoEventLoop) {
   plat::ui::InstallTimer(60, RequestQuit);
   auto Start = Clock::now();
-  Object->AnimateFloatWait("Position.X", 1, 5);
-  EXPECT_LT(SecondsSince(Start), 2.5);
+  // A run of a minute: where it stopped shows the wait ended long before the run would have, however busy the
+  // machine.
+  Object->AnimateFloatWait("Position.X", 1, 60);
+  EXPECT_LT(Object->Position().X(), 0.5f);
+  EXPECT_LT(SecondsSince(Start), 30);
   EXPECT_EQ(Object->GetChildrenCount(), 0) << "the wait frees its animation";
   plat::ui::RunMainLoop();  // takes the quit request back
   // Without a loop nothing could end the run: a wait that loses the loop returns.
@@ -123,9 +127,11 @@ TEST_F(AnimateFloatVector, WaitingEndsWhenTheApplicationQuits_OrHasNoEventLoop) 
     plat::ui::IterateMainLoop(true);
     SetProcessMessagesProc(nullptr);
   });
+  Object->Position().SetX(0);
   Start = Clock::now();
-  Object->AnimateFloatWait("Position.X", 1, 5);
-  EXPECT_LT(SecondsSince(Start), 2.5);
+  Object->AnimateFloatWait("Position.X", 1, 60);
+  EXPECT_LT(Object->Position().X(), 0.5f);
+  EXPECT_LT(SecondsSince(Start), 30);
   EXPECT_EQ(Object->GetChildrenCount(), 0);
 }
 

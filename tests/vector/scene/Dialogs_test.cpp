@@ -95,7 +95,7 @@ struct Answer {
         continue;
       }
       Xdotool(step);
-      RunLoopFor(150);
+      testsupport::RunLoopAfterInput(150);
     }
     a->Done = true;
     return G_SOURCE_REMOVE;

@@ -228,7 +228,7 @@ TEST_F(FormLayout, AMenuItemRunsByItsMnemonicAndByItsShortcutWhileTheSceneHasThe
   ShowAndSettle();
   Focus();
   ASSERT_EQ(Xdotool({"key", "alt+f"}), 0);
-  RunLoopFor(200);
+  testsupport::RunLoopAfterInput(200);
   ASSERT_EQ(Xdotool({"key", "a"}), 0);
   ASSERT_TRUE(RunLoopUntil([] { return !Log.empty() && Log.back() == "add"; }));
   Focus();
@@ -238,7 +238,7 @@ TEST_F(FormLayout, AMenuItemRunsByItsMnemonicAndByItsShortcutWhileTheSceneHasThe
   // A disabled item's shortcut does nothing.
   Form->Menu()->Items(0)->Items(0)->SetEnabled(false);
   ASSERT_EQ(Xdotool({"key", "ctrl+o"}), 0);
-  RunLoopFor(200);
+  testsupport::RunLoopAfterInput(200);
   EXPECT_EQ(Log, std::vector<std::string>{"add"});
 }
 

@@ -156,10 +156,13 @@ class SceneFixture : public ::testing::Test {
   // Screen coordinates of a scene point.
   std::string SX(double X) const { return std::to_string(int(Scene->LocalToScreen({float(X), 0}).X)); }
   std::string SY(double Y) const { return std::to_string(int(Scene->LocalToScreen({0, float(Y)}).Y)); }
-  void MoveTo(double X, double Y) { ASSERT_EQ(Xdotool({"mousemove", SX(X), SY(Y)}), 0); RunLoopFor(60); }
+  void MoveTo(double X, double Y) {
+    ASSERT_EQ(Xdotool({"mousemove", SX(X), SY(Y)}), 0);
+    testsupport::RunLoopAfterInput(60);
+  }
   void Focus() {
     Xdotool({"windowfocus", "--sync", std::to_string(Form->Window().NativeId())});
-    RunLoopFor(50);
+    testsupport::RunLoopAfterInput(50);
   }
 
   bool Opened = testsupport::OpenTestDisplayOrAbort();

@@ -235,7 +235,7 @@ TEST_F(Lifetime, LostGrab_EndsAWindowMove_TheWindowNoLongerFollowsThePointer) {
   ASSERT_TRUE(Other.Ctl.Captured());
   // The display tells of the lost grab with the next thing that happens, here a move.
   ASSERT_EQ(Xdotool({"mousemove", std::to_string(Left + 215), std::to_string(Top + 160)}), 0);
-  RunLoopFor(100);
+  testsupport::RunLoopAfterInput(100);
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);  // lands in the other window: the press is over for the display
   RunLoopFor(50);
   Other.Ctl.SetCapture(false);
@@ -266,7 +266,7 @@ TEST_F(Lifetime, LostGrab_LetsGoOfTheCapturedObject_AndCancelsAnObjectDrag) {
   ASSERT_TRUE(RunLoopUntil([&] { return Logged("a.up 10,20"); })) << testing::PrintToString(Log);
   EXPECT_EQ(Scene->GetCaptured(), nullptr);
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-  RunLoopFor(50);
+  testsupport::RunLoopAfterInput(50);
   Other.Ctl.SetCapture(false);
 
   Log.clear();
@@ -280,7 +280,7 @@ TEST_F(Lifetime, LostGrab_LetsGoOfTheCapturedObject_AndCancelsAnObjectDrag) {
   ASSERT_TRUE(RunLoopUntil([&] { return Scene->NativeDragObject() == nullptr; }));
   EXPECT_TRUE(Logged("b.dragleave"));
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-  RunLoopFor(100);
+  testsupport::RunLoopAfterInput(100);
   Other.Ctl.SetCapture(false);
   EXPECT_FALSE(Logged("b.drop 210,70"));
 }
@@ -295,7 +295,7 @@ TEST_F(Lifetime, HidingTheWindowMidPress_ReleasesTheCapture) {
   ASSERT_TRUE(RunLoopUntil([&] { return Logged("a.up 10,20"); })) << testing::PrintToString(Log);
   EXPECT_EQ(Scene->GetCaptured(), nullptr);
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-  RunLoopFor(50);
+  testsupport::RunLoopAfterInput(50);
 }
 
 TEST_F(Lifetime, MouseMove_NeverMovesOrSizesTheWindowWithoutAButtonHeld) {

@@ -228,10 +228,10 @@ TEST_F(SceneFixture, PressOnEmptyArea_MovesTheBorderlessWindowByTheDrag) {
   ShowAndSettle();
   MoveTo(200, 150);
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
-  RunLoopFor(50);
+  testsupport::RunLoopAfterInput(50);
   for (int Step = 1; Step <= 4; ++Step) {
     ASSERT_EQ(Xdotool({"mousemove", std::to_string(Left + 200 + Step * 10), std::to_string(Top + 150 + Step * 5)}), 0);
-    RunLoopFor(60);
+    testsupport::RunLoopAfterInput(60);
   }
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
   ASSERT_TRUE(RunLoopUntil([&] { return Form->Left() == Left + 40 && Form->Top() == Top + 20; }));
@@ -248,7 +248,7 @@ TEST_F(SceneFixture, PressOnASizeGrip_ResizesTheWindowWithTheDiagonalCursor_Neve
   // The move reaches the window when it does: under load, after MoveTo's short settle.
   EXPECT_TRUE(RunLoopUntil([&] { return Scene->ShownCursor() == crSizeNWSE; }));
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
-  RunLoopFor(50);
+  testsupport::RunLoopAfterInput(50);
   ASSERT_EQ(Xdotool({"mousemove", std::to_string(Left + W - 8 + 40), std::to_string(Top + H - 8 + 30)}), 0);
   ASSERT_TRUE(RunLoopUntil([&] { return Form->Width() == W + 40 && Form->Height() == H + 30; }));
   EXPECT_EQ(Scene->ShownCursor(), crSizeNWSE);
@@ -257,7 +257,7 @@ TEST_F(SceneFixture, PressOnASizeGrip_ResizesTheWindowWithTheDiagonalCursor_Neve
   ASSERT_EQ(Xdotool({"mousemove", "0", "0"}), 0);
   ASSERT_TRUE(RunLoopUntil([&] { return Form->Width() == 60 && Form->Height() == 50; }));
   ASSERT_EQ(Xdotool({"mouseup", "1"}), 0);
-  RunLoopFor(50);
+  testsupport::RunLoopAfterInput(50);
   EXPECT_EQ(Form->Left(), Left);
 }
 

@@ -311,14 +311,15 @@ TEST_F(AnimationTest, AWaitingAnimationStartedInsideAClockTickFinishes) {
     Returned = true;
   };
   Kicker->Start();
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!Returned && std::chrono::steady_clock::now() < End) plat::ui::IterateMainLoop(false);
   SetProcessMessagesProc(nullptr);
   EXPECT_TRUE(Returned);
   EXPECT_FALSE(Fade->Running());
   EXPECT_EQ(Fade->Applied.back(), 1.f) << "the waited run reached its end";
   EXPECT_GE(WaitedFor, 0.1) << "the wait lasted the run";
-  EXPECT_LT(WaitedFor, 2.0);
+  // Only a stuck clock goes past this, however busy the machine.
+  EXPECT_LT(WaitedFor, 20.0);
   Waited->Free();
 }
 

@@ -14,6 +14,7 @@
 
 #include "classlib/Stream.h"
 #include "foundation/Bitmap.h"
+#include "support/CpuClock.h"
 #include "visual/Blur.h"
 
 namespace {
@@ -256,7 +257,7 @@ TEST(StackBlur, HugeRadiiOnASmallBitmapFinishAtOnce) {
   FillRandom(B, 5);
   std::vector<uint32_t> Expected = Pixels(B);
   ReferenceBlur(Expected.data(), 10, 10, 5000);
-  const auto Start = std::chrono::steady_clock::now();
+  const auto Start = testsupport::ThreadCpuTime();
   StackBlur(B, 5000);
   EXPECT_EQ(Pixels(B), Expected);
   // Radii beyond the cap blur as the cap does.
@@ -266,7 +267,8 @@ TEST(StackBlur, HugeRadiiOnASmallBitmapFinishAtOnce) {
   StackBlur(Capped, MaxStackBlurRadius);
   StackBlur(Absurd, INT32_MAX);
   EXPECT_EQ(Pixels(Absurd), Pixels(Capped));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), 1.0);
+  // The thread's own work (a bitmap this small is blurred on it): a busy machine does not add to it.
+  EXPECT_LT(testsupport::ThreadCpuTime() - Start, std::chrono::milliseconds(250) * testsupport::SanitizedSlowdown);
 }
 
 }  // namespace
