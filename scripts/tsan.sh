@@ -9,7 +9,10 @@ build=${LUMI_TSAN_BUILD:-build/check-tsan}
 list='tests/platform/text/text_tests Text.Threads_*
 tests/platform/image/image_tests Concurrency.*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*
-tests/vector/visual/vector_effect_tests StackBlur.AnyThreadCount*:StackBlur.KeepsItsThreads*:StackBlur.BlursOnSeveralThreads*
+tests/vector/foundation/vector_foundation_tests ForEachBand.*
+tests/vector/foundation/vector_values_tests Bitmap.PassesOverLargePictures*
+tests/vector/visual/vector_effect_tests StackBlur.AnyThreadCount*:StackBlur.KeepsItsThreads*:StackBlur.BlursOnSeveralThreads*:EffectsInBands.*
+tests/vector/visual/vector_visual_tests EffectPaintTest.LargeRenderings*
 tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*'
 # g++ here, so the libraries are also compiled, warned about and include-checked by the other compiler, one file at a
 # time; -O1 with line tables only, in about 60% of g++'s time at -O2 -g.

@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 
+#include "foundation/Crew.h"
 #include "foundation/Values_p.h"
 #include "model/Registry.h"
 #include "model/Routines.h"
@@ -236,78 +237,94 @@ void TvxBitmap::Clear(uint32_t Value) {
 void TvxBitmap::FlipVertical() {
   Unshare();
   if (FBits.empty()) return;
-  std::vector<uint32_t> row(static_cast<size_t>(FWidth));
-  for (int32_t i = 0; i < FHeight / 2; ++i) {
-    uint32_t* top = GetScanline(i);
-    uint32_t* bottom = GetScanline(FHeight - 1 - i);
-    MoveLongword(top, row.data(), row.size());
-    MoveLongword(bottom, top, row.size());
-    MoveLongword(row.data(), bottom, row.size());
-  }
+  uint32_t* bits = FBits.data();
+  const size_t w = static_cast<size_t>(FWidth);
+  const int32_t h = FHeight;
+  // Each band exchanges its rows of the upper half with their mirrors, which no other band touches.
+  ForEachBand(h / 2, 2 * FWidth, [&](int32_t First, int32_t Last) {
+    for (int32_t i = First; i < Last; ++i) {
+      uint32_t* top = bits + static_cast<size_t>(i) * w;
+      std::swap_ranges(top, top + w, bits + static_cast<size_t>(h - 1 - i) * w);
+    }
+  });
   OnChange(this);
 }
 
 void TvxBitmap::InvertAlpha() {
   Unshare();
-  const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
-  for (size_t i = 0; i < count; ++i) {
-    // The two alphas most pixels have, answered as the general case would.
-    if (FBits[i] >> 24 == 255) {
-      FBits[i] = 0;
-      continue;
+  uint32_t* bits = FBits.data();
+  const size_t w = static_cast<size_t>(FWidth);
+  ForEachBand(!FBits.empty() ? FHeight : 0, FWidth, [&](int32_t First, int32_t Last) {
+    for (size_t i = static_cast<size_t>(First) * w, end = static_cast<size_t>(Last) * w; i < end; ++i) {
+      // The two alphas most pixels have, answered as the general case would.
+      if (bits[i] >> 24 == 255) {
+        bits[i] = 0;
+        continue;
+      }
+      if (bits[i] >> 24 == 0) {
+        bits[i] = 0xFF000000u;
+        continue;
+      }
+      const TvxColor c = UnpremultiplyAlpha(bits[i]);
+      const uint32_t alpha = 255u - (c >> 24);
+      bits[i] = PremultiplyAlpha((c & 0x00FFFFFFu) | (alpha << 24));
     }
-    if (FBits[i] >> 24 == 0) {
-      FBits[i] = 0xFF000000u;
-      continue;
-    }
-    const TvxColor c = UnpremultiplyAlpha(FBits[i]);
-    const uint32_t alpha = 255u - (c >> 24);
-    FBits[i] = PremultiplyAlpha((c & 0x00FFFFFFu) | (alpha << 24));
-  }
+  });
   OnChange(this);
 }
 
 void TvxBitmap::Colorize(uint32_t Value) {
   Unshare();
-  const size_t count = !FBits.empty() ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
   // The result depends on the alpha alone: one entry per alpha instead of the float work per pixel.
   uint32_t byAlpha[256];
   for (uint32_t alpha = 0; alpha < 256; ++alpha)
     byAlpha[alpha] = PremultiplyAlpha(ColorWithOpacity(Value, static_cast<float>(alpha) / 255.0f));
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t alpha = FBits[i] >> 24;
-    if (alpha != 0) FBits[i] = byAlpha[alpha];
-  }
+  uint32_t* bits = FBits.data();
+  const size_t w = static_cast<size_t>(FWidth);
+  ForEachBand(!FBits.empty() ? FHeight : 0, FWidth, [&](int32_t First, int32_t Last) {
+    for (size_t i = static_cast<size_t>(First) * w, end = static_cast<size_t>(Last) * w; i < end; ++i) {
+      const uint32_t alpha = bits[i] >> 24;
+      if (alpha != 0) bits[i] = byAlpha[alpha];
+    }
+  });
   OnChange(this);
 }
 
 std::vector<uint8_t> TvxBitmap::GetAlphaMask() const {
   const uint32_t* bits = ConstBits();
-  const size_t count = bits ? static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : 0;
-  std::vector<uint8_t> mask(count);
-  for (size_t i = 0; i < count; ++i) mask[i] = static_cast<uint8_t>(bits[i] >> 24);
+  if (!bits) return {};
+  const size_t w = static_cast<size_t>(FWidth);
+  std::vector<uint8_t> mask(w * static_cast<size_t>(FHeight));
+  ForEachBand(FHeight, FWidth, [&](int32_t First, int32_t Last) {
+    for (size_t i = static_cast<size_t>(First) * w, end = static_cast<size_t>(Last) * w; i < end; ++i)
+      mask[i] = static_cast<uint8_t>(bits[i] >> 24);
+  });
   return mask;
 }
 
 void TvxBitmap::ApplyAlphaMask(std::span<const uint8_t> Mask, int32_t DX, int32_t DY) {
   Unshare();
   if (FBits.empty() || Mask.size() < static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)) return;
-  for (int64_t y = 0; y < FHeight; ++y) {
-    const int64_t my = y - DY;
-    if (my < 0 || my >= FHeight) continue;
-    uint32_t* row = GetScanline(static_cast<int32_t>(y));
-    for (int64_t x = 0; x < FWidth; ++x) {
-      const int64_t mx = x - DX;
-      if (mx < 0 || mx >= FWidth) continue;
-      const uint8_t m = Mask[static_cast<size_t>(my * FWidth + mx)];
-      if (m == 0 || row[x] == 0) continue;
-      if (m == 255) {  // what the general case gives: no alpha left, so no colour
-        row[x] = 0;
-        continue;
+  uint32_t* bits = FBits.data();
+  const int64_t w = FWidth, h = FHeight;
+  // Only the columns the shifted mask covers change.
+  const int64_t x0 = std::clamp<int64_t>(DX, 0, w), x1 = std::clamp<int64_t>(w + int64_t(DX), 0, w);
+  ForEachBand(FHeight, FWidth, [&](int32_t First, int32_t Last) {
+    for (int64_t y = First; y < Last; ++y) {
+      const int64_t my = y - DY;
+      if (my < 0 || my >= h) continue;
+      uint32_t* row = bits + y * w;
+      for (int64_t x = x0; x < x1; ++x) {
+        const uint8_t m = Mask[static_cast<size_t>(my * w + x - DX)];
+        if (m == 0 || row[x] == 0) continue;
+        if (m == 255) {  // what the general case gives: no alpha left, so no colour
+          row[x] = 0;
+          continue;
+        }
+        row[x] = PremultiplyAlpha(ColorWithOpacity(UnpremultiplyAlpha(row[x]), static_cast<float>(255 - m) / 255.0f));
       }
-      row[x] = PremultiplyAlpha(ColorWithOpacity(UnpremultiplyAlpha(row[x]), static_cast<float>(255 - m) / 255.0f));
     }
-  }
+  });
   OnChange(this);
 }
 

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -16,6 +13,7 @@
 
 #include "classlib/Cpus.h"
 #include "foundation/Bitmap.h"
+#include "foundation/Crew.h"
 
 namespace {
 
@@ -240,72 +238,6 @@ void BlurColumns(const TJob& J, const TDivide& Divide, int32_t X, std::vector<ui
   }
 }
 
-// Threads kept for the passes of every blur: starting threads for each pass cost more than a glow's whole blur.
-// One blur at a time uses them; a blur on another thread meanwhile runs on its own.
-class TCrew {
- public:
-  // Runs Work on the calling thread and on up to Helpers kept threads at once, returning when every one that
-  // joined has finished. Work must end when nothing is left, so that a helper waking late finds nothing to do
-  // and the caller never waits for one that has not started.
-  void Run(unsigned Helpers, const std::function<void()>& Work) {
-    std::unique_lock<std::mutex> alone(FBusy, std::defer_lock);
-    if (Helpers == 0 || !alone.try_lock()) {
-      Work();
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      while (FThreads.size() < Helpers) try {
-          FThreads.emplace_back([this] { Serve(); });
-        } catch (...) {
-          // A thread that does not start leaves its share to the others.
-          break;
-        }
-      FJob = &Work;
-      ++FGeneration;
-      FWanted = std::min<size_t>(Helpers, FThreads.size());
-      for (unsigned I = 0; I < FWanted; ++I) FWake.notify_one();
-    }
-    Work();
-    std::unique_lock<std::mutex> lock(FLock);
-    FJob = nullptr;
-    FWanted = 0;
-    FDone.wait(lock, [this] { return FInside == 0; });
-  }
-
- private:
-  void Serve() {
-    std::unique_lock<std::mutex> lock(FLock);
-    uint64_t joined = 0;
-    for (;;) {
-      FWake.wait(lock, [&] { return FJob && FWanted > 0 && FGeneration != joined; });
-      joined = FGeneration;
-      --FWanted;
-      ++FInside;
-      const std::function<void()>& job = *FJob;
-      lock.unlock();
-      job();
-      lock.lock();
-      if (--FInside == 0) FDone.notify_all();
-    }
-  }
-
-  std::mutex FBusy;
-  std::mutex FLock;
-  std::condition_variable FWake, FDone;
-  std::vector<std::thread> FThreads;
-  const std::function<void()>* FJob = nullptr;
-  uint64_t FGeneration = 0;
-  size_t FWanted = 0;
-  unsigned FInside = 0;
-};
-
-// Never freed: its threads wait for work until the process ends.
-TCrew& Crew() {
-  static auto* crew = new TCrew;
-  return *crew;
-}
-
 // Runs Task(first, buffer) over groups of Size lines on Workers threads, each with a buffer of its own; the caller's
 // thread works too.
 template <class TTask>
@@ -320,7 +252,7 @@ void RunGroups(int32_t Count, int32_t Size, std::vector<std::vector<uint32_t>>& 
     for (int32_t G; (G = Next.fetch_add(Block)) < Groups;)
       for (int32_t I = G; I < std::min(Groups, G + Block); ++I) Task(I * Size, Buffer);
   };
-  Crew().Run(unsigned(Buffers.size() - 1), Work);
+  RunOnCrew(unsigned(Buffers.size() - 1), Work);
 }
 
 template <class TSum, class TDivide>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Bitmap.h"
+#include "foundation/Crew.h"
 #include "foundation/NumberText.h"
 #include "foundation/Values_p.h"
 #include "visual/Blur.h"
@@ -273,23 +274,27 @@ void TvxBevelEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float) {
   const float lx = std::cos(angle), lz = std::sin(angle);
   const float lightLength = std::sqrt(lx * lx + lz * lz);
   const float strength = 0.4f * float(FSize);
-  for (int32_t y = h - 2; y >= 0; --y) {
-    uint32_t* row = ABitmap.GetScanline(y);
-    for (int32_t x = w - 2; x >= 0; --x) {
-      const uint32_t a = row[x] >> 24;
-      if (a == 0) continue;
-      const float below = height(x + 1, y + 1);
-      const float nx = -(height(x + 1, y) - below), nz = -(height(x, y + 1) - below);
-      const float lengths = lightLength * std::sqrt(nx * nx + 1 + nz * nz);
-      const float cosine = lengths > 1e-40f ? (lx * nx + lz * nz) / lengths : 1.0f;
-      // Unlit and opaque, the steps below give the pixel back as it is (the lightness round trip is exact).
-      if (cosine == 0 && a == 255) continue;
-      // The premultiplied pixel is shaded as a plain colour and its alpha scaled once more, which darkens soft
-      // edges; pictures made so far depend on that look.
-      const TvxColor shaded = ChangeHSL(row[x], 0, 0, strength * cosine);
-      row[x] = PremultiplyAlpha(ColorWithOpacity(shaded, float(a) / 255.0f));
+  uint32_t* bits = ABitmap.Bits();
+  // Each pixel is lit from the heights alone, so rows may be shaded in bands at once.
+  ForEachBand(h - 1, w, [&](int32_t First, int32_t Last) {
+    for (int32_t y = First; y < Last; ++y) {
+      uint32_t* row = bits + size_t(y) * size_t(w);
+      for (int32_t x = 0; x < w - 1; ++x) {
+        const uint32_t a = row[x] >> 24;
+        if (a == 0) continue;
+        const float below = height(x + 1, y + 1);
+        const float nx = -(height(x + 1, y) - below), nz = -(height(x, y + 1) - below);
+        const float lengths = lightLength * std::sqrt(nx * nx + 1 + nz * nz);
+        const float cosine = lengths > 1e-40f ? (lx * nx + lz * nz) / lengths : 1.0f;
+        // Unlit and opaque, the steps below give the pixel back as it is (the lightness round trip is exact).
+        if (cosine == 0 && a == 255) continue;
+        // The premultiplied pixel is shaded as a plain colour and its alpha scaled once more, which darkens soft
+        // edges; pictures made so far depend on that look.
+        const TvxColor shaded = ChangeHSL(row[x], 0, 0, strength * cosine);
+        row[x] = PremultiplyAlpha(ColorWithOpacity(shaded, float(a) / 255.0f));
+      }
     }
-  }
+  });
 }
 
 // Reflection
@@ -362,21 +367,24 @@ TvxPixelRect TvxReflectionEffect::ProcessPart(TvxCanvas*, TvxBitmap& ABitmap, fl
   const int32_t w = ABitmap.Width(), h = ABitmap.Height();
   const int64_t fade = FadeRows(AWhole);
   ABitmap.FlipVertical();
-  for (int32_t i = 0; i < h; ++i) {
-    uint32_t* row = ABitmap.GetScanline(i);
-    const int64_t r = result.Top - AWhole.Top + i;
-    if (r >= fade) {
-      std::fill(row, row + w, 0u);
-      continue;
+  uint32_t* bits = ABitmap.Bits();
+  ForEachBand(h, w, [&](int32_t First, int32_t Last) {
+    for (int32_t i = First; i < Last; ++i) {
+      uint32_t* row = bits + size_t(i) * size_t(w);
+      const int64_t r = result.Top - AWhole.Top + i;
+      if (r >= fade) {
+        std::fill(row, row + w, 0u);
+        continue;
+      }
+      const double factor = double(fade - r) / double(fade) * double(FOpacity);
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t a = row[x] >> 24;
+        if (a == 0) continue;
+        // Any Opacity is accepted; the alpha it gives is held to a byte instead of wrapping.
+        const uint32_t alpha = uint32_t(std::clamp(SaturatingTrunc<int32_t>(factor * a), 0, 255));
+        row[x] = PremultiplyAlpha((row[x] & 0x00FFFFFFu) | (alpha << 24));
+      }
     }
-    const double factor = double(fade - r) / double(fade) * double(FOpacity);
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t a = row[x] >> 24;
-      if (a == 0) continue;
-      // Any Opacity is accepted; the alpha it gives is held to a byte instead of wrapping.
-      const uint32_t alpha = uint32_t(std::clamp(SaturatingTrunc<int32_t>(factor * a), 0, 255));
-      row[x] = PremultiplyAlpha((row[x] & 0x00FFFFFFu) | (alpha << 24));
-    }
-  }
+  });
   return result;
 }

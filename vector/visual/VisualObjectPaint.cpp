@@ -9,6 +9,7 @@
 
 #include "draw/Surface.h"
 #include "foundation/Canvas.h"
+#include "foundation/Crew.h"
 #include "foundation/NumberText.h"
 #include "foundation/Values_p.h"
 #include "visual/Effect.h"
@@ -57,22 +58,40 @@ class TEffectPass {
   uint64_t Pass() const { return GEffectPass; }
 };
 
+// Pixels hashed on their own before the blocks' hashes are hashed in turn: a large rendering is hashed on several
+// threads, and the hash stays the same however many there are.
+constexpr int64_t HashBlockPixels = int64_t(1) << 16;
+
 // What a rendering shows an effect, hashed: its alpha alone, or every channel.
 uint64_t SourceHash(const TvxBitmap& ABitmap, bool AAlphaOnly) {
-  const uint32_t* p = ABitmap.Bits();
+  const uint32_t* p = ABitmap.ConstBits();
   if (!p) return 0;
   const size_t n = size_t(ABitmap.Width()) * size_t(ABitmap.Height());
   const uint32_t mask = AAlphaOnly ? 0xFF000000u : 0xFFFFFFFFu;
+  const size_t block = size_t(HashBlockPixels);
+  std::vector<uint64_t> blocks((n + block - 1) / block);
+  ForEachBand(int32_t(blocks.size()), HashBlockPixels, [&](int32_t First, int32_t Last) {
+    for (int32_t b = First; b < Last; ++b) {
+      const size_t end = std::min(n, size_t(b + 1) * block);
+      uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(b);
+      size_t i = size_t(b) * block;
+      for (; i + 1 < end; i += 2) {
+        h ^= uint64_t(p[i] & mask) | uint64_t(p[i + 1] & mask) << 32;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+      }
+      if (i < end) {
+        h ^= p[i] & mask;
+        h *= 0xC4CEB9FE1A85EC53ull;
+      }
+      blocks[size_t(b)] = h;
+    }
+  });
   uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(ABitmap.Width()) << 32 | uint64_t(ABitmap.Height()));
-  size_t i = 0;
-  for (; i + 1 < n; i += 2) {
-    h ^= uint64_t(p[i] & mask) | uint64_t(p[i + 1] & mask) << 32;
+  for (const uint64_t b : blocks) {
+    h ^= b;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
-  }
-  if (i < n) {
-    h ^= p[i] & mask;
-    h *= 0xC4CEB9FE1A85EC53ull;
   }
   return h ^ (h >> 32);
 }
@@ -103,31 +122,39 @@ bool ChangedSquares(const TvxBitmap& ABefore, const TvxBitmap& AAfter, bool AAlp
   const uint32_t* after = AAfter.ConstBits();
   const uint32_t mask = AAlphaOnly ? 0xFF000000u : 0xFFFFFFFFu;
   const int32_t columns = (w + CompareTile - 1) / CompareTile;
-  std::vector<char> changed(static_cast<size_t>(columns));
-  for (int32_t top = 0; top < h; top += CompareTile) {
-    const int32_t bottom = std::min(h, top + CompareTile);
-    std::fill(changed.begin(), changed.end(), 0);
-    for (int32_t y = top; y < bottom; ++y) {
-      const uint32_t* b = before + size_t(y) * size_t(w);
-      const uint32_t* a = after + size_t(y) * size_t(w);
-      if (std::memcmp(a, b, size_t(w) * 4) == 0) continue;
-      for (int32_t c = 0; c < columns; ++c) {
-        if (changed[size_t(c)]) continue;
-        const int32_t x1 = std::min(w, (c + 1) * CompareTile);
-        for (int32_t x = c * CompareTile; x < x1; ++x)
-          if ((a[x] ^ b[x]) & mask) {
-            changed[size_t(c)] = 1;
-            break;
-          }
+  const int32_t rows = (h + CompareTile - 1) / CompareTile;
+  // Every row of squares is compared first, on several threads for large renderings; the parts are then made in
+  // order.
+  std::vector<char> squares(size_t(columns) * size_t(rows));
+  ForEachBand(rows, int64_t(w) * CompareTile, [&](int32_t First, int32_t Last) {
+    for (int32_t row = First; row < Last; ++row) {
+      char* changed = squares.data() + size_t(row) * size_t(columns);
+      for (int32_t y = row * CompareTile; y < std::min(h, (row + 1) * CompareTile); ++y) {
+        const uint32_t* b = before + size_t(y) * size_t(w);
+        const uint32_t* a = after + size_t(y) * size_t(w);
+        if (std::memcmp(a, b, size_t(w) * 4) == 0) continue;
+        for (int32_t c = 0; c < columns; ++c) {
+          if (changed[c]) continue;
+          const int32_t x1 = std::min(w, (c + 1) * CompareTile);
+          for (int32_t x = c * CompareTile; x < x1; ++x)
+            if ((a[x] ^ b[x]) & mask) {
+              changed[c] = 1;
+              break;
+            }
+        }
       }
     }
+  });
+  for (int32_t top = 0; top < h; top += CompareTile) {
+    const int32_t bottom = std::min(h, top + CompareTile);
+    const char* changed = squares.data() + size_t(top / CompareTile) * size_t(columns);
     for (int32_t c = 0; c < columns;) {
-      if (!changed[size_t(c)]) {
+      if (!changed[c]) {
         ++c;
         continue;
       }
       int32_t end = c;
-      while (end < columns && changed[size_t(end)]) ++end;
+      while (end < columns && changed[end]) ++end;
       const TvxPixelRect run{int64_t(c) * CompareTile, top, std::min<int64_t>(w, int64_t(end) * CompareTile), bottom};
       const auto above = std::find_if(AParts.begin(), AParts.end(), [&](const TvxPixelRect& R) {
         return R.Bottom == top && R.Left == run.Left && R.Right == run.Right;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "ValueFixtures.h"
 #include "foundation/Canvas.h"
 #include "foundation/CanvasQuartz.h"
+#include "support/OneCpu.h"
 #include "support/TempDir.h"
 #include "support/TestFiler.h"
 #include "support/TestFilter.h"
@@ -198,6 +201,78 @@ TEST(Bitmap, AlphaMaskReadsAlphaAndFadesByTheShiftedMask) {
   b.ApplyAlphaMask(shortMask, 0, 0);
   EXPECT_EQ(b.GetAlphaMask()[0], 255);
   EXPECT_EQ(changes.Count, 0);
+}
+
+// Premultiplied pixels of every kind, clear, opaque and translucent ones mixed.
+void FillVaried(TvxBitmap& B, uint32_t Seed) {
+  std::mt19937 rng(Seed);
+  uint32_t* p = B.Bits();
+  for (size_t i = 0, n = size_t(B.Width()) * size_t(B.Height()); i < n; ++i) {
+    const uint32_t kind = rng() % 4;
+    const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : rng() % 256;
+    const auto channel = [&] { return uint32_t(rng() % (a + 1)); };
+    const uint32_t r = channel(), g = channel(), b = channel();
+    p[i] = a << 24 | r << 16 | g << 8 | b;
+  }
+}
+
+// The first place two results differ, -1 for none: a million pixels are not printed.
+int64_t FirstDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+  if (A.size() != B.size()) return int64_t(std::min(A.size(), B.size()));
+  const auto d = std::mismatch(A.begin(), A.end(), B.begin());
+  return d.first == A.end() ? -1 : int64_t(d.first - A.begin());
+}
+
+// Pictures from a million pixels on are worked in bands on several threads: each pass must give what it gives on
+// one thread, whatever the shape of the picture.
+TEST(Bitmap, PassesOverLargePicturesGiveWhatTheyGiveOnOneThread) {
+  struct TSize {
+    int32_t W, H;
+  } const sizes[] = {{1237, 911}, {65535, 17}, {17, 65535}, {37, 23}};
+  for (const TSize& size : sizes) {
+    const size_t n = size_t(size.W) * size_t(size.H);
+    TvxBitmap source(size.W, size.H);
+    FillVaried(source, 7);
+    std::vector<uint8_t> mask(n);
+    std::mt19937 rng(11);
+    for (uint8_t& m : mask) m = rng() % 3 == 0 ? uint8_t(rng() % 2 * 255) : uint8_t(rng() % 256);
+    struct TPass {
+      const char* Name;
+      std::function<std::vector<uint32_t>(TvxBitmap&)> Run;
+    };
+    // Each pass changes the bitmap in place and gives its pixels, or gives what it reads.
+    const auto changing = [](std::function<void(TvxBitmap&)> AChange) {
+      return [AChange](TvxBitmap& B) {
+        AChange(B);
+        return Pixels(B);
+      };
+    };
+    const TPass passes[] = {
+        {"FlipVertical", changing([](TvxBitmap& B) { B.FlipVertical(); })},
+        {"InvertAlpha", changing([](TvxBitmap& B) { B.InvertAlpha(); })},
+        {"Colorize", changing([](TvxBitmap& B) { B.Colorize(ColorToPixelOrder(0xC0FF8040)); })},
+        {"ApplyAlphaMask", changing([&](TvxBitmap& B) { B.ApplyAlphaMask(mask, 0, 0); })},
+        {"ApplyAlphaMask shifted", changing([&](TvxBitmap& B) { B.ApplyAlphaMask(mask, -5, 7); })},
+        {"ApplyAlphaMask shifted back", changing([&](TvxBitmap& B) { B.ApplyAlphaMask(mask, 9, -size.H / 3); })},
+        {"GetAlphaMask",
+         [](TvxBitmap& B) {
+           const std::vector<uint8_t> m = B.GetAlphaMask();
+           return std::vector<uint32_t>(m.begin(), m.end());
+         }},
+    };
+    for (const TPass& pass : passes) {
+      SCOPED_TRACE(std::string(pass.Name) + " on " + std::to_string(size.W) + " x " + std::to_string(size.H));
+      TvxBitmap banded(size.W, size.H), alone(size.W, size.H);
+      SetPixels(banded, Pixels(source));
+      SetPixels(alone, Pixels(source));
+      const std::vector<uint32_t> got = pass.Run(banded);
+      std::vector<uint32_t> expected;
+      testsupport::OnOneCpu([&] { expected = pass.Run(alone); });
+      EXPECT_EQ(got.size(), n);
+      EXPECT_EQ(FirstDifference(got, expected), -1);
+      EXPECT_NE(FirstDifference(got, Pixels(source)), -1);
+    }
+  }
 }
 
 TEST(Bitmap, StreamsAsPngWhenAnyPixelIsNotOpaque) {

@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/FilterQuartz.h"
 #include "visual/PaintBudget.h"
 #include "support/EngineClasses.h"
+#include "support/OneCpu.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
 
@@ -508,6 +510,89 @@ TEST(ReflectionEffect, FadesAHundredRowPictureOverHalfAndClampsTheAlpha) {
         ASSERT_EQ(p, 0u) << y;
       }
     }
+  }
+}
+
+// Premultiplied pixels of every kind, clear, opaque and translucent ones mixed, in blobs as a picture has them.
+void FillVaried(TvxBitmap& B, uint32_t Seed) {
+  std::mt19937 rng(Seed);
+  uint32_t* p = B.Bits();
+  for (int32_t y = 0; y < B.Height(); ++y)
+    for (int32_t x = 0; x < B.Width(); ++x) {
+      const bool inside = (x / 97 + y / 61) % 3 != 0;
+      const uint32_t a = !inside ? (rng() % 8 == 0 ? rng() % 256 : 0) : rng() % 4 == 0 ? rng() % 256 : 255;
+      const auto channel = [&] { return uint32_t(rng() % (a + 1)); };
+      const uint32_t r = channel(), g = channel(), b = channel();
+      p[size_t(y) * size_t(B.Width()) + size_t(x)] = a << 24 | r << 16 | g << 8 | b;
+    }
+}
+
+std::vector<uint32_t> PixelsOf(const TvxBitmap& B) {
+  return std::vector<uint32_t>(B.ConstBits(), B.ConstBits() + size_t(B.Width()) * size_t(B.Height()));
+}
+
+// The first place two pictures differ, -1 for none: a million pixels are not printed.
+int64_t FirstDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+  if (A.size() != B.size()) return int64_t(std::min(A.size(), B.size()));
+  const auto d = std::mismatch(A.begin(), A.end(), B.begin());
+  return d.first == A.end() ? -1 : int64_t(d.first - A.begin());
+}
+
+// An export's pictures are tens of megapixels, filtered in bands on several threads: each effect must make the
+// pixels it makes on one thread.
+TEST(EffectsInBands, LargePicturesAreThoseMadeOnOneThread) {
+  constexpr int32_t W = 1237, H = 911;
+  struct TCase {
+    const char* Name;
+    std::function<TvxEffect*()> Make;
+    // The part of a taller whole picture the bitmap holds; empty for the whole.
+    TvxPixelRect Source, Whole;
+  };
+  const TCase Cases[] = {
+      {"shadow",
+       [] {
+         auto* e = new TvxShadowEffect(nullptr);
+         e->SetDistance(20);
+         return e;
+       },
+       {},
+       {}},
+      {"glow", [] { return new TvxGlowEffect(nullptr); }, {}, {}},
+      {"inner glow", [] { return new TvxInnerGlowEffect(nullptr); }, {}, {}},
+      {"bevel", [] { return new TvxBevelEffect(nullptr); }, {}, {}},
+      {"reflection", [] { return new TvxReflectionEffect(nullptr); }, {}, {}},
+      {"part of a reflection",
+       [] {
+         auto* e = new TvxReflectionEffect(nullptr);
+         e->SetLength(0.9f);
+         e->SetOpacity(1.5f);
+         return e;
+       },
+       {0, 300, W, 300 + H},
+       {0, 0, W, 1500}},
+  };
+  TvxBitmap source(W, H);
+  FillVaried(source, 31);
+  const std::vector<uint32_t> before = PixelsOf(source);
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TvxEffect* effect = Case.Make();
+    const auto filter = [&](TvxBitmap& B) {
+      if (Case.Source.IsEmpty())
+        effect->ProcessEffect(nullptr, B, 1);
+      else
+        effect->ProcessPart(nullptr, B, 1, Case.Source, Case.Whole);
+      return PixelsOf(B);
+    };
+    TvxBitmap banded(W, H), alone(W, H);
+    std::copy(before.begin(), before.end(), banded.Bits());
+    std::copy(before.begin(), before.end(), alone.Bits());
+    const std::vector<uint32_t> got = filter(banded);
+    std::vector<uint32_t> expected;
+    testsupport::OnOneCpu([&] { expected = filter(alone); });
+    EXPECT_EQ(FirstDifference(got, expected), -1);
+    EXPECT_NE(FirstDifference(got, before), -1);
+    effect->Free();
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "foundation/CanvasQuartz.h"
 #include "foundation/Color.h"
+#include "foundation/Crew.h"
 #include "support/PaintScene.h"
 #include "visual/Effect.h"
 #include "visual/Effects.h"
@@ -622,6 +623,64 @@ TEST_F(EffectPaintTest, APictureIsFilteredAgainOnlyWhenWhatItsEffectDrawsFromCha
     }
     panel->Free();
   }
+}
+
+// A large rendering is hashed and compared with the last one in bands on several threads: a change in its last
+// pixels must still be seen, by the hash and by the comparison, and a repaint that changes nothing must still keep
+// the picture.
+TEST_F(EffectPaintTest, LargeRenderingsAreFilteredAgainForAChangeInTheirLastPixelsOnly) {
+  // Filtered again only around what changed, once a rendering is kept to compare with.
+  class TLocalProbe : public TProbeEffect {
+   public:
+    using TProbeEffect::TProbeEffect;
+    TvxPixelRect ChangedPart(const TvxPixelRect& AChanged, const TvxPixelRect& AWhole, float AScale) override {
+      return ChangedWithinReach(AChanged, AWhole, AScale);
+    }
+  };
+  constexpr int W = 1280, H = 1024;
+  auto* screen = new TPaintScene(W, H);
+  auto* root = new TProbe(nullptr, "big root");
+  root->SetBounds(0, 0, W, H);
+  screen->AddObject(root);
+  auto* panel = new TProbe(root, "panel", 0x80102030);
+  panel->SetBounds(0, 0, W, H);
+  panel->SetParent(root);
+  auto* dot = new TProbe(root, "dot", 0xFF405060);
+  dot->SetBounds(W - 2, H - 2, 2, 2);
+  dot->SetParent(panel);
+  auto* glow = new TLocalProbe(root, 6);
+  glow->AlphaOnly = true;
+  glow->SetParent(panel);
+  auto* plain = new TLocalProbe(root, 6);
+  plain->SetParent(panel);
+  const auto paint = [&] { screen->PaintRoot(*root, {0, 0, W, H}); };
+  paint();
+  ASSERT_EQ(glow->Runs, 1);
+  ASSERT_EQ(plain->Runs, 1);
+  ASSERT_GT(int64_t(plain->Width) * plain->Height, BandedPixels);
+  struct TStep {
+    const char* Change;
+    TvxColor DotColor;
+    int GlowRuns, PlainRuns;
+    bool PlainInParts;
+  } const Steps[] = {
+      {"nothing", 0xFF405060, 1, 1, false},
+      {"a colour, seen by the hash", 0xFF708090, 1, 2, false},
+      {"a colour, seen by the comparison", 0xFFA0B0C0, 1, 3, true},
+      {"the alpha, seen by the hash and the comparison", 0x80A0B0C0, 2, 4, true},
+      {"nothing after the comparison", 0x80A0B0C0, 2, 4, true},
+  };
+  for (const TStep& Step : Steps) {
+    SCOPED_TRACE(Step.Change);
+    dot->Color = Step.DotColor;
+    dot->Repaint();
+    paint();
+    EXPECT_EQ(glow->Runs, Step.GlowRuns);
+    EXPECT_EQ(plain->Runs, Step.PlainRuns);
+    // The comparison's part is the square around the dot, not the picture.
+    EXPECT_EQ(plain->Width < 100, Step.PlainInParts);
+  }
+  screen->Free();
 }
 
 // An effect that records the size of every bitmap it filters.

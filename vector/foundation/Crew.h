@@ -1,0 +1,19 @@
+#pragma once
+// The threads kept for the pixel passes over large pictures: the blur's, the effects' and the bitmaps' own.
+#include <cstdint>
+#include <functional>
+
+// Pictures of fewer pixels than this are worked on the calling thread alone: waking others costs more than they save.
+inline constexpr int64_t BandedPixels = int64_t(1) << 20;
+
+// Runs Work on the calling thread and on up to Helpers kept threads at once, returning when every one that joined
+// has finished. Work must end when nothing is left, so that a helper waking late finds nothing to do, and must not
+// throw. One caller at a time has the kept threads: another one meanwhile, or a call from inside Work, runs Work on
+// its own thread alone.
+void RunOnCrew(unsigned Helpers, const std::function<void()>& Work);
+
+// Calls Work(First, Last) for bands of rows First .. Last - 1 that together cover 0 .. Rows - 1 once. From
+// BandedPixels pixels (Rows x RowPixels) on, the bands run at once on the kept threads, as many as the CPUs usable;
+// below, one call takes every row. Each band must write only what its own rows decide, so that the result is the
+// same however the rows are shared out; Work must not throw.
+void ForEachBand(int32_t Rows, int64_t RowPixels, const std::function<void(int32_t First, int32_t Last)>& Work);
