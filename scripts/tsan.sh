@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 build=${LUMI_TSAN_BUILD:-build/check-tsan}
 # Each test binary with the filter that picks its threaded tests.
 list='tests/platform/text/text_tests Text.Threads_*
+tests/platform/draw/draw_tests Context.LargeDrawingsInBands*
 tests/platform/image/image_tests Concurrency.*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*
 tests/vector/foundation/vector_foundation_tests ForEachBand.*

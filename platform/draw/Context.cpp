@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "draw/Cairo.h"
@@ -489,6 +491,161 @@ void PaintPath(Context::Impl& C, const Source& Src, bool Stroke) {
   C.CheckHealth();
 }
 
+// Below this many pixels within reach a drawing is not worth sharing out.
+constexpr int64_t BandedReach = int64_t(1) << 20;
+
+// What every band of one drawing shares: the target's rows within reach, the clip as whole-pixel rectangles, and
+// the matrix and settings each band's context starts from.
+struct TBands {
+  cairo_surface_t* Target = nullptr;
+  unsigned char* Data = nullptr;
+  int Width = 0, Stride = 0, Top = 0, Bottom = 0;
+  std::vector<cairo_rectangle_t> Clip;
+  cairo_matrix_t Matrix{};
+  cairo_antialias_t Antialias = CAIRO_ANTIALIAS_DEFAULT;
+  double Tolerance = 0.1;
+};
+
+// Whether a drawing reaching the user-space box X1, Y1 .. X2, Y2 may go in bands, and the plan if so. Only the
+// plain case: an image target of our pixels drawn directly (no group, offset or scale), the OVER operator (others
+// change pixels beyond what they draw), and a clip of whole pixels.
+bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& B) {
+  cairo_surface_t* target = cairo_get_target(Cr);
+  if (cairo_get_group_target(Cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || !cairo_image_surface_get_data(target) ||
+      cairo_get_operator(Cr) != CAIRO_OPERATOR_OVER)
+    return false;
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  if (ox != 0 || oy != 0 || sx != 1 || sy != 1) return false;
+  double top = std::numeric_limits<double>::infinity(), bottom = -top;
+  for (const auto& [x, y] : {std::pair{X1, Y1}, {X2, Y1}, {X1, Y2}, {X2, Y2}}) {
+    double dx = x, dy = y;
+    cairo_user_to_device(Cr, &dx, &dy);
+    top = std::min(top, dy);
+    bottom = std::max(bottom, dy);
+  }
+  const int height = cairo_image_surface_get_height(target);
+  top = std::max(std::floor(top) - 1, 0.0);
+  bottom = std::min(std::ceil(bottom) + 1, static_cast<double>(height));
+  cairo_save(Cr);
+  cairo_identity_matrix(Cr);
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(Cr);
+  cairo_restore(Cr);
+  double clipTop = height, clipBottom = 0;
+  const bool whole = clip->status == CAIRO_STATUS_SUCCESS;
+  if (whole)
+    for (int i = 0; i < clip->num_rectangles; ++i) {
+      const cairo_rectangle_t& r = clip->rectangles[i];
+      B.Clip.push_back(r);
+      clipTop = std::min(clipTop, r.y);
+      clipBottom = std::max(clipBottom, r.y + r.height);
+    }
+  cairo_rectangle_list_destroy(clip);
+  top = std::max(top, clipTop);
+  bottom = std::min(bottom, clipBottom);
+  B.Width = cairo_image_surface_get_width(target);
+  if (!whole || !(bottom > top) || static_cast<int64_t>(bottom - top) * B.Width < BandedReach) return false;
+  B.Target = target;
+  B.Data = cairo_image_surface_get_data(target);
+  B.Stride = cairo_image_surface_get_stride(target);
+  B.Top = static_cast<int>(top);
+  B.Bottom = static_cast<int>(bottom);
+  cairo_get_matrix(Cr, &B.Matrix);
+  B.Antialias = cairo_get_antialias(Cr);
+  B.Tolerance = cairo_get_tolerance(Cr);
+  return true;
+}
+
+// Draws the plan's rows band by band through Runner, each band by Paint on a fresh context over its rows set up
+// as the original. Cairo is told its target's pixels were written behind its back.
+void RunBands(const TBands& B, const Context::BandRunner& Runner, const std::function<void(cairo_t*)>& Paint) {
+  cairo_surface_flush(B.Target);
+  Runner(B.Bottom - B.Top, B.Width, [&](int First, int Last) {
+    const int top = B.Top + First;
+    cairo_surface_t* rows = cairo_image_surface_create_for_data(B.Data + static_cast<size_t>(top) * B.Stride,
+                                                                CAIRO_FORMAT_ARGB32, B.Width, Last - First, B.Stride);
+    cairo_t* cr = cairo_create(rows);
+    cairo_surface_destroy(rows);
+    for (const cairo_rectangle_t& r : B.Clip) cairo_rectangle(cr, r.x, r.y - top, r.width, r.height);
+    cairo_clip(cr);
+    cairo_matrix_t m = B.Matrix;
+    m.y0 -= top;
+    cairo_set_matrix(cr, &m);
+    cairo_set_antialias(cr, B.Antialias);
+    cairo_set_tolerance(cr, B.Tolerance);
+    Paint(cr);
+    cairo_destroy(cr);
+  });
+  cairo_surface_mark_dirty(B.Target);
+}
+
+// Whether each band may draw from a source of its own made by BandSource.
+bool BandShareable(cairo_pattern_t* P) {
+  switch (cairo_pattern_get_type(P)) {
+    case CAIRO_PATTERN_TYPE_SOLID:
+    case CAIRO_PATTERN_TYPE_LINEAR:
+    case CAIRO_PATTERN_TYPE_RADIAL:
+      return true;
+    case CAIRO_PATTERN_TYPE_SURFACE: {
+      cairo_surface_t* s = nullptr;
+      return cairo_pattern_get_surface(P, &s) == CAIRO_STATUS_SUCCESS &&
+             cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE && cairo_image_surface_get_data(s);
+    }
+    default:
+      return false;
+  }
+}
+
+// A source one band's thread may draw from while others draw from theirs. Colours and gradients are only read;
+// an image surface's pattern gets a surface of its own over the same pixels, as cairo changes the state it keeps
+// for a surface while drawing from it.
+PatternRef BandSource(cairo_pattern_t* P) {
+  if (cairo_pattern_get_type(P) != CAIRO_PATTERN_TYPE_SURFACE) return PatternRef(cairo_pattern_reference(P));
+  cairo_surface_t* s = nullptr;
+  cairo_pattern_get_surface(P, &s);
+  cairo_surface_t* own = cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(s), cairo_image_surface_get_format(s), cairo_image_surface_get_width(s),
+      cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s));
+  PatternRef result(cairo_pattern_create_for_surface(own));
+  cairo_surface_destroy(own);
+  cairo_matrix_t m;
+  cairo_pattern_get_matrix(P, &m);
+  cairo_pattern_set_matrix(result.Get(), &m);
+  cairo_pattern_set_extend(result.Get(), cairo_pattern_get_extend(P));
+  cairo_pattern_set_filter(result.Get(), cairo_pattern_get_filter(P));
+  return result;
+}
+
+// Fills the current path in bands when the context has a runner and the drawing is large and plain enough;
+// false leaves everything as it was for the ordinary fill.
+bool FillInBands(Context::Impl& C) {
+  cairo_t* cr = C.Cr;
+  const Source& src = C.Fill;
+  if (!C.Bands || C.PathBad || !C.Usable || !Drawable(src) || !BandShareable(src.Pattern.Get())) return false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+  TBands bands;
+  if (!PlanBands(cr, x1, y1, x2, y2, bands)) return false;
+  cairo_path_t* path = cairo_copy_path(cr);
+  RunBands(bands, C.Bands, [&](cairo_t* band) {
+    if (src.HasArea) {
+      cairo_rectangle(band, src.Area.Left, src.Area.Top, src.Area.Width(), src.Area.Height());
+      cairo_clip(band);
+    }
+    cairo_append_path(band, path);
+    const PatternRef own = BandSource(src.Pattern.Get());
+    cairo_set_source(band, own.Get());
+    cairo_fill(band);
+  });
+  cairo_path_destroy(path);
+  cairo_new_path(cr);
+  C.PathBad = false;
+  C.CheckHealth();
+  return true;
+}
+
 }  // namespace
 
 void Context::SetFillColor(const Rgba& C) {
@@ -546,7 +703,11 @@ void Context::SetDash(std::span<const double> Dashes, double Offset) {
 }
 
 void Context::Fill() {
-  if (Valid()) PaintPath(*FImpl, FImpl->Fill, false);
+  if (Valid() && !FillInBands(*FImpl)) PaintPath(*FImpl, FImpl->Fill, false);
+}
+
+void Context::SetBandRunner(BandRunner Runner) {
+  if (FImpl) FImpl->Bands = std::move(Runner);
 }
 
 void Context::Stroke() {
@@ -632,6 +793,18 @@ void Context::DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, 
   const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
   cairo_surface_t* target = cairo_get_target(cr);
 
+  TBands bands;
+  if (FImpl->Bands && w <= MaxTargetSide && h <= MaxTargetSide && Image.Pixels() && !SharesPixels(native, target) &&
+      PlanBands(cr, d.Left, d.Top, d.Right, d.Bottom, bands)) {
+    // Each band reads the image through a surface of its own: cairo changes what it keeps for a surface.
+    RunBands(bands, FImpl->Bands, [&](cairo_t* band) {
+      cairo_rectangle(band, d.Left, d.Top, d.Width(), d.Height());
+      cairo_clip(band);
+      PaintPiece(band, ImagePiece(Image, x, y, w, h), x, y, part, d, Opacity, Quality);
+    });
+    FImpl->CheckHealth();
+    return;
+  }
   cairo_save(cr);
   cairo_rectangle(cr, d.Left, d.Top, d.Width(), d.Height());
   cairo_clip(cr);

@@ -3,6 +3,7 @@
 // sources. Nothing it is given can put it into a state where it stops drawing for good: a singular or non-finite
 // matrix draws nothing while it holds, an unusable dash strokes solid, a restore without a save is ignored, a
 // path with a non-finite point is dropped. One context is used by one thread at a time; contexts share nothing.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -93,6 +94,15 @@ class Context {
   // Draws the part Src of Image (image pixels, widened to whole pixels and cut to the image) so that it fills
   // Dst upright, at Opacity, with crisp edges along Dst. An image over this context's own pixels is copied first.
   void DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, double Opacity, ImageQuality Quality);
+
+  // Shares rows 0 .. Rows - 1 out as bands First .. Last - 1, each drawn exactly once on whichever thread it
+  // chooses, and returns when every band is drawn.
+  using BandRunner =
+      std::function<void(int Rows, int64_t RowPixels, const std::function<void(int First, int Last)>& Band)>;
+  // From then on a large fill or image into an image target is drawn through Runner, band by band, each on a
+  // context of its own; the pixels are those drawn at once but for a level of rounding where cairo steps through
+  // a source from each band's first row. None (the default): the calling thread draws alone.
+  void SetBandRunner(BandRunner Runner);
 
   struct Impl;
 

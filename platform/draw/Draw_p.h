@@ -64,6 +64,7 @@ struct Context::Impl {
   Source Fill;
   Source Stroke;
   std::vector<SavedState> Stack;
+  BandRunner Bands;  // empty: large drawings stay on the calling thread
 
   ~Impl();
   void Begin();  // protective save and defaults on a fresh or reset cairo context

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Crew.h"
+
 namespace {
 
 // Quarter-ellipse control points measured from the corner point (1 - the usual circle constant).
@@ -78,6 +80,17 @@ TvxCanvasQuartz* TvxCanvasQuartz::CreateFromWindow(int32_t AWidth, int32_t AHeig
   return canvas.release();
 }
 
+namespace {
+
+// Large fills and pictures drawn into a bitmap are shared out in bands among the pixel passes' threads.
+std::unique_ptr<plat::draw::Context> BitmapContext(plat::draw::Surface& Surface) {
+  auto context = std::make_unique<plat::draw::Context>(Surface);
+  context->SetBandRunner(ForEachBand);
+  return context;
+}
+
+}  // namespace
+
 TvxCanvasQuartz* TvxCanvasQuartz::CreateFromBitmap(TvxBitmap& ABitmap) {
   // Such a bitmap can still be drawn from; a canvas into it would silently draw nothing.
   CheckCanvasSize(ABitmap.Width(), ABitmap.Height());
@@ -86,7 +99,7 @@ TvxCanvasQuartz* TvxCanvasQuartz::CreateFromBitmap(TvxBitmap& ABitmap) {
   canvas->FBitmap = &ABitmap;
   if (plat::draw::Surface* surface = PrepareBitmapContext(&ABitmap)) {
     // Each canvas keeps its own context over the shared surface.
-    canvas->FBitmapContext = std::make_unique<plat::draw::Context>(*surface);
+    canvas->FBitmapContext = BitmapContext(*surface);
     canvas->FContext = canvas->FBitmapContext.get();
   }
   return canvas;
@@ -98,8 +111,7 @@ void TvxCanvasQuartz::FollowBitmap() {
   FWidth = FBitmap->Width();
   FHeight = FBitmap->Height();
   FBitmapContext.reset();
-  if (plat::draw::Surface* surface = PrepareBitmapContext(FBitmap))
-    FBitmapContext = std::make_unique<plat::draw::Context>(*surface);
+  if (plat::draw::Surface* surface = PrepareBitmapContext(FBitmap)) FBitmapContext = BitmapContext(*surface);
   if (drawsIntoBitmap) FContext = FBitmapContext.get();
   SetMatrix(FMatrix);
 }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "PixelCanvas.h"
 #include "draw/Cairo.h"
@@ -548,27 +554,39 @@ TEST(Context, SmoothImageAtItsOwnSize_IsTakenPixelForPixelAtAnyOffset_AndSmoothe
     bool Pure;
   };
   const Case cases[] = {
-      {"drawn half a pixel right", [](PixelCanvas& C, const Surface& I) {
+      {"drawn half a pixel right",
+       [](PixelCanvas& C, const Surface& I) {
          C.Ctx.DrawImage(I, {0, 0, 16, 16}, {10.5, 10, 26.5, 26}, 1, ImageQuality::Smooth);
-       }, true},
-      {"drawn a pixel wider over its width", [](PixelCanvas& C, const Surface& I) {
+       },
+       true},
+      {"drawn a pixel wider over its width",
+       [](PixelCanvas& C, const Surface& I) {
          C.Ctx.DrawImage(I, {0, 0, 16, 16}, {10.5, 10.5, 27.5, 26.5}, 1, ImageQuality::Smooth);
-       }, true},
-      {"drawn through a matrix moving it by half a pixel", [](PixelCanvas& C, const Surface& I) {
+       },
+       true},
+      {"drawn through a matrix moving it by half a pixel",
+       [](PixelCanvas& C, const Surface& I) {
          C.Ctx.SetMatrix(Translation(0.5, 0.5));
          C.Ctx.DrawImage(I, {0, 0, 16, 16}, {10, 10, 26, 26}, 1, ImageQuality::Smooth);
-       }, true},
-      {"a fill stretched over its own size, half a pixel down", [](PixelCanvas& C, const Surface& I) {
+       },
+       true},
+      {"a fill stretched over its own size, half a pixel down",
+       [](PixelCanvas& C, const Surface& I) {
          C.Ctx.SetFillImage(I, ImageFill::Stretch, {10, 10.5, 26, 26.5}, ImageQuality::Smooth);
          C.FillRect({10, 10.5, 26, 26.5});
-       }, true},
-      {"drawn one and a half times its size", [](PixelCanvas& C, const Surface& I) {
+       },
+       true},
+      {"drawn one and a half times its size",
+       [](PixelCanvas& C, const Surface& I) {
          C.Ctx.DrawImage(I, {0, 0, 16, 16}, {10.5, 10, 34.5, 34}, 1, ImageQuality::Smooth);
-       }, false},
-      {"a fill stretched to one and a half times its size", [](PixelCanvas& C, const Surface& I) {
+       },
+       false},
+      {"a fill stretched to one and a half times its size",
+       [](PixelCanvas& C, const Surface& I) {
          C.Ctx.SetFillImage(I, ImageFill::Stretch, {10, 10.5, 34, 34.5}, ImageQuality::Smooth);
          C.FillRect({10, 10.5, 34, 34.5});
-       }, false},
+       },
+       false},
   };
   for (const Case& k : cases) {
     Checker checker;
@@ -796,4 +814,130 @@ TEST(Context, SavedMatrixUsability_ComesBackWithRestore) {
   EXPECT_EQ(c.At(2, 5), 0xFFFF0000u);
   EXPECT_EQ(c.At(7, 5), 0u);
   EXPECT_EQ(c.At(12, 5), 0xFFFF0000u);
+}
+
+namespace {
+
+// Shares rows out as uneven bands, each on a thread of its own at once, and counts them.
+struct ThreadedBands {
+  std::shared_ptr<std::atomic<int>> Count = std::make_shared<std::atomic<int>>(0);
+  void operator()(int Rows, int64_t, const std::function<void(int, int)>& Band) const {
+    const int cuts[] = {0, Rows / 7, Rows / 3, Rows / 3 + 1, Rows / 2, Rows * 4 / 5, Rows};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i + 1 < std::size(cuts); ++i)
+      if (cuts[i] < cuts[i + 1]) {
+        ++*Count;
+        threads.emplace_back([&Band, first = cuts[i], last = cuts[i + 1]] { Band(first, last); });
+      }
+    for (std::thread& t : threads) t.join();
+  }
+};
+
+// Opaque noise, so that a band drawn over the wrong rows or blended twice shows.
+void Noise(PixelCanvas& C) {
+  uint32_t s = 12345;
+  for (uint32_t& p : C.Pixels) {
+    s = s * 1664525u + 1013904223u;
+    p = 0xFF000000u | (s >> 8);
+  }
+  C.Target.MarkDirty();
+}
+
+}  // namespace
+
+// A large drawing shared out in bands gives the pixels drawn at once (to rounding), whatever the source, matrix and
+// clip; what cannot be shared out (a clip or operator beyond whole-pixel rectangles and plain drawing) is drawn at
+// once.
+TEST(Context, LargeDrawingsInBands_GiveThePixelsDrawnAtOnce) {
+  const int W = 1500, H = 1000;
+  std::vector<uint32_t> photo(size_t(640) * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      photo[size_t(y) * 640 + x] =
+          0xC0000000u | uint32_t((x * 7) & 0xBF) << 16 | uint32_t((y * 5) & 0xBF) << 8 | uint32_t((x ^ y) & 0xBF);
+  Surface image(photo.data(), 640, 480);
+  struct Case {
+    const char* Name;
+    std::function<void(Context&)> Draw;
+    bool Banded;
+  };
+  const Case cases[] = {
+      {"a translucent ellipse, scaled and moved, clipped to whole pixels",
+       [](Context& C) {
+         C.ClipRect({100, 37, 1400, 951});
+         C.SetMatrix({1.7, 0, 0, 1.3, 13.25, -7.5});
+         C.SetFillColor({0.2, 0.6, 0.9, 0.55});
+         C.AddEllipse({10.3, 20.7, 800.1, 700.9});
+         C.Fill();
+       },
+       true},
+      {"a gradient over a turned square",
+       [](Context& C) {
+         C.SetMatrix({0.8, 0.6, -0.6, 0.8, 700, -200});
+         C.SetFillGradient({0, 0}, {900, 900}, [](double T) { return Rgba{T, 1 - T, 0.5, 0.4 + 0.6 * T}; });
+         C.AddRect({0, 0, 900, 900});
+         C.Fill();
+       },
+       true},
+      {"a photo stretched smaller over a rounded card",
+       [&](Context& C) {
+         C.SetFillImage(image, ImageFill::Stretch, {50.5, 40.25, 1450.5, 990.75});
+         C.AddEllipse({30, 20, 1480, 999});
+         C.Fill();
+       },
+       true},
+      {"a photo tiled",
+       [&](Context& C) {
+         C.SetFillImage(image, ImageFill::Tile, {-13, -7, 627, 473}, ImageQuality::Nearest);
+         C.AddRect({0, 0, 1500, 1000});
+         C.Fill();
+       },
+       true},
+      {"a photo drawn larger at a fraction of a pixel, translucent",
+       [&](Context& C) {
+         C.DrawImage(image, {3, 2, 600, 470}, {0.5, 10.25, 1499.5, 990.5}, 0.7, ImageQuality::Smooth);
+       },
+       true},
+      {"a photo drawn smaller under a moving matrix",
+       [&](Context& C) {
+         C.SetMatrix({0.9, 0, 0, 0.9, 20.5, 3.25});
+         C.DrawImage(image, {0, 0, 640, 480}, {0, 0, 1300, 1050}, 1, ImageQuality::Smooth);
+       },
+       true},
+      {"a small fill",
+       [](Context& C) {
+         C.SetFillColor({1, 0, 0, 0.5});
+         C.AddRect({10.5, 10.5, 200, 200});
+         C.Fill();
+       },
+       false},
+      {"a clip at a fraction of a pixel",
+       [](Context& C) {
+         C.ClipRect({100.5, 37.25, 1400, 951});
+         C.SetFillColor({0.2, 0.6, 0.9, 0.55});
+         C.AddEllipse({10.3, 20.7, 1400.1, 900.9});
+         C.Fill();
+       },
+       false},
+  };
+  for (const Case& k : cases) {
+    PixelCanvas once(W, H), banded(W, H);
+    Noise(once);
+    Noise(banded);
+    ThreadedBands bands;
+    banded.Ctx.SetBandRunner(bands);
+    k.Draw(once.Ctx);
+    k.Draw(banded.Ctx);
+    once.Target.Flush();
+    banded.Target.Flush();
+    EXPECT_EQ(*bands.Count > 0, k.Banded) << k.Name;
+    // Cairo steps through a source from where each band starts: a level or two of rounding, nothing more.
+    int largest = 0;
+    for (size_t i = 0; i < once.Pixels.size(); ++i)
+      for (int shift = 0; shift < 32; shift += 8)
+        largest =
+            std::max(largest, std::abs(int(once.Pixels[i] >> shift & 0xFF) - int(banded.Pixels[i] >> shift & 0xFF)));
+    EXPECT_LE(largest, 2) << k.Name;
+    EXPECT_TRUE(Healthy(banded.Ctx)) << k.Name;
+  }
 }
