@@ -731,6 +731,17 @@ void Context::ClearRect(const Rect& R) {
   cairo_new_path(cr);
   FImpl->PathBad = false;
   if (!FImpl->Usable || !Finite(R)) return;
+  // Clearing touches only what the rectangle covers, so it may go in bands as drawing over does.
+  TBands bands;
+  if (FImpl->Bands && PlanBands(cr, R.Left, R.Top, R.Right, R.Bottom, bands)) {
+    RunBands(bands, FImpl->Bands, [&](cairo_t* band) {
+      cairo_set_operator(band, CAIRO_OPERATOR_CLEAR);
+      cairo_rectangle(band, R.Left, R.Top, R.Width(), R.Height());
+      cairo_fill(band);
+    });
+    FImpl->CheckHealth();
+    return;
+  }
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_rectangle(cr, R.Left, R.Top, R.Width(), R.Height());

@@ -99,7 +99,7 @@ class Context {
   // chooses, and returns when every band is drawn.
   using BandRunner =
       std::function<void(int Rows, int64_t RowPixels, const std::function<void(int First, int Last)>& Band)>;
-  // From then on a large fill or image into an image target is drawn through Runner, band by band, each on a
+  // From then on a large fill, image or clear into an image target is drawn through Runner, band by band, each on a
   // context of its own; the pixels are those drawn at once but for a level of rounding where cairo steps through
   // a source from each band's first row. None (the default): the calling thread draws alone.
   void SetBandRunner(BandRunner Runner);

@@ -904,6 +904,12 @@ TEST(Context, LargeDrawingsInBands_GiveThePixelsDrawnAtOnce) {
          C.DrawImage(image, {0, 0, 640, 480}, {0, 0, 1300, 1050}, 1, ImageQuality::Smooth);
        },
        true},
+      {"a cleared rectangle at fractions of a pixel, turned a little",
+       [](Context& C) {
+         C.SetMatrix({0.99, 0.05, -0.05, 0.99, 0, 0});
+         C.ClearRect({40.5, 30.25, 1450.75, 960.5});
+       },
+       true},
       {"a small fill",
        [](Context& C) {
          C.SetFillColor({1, 0, 0, 0.5});
