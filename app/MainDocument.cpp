@@ -202,7 +202,14 @@ void TfrmMain::WriteDocument(TStringList& Lines) {
   for (size_t i = 0; i < comments.size(); ++i) {
     TMemoryStream text;
     comments[i]->SaveToStream(text);
-    Lines.Add("item" + std::to_string(i) + "=" + HexEncode(text.AsString()));
+    std::string hex = HexEncode(text.AsString());
+    // A document that loading would refuse is not written: the editor takes any length of text.
+    const TComponentTextSize size = HexComponentTextSize(hex, MaxCommentSize);
+    if (size.Strings > MaxCommentSize.Strings || size.Other > MaxCommentSize.Other)
+      throw EWriteError(FormatMessage("A comment holds more than %s characters of text, more than a project keeps: "
+                                      "shorten it to save",
+                                      {std::to_string(MaxCommentSize.Strings)}));
+    Lines.Add("item" + std::to_string(i) + "=" + std::move(hex));
   }
 }
 

@@ -642,6 +642,26 @@ TEST_F(MainDocument, TheProgramsOwnComments_WithEveryValueTheEditorSets_LoadBack
 // of every kind (quotes, line breaks, accents, a character beyond the basic plane), a pasted text of a million
 // characters, bounds from the frame and a picture from a file. Saved and loaded into a fresh window, they come back
 // as they were, and the texts are written again the same.
+// A comment longer than loading takes is refused at the save, the document already there left as it was.
+TEST_F(MainDocument, ACommentTooLongToLoad_IsRefusedAtTheSave_LeavingTheOldDocument) {
+  const auto ReadAll = [](const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string path = (Dir / "long.lmtp").string();
+  Form->SaveDocument(path);
+  const std::string before = ReadAll(path);
+  Form->AddTextComment();
+  Form->Component<TvxCompoundMemo>("textComment")->Memo()->SetText(std::u16string(size_t(1) << 20, u'w'));
+  try {
+    Form->SaveDocument(path);
+    ADD_FAILURE() << "saved";
+  } catch (const EWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find("1048576 characters"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadAll(path), before);
+}
+
 TEST_F(MainDocument, CommentsMadeThroughTheEditor_LoadBackAsTheyWere) {
   const struct {
     std::u16string Text;
