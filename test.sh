@@ -19,6 +19,13 @@ if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && [ -x /usr/bin/llvm-symbolizer-14 ]; the
   export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 fi
 status=0
+# The ThreadSanitizer tree builds meanwhile at the lowest priority, on the time the tests leave idle waiting for
+# displays, timers and each other; its tests run once the others are done.
+tsan_build=
+if [ -x scripts/tsan.sh ]; then
+  LUMI_TSAN_STEPS=build nice -n 19 scripts/tsan.sh >"$build/tsan-build.log" 2>&1 &
+  tsan_build=$!
+fi
 headless() { (cd "$build" && ctest --output-on-failure -j "$jobs" -LE display); }
 step "headless tests" headless || status=1
 # Tests that need an X server: one Xvfb per core, each test given one to itself.
@@ -26,8 +33,15 @@ if (cd "$build" && ctest -N -L display | grep -q 'Total Tests: [1-9]'); then
   step "display tests" scripts/display-tests.sh "$build" || status=1
 fi
 # The tests that run threads again, under ThreadSanitizer.
-if [ -x scripts/tsan.sh ]; then
-  scripts/tsan.sh || status=1
+if [ -n "$tsan_build" ]; then
+  tsan_built=0
+  wait "$tsan_build" || tsan_built=$?
+  cat "$build/tsan-build.log"
+  if [ "$tsan_built" -eq 0 ]; then
+    LUMI_TSAN_STEPS=tests scripts/tsan.sh || status=1
+  else
+    status=1
+  fi
 fi
 if [ -x scripts/fuzz.sh ]; then
   LUMI_CHECK_BUILD=$build scripts/fuzz.sh 30 || status=1

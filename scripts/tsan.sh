@@ -37,5 +37,12 @@ run_tsan() {
 }
 export GSETTINGS_BACKEND=memory
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
-step "ThreadSanitizer build" build_tsan "$@"
-step "ThreadSanitizer tests" run_tsan
+# LUMI_TSAN_STEPS=build or tests runs one half alone (test.sh builds while the other tests run).
+case ${LUMI_TSAN_STEPS:-all} in
+  build) step "ThreadSanitizer build" build_tsan "$@" ;;
+  tests) step "ThreadSanitizer tests" run_tsan ;;
+  *)
+    step "ThreadSanitizer build" build_tsan "$@"
+    step "ThreadSanitizer tests" run_tsan
+    ;;
+esac
