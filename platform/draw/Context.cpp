@@ -515,6 +515,9 @@ bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& 
       cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || !cairo_image_surface_get_data(target) ||
       cairo_get_operator(Cr) != CAIRO_OPERATOR_OVER)
     return false;
+  const int height = cairo_image_surface_get_height(target);
+  B.Width = cairo_image_surface_get_width(target);
+  if (static_cast<int64_t>(B.Width) * height < BandedReach) return false;
   double ox = 0, oy = 0, sx = 1, sy = 1;
   cairo_surface_get_device_offset(target, &ox, &oy);
   cairo_surface_get_device_scale(target, &sx, &sy);
@@ -526,9 +529,9 @@ bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& 
     top = std::min(top, dy);
     bottom = std::max(bottom, dy);
   }
-  const int height = cairo_image_surface_get_height(target);
   top = std::max(std::floor(top) - 1, 0.0);
   bottom = std::min(std::ceil(bottom) + 1, static_cast<double>(height));
+  if (!(bottom > top) || static_cast<int64_t>(bottom - top) * B.Width < BandedReach) return false;
   cairo_save(Cr);
   cairo_identity_matrix(Cr);
   cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(Cr);
@@ -545,7 +548,6 @@ bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& 
   cairo_rectangle_list_destroy(clip);
   top = std::max(top, clipTop);
   bottom = std::min(bottom, clipBottom);
-  B.Width = cairo_image_surface_get_width(target);
   if (!whole || !(bottom > top) || static_cast<int64_t>(bottom - top) * B.Width < BandedReach) return false;
   B.Target = target;
   B.Data = cairo_image_surface_get_data(target);
@@ -624,8 +626,9 @@ bool FillInBands(Context::Impl& C) {
   cairo_t* cr = C.Cr;
   const Source& src = C.Fill;
   if (!C.Bands || C.PathBad || !C.Usable || !Drawable(src) || !BandShareable(src.Pattern.Get())) return false;
+  // The path's points bound what it fills, without the tessellation the exact extents would take.
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_path_extents(cr, &x1, &y1, &x2, &y2);
   TBands bands;
   if (!PlanBands(cr, x1, y1, x2, y2, bands)) return false;
   cairo_path_t* path = cairo_copy_path(cr);
