@@ -807,9 +807,15 @@ void Context::DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, 
   const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
   cairo_surface_t* target = cairo_get_target(cr);
 
+  const auto apartFromTarget = [&] {
+    cairo_surface_t* piece = ImagePiece(Image, x, y, w, h);
+    const bool apart = !SharesPixels(piece, target);
+    cairo_surface_destroy(piece);
+    return apart;
+  };
   TBands bands;
-  if (FImpl->Bands && w <= MaxTargetSide && h <= MaxTargetSide && Image.Pixels() && !SharesPixels(native, target) &&
-      PlanBands(cr, d.Left, d.Top, d.Right, d.Bottom, bands)) {
+  if (FImpl->Bands && w <= MaxTargetSide && h <= MaxTargetSide && Image.Pixels() &&
+      PlanBands(cr, d.Left, d.Top, d.Right, d.Bottom, bands) && apartFromTarget()) {
     // Each band reads the image through a surface of its own: cairo changes what it keeps for a surface.
     RunBands(bands, FImpl->Bands, [&](cairo_t* band) {
       cairo_rectangle(band, d.Left, d.Top, d.Width(), d.Height());
