@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -272,9 +273,12 @@ class EndToEnd : public ::testing::Test {
   void StartProgram(const std::vector<std::string>& Prefix = {}, const std::string& Script = "exec \"$0\" 2>\"$1\"",
                     const std::vector<std::string>& More = {}) {
     Errors = (ShotDir() / "program-stderr.txt").string();
+    // LUMI_PROGRAM names another build of the program, such as the Release one, to see it as a user runs it.
+    const char* other = std::getenv("LUMI_PROGRAM");
+    const std::string program = other && *other ? other : LUMITROPE_PATH;
     std::vector<std::string> command = Prefix;
     for (const std::string& arg : {std::string("sh"), std::string("-c"), "export " + QuietLeakChecker + "; " + Script,
-                                   std::string(LUMITROPE_PATH), Errors})
+                                   program, Errors})
       command.push_back(arg);
     command.insert(command.end(), More.begin(), More.end());
     Program = std::make_unique<testsupport::Background>(command);
