@@ -15,8 +15,10 @@ function(lumi_add_test name)
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumi_test_support GTest::gtest GTest::gmock)
   lumi_light_test_code(${name})
-  # GoogleTest's headers took about a second of every test file's compile; made once per binary they cost one.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # GoogleTest's headers took about a second of every test file's compile: made once, every test binary reuses them,
+  # with the same thread support throughout, as the toolkit's libraries ask of some binaries.
+  target_compile_options(${name} PRIVATE -pthread)
+  target_precompile_headers(${name} REUSE_FROM lumi_test_pch)
   set(properties LABELS unit)
   if(T_DISPLAY)
     # One X server each: ctest hands out the servers test.sh starts when given its resource file, else ignores this.
