@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "classlib/Cpus.h"
+#include "support/ProcessThreads.h"
 
 namespace {
 
@@ -79,14 +79,6 @@ TEST(ForEachBand, HoldsEveryRowOnce_SmallJobsInOneCallOnTheCaller) {
   }
 }
 
-// The ids of the process's threads, this one included.
-std::set<std::string> ThreadIds() {
-  std::set<std::string> Ids;
-  for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/task"))
-    Ids.insert(Entry.path().filename().string());
-  return Ids;
-}
-
 TEST(ForEachBand, ALargeJobRunsOnTheKeptThreadsBesideTheCaller) {
   if (UsableCpuCount() < 2) GTEST_SKIP() << "one usable CPU: every band runs on the caller";
   // Each band waits until a second thread has taken one: the caller alone would hold the job until the deadline.
@@ -105,12 +97,12 @@ TEST(ForEachBand, ALargeJobRunsOnTheKeptThreadsBesideTheCaller) {
   EXPECT_GE(Threads.size(), 2u);
   EXPECT_EQ(Coverage.FirstMiscounted(), -1);
   // Later jobs find the same threads waiting: none is started for them.
-  const std::set<std::string> Kept = ThreadIds();
+  const std::set<std::string> Kept = testsupport::ThreadIds();
   for (int I = 0; I < 5; ++I) {
     TCoverage Again(4000);
     ForEachBand(4000, 4000, [&](int32_t First, int32_t Last) { Again.Add(First, Last); });
     EXPECT_EQ(Again.FirstMiscounted(), -1) << I;
-    EXPECT_EQ(ThreadIds(), Kept) << I;
+    EXPECT_EQ(testsupport::ThreadIds(), Kept) << I;
   }
 }
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -15,6 +14,7 @@
 #include "classlib/Stream.h"
 #include "foundation/Bitmap.h"
 #include "support/CpuClock.h"
+#include "support/ProcessThreads.h"
 #include "visual/Blur.h"
 
 namespace {
@@ -199,14 +199,6 @@ TEST(StackBlur, AnyThreadCountGivesTheSamePixels) {
   }
 }
 
-// The ids of the process's threads, this one included.
-std::set<std::string> ThreadIds() {
-  std::set<std::string> Ids;
-  for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/task"))
-    Ids.insert(Entry.path().filename().string());
-  return Ids;
-}
-
 TEST(StackBlur, KeepsItsThreadsFromOneBlurToTheNext) {
   TvxBitmap Source(1200, 900);
   FillRandom(Source, 17);
@@ -214,12 +206,12 @@ TEST(StackBlur, KeepsItsThreadsFromOneBlurToTheNext) {
   std::memcpy(B.Bits(), Source.Bits(), 1200 * 900 * 4);
   StackBlur(B, 20, 4);
   // Three helpers wait beside this thread between blurs, and every later blur runs on those same threads.
-  const std::set<std::string> Kept = ThreadIds();
+  const std::set<std::string> Kept = testsupport::ThreadIds();
   EXPECT_GE(Kept.size(), 4u);
   for (int I = 0; I < 5; ++I) {
     std::memcpy(B.Bits(), Source.Bits(), 1200 * 900 * 4);
     StackBlur(B, 20 + I, 4);
-    EXPECT_EQ(ThreadIds(), Kept) << I;
+    EXPECT_EQ(testsupport::ThreadIds(), Kept) << I;
   }
   std::vector<uint32_t> Expected = Pixels(Source);
   ReferenceBlur(Expected.data(), 1200, 900, 24);
