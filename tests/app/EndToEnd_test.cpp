@@ -468,7 +468,13 @@ class EndToEnd : public ::testing::Test {
     // typed at a typist's pace (faster, the entry's completion trips over itself). A busy machine can still lose
     // the Ctrl+L, the path then going into the chooser's search: the user tries again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-      Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
+      // A chooser slow to go on a busy machine is typed at no more: the keys would reach the window beneath it, and
+      // a Return there presses its default button again.
+      if (attempt > 0 && !VisibleId(chooser)) return;
+      if (Xdotool({"windowfocus", "--sync", std::to_string(chooser)}) != 0) {
+        if (RunLoopUntil([&] { return !VisibleId(chooser); }, 5000)) return;
+        continue;
+      }
       Xdotool({"keydown", "ctrl+l"});
       RunLoopFor(250);
       Xdotool({"keyup", "ctrl+l"});
@@ -1095,17 +1101,20 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
       20000);
   // GIF takes no transparency: the preview is rendered again, opaque on the solid background's black, and then
   // the dialog stands still.
+  // Above the card in the middle: the transparent preview's checks there turn black.
   Screenshot before;
-  RunLoopUntil(
+  ASSERT_TRUE(RunLoopUntil(
       [&] {
         Screenshot now = testsupport::GrabWindow(exporter);
         const bool still = !now.Pixels.empty() && now.Pixels == before.Pixels &&
-                           Near(now.Pixels[size_t(preview.Top + 20) * size_t(now.Width) + 20], 0xFF000000, 8);
+                           Near(now.Pixels[size_t(preview.Top + 20) * size_t(now.Width) + size_t(now.Width / 2)],
+                                0xFF000000, 8);
         before = std::move(now);
         RunLoopFor(300);
         return still;
       },
-      60000);
+      60000))
+      << "the preview is not rendered again opaque";
   Keep("export-03-gif-chosen", before);
   const std::string gif = (Dir / "large.gif").string();
   ClickIn(exporter, map.Export.at("btnSave"));
@@ -1115,7 +1124,8 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
   EXPECT_FALSE(std::filesystem::exists(gif)) << "the chooser stayed until the picture was written";
   const TvxRect middle = MakeRect(float(before.Width) / 2 - 40, float(before.Height) / 2 - 40,
                                   float(before.Width) / 2 + 40, float(before.Height) / 2 + 40);
-  const TvxRect whole = MakeRect(0, 0, float(before.Width), float(before.Height));
+  // The status line aside: a save that takes a while says there what it writes.
+  const TvxRect whole = MakeRect(0, 0, float(before.Width), preview.Bottom);
   const Screenshot saving = GrabWindowUntilPasses(
       exporter,
       [&](const Screenshot& S) {
@@ -1126,6 +1136,7 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
       },
       20000);
   Keep("export-04-saving-gif", saving);
+  if (HasFailure()) RunProgram({"import", "-window", "root", (ShotDir() / "saving-gif-screen.png").string()});
   {
     const TDecoded decoded = WaitForPicture(gif);
     EXPECT_EQ(decoded.Format, "GIF");
