@@ -424,16 +424,18 @@ class EndToEnd : public ::testing::Test {
     Keep(Name, pixels);
     return pixels;
   }
-  // A screenshot once the card has settled: two in a row alike.
+  // A screenshot once the card has settled: two in a row alike, and painted (a window not yet drawn, on a busy
+  // machine, is one colour in both).
   std::vector<uint32_t> Settled(const std::string& Name) {
     std::vector<uint32_t> before, now;
     RunLoopUntil(
         [&] {
           before = std::move(now);
           now = SceneOf(testsupport::GrabWindow(Main));
-          return !now.empty() && now == before;
+          return !now.empty() && now == before &&
+                 std::any_of(now.begin(), now.end(), [&](uint32_t P) { return P != now.front(); });
         },
-        20000);
+        60000);
     Keep(Name, now);
     return now;
   }
@@ -453,15 +455,8 @@ class EndToEnd : public ::testing::Test {
   }
   // Answers the desktop's chooser the program opens next by typing Path into its location, as a user does.
   void AnswerChooser(const std::string& Path, const std::set<uint64_t>& Known) {
-    uint64_t chooser = 0;
-    ASSERT_TRUE(RunLoopUntil(
-        [&] {
-          for (uint64_t id : Windows("."))
-            if (!Known.count(id)) chooser = id;
-          return chooser != 0;
-        },
-        20000))
-        << "no chooser for " << Path;
+    const uint64_t chooser = NewDialog(Known);
+    ASSERT_NE(chooser, 0u) << "no chooser for " << Path;
     RunLoopFor(500);  // the chooser fills its views first
     // Keys as a hand gives them: Ctrl+L held until its entry is there (a release reaching the entry before it is
     // shown upsets GTK) but not so long that the key repeats (a second Ctrl+L hides the entry again), the path
@@ -501,10 +496,23 @@ class EndToEnd : public ::testing::Test {
         TimeoutMs);
     return found;
   }
+  // A window that takes the focus (a chooser, a message box), not among Known, once it shows: a tooltip that shows
+  // first would take the keys meant for the dialog, and they would reach the window beneath.
+  uint64_t NewDialog(const std::set<uint64_t>& Known, int TimeoutMs = 20000) {
+    uint64_t found = 0;
+    RunLoopUntil(
+        [&] {
+          for (uint64_t id : Windows("."))
+            if (!Known.count(id) && testsupport::TakesFocus(id)) found = id;
+          return found != 0;
+        },
+        TimeoutMs);
+    return found;
+  }
   // Presses the button of the message box that shows next and keeps its screenshot as Name.png; answers whether
   // one showed and went.
   bool AnswerMessageBox(const std::set<uint64_t>& Known, const std::string& Name) {
-    const uint64_t box = NewWindow(Known);
+    const uint64_t box = NewDialog(Known);
     if (box == 0) return false;
     const Screenshot shot = GrabWindowUntilPasses(box, [](const Screenshot& S) {
       int dark = 0;
@@ -1508,12 +1516,12 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
   const std::string elsewhere = (Dir / "elsewhere.lmtp").string();
   // The chooser the program opens next, answered: its id, 0 when none showed.
   const auto typeInto = [&](const std::set<uint64_t>& Known, const std::string& Path) -> uint64_t {
-    const uint64_t chooser = NewWindow(Known);
+    const uint64_t chooser = NewDialog(Known);
     if (chooser == 0) return 0;
     RunLoopFor(500);  // the chooser fills its views first
     Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
     Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "20", Path});
+    Xdotool({"type", "--delay", "40", Path});  // faster, the entry's completion trips over itself
     RunLoopFor(300);  // the entry's completion settles
     Xdotool({"key", "Return"});
     return chooser;
@@ -1522,9 +1530,7 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
   for (const char* button : {"btnSave", "btnLoad"}) {
     const auto known = Shown();
     Click(map[button]);
-    const uint64_t chooser = typeInto(known, elsewhere);
-    ASSERT_NE(chooser, 0u) << "no chooser for " << button;
-    ASSERT_TRUE(gone(chooser)) << "the chooser stayed for " << button;
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(elsewhere, known));
     ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(elsewhere); }, 20000)) << "no document";
   }
   // A picture comment makes the new document larger than the old one and all the room the disk had.

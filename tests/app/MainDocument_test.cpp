@@ -882,7 +882,7 @@ TEST(MainDocumentProgram, Save_WritesTheStartDocumentUnderTheNameTyped) {
   ASSERT_TRUE(testsupport::RunLoopUntil(
       [&] {
         for (const std::string& id : windows())
-          if (id != main) chooser = id;
+          if (id != main && testsupport::TakesFocus(std::stoull(id))) chooser = id;
         return !chooser.empty();
       },
       30000))

@@ -100,7 +100,8 @@ std::vector<char*> Argv(const std::vector<std::string>& Args) {
 // Starts a program found on the path, its output to Out when given, with none of this process's other files open.
 // Spawned without a copy of this process: a fork would leave every page of the (large) test process to be copied
 // on its next write, which stalls the window under test for tens of milliseconds after each program started.
-pid_t Spawn(const std::vector<std::string>& Args, int Out = -1) {
+// A program of its own group can be ended with every process it starts.
+pid_t Spawn(const std::vector<std::string>& Args, int Out = -1, bool OwnGroup = false) {
   std::vector<char*> V = Argv(Args);
   posix_spawn_file_actions_t Files;
   if (posix_spawn_file_actions_init(&Files) != 0) return -1;
@@ -114,7 +115,12 @@ pid_t Spawn(const std::vector<std::string>& Args, int Out = -1) {
   sigemptyset(&Default);
   sigaddset(&Default, SIGPIPE);
   posix_spawnattr_setsigdefault(&Attr, &Default);
-  posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF);
+  short Flags = POSIX_SPAWN_SETSIGDEF;
+  if (OwnGroup) {
+    posix_spawnattr_setpgroup(&Attr, 0);
+    Flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&Attr, Flags);
   pid_t Pid = -1;
   if (posix_spawnp(&Pid, V[0], &Files, &Attr, V.data(), environ) != 0) Pid = -1;
   posix_spawnattr_destroy(&Attr);
@@ -168,8 +174,14 @@ int Xdotool(const std::vector<std::string>& Args) {
   return RunProgram(Full);
 }
 
+bool TakesFocus(uint64_t WindowId) {
+  std::string Out;
+  return RunProgram({"xwininfo", "-id", std::to_string(WindowId)}, &Out) == 0 &&
+         Out.find("Override Redirect State: no") != std::string::npos;
+}
+
 Background::Background(const std::vector<std::string>& Args) {
-  if (const pid_t Pid = Spawn(Args); Pid > 0) FPid = Pid;
+  if (const pid_t Pid = Spawn(Args, -1, true); Pid > 0) FPid = Pid;
 }
 
 bool Background::Running() const {
@@ -184,8 +196,13 @@ bool Background::Running() const {
 
 Background::~Background() {
   if (FPid <= 0) return;
+  // The whole group: what a shell or a namespace started would outlive a failed test, holding ctest's output open
+  // and with it the whole run.
+  kill(-FPid, SIGTERM);
+  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Running() && std::chrono::steady_clock::now() < End) g_usleep(10000);
+  kill(-FPid, SIGKILL);
   if (Running()) {
-    kill(FPid, SIGTERM);
     int S = 0;
     waitpid(FPid, &S, 0);
   }

@@ -31,6 +31,9 @@ inline void PauseBeyondDoubleClick() { RunLoopFor(450); }
 int RunProgram(const std::vector<std::string>& Args, std::string* Output = nullptr, int TimeoutMs = 10000);
 // xdotool with the given arguments.
 int Xdotool(const std::vector<std::string>& Args);
+// Whether an X window takes the keyboard when given it, as choosers and message boxes do: pop-ups (tooltips, menus,
+// lists) are placed past the window manager and do not, so keys meant for a dialog must not go by them.
+bool TakesFocus(uint64_t WindowId);
 
 // A program left running in the background, ended (by its id) when the object goes.
 class Background {
