@@ -35,7 +35,8 @@ int Xdotool(const std::vector<std::string>& Args);
 // lists) are placed past the window manager and do not, so keys meant for a dialog must not go by them.
 bool TakesFocus(uint64_t WindowId);
 
-// A program left running in the background, ended (by its id) when the object goes.
+// A program left running in the background, in a process group of its own: ended, with whatever it started, when
+// the object goes.
 class Background {
  public:
   explicit Background(const std::vector<std::string>& Args);
