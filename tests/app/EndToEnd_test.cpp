@@ -1107,9 +1107,8 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
   GrabWindowUntilPasses(
       exporter, [&](const Screenshot& S) { EXPECT_GT(Changed(S, large, map.Format), 20) << "the format stays PNG"; },
       20000);
-  // GIF takes no transparency: the preview is rendered again, opaque on the solid background's black, and then
-  // the dialog stands still.
-  // Above the card in the middle: the transparent preview's checks there turn black.
+  // GIF takes no transparency: the preview is rendered again, opaque on the solid background's black (above the
+  // card, where the transparent preview showed checks), and then the dialog stands still.
   Screenshot before;
   ASSERT_TRUE(RunLoopUntil(
       [&] {
