@@ -63,9 +63,8 @@ using testsupport::RunLoopUntil;
 using testsupport::Xdotool;
 
 // Answers the next desktop dialog of the GTK class named Kind once it is on screen, giving it the keyboard and
-// then running each step (xdotool arguments); a message box's text is kept.
-// On a loaded machine GTK's file chooser now and then takes a Return without answering, its name typed whole and
-// its entry focused; a second Return answers. A user would press it again, and so does this until it answers.
+// then running each step (xdotool arguments), the last key pressed until the dialog answers; a message box's text
+// is kept.
 struct Answer {
   Answer(std::string AKind, std::vector<std::vector<std::string>> ASteps)
       : Kind(std::move(AKind)),
@@ -78,30 +77,23 @@ struct Answer {
                   Text = text ? text : "";
                   g_free(text);
                 }
-                bool answered = false;
-                const gulong seen =
-                    GTK_IS_FILE_CHOOSER_DIALOG(Found)
-                        ? g_signal_connect(Found, "response",
-                                           G_CALLBACK(+[](GtkDialog*, gint, gpointer Answered) {
-                                             *static_cast<bool*>(Answered) = true;
-                                           }),
-                                           &answered)
-                        : 0;
                 testsupport::FocusDialog(Found, 300);  // the chooser fills its views first
-                for (const auto& step : Steps) {
+                for (size_t i = 0; i < Steps.size(); ++i) {
+                  const auto& step = Steps[i];
+                  if (i + 1 == Steps.size() && step.size() == 2 && step[0] == "key") {
+                    Answered = testsupport::PressUntilAnswered(Found, step[1]);
+                    break;
+                  }
                   Xdotool(step);
                   RunLoopFor(150);
                 }
-                if (seen) {
-                  for (int again = 0; again < 10 && !RunLoopUntil([&] { return answered; }, 4000); ++again)
-                    Xdotool({"key", "Return"});
-                  g_signal_handler_disconnect(Found, seen);
-                }
               }) {}
-  bool Done() const { return Watch.Done(); }
+  // Found and answered.
+  bool Done() const { return Watch.Done() && Answered; }
   std::string Kind;
   std::vector<std::vector<std::string>> Steps;
   std::string Text;
+  bool Answered = false;
   testsupport::DialogWatch Watch;
 };
 

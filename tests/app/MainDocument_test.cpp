@@ -892,7 +892,7 @@ TEST(MainDocumentProgram, Save_WritesTheStartDocumentUnderTheNameTyped) {
   Xdotool({"key", "ctrl+a"});
   Xdotool({"type", "--delay", "40", (dir / "look").string()});
   testsupport::RunLoopAfterInput(300);
-  Xdotool({"key", "Return"});
+  ASSERT_TRUE(testsupport::PressUntilGone(std::stoull(chooser), "Return")) << "the chooser stayed";
   const auto written = dir / "look.lmtp";
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return std::filesystem::exists(written); }, 15000));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {

@@ -128,13 +128,7 @@ TEST(MainProgramPictures, PicturesDroppedAndChosen_ReachTheListAndTheSelectedOne
     testsupport::RunLoopAfterInput(1000);
     Xdotool({"type", "--delay", "40", path});
     testsupport::RunLoopAfterInput(500);
-    Xdotool({"key", "Return"});
-    if (!RunLoopUntil(
-            [&] {
-              const auto ids = ProgramWindows();
-              return std::find(ids.begin(), ids.end(), chooser) == ids.end();
-            },
-            30000)) {
+    if (!testsupport::PressUntilGone(chooser, "Return")) {
       testsupport::RunProgram({"import", "-window", "root", (testsupport::OutputDir("app") / "chooser-stayed.png").string()});
       FAIL() << "the chooser stayed";
     }

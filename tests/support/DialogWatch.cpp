@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -37,6 +38,21 @@ void FocusDialog(GtkWidget* Dialog, int SettleMs) {
   RunLoopFor(SettleMs);
   Xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(Dialog)))});
   RunLoopAfterInput(0);
+}
+
+bool PressUntilAnswered(GtkWidget* Dialog, const std::string& Key, int TimeoutMs) {
+  bool answered = false;
+  const gulong seen = g_signal_connect(
+      Dialog, "response",
+      G_CALLBACK(+[](GtkDialog*, gint, gpointer Answered) { *static_cast<bool*>(Answered) = true; }), &answered);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    Xdotool({"key", Key});
+    if (RunLoopUntil([&] { return answered; }, 4000) || std::chrono::steady_clock::now() > end) break;
+  }
+  // A dialog closed by its key (Escape) is destroyed, its handlers with it.
+  if (g_signal_handler_is_connected(Dialog, seen)) g_signal_handler_disconnect(Dialog, seen);
+  return answered;
 }
 
 }  // namespace testsupport

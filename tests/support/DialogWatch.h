@@ -1,6 +1,7 @@
 #pragma once
 // Desktop dialogs answered as a user would: found once they are on screen, given the keyboard, then acted on.
 #include <functional>
+#include <string>
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -27,5 +28,10 @@ class DialogWatch {
 
 // Gives Dialog the keyboard once it has had SettleMs to fill its views.
 void FocusDialog(GtkWidget* Dialog, int SettleMs);
+
+// Presses Key (as xdotool names it) in Dialog, a GtkDialog holding the keyboard, and again every few seconds until
+// it answers: on a loaded machine GTK's file chooser now and then takes a Return without answering, its name typed
+// whole and its entry focused, and a user would press it again. False when it did not answer within TimeoutMs.
+bool PressUntilAnswered(GtkWidget* Dialog, const std::string& Key, int TimeoutMs = 40000);
 
 }  // namespace testsupport

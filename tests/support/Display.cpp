@@ -180,6 +180,22 @@ bool TakesFocus(uint64_t WindowId) {
          Out.find("Override Redirect State: no") != std::string::npos;
 }
 
+bool PressUntilGone(uint64_t WindowId, const std::string& Key, int TimeoutMs) {
+  const std::string id = std::to_string(WindowId);
+  const auto shows = [&] {
+    std::string out;
+    return RunProgram({"xwininfo", "-id", id}, &out) == 0 && out.find("Map State: IsViewable") != std::string::npos;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (shows()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    // A dialog gone meanwhile takes no focus, and its key goes nowhere.
+    if (Xdotool({"windowfocus", "--sync", id}) == 0) Xdotool({"key", Key});
+    for (int look = 0; look < 20 && shows(); ++look) RunLoopFor(200);
+  }
+  return true;
+}
+
 Background::Background(const std::vector<std::string>& Args) {
   if (const pid_t Pid = Spawn(Args, -1, true); Pid > 0) FPid = Pid;
 }

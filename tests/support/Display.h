@@ -34,6 +34,10 @@ int Xdotool(const std::vector<std::string>& Args);
 // Whether an X window takes the keyboard when given it, as choosers and message boxes do: pop-ups (tooltips, menus,
 // lists) are placed past the window manager and do not, so keys meant for a dialog must not go by them.
 bool TakesFocus(uint64_t WindowId);
+// Gives another program's dialog the keyboard and presses Key (as xdotool names it), again every few seconds while
+// the dialog still shows: on a loaded machine GTK's file chooser now and then takes a Return without answering, and
+// a user would press it again. False when it still showed after TimeoutMs.
+bool PressUntilGone(uint64_t WindowId, const std::string& Key, int TimeoutMs = 40000);
 
 // A program left running in the background, in a process group of its own: ended, with whatever it started, when
 // the object goes.

@@ -30,7 +30,7 @@ struct TypeIntoChooser {
                                         // The chooser fills its views first.
                                         testsupport::FocusDialog(Chooser, 500);
                                         Xdotool({"type", "--delay", "1", Path});
-                                        Xdotool({"key", "Return"});
+                                        testsupport::PressUntilAnswered(Chooser, "Return");
                                       }) {}
   std::string Path;
   testsupport::DialogWatch Watch;
@@ -67,7 +67,7 @@ TEST(FileChooser, ItsRemainsLiveWhileItRuns_AndGoOnceItClosed) {
                                          remainsWhileOpen = plat::ui::ChooserRemains;
                                          testsupport::FocusDialog(Chooser, 500);
                                          Xdotool({"type", "--delay", "1", path});
-                                         Xdotool({"key", "Return"});
+                                         testsupport::PressUntilAnswered(Chooser, "Return");
                                        });
   std::vector<std::string> files;
   EXPECT_TRUE(plat::ui::RunOpenDialog(nullptr, {}, files));
