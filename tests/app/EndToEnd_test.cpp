@@ -1542,6 +1542,9 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
     ASSERT_NE(chooser, 0u) << "no chooser";
     // Asked over the chooser whether to replace the old document: yes, the default.
     known.insert(chooser);
+    // A Return the chooser took without answering (seen on a loaded machine) is pressed again, as a user would.
+    for (int again = 0; again < 5 && NewDialog(known, 4000) == 0 && VisibleId(chooser); ++again)
+      if (Xdotool({"windowfocus", "--sync", std::to_string(chooser)}) == 0) Xdotool({"key", "Return"});
     EXPECT_TRUE(AnswerMessageBox(known, "03-replace")) << "no question before replacing the old document";
     ASSERT_TRUE(gone(chooser)) << "the chooser stayed";
     EXPECT_TRUE(AnswerMessageBox(known, "04-disk-full")) << "no word of the failed save";

@@ -174,18 +174,21 @@ int Xdotool(const std::vector<std::string>& Args) {
   return RunProgram(Full);
 }
 
-bool TakesFocus(uint64_t WindowId) {
+namespace {
+
+// Whether xwininfo, asked about the X window, says State (one of its lines); false when the window is gone.
+bool WindowSays(uint64_t WindowId, const std::string& State) {
   std::string Out;
-  return RunProgram({"xwininfo", "-id", std::to_string(WindowId)}, &Out) == 0 &&
-         Out.find("Override Redirect State: no") != std::string::npos;
+  return RunProgram({"xwininfo", "-id", std::to_string(WindowId)}, &Out) == 0 && Out.find(State) != std::string::npos;
 }
+
+}  // namespace
+
+bool TakesFocus(uint64_t WindowId) { return WindowSays(WindowId, "Override Redirect State: no"); }
 
 bool PressUntilGone(uint64_t WindowId, const std::string& Key, int TimeoutMs) {
   const std::string id = std::to_string(WindowId);
-  const auto shows = [&] {
-    std::string out;
-    return RunProgram({"xwininfo", "-id", id}, &out) == 0 && out.find("Map State: IsViewable") != std::string::npos;
-  };
+  const auto shows = [&] { return WindowSays(WindowId, "Map State: IsViewable"); };
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   while (shows()) {
     if (std::chrono::steady_clock::now() > end) return false;
