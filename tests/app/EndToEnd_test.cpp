@@ -544,6 +544,23 @@ class EndToEnd : public ::testing::Test {
       if (id == Id) return true;
     return false;
   }
+  // Closes the export dialog as its title bar does, then waits until it has gone and the main window is drawn again
+  // where it lay: until then, on a busy machine, screenshots of the main window still show the dialog's pixels, the
+  // same in two grabs in a row.
+  void CloseExportDialog(uint64_t Dialog) {
+    const auto covered = SceneOf(testsupport::GrabWindow(Main));
+    CloseAsTheTitleBarDoes(Dialog);
+    EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
+    // The dialog lies over most of the main window: drawn again, a good part of it changes.
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+          const auto now = SceneOf(testsupport::GrabWindow(Main));
+          return !now.empty() && !covered.empty() &&
+                 Changed(now, covered, MakeRect(0, 0, float(SceneW), float(SceneH))) > SceneW * SceneH / 50;
+        },
+        30000))
+        << "the main window was not drawn again where the export dialog lay";
+  }
   std::set<uint64_t> Shown() {
     const auto ids = Windows(".");
     return {ids.begin(), ids.end()};
@@ -945,8 +962,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
     EXPECT_LT(differing(first, firstAgain), 512 * 512 / 100);
     EXPECT_LT(differing(second, secondAgain), 512 * 512 / 100);
 
-    CloseAsTheTitleBarDoes(exporter);
-    EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
+    CloseExportDialog(exporter);
   }
   // The big one, clicked, comes back on the card.
   Click(Centroid(dropped, Red, map.List));
@@ -1469,8 +1485,7 @@ TEST_F(EndToEnd, APhotographersPortraitAndDrops) {
                 red.Right - 1);
     EXPECT_EQ(holes, 0) << "a transparent band within the card";
     EXPECT_NEAR(red.Left - float(first), float(last) - (red.Right - 1), 2) << "the frame is wider on one side";
-    CloseAsTheTitleBarDoes(dialog.Id);
-    EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
+    CloseExportDialog(dialog.Id);
   }
 
   // On the card that shows a picture nothing takes files: the source hears so, and the list stays as it was.
