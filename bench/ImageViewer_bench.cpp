@@ -47,7 +47,7 @@ void BM_ViewerPan(benchmark::State& State) {
   scene->AddObject(viewer);
   {
     TvxBitmap picture(1, 1);
-    std::vector<uint32_t> pixels = Photo().Pixels;
+    plat::classlib::PixelBuffer pixels = Photo().Pixels;
     picture.AdoptPixels(std::move(pixels), PictureW, PictureH);
     viewer->SetBitmap(picture);
   }
@@ -86,7 +86,7 @@ void BM_ViewerPan(benchmark::State& State) {
 
 void BM_CairoFullPicturePan(benchmark::State& State) {
   const float scale = ScaleOf(State);
-  std::vector<uint32_t> source = Photo().Pixels;
+  plat::classlib::PixelBuffer source = Photo().Pixels;
   cairo_surface_t* picture = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(source.data()), CAIRO_FORMAT_ARGB32, PictureW, PictureH, PictureW * 4);
   std::vector<uint32_t> pixels(size_t(WindowW) * WindowH);
