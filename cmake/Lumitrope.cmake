@@ -28,8 +28,10 @@ function(lumi_add_test name)
   if(T_COST)
     list(APPEND properties COST ${T_COST})
   endif()
+  # Listing a sanitized binary's tests took over the default 5 s on a loaded machine, failing the whole run.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ${properties})
 endfunction()
