@@ -5,10 +5,13 @@ Each picture is drawn from vector paths (ImageMagick's draw primitives, four tim
 for smooth edges) into resources/artwork/<name>.png, and the layout's binary block "Bitmap.PNG = {...}" of the
 component of that name is replaced by the file's bytes. The PNG files are kept in the tree, so the layout can be
 embedded again without drawing (--embed-only), and a program build needs neither this script nor ImageMagick.
+--check draws into a temporary folder and fails, naming them, when the pictures or the layout in the tree differ from
+what the script makes; it changes nothing.
 """
 import os
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ART = os.path.join(ROOT, "resources", "artwork")
@@ -132,7 +135,8 @@ def hex_block(data, indent):
     return lines
 
 
-def embed(layout):
+def embedded(layout):
+    """The layout's text with the pictures' blocks replaced by the files' bytes."""
     lines = open(layout, encoding="utf-8").read().split("\n")
     out, stack, i, done = [], [], 0, set()
     while i < len(lines):
@@ -158,14 +162,51 @@ def embed(layout):
     missing = set(EMBED) - done
     if missing:
         sys.exit("no picture block for: " + ", ".join(sorted(missing)))
-    open(layout, "w", encoding="utf-8").write("\n".join(out))
+    return "\n".join(out)
+
+
+def draw_all():
+    checker()
+    icons()
+    clipart()
+    about()
+
+
+def check():
+    """Answers the files in the tree that differ from what the script makes now."""
+    global ART
+    kept = ART
+    layout = os.path.join(ROOT, "resources", "frmmain.txt")
+    with tempfile.TemporaryDirectory() as drawn:
+        ART = drawn
+        draw_all()
+        differ = []
+        for name in sorted(os.listdir(drawn)):
+            with open(os.path.join(drawn, name), "rb") as a:
+                made = a.read()
+            try:
+                with open(os.path.join(kept, name), "rb") as b:
+                    same = b.read() == made
+            except FileNotFoundError:
+                same = False
+            if not same:
+                differ.append(os.path.join("resources", "artwork", name))
+        if embedded(layout) != open(layout, encoding="utf-8").read():
+            differ.append(os.path.join("resources", "frmmain.txt"))
+    ART = kept
+    return differ
 
 
 if __name__ == "__main__":
+    if "--check" in sys.argv:
+        differ = check()
+        if differ:
+            sys.exit("the artwork in the tree is not what tools/artwork.py makes: " + ", ".join(differ))
+        print("the artwork in the tree is what tools/artwork.py makes")
+        sys.exit(0)
     os.makedirs(ART, exist_ok=True)
     if "--embed-only" not in sys.argv:
-        checker()
-        icons()
-        clipart()
-        about()
-    embed(os.path.join(ROOT, "resources", "frmmain.txt"))
+        draw_all()
+    layout = os.path.join(ROOT, "resources", "frmmain.txt")
+    text = embedded(layout)
+    open(layout, "w", encoding="utf-8").write(text)
