@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Release configuration and starts Lumitrope.
+# Installs what is missing, builds the program in the Release configuration and starts Lumitrope. The benchmarks
+# build with `cmake --build build/release`.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DLUMI_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+scripts/build-release.sh build/release --target lumitrope
 if [ -x build/release/app/lumitrope ]; then
   exec build/release/app/lumitrope "$@"
 else

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (clang, ASan + UBSan, in build/check) and runs every test;
-# then the threaded tests again under ThreadSanitizer, and the fuzz targets. Each step prints its wall and CPU time.
+# builds the Release configuration as ./run.sh does (g++, every benchmark, warnings as errors, in build/check-release)
+# and runs end-to-end sessions against that program; then the threaded tests and the block store's under
+# ThreadSanitizer, and the fuzz targets. Each step prints its wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/steps.sh
@@ -19,8 +21,12 @@ if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && [ -x /usr/bin/llvm-symbolizer-14 ]; the
   export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 fi
 status=0
-# The ThreadSanitizer tree builds meanwhile at the lowest priority, on the time the tests leave idle waiting for
-# displays, timers and each other; its tests run once the others are done.
+# The Release and ThreadSanitizer trees build meanwhile at the lowest priority, on the time the tests leave idle
+# waiting for displays, timers and each other; what runs on them runs once the others are done.
+release=build/check-release
+LUMI_WERROR=1 nice -n 19 bash -c '. scripts/steps.sh; step "Release build" scripts/build-release.sh "$1"' _ "$release" \
+  >"$build/release-build.log" 2>&1 &
+release_build=$!
 tsan_build=
 if [ -x scripts/tsan.sh ]; then
   LUMI_TSAN_STEPS=build nice -n 19 scripts/tsan.sh >"$build/tsan-build.log" 2>&1 &
@@ -31,6 +37,17 @@ step "headless tests" headless || status=1
 # Tests that need an X server: one Xvfb per core, each test given one to itself.
 if (cd "$build" && ctest -N -L display | grep -q 'Total Tests: [1-9]'); then
   step "display tests" scripts/display-tests.sh "$build" || status=1
+fi
+# The program a user runs, driven from outside: the Release build, with the real block store the sanitized one lacks.
+release_built=0
+wait "$release_build" || release_built=$?
+cat "$build/release-build.log"
+if [ "$release_built" -eq 0 ]; then
+  LUMI_PROGRAM=$PWD/$release/app/lumitrope step "end-to-end on the Release program" scripts/display-tests.sh "$build" \
+    -R '^EndToEnd\.(ANewUsersSession|AGrainyPhotoExportedLarge_.*)$' || status=1
+else
+  echo "The Release build failed (see above)."
+  status=1
 fi
 # The tests that run threads again, under ThreadSanitizer.
 if [ -n "$tsan_build" ]; then
