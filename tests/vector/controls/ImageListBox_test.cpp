@@ -56,8 +56,11 @@ std::vector<TLoader> LoaderThreads() {
     std::ifstream Stat(Task.path() / "stat");
     std::string Line;
     std::getline(Stat, Line);
+    // A loader that ended between the two reads has no stat left to read.
+    const size_t NameEnd = Line.rfind(')');
+    if (NameEnd == std::string::npos) continue;
     // Fields after the parenthesised name: state is field 3, nice field 19.
-    std::istringstream Rest(Line.substr(Line.rfind(')') + 2));
+    std::istringstream Rest(Line.substr(NameEnd + 1));
     std::string Field;
     char State = '?';
     int Nice = 0;
