@@ -114,6 +114,11 @@ bool BecomeUser(uid_t Uid, const std::vector<gid_t>& Groups) {
 constexpr uid_t Alice = 4321, Bob = 4323, Carol = 4324;
 constexpr gid_t Team = 4322;
 
+// A folder the test users may reach wherever the checkout lies: under /tmp.
+#define USERS_FOLDER(dir)                                            \
+  testsupport::TempDir dir(testsupport::TempDir::TReachableByAll{}); \
+  if (dir.Path().empty()) GTEST_SKIP() << "no folder other users may reach could be made under /tmp"
+
 // Giving files to other users takes root, and one whose user namespace knows them.
 bool MayGiveFilesAway() {
   static const bool May = [] {
@@ -261,7 +266,7 @@ TEST(ReplaceFile, NeverReplacesWhatIsNoPlainFile_NorWritesWhereNoFileCanBe) {
 // could keep neither, or may not write the file, is refused and the file stays as it was.
 TEST(ReplaceFile, KeepsOwnerAndGroup_OrAtLeastTheGroup_AndRefusesWhatTheSaverMayNotReplace) {
   if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root, in a namespace that knows them";
-  testsupport::TempDir dir;
+  USERS_FOLDER(dir);
   struct {
     const char* What;
     uid_t Saver;
@@ -291,10 +296,8 @@ TEST(ReplaceFile, KeepsOwnerAndGroup_OrAtLeastTheGroup_AndRefusesWhatTheSaverMay
     ASSERT_EQ(::chmod(doc.c_str(), c.Mode), 0);
     const TChildEnd end = InChild([&](std::string& Said) {
       if (c.Saver != 0 && !BecomeUser(c.Saver, c.Groups)) return 100;
-      if (::access(folder.c_str(), W_OK | X_OK) != 0) return 101;
       return int(Replace(doc, "new", &Said));
     });
-    if (end.Code == 101) GTEST_SKIP() << "the test folder is out of other users' reach";
     ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
     EXPECT_EQ(ReplaceResult(end.Code), c.Result);
     EXPECT_EQ(end.Said, c.Reason);
@@ -349,14 +352,15 @@ std::string GrantOneDenyGroup() {
 // A replaced file keeps its access list and the user's extended attributes, and gets no list it did not have, as
 // a new file in a folder with a default list would: the save widens no one's access.
 TEST(ReplaceFile, KeepsTheAccessListAndUserAttributes_AndAddsNoList) {
-  testsupport::TempDir dir;
+  USERS_FOLDER(dir);
   const fs::path doc = dir / "doc.lmtp";
   Write(doc, "old");
   ASSERT_EQ(::chmod(doc.c_str(), 0660), 0);
   const std::string list = GrantOneDenyGroup();
   if (!SetAttribute(doc, "system.posix_acl_access", list))
-    GTEST_SKIP() << "no access list can be set in the test folder: " << std::strerror(errno);
-  ASSERT_TRUE(SetAttribute(doc, "user.origin", "camera"));
+    GTEST_SKIP() << "no access list can be set under /tmp: " << std::strerror(errno);
+  if (!SetAttribute(doc, "user.origin", "camera"))
+    GTEST_SKIP() << "no user attribute can be set under /tmp: " << std::strerror(errno);
   if (MayGiveFilesAway()) {
     ASSERT_EQ(::chown(doc.c_str(), 0, Team), 0);
   }
