@@ -512,9 +512,18 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
 }
 
 
+// A size limit (ulimit -f) raises SIGXFSZ at a write past it, which ends the program unless ignored: ignored, the
+// write fails like one on a full disk, and the old bytes stay or are put back. A handler the program set is kept.
+void IgnoreFileSizeSignal() {
+  struct sigaction Old {};
+  if (::sigaction(SIGXFSZ, nullptr, &Old) == 0 && !(Old.sa_flags & SA_SIGINFO) && Old.sa_handler == SIG_DFL)
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace
 
 ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason) {
+  IgnoreFileSizeSignal();
   std::string Why;
   const auto Refuse = [&](ReplaceResult Result) {
     Fail(Reason, Why);

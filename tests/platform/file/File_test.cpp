@@ -186,16 +186,31 @@ bool StopAtRename() {
   return FilterCall(__NR_renameat2, 0);
 }
 
-// A save of Text over Path that the system kills once the new file holds 4 KB, as a power cut or a kill would
-// stop it midway; Prepare, when given, changes the saver first, and may have it stopped sooner.
+// Kills this process at a write that does not begin at a file's start: a save's second write to a file, once a
+// size limit cut its first one short.
+bool StopAtSecondWrite() {
+  constexpr __u32 Offset = offsetof(seccomp_data, args) + 3 * sizeof(__u64);
+  return FilterCalls({
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Offset),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Offset + 4),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+  });
+}
+
+// A save of Text over Path that the system kills once it has written 4 KB of the new bytes, as a power cut or a
+// kill would stop it midway: a size limit cuts its first write short, and the next is stopped. Prepare, when given,
+// changes the saver first, and may have it stopped sooner.
 TChildEnd KilledSave(const fs::path& Path, const std::string& Text, const std::function<bool()>& Prepare = {}) {
   return InChild([&](std::string&) {
     if (Prepare && !Prepare()) return 2;
     // No core file: only the save's own leftovers may be in the folder.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    std::signal(SIGXFSZ, SIG_DFL);
     rlimit Limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &Limit);
+    if (!StopAtSecondWrite()) return 2;
     Replace(Path, Text);
     return 1;
   });
@@ -551,7 +566,7 @@ TEST(ReplaceFile, ASaveKilledMidway_LeavesTheOldFileAndNothingBeside) {
   for (const fs::path& path : {doc, dir / "new.lmtp"}) {
     SCOPED_TRACE(path.filename());
     const TChildEnd end = KilledSave(path, larger);
-    ASSERT_EQ(end.Signal, SIGXFSZ) << "the save was not stopped midway";
+    ASSERT_EQ(end.Signal, SIGSYS) << "the save was not stopped midway";
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"look.lmtp"});
   }
   EXPECT_EQ(Contents(doc), "old");
@@ -567,7 +582,7 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporarie
   Write(doc, "old");
   const TChildEnd killed = KilledSave(doc, std::string(20000, 'n'), WithoutUnnamedFiles);
   if (killed.Code == 2) GTEST_SKIP() << "this machine cannot hide files without a name from a process";
-  ASSERT_EQ(killed.Signal, SIGXFSZ) << "the save was not stopped midway";
+  ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped midway";
   std::set<std::string> left = Names(dir.Path());
   ASSERT_EQ(left.size(), 2u) << "the killed save's file is not there";
   // Its name carries this machine's tag: "look.lmtp.~TAG-PID-N-N".
@@ -680,6 +695,32 @@ TEST(ReplaceFile, AFileOfTwoNames_IsWrittenInPlace_AndKeptWholeOnAFullDisk) {
   EXPECT_EQ(Contents(doc), longer);
   EXPECT_EQ(Contents(second), longer);
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp"}));
+}
+
+// A size limit (ulimit -f) is to a save what a full disk is, on either path: the signal a write past it raises does
+// not end the program, and the file keeps its old bytes.
+TEST(ReplaceFile, ASizeLimit_FailsTheSaveLikeAFullDisk_WithoutEndingTheProgram) {
+  const testsupport::TempDir dir;
+  const fs::path one = dir / "one.lmtp", two = dir / "two.lmtp", second = dir / "second.lmtp";
+  Write(one, "old");
+  Write(two, "old");
+  fs::create_hard_link(two, second);
+  const std::string larger(20000, 'n');
+  const TChildEnd end = InChild([&](std::string& Said) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit Limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &Limit);
+    std::string reasons[2];
+    const ReplaceResult results[] = {Replace(one, larger, &reasons[0]), Replace(two, larger, &reasons[1])};
+    Said = reasons[0] + " | " + reasons[1];
+    return int(results[0]) * 10 + int(results[1]);
+  });
+  ASSERT_TRUE(end.Exited) << "ended by signal " << end.Signal;
+  EXPECT_EQ(end.Code, int(ReplaceResult::NotWritten) * 11);
+  EXPECT_EQ(end.Said, "File too large | File too large");
+  EXPECT_EQ(Contents(one), "old");
+  EXPECT_EQ(Contents(second), "old");
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"one.lmtp", "second.lmtp", "two.lmtp"}));
 }
 
 // A link in /proc stands for a file a process holds; its text only describes it. One to a deleted file ("NAME
