@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/capability.h>
 #include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -299,16 +301,14 @@ bool KeepAttributes(int Fd, const std::vector<TAttribute>& Attributes, std::stri
 
 // The replaced file's owner, group, attributes and permissions on the new one, in this order: a change of owner
 // clears the set-id bits, and the permissions' group bits are the access list's mask. A saver who may not give the
-// file away keeps its group; one who cannot keep that either is refused, since those who shared the file would
-// lose it. Where the new file is owned alike already (so on file systems that give all files one owner), nothing
-// is asked.
-bool KeepAccess(int Fd, const TTarget& Target, std::string& Why) {
+// file to its owner, or to its group, sets OwnerLost: the new file would take it from them. Where the new file is
+// owned alike already (so on file systems that give all files one owner), nothing is asked.
+bool KeepAccess(int Fd, const TTarget& Target, std::string& Why, bool& OwnerLost) {
   const struct stat& Old = Target.Info;
   struct stat New;
   if (::fstat(Fd, &New) != 0) return Why = SystemReason(errno), false;
-  if ((New.st_uid != Old.st_uid || New.st_gid != Old.st_gid) && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0 &&
-      ::fchown(Fd, uid_t(-1), Old.st_gid) != 0)
-    return Why = "its group could not be kept", false;
+  if ((New.st_uid != Old.st_uid || New.st_gid != Old.st_gid) && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0)
+    return OwnerLost = true, false;
   if (!KeepAttributes(Fd, Target.Attributes, Why)) return false;
   if (::fchmod(Fd, Old.st_mode & 07777) != 0) return Why = SystemReason(errno), false;
   return true;
@@ -412,9 +412,11 @@ Descriptor MakeNamedFile(const TTarget& Target, int Flags, std::string& Temp, in
 }
 
 // Writes Data into Fd, made to stand for the replaced file; only bytes on the disk may replace the old ones, as a
-// crash after the rename must not leave an empty file.
-ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
-  if (Target.Exists && !KeepAccess(Fd, Target, Why)) return ReplaceResult::NotCreated;
+// crash after the rename must not leave an empty file. OwnerLost is set, and nothing written, where the new file
+// cannot have the old one's owner and group.
+ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why,
+                           bool& OwnerLost) {
+  if (Target.Exists && !KeepAccess(Fd, Target, Why, OwnerLost)) return ReplaceResult::NotCreated;
   int Error = 0;
   if (!WriteAllAt(Fd, Data, 0, Error)) return Why = SystemReason(Error), ReplaceResult::NotWritten;
   if (::fsync(Fd) != 0) return Why = SystemReason(errno), ReplaceResult::NotWritten;
@@ -456,12 +458,13 @@ TLinked LinkInPlace(int Fd, const TTarget& Target, int& Error) {
 
 // Where no file can be made without a name: a named temporary, renamed over the target when whole and removed when
 // the save fails. A save killed midway leaves it; the next save of the same file clears it.
-ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why,
+                                      bool& OwnerLost) {
   std::string Temp;
   int Error = 0;
   Descriptor Fd = MakeNamedFile(Target, O_WRONLY, Temp, Error);
   if (!Fd.Valid()) return Why = SystemReason(Error), ReplaceResult::NotCreated;
-  ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why);
+  ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why, OwnerLost);
   if (const int CloseError = Fd.Close(); CloseError != 0 && Result == ReplaceResult::Replaced)
     Why = SystemReason(CloseError), Result = ReplaceResult::NotWritten;
   if (Result == ReplaceResult::Replaced &&
@@ -469,6 +472,106 @@ ReplaceResult ReplaceThroughNamedFile(const TTarget& Target, std::span<const std
     Why = SystemReason(errno), Result = ReplaceResult::NotWritten;
   if (Result != ReplaceResult::Replaced) ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
   return Result;
+}
+
+// A new file in the target's folder, without a name until it is whole and on the disk, then given the target's.
+ReplaceResult ReplaceThroughNewFile(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why,
+                                    bool& OwnerLost) {
+  Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode(Target)));
+  if (!Fd.Valid()) {
+    if (!NoUnnamedFiles(errno)) return Why = SystemReason(errno), ReplaceResult::NotCreated;
+    return ReplaceThroughNamedFile(Target, Data, Why, OwnerLost);
+  }
+  if (const ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why, OwnerLost);
+      Result != ReplaceResult::Replaced)
+    return Result;
+  // Its bytes are on the disk already (the flush said so), so closing it can report nothing more.
+  int Error = 0;
+  switch (LinkInPlace(Fd.Get(), Target, Error)) {
+    case TLinked::Done:
+      return ReplaceResult::Replaced;
+    case TLinked::Failed:
+      return Why = SystemReason(Error), ReplaceResult::NotWritten;
+    case TLinked::Unsupported:
+      break;
+  }
+  return ReplaceThroughNamedFile(Target, Data, Why, OwnerLost);
+}
+
+// The kernel's rule for files in shared folders (sticky, and writable by others than their owner): a file owned by
+// neither the saver nor the folder's owner is not opened for writing by its name, whatever the machine sets
+// (fs.protected_regular). Another user may have placed it there to catch what the saver writes.
+bool MayWriteInFolder(const TTarget& Target) {
+  struct stat Folder;
+  if (::fstat(Target.Folder.Get(), &Folder) != 0) return false;
+  const bool Shared = (Folder.st_mode & S_ISVTX) && (Folder.st_mode & (S_IWGRP | S_IWOTH));
+  return !Shared || Target.Info.st_uid == ::geteuid() || Target.Info.st_uid == Folder.st_uid;
+}
+
+// Whether the saver may give files away (root): it could give a new file back to the old one's owner.
+bool MayGiveFilesAway() {
+  __user_cap_header_struct Header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct Caps[_LINUX_CAPABILITY_U32S_3] = {};
+  return ::syscall(SYS_capget, &Header, Caps) == 0 && (Caps[0].effective & (1u << CAP_CHOWN)) != 0;
+}
+
+bool InGroup(gid_t Group) {
+  if (::getegid() == Group) return true;
+  const int Count = ::getgroups(0, nullptr);
+  if (Count <= 0) return false;
+  std::vector<gid_t> Groups(std::size_t(Count), 0);
+  const int Got = ::getgroups(Count, Groups.data());
+  return Got > 0 && std::find(Groups.begin(), Groups.begin() + Got, Group) != Groups.begin() + Got;
+}
+
+// Whether the file's owner lets the saver write it as one of its group, or by name in its access list (the mask
+// applied), rather than only as anyone may.
+bool WritableByGrant(const TTarget& Target) {
+  const auto List = std::find_if(Target.Attributes.begin(), Target.Attributes.end(),
+                                 [](const TAttribute& Attribute) { return Attribute.Name == AccessList; });
+  if (List == Target.Attributes.end()) return (Target.Info.st_mode & S_IWGRP) && InGroup(Target.Info.st_gid);
+  // As the file system keeps it: a version (2), then entries of a kind, permissions and a user or group id, each
+  // number little-endian.
+  const std::string& Bytes = List->Value;
+  const auto Number = [&](std::size_t At, int Size) {
+    std::uint32_t Value = 0;
+    for (int Byte = Size - 1; Byte >= 0; --Byte) Value = Value << 8 | std::uint8_t(Bytes[At + std::size_t(Byte)]);
+    return Value;
+  };
+  constexpr std::size_t HeadSize = 4, EntrySize = 8;
+  if (Bytes.size() < HeadSize || (Bytes.size() - HeadSize) % EntrySize != 0 || Number(0, 4) != 2) return false;
+  constexpr std::uint32_t User = 0x02, OwningGroup = 0x04, Group = 0x08, Mask = 0x10, Write = 2;
+  std::uint32_t Allowed = 7;
+  for (std::size_t At = HeadSize; At < Bytes.size(); At += EntrySize)
+    if (Number(At, 2) == Mask) Allowed = Number(At + 2, 2);
+  bool Granted = false;
+  for (std::size_t At = HeadSize; At < Bytes.size(); At += EntrySize) {
+    const std::uint32_t Kind = Number(At, 2), Permissions = Number(At + 2, 2) & Allowed, Id = Number(At + 4, 4);
+    // An entry naming the saver decides alone, as the system's own check does.
+    if (Kind == User && Id == ::geteuid()) return (Permissions & Write) != 0;
+    if ((Kind == OwningGroup && InGroup(Target.Info.st_gid)) || (Kind == Group && InGroup(Id)))
+      Granted = Granted || (Permissions & Write) != 0;
+  }
+  return Granted;
+}
+
+// Whether the saver may write the file where it is: its own, one it could give back to its owner (root), or one its
+// owner lets it write through the group or by name. One it may write only as anyone may could be another user's,
+// placed to catch what the saver writes; a new file could not keep its owner and group either.
+bool MayWriteInPlace(const TTarget& Target) {
+  return Target.Info.st_uid == ::geteuid() || MayGiveFilesAway() || WritableByGrant(Target);
+}
+
+// Whether someone else may have given the file the name it is saved by, linking a file they may not write for the
+// saver to overwrite: they may write the folder, and this system lets anyone link any file (fs.protected_hardlinks
+// off, the kernel's own default).
+bool NameMayBePlanted(const TTarget& Target) {
+  struct stat Folder;
+  if (::fstat(Target.Folder.Get(), &Folder) != 0) return true;
+  const bool OthersWrite =
+      (Folder.st_mode & (S_IWGRP | S_IWOTH)) || (Folder.st_uid != ::geteuid() && (Folder.st_mode & S_IWUSR));
+  std::string Guard;
+  return OthersWrite && !(ReadPlainFile("/proc/sys/fs/protected_hardlinks", 16, Guard) && Guard.substr(0, 1) == "1");
 }
 
 // A copy of the held file's bytes, without a name, in its folder; Size is how many there are. Where no file can be
@@ -486,8 +589,7 @@ Descriptor CopyOf(const TTarget& Target, int File, std::uint64_t& Size, std::str
   return Copy;
 }
 
-// A file of more than one name is written where it is, so that every name holds the new bytes: renaming a new file
-// over one name would leave the others on the old bytes. Its owner, permissions and attributes stay as they are. A
+// Writes the file where it is, keeping its inode and so its other names, its owner, permissions and attributes. A
 // copy of the old bytes puts them back when the new ones do not all reach the disk; a save killed midway may leave
 // it half written.
 ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
@@ -511,6 +613,18 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
   return ReplaceResult::NotWritten;
 }
 
+// The file written where it is where the saver may (see MayWriteInPlace), else refused as a new file that cannot
+// keep its owner and group is.
+ReplaceResult InPlace(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+  if (!MayWriteInPlace(Target)) return Why = "its group could not be kept", ReplaceResult::NotCreated;
+  if (Target.Info.st_nlink > 1 && NameMayBePlanted(Target)) {
+    Why =
+        "a file of more than one name in a folder others may write is not written, as this system lets anyone "
+        "link any file";
+    return ReplaceResult::NotCreated;
+  }
+  return WriteInPlace(Target, Data, Why);
+}
 
 // A size limit (ulimit -f) raises SIGXFSZ at a write past it, which ends the program unless ignored: ignored, the
 // write fails like one on a full disk, and the old bytes stay or are put back. A handler the program set is kept.
@@ -538,26 +652,21 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
     // A device or a folder is no document or picture: renaming over it would take it away.
     if (!S_ISREG(Target.Info.st_mode)) return Why = "not a plain file", Refuse(ReplaceResult::NotCreated);
     if (ReadOnly(Target)) return Why = "read-only", Refuse(ReplaceResult::NotCreated);
+    if (!MayWriteInFolder(Target))
+      return Why = "another user's file in a shared folder is not written", Refuse(ReplaceResult::NotCreated);
   }
   Target.Tag = SaverTag();
   ClearStaleTemporaries(Target);
-  if (Target.Exists && Target.Info.st_nlink > 1) return Done(WriteInPlace(Target, Data, Why));
-  if (Target.Exists && !ReadKeptAttributes(Target, Why)) return Refuse(ReplaceResult::NotCreated);
-  Descriptor Fd(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode(Target)));
-  if (!Fd.Valid()) {
-    if (!NoUnnamedFiles(errno)) return Why = SystemReason(errno), Refuse(ReplaceResult::NotCreated);
-    return Done(ReplaceThroughNamedFile(Target, Data, Why));
+  if (Target.Exists) {
+    if (!ReadKeptAttributes(Target, Why)) return Refuse(ReplaceResult::NotCreated);
+    // Every name of the file is to see the new bytes.
+    if (Target.Info.st_nlink > 1) return Done(InPlace(Target, Data, Why));
   }
-  if (const ReplaceResult Result = WriteNewFile(Fd.Get(), Target, Data, Why); Result != ReplaceResult::Replaced)
-    return Refuse(Result);
-  // Its bytes are on the disk already (the flush said so), so closing it can report nothing more.
-  int Error = 0;
-  switch (LinkInPlace(Fd.Get(), Target, Error)) {
-    case TLinked::Done: return ReplaceResult::Replaced;
-    case TLinked::Failed: return Why = SystemReason(Error), Refuse(ReplaceResult::NotWritten);
-    case TLinked::Unsupported: break;
-  }
-  return Done(ReplaceThroughNamedFile(Target, Data, Why));
+  bool OwnerLost = false;
+  const ReplaceResult Result = ReplaceThroughNewFile(Target, Data, Why, OwnerLost);
+  // A new file would take the file from its owner: it is written where it is instead.
+  if (OwnerLost) return Done(InPlace(Target, Data, Why));
+  return Done(Result);
 }
 
 }  // namespace plat::file

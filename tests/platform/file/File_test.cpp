@@ -9,6 +9,8 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,6 +66,12 @@ std::set<std::string> Names(const fs::path& Folder) {
 }
 
 fs::perms Permissions(const fs::path& Path) { return fs::status(Path).permissions() & fs::perms::mask; }
+
+ino_t Inode(const fs::path& Path) {
+  struct stat info {};
+  ::stat(Path.c_str(), &info);
+  return info.st_ino;
+}
 
 ReplaceResult Replace(const fs::path& Path, const std::string& Text, std::string* Reason = nullptr) {
   return plat::file::ReplaceFile(
@@ -216,6 +224,31 @@ TChildEnd KilledSave(const fs::path& Path, const std::string& Text, const std::f
   });
 }
 
+// Makes this process see fs.protected_hardlinks as Value, in a mount namespace of its own (Scratch holds the value
+// it sees) unless the machine has that value: what a save may write in place depends on it, and the tests not on
+// how the machine is set. Takes root.
+bool SeeHardLinkGuard(const char* Value, const fs::path& Scratch) {
+  std::string machine;
+  if (plat::file::ReadPlainFile("/proc/sys/fs/protected_hardlinks", 16, machine) && machine.substr(0, 1) == Value)
+    return true;
+  Write(Scratch, Value);
+  return ::chmod(Scratch.c_str(), 0644) == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(Scratch.c_str(), "/proc/sys/fs/protected_hardlinks", nullptr, MS_BIND, nullptr) == 0;
+}
+
+// A save of Text over Path by User (root when 0) with Groups, under a umask that lets no one else read, seeing the
+// hard-link guard as Guard: the child's code is the result, 102 where no mount namespace could be made.
+TChildEnd SaveAs(uid_t User, const std::vector<gid_t>& Groups, const fs::path& Path, const std::string& Text,
+                 const char* Guard, const fs::path& Scratch) {
+  return InChild([&](std::string& Said) {
+    if (!SeeHardLinkGuard(Guard, Scratch)) return 102;
+    if (User != 0 && !BecomeUser(User, Groups)) return 100;
+    ::umask(077);
+    return int(Replace(Path, Text, &Said));
+  });
+}
+
 TEST(ReplaceFile, OnAFullDisk_TheOldFileStaysByteForByte_AndNothingIsLeftBeside) {
   testsupport::TempDir dir;
   const fs::path doc = dir / "look.lmtp";
@@ -276,63 +309,14 @@ TEST(ReplaceFile, NeverReplacesWhatIsNoPlainFile_NorWritesWhereNoFileCanBe) {
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"folder", "pipe"}));
 }
 
-// A save as another user, or as root, of a file another owns: owner, group and permissions come back as they were
-// where the saver may keep them; a saver who may not give the file away keeps the group that shares it; one who
-// could keep neither, or may not write the file, is refused and the file stays as it was.
-TEST(ReplaceFile, KeepsOwnerAndGroup_OrAtLeastTheGroup_AndRefusesWhatTheSaverMayNotReplace) {
-  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root, in a namespace that knows them";
-  USERS_FOLDER(dir);
-  struct {
-    const char* What;
-    uid_t Saver;
-    std::vector<gid_t> Groups;
-    mode_t Mode;
-    ReplaceResult Result;
-    uid_t Owner;
-    const char* Reason;
-  } const cases[] = {
-      {"root", 0, {0}, 0660, ReplaceResult::Replaced, Alice, ""},
-      {"the owner, whose own group is another", Alice, {Alice, Team}, 0660, ReplaceResult::Replaced, Alice, ""},
-      {"another of the group", Bob, {Bob, Team}, 0660, ReplaceResult::Replaced, Bob, ""},
-      {"a stranger whom all may let write", Carol, {Carol}, 0666, ReplaceResult::NotCreated, Alice,
-       "its group could not be kept"},
-      {"a stranger the file does not let write", Carol, {Carol}, 0664, ReplaceResult::NotCreated, Alice, "read-only"},
-  };
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    // A folder of its own that every saver may write.
-    const fs::path folder = dir / ("case" + std::to_string(n++));
-    fs::create_directories(folder);
-    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    const fs::path doc = folder / "doc.lmtp";
-    Write(doc, "old");
-    ASSERT_EQ(::chown(doc.c_str(), Alice, Team), 0);
-    ASSERT_EQ(::chmod(doc.c_str(), c.Mode), 0);
-    const TChildEnd end = InChild([&](std::string& Said) {
-      if (c.Saver != 0 && !BecomeUser(c.Saver, c.Groups)) return 100;
-      return int(Replace(doc, "new", &Said));
-    });
-    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
-    EXPECT_EQ(ReplaceResult(end.Code), c.Result);
-    EXPECT_EQ(end.Said, c.Reason);
-    EXPECT_EQ(Contents(doc), c.Result == ReplaceResult::Replaced ? "new" : "old");
-    struct stat info;
-    ASSERT_EQ(::stat(doc.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, c.Owner);
-    EXPECT_EQ(info.st_gid, Team);
-    EXPECT_EQ(info.st_mode & 07777, c.Mode);
-    EXPECT_EQ(Names(folder), std::set<std::string>{"doc.lmtp"});
-  }
-}
-
 // An access list as the file system keeps it: a version, then each entry's kind, permissions and user or group.
 struct TAclEntry {
   std::uint16_t Kind;
   std::uint16_t Permissions;
   std::uint32_t Id = ~0u;
 };
-constexpr std::uint16_t AclOwner = 0x01, AclUser = 0x02, AclGroup = 0x04, AclMask = 0x10, AclOthers = 0x20;
+constexpr std::uint16_t AclOwner = 0x01, AclUser = 0x02, AclGroup = 0x04, AclNamedGroup = 0x08, AclMask = 0x10,
+                        AclOthers = 0x20;
 
 std::string AccessList(std::initializer_list<TAclEntry> Entries) {
   std::string bytes;
@@ -362,6 +346,133 @@ bool SetAttribute(const fs::path& Path, const char* Name, const std::string& Val
 std::string GrantOneDenyGroup() {
   const uid_t user = MayGiveFilesAway() ? Alice : ::geteuid();
   return AccessList({{AclOwner, 6}, {AclUser, 6, user}, {AclGroup, 0}, {AclMask, 6}, {AclOthers, 0}});
+}
+
+// A save as another user, or as root, of a file another owns. Where the saver may give the file back to its owner,
+// or owns it and is of its group, a new file replaces it keeping owner, group and permissions; where a new file
+// would take it from its owner or its group, it is written in place, keeping all it has, if its owner lets the
+// saver write it: as its owner, through its group or by name in its access list. One the saver may write only as
+// anyone may, or may not write, is refused and stays as it was.
+TEST(ReplaceFile, KeepsOwnerAndGroup_WritingInPlaceWhereANewFileWouldNot_AndRefusesWhatTheSaverMayNotReplace) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  constexpr gid_t Crew = 4325;
+  struct {
+    const char* What;
+    uid_t Saver;
+    std::vector<gid_t> Groups;
+    mode_t Mode;
+    std::string List;
+    ReplaceResult Result;
+    bool InPlace;
+    const char* Reason;
+  } const cases[] = {
+      {"root", 0, {0}, 0660, "", ReplaceResult::Replaced, false, ""},
+      {"the owner, whose own group is another", Alice, {Alice, Team}, 0660, "", ReplaceResult::Replaced, false, ""},
+      {"the owner, not of its group", Alice, {Alice}, 0660, "", ReplaceResult::Replaced, true, ""},
+      {"another of the group", Bob, {Bob, Team}, 0660, "", ReplaceResult::Replaced, true, ""},
+      {"one its access list names",
+       Carol,
+       {Carol},
+       0660,
+       AccessList({{AclOwner, 6}, {AclUser, 6, Carol}, {AclGroup, 6}, {AclMask, 6}, {AclOthers, 0}}),
+       ReplaceResult::Replaced,
+       true,
+       ""},
+      {"one of a group its access list names",
+       Carol,
+       {Carol, Crew},
+       0660,
+       AccessList({{AclOwner, 6}, {AclGroup, 6}, {AclNamedGroup, 6, Crew}, {AclMask, 6}, {AclOthers, 0}}),
+       ReplaceResult::Replaced,
+       true,
+       ""},
+      {"a stranger whom all may let write",
+       Carol,
+       {Carol},
+       0666,
+       "",
+       ReplaceResult::NotCreated,
+       true,
+       "its group could not be kept"},
+      {"a stranger the file does not let write",
+       Carol,
+       {Carol},
+       0664,
+       "",
+       ReplaceResult::NotCreated,
+       true,
+       "read-only"},
+  };
+  std::string notRun;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // A folder of its own that every saver may write.
+    const fs::path folder = dir / ("case" + std::to_string(n++));
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const fs::path doc = folder / "doc.lmtp";
+    Write(doc, "old");
+    ASSERT_EQ(::chown(doc.c_str(), Alice, Team), 0);
+    ASSERT_EQ(::chmod(doc.c_str(), c.Mode), 0);
+    if (!c.List.empty() && !SetAttribute(doc, "system.posix_acl_access", c.List)) {
+      notRun += std::string(notRun.empty() ? "" : "; ") + c.What + " (" + std::strerror(errno) + ")";
+      continue;
+    }
+    const ino_t before = Inode(doc);
+    const TChildEnd end = InChild([&](std::string& Said) {
+      if (c.Saver != 0 && !BecomeUser(c.Saver, c.Groups)) return 100;
+      return int(Replace(doc, "new", &Said));
+    });
+    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+    EXPECT_EQ(ReplaceResult(end.Code), c.Result);
+    EXPECT_EQ(end.Said, c.Reason);
+    EXPECT_EQ(Contents(doc), c.Result == ReplaceResult::Replaced ? "new" : "old");
+    EXPECT_EQ(Inode(doc) == before, c.InPlace);
+    struct stat info;
+    ASSERT_EQ(::stat(doc.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, Alice);
+    EXPECT_EQ(info.st_gid, Team);
+    EXPECT_EQ(info.st_mode & 07777, c.Mode);
+    if (!c.List.empty()) {
+      EXPECT_EQ(Attribute(doc, "system.posix_acl_access"), c.List);
+    }
+    EXPECT_EQ(Names(folder), std::set<std::string>{"doc.lmtp"});
+  }
+  if (!notRun.empty()) GTEST_SKIP() << "no access list can be set under /tmp, so these did not run: " << notRun;
+}
+
+// A collaborator's save leaves the file to its owner, who is not of the group that shares it: she can still read
+// it, and change its permissions.
+TEST(ReplaceFile, ACollaboratorsSave_LeavesTheFileToItsOwner) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  const fs::path doc = dir / "shared.lmtp";
+  Write(doc, "hers");
+  ASSERT_EQ(::chown(doc.c_str(), Alice, Team), 0);
+  ASSERT_EQ(::chmod(doc.c_str(), 0660), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const TChildEnd saved = InChild([&](std::string& Said) {
+    if (!BecomeUser(Bob, {Bob, Team})) return 100;
+    ::umask(077);
+    return int(Replace(doc, "theirs", &Said));
+  });
+  ASSERT_TRUE(saved.Exited && saved.Code < 100) << saved.Code;
+  EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::Replaced) << saved.Said;
+  const TChildEnd owner = InChild([&](std::string& Said) {
+    if (!BecomeUser(Alice, {Alice})) return 100;
+    const int fd = ::open(doc.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Said = std::strerror(errno), 1;
+    char text[16] = {};
+    Said.assign(text, std::size_t(std::max<ssize_t>(::read(fd, text, sizeof text), 0)));
+    const bool changed = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return changed ? 0 : 2;
+  });
+  EXPECT_EQ(owner.Code, 0) << owner.Said;
+  EXPECT_EQ(owner.Said, "theirs");
+  EXPECT_EQ(Permissions(doc), fs::perms(0600));
 }
 
 // A replaced file keeps its access list and the user's extended attributes, and gets no list it did not have, as
@@ -695,6 +806,116 @@ TEST(ReplaceFile, AFileOfTwoNames_IsWrittenInPlace_AndKeptWholeOnAFullDisk) {
   EXPECT_EQ(Contents(doc), longer);
   EXPECT_EQ(Contents(second), longer);
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp"}));
+}
+
+// A second name another user gave a file of hers, in a folder both may write, does not make a save write into it
+// for her to read: the save is refused as the same file of one name is, by root too in a shared folder (sticky, as
+// the kernel protects such folders), and her file stays as it was. The saver's own file of two names there, and one
+// its owner lets the saver's group write, are written in place.
+TEST(ReplaceFile, ASecondNameAnotherUserGaveHerFile_DoesNotCaptureTheSave) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "other users' files take root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  const testsupport::TempDir scratch;
+  constexpr const char* Shared = "another user's file in a shared folder is not written";
+  struct {
+    const char* What;
+    mode_t FolderMode;
+    uid_t Owner;
+    gid_t Group;
+    mode_t Mode;
+    bool TwoNames;
+    uid_t Saver;
+    std::vector<gid_t> Groups;
+    const char* Reason;  // none where it is written in place
+  } const cases[] = {
+      {"her file linked into a shared folder, saved by another", 01777, Alice, Alice, 0666, true, Bob, {Bob}, Shared},
+      {"the same, saved by root", 01777, Alice, Alice, 0666, true, 0, {0}, Shared},
+      {"her file of one name in a shared folder, saved by root", 01777, Alice, Alice, 0666, false, 0, {0}, Shared},
+      {"her file linked into a folder all may write",
+       0777,
+       Alice,
+       Alice,
+       0666,
+       true,
+       Bob,
+       {Bob},
+       "its group could not be kept"},
+      {"the saver's own file of two names in a shared folder", 01777, Bob, Bob, 0644, true, Bob, {Bob}, ""},
+      {"her file her group may write, linked, saved by one of it", 0777, Alice, Team, 0660, true, Bob, {Bob, Team}, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string number = std::to_string(n++);
+    const fs::path own = dir / ("own" + number), folder = dir / ("folder" + number);
+    fs::create_directories(own);
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
+    const fs::path doc = folder / "report.lmtp", file = c.TwoNames ? own / "hers" : doc;
+    Write(file, "hers");
+    ASSERT_EQ(::chown(file.c_str(), c.Owner, c.Group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.Mode), 0);
+    if (c.TwoNames) fs::create_hard_link(file, doc);
+    const ino_t before = Inode(doc);
+    const TChildEnd end = SaveAs(c.Saver, c.Groups, doc, "the saver's", "1", scratch / "guard");
+    if (end.Code == 102) GTEST_SKIP() << "no mount namespace can be made to set the hard-link guard in";
+    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+    const bool written = *c.Reason == '\0';
+    EXPECT_EQ(ReplaceResult(end.Code), written ? ReplaceResult::Replaced : ReplaceResult::NotCreated) << end.Said;
+    EXPECT_EQ(end.Said, c.Reason);
+    EXPECT_EQ(Contents(file), written ? "the saver's" : "hers");
+    EXPECT_EQ(Contents(doc), Contents(file));
+    EXPECT_EQ(Inode(doc), before);
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.Owner);
+    EXPECT_EQ(info.st_gid, c.Group);
+    EXPECT_EQ(info.st_mode & 07777, c.Mode);
+    EXPECT_EQ(Names(folder), std::set<std::string>{"report.lmtp"});
+  }
+}
+
+// Where this system lets anyone link any file (fs.protected_hardlinks off, the kernel's own default), a second name
+// in a folder others may write may lead to any file, root's own too: such a file is not written in place, even by
+// root, and stays as it was. In a folder only the saver may write it is.
+TEST(ReplaceFile, WhereAnyoneMayLinkAnyFile_ASecondNameInAFolderOthersWrite_IsNotWrittenThrough) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "folders of other users take root, in a namespace that knows them";
+  const testsupport::TempDir dir, scratch;
+  struct {
+    const char* What;
+    mode_t FolderMode;
+    uid_t FolderOwner;
+    bool Written;
+  } const cases[] = {
+      {"a shared folder", 01777, 0, false},
+      {"a folder all may write", 0777, 0, false},
+      {"another user's folder", 0755, Alice, false},
+      {"a folder only the saver may write", 0755, 0, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string number = std::to_string(n++);
+    const fs::path secret = dir / ("secret" + number), folder = dir / ("folder" + number);
+    const fs::path doc = folder / "report.lmtp";
+    Write(secret, "root's");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    fs::create_hard_link(secret, doc);
+    ASSERT_EQ(::chown(folder.c_str(), c.FolderOwner, c.FolderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
+    const TChildEnd end = SaveAs(0, {0}, doc, "planted", "0", scratch / "guard");
+    if (end.Code == 102) GTEST_SKIP() << "no mount namespace can be made to set the hard-link guard in";
+    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+    EXPECT_EQ(ReplaceResult(end.Code), c.Written ? ReplaceResult::Replaced : ReplaceResult::NotCreated) << end.Said;
+    EXPECT_EQ(Contents(secret), c.Written ? "planted" : "root's");
+    if (!c.Written) {
+      EXPECT_EQ(end.Said,
+                "a file of more than one name in a folder others may write is not written, as this system lets "
+                "anyone link any file");
+    }
+    EXPECT_EQ(Names(folder), std::set<std::string>{"report.lmtp"});
+  }
 }
 
 // A size limit (ulimit -f) is to a save what a full disk is, on either path: the signal a write past it raises does
