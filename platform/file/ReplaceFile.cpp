@@ -574,6 +574,29 @@ bool NameMayBePlanted(const TTarget& Target) {
   return OthersWrite && !(ReadPlainFile("/proc/sys/fs/protected_hardlinks", 16, Guard) && Guard.substr(0, 1) == "1");
 }
 
+// How long a save waits for another's in-place write of the same file.
+constexpr std::chrono::seconds LockWait(30);
+
+// The held file opened for reading and writing, and locked against other in-place saves of it, of other processes
+// or of this one's threads, so that two never interleave. Where the file system keeps no locks it is written
+// unlocked.
+Descriptor OpenLocked(const TTarget& Target, std::string& Why) {
+  int Error = 0;
+  Descriptor File = Reopen(Target, O_RDWR, Error);
+  if (!File.Valid()) return Why = SystemReason(Error), Descriptor();
+  struct flock Lock {};
+  Lock.l_type = F_WRLCK;
+  Lock.l_whence = SEEK_SET;
+  const auto Deadline = std::chrono::steady_clock::now() + LockWait;
+  for (auto Pause = std::chrono::milliseconds(1);; Pause = std::min(Pause * 2, std::chrono::milliseconds(10))) {
+    if (::fcntl(File.Get(), F_OFD_SETLK, &Lock) == 0) return File;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EACCES) return File;
+    if (std::chrono::steady_clock::now() >= Deadline) return Why = "another program keeps it locked", Descriptor();
+    std::this_thread::sleep_for(Pause);
+  }
+}
+
 // A copy of the held file's bytes, without a name, in its folder; Size is how many there are. Where no file can be
 // made without a name, a named one loses its name at once (a save killed in between leaves what the next clears).
 Descriptor CopyOf(const TTarget& Target, int File, std::uint64_t& Size, std::string& Why) {
@@ -589,13 +612,13 @@ Descriptor CopyOf(const TTarget& Target, int File, std::uint64_t& Size, std::str
   return Copy;
 }
 
-// Writes the file where it is, keeping its inode and so its other names, its owner, permissions and attributes. A
-// copy of the old bytes puts them back when the new ones do not all reach the disk; a save killed midway may leave
-// it half written.
+// Writes the file where it is, keeping its inode and so its other names, its owner, permissions and attributes,
+// locked against other in-place saves. A copy of the old bytes puts them back when the new ones do not all reach
+// the disk; a save killed midway may leave it half written.
 ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+  const Descriptor File = OpenLocked(Target, Why);
+  if (!File.Valid()) return ReplaceResult::NotCreated;
   int Error = 0;
-  const Descriptor File = Reopen(Target, O_RDWR, Error);
-  if (!File.Valid()) return Why = SystemReason(Error), ReplaceResult::NotCreated;
   std::uint64_t OldSize = 0;
   const Descriptor Copy = CopyOf(Target, File.Get(), OldSize, Why);
   if (!Copy.Valid()) return ReplaceResult::NotCreated;

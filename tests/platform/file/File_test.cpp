@@ -918,6 +918,44 @@ TEST(ReplaceFile, WhereAnyoneMayLinkAnyFile_ASecondNameInAFolderOthersWrite_IsNo
   }
 }
 
+// In-place saves of one file at once, by three processes, each through a name of its own: one follows another, and
+// the file holds the whole of one of them, every time.
+TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
+  const testsupport::TempDir dir;
+  const fs::path paths[3] = {dir / "look.lmtp", dir / "second.lmtp", dir / "third.lmtp"};
+  Write(paths[0], "old");
+  fs::create_hard_link(paths[0], paths[1]);
+  fs::create_hard_link(paths[0], paths[2]);
+  const std::string texts[3] = {std::string(300000, 'a'), std::string(200000, 'b'), std::string(100000, 'c')};
+  for (int round = 0; round < 40; ++round) {
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    pid_t savers[3];
+    for (int i = 0; i < 3; ++i) {
+      savers[i] = ::fork();
+      if (savers[i] == 0) {
+        ::close(gate[1]);
+        char start;
+        [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
+        ::_exit(int(Replace(paths[i], texts[i])));
+      }
+    }
+    // They start together when the gate closes.
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const pid_t saver : savers) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+      EXPECT_TRUE(WIFEXITED(status) && ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced) << status;
+    }
+    std::string now;
+    ASSERT_TRUE(plat::file::ReadPlainFile(paths[0].string(), 1 << 20, now));
+    ASSERT_TRUE(std::find(std::begin(texts), std::end(texts), now) != std::end(texts))
+        << "round " << round << ": " << now.size() << " bytes, no save whole";
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", "third.lmtp"}));
+}
+
 // A size limit (ulimit -f) is to a save what a full disk is, on either path: the signal a write past it raises does
 // not end the program, and the file keeps its old bytes.
 TEST(ReplaceFile, ASizeLimit_FailsTheSaveLikeAFullDisk_WithoutEndingTheProgram) {
