@@ -314,30 +314,48 @@ bool KeepAccess(int Fd, const TTarget& Target, std::string& Why, bool& OwnerLost
   return true;
 }
 
-// This machine's boot and PID namespace, hashed short; empty where /proc does not tell them. A temporary's process
-// number means something only beside the same tag: another host sharing the folder, or a container, numbers its
-// processes apart.
-std::string SaverTag() {
-  std::string Boot;
-  struct stat Space;
-  if (!ReadPlainFile("/proc/sys/kernel/random/boot_id", 64, Boot) || Boot.empty() ||
-      ::stat("/proc/self/ns/pid", &Space) != 0)
-    return {};
+// A tag is three parts of eight hex digits; all zeros stand for what is not known.
+constexpr std::size_t PartLength = 8, TagLength = 3 * PartLength;
+constexpr std::string_view Unknown = "00000000";
+
+// A short hash of Text, never all zeros.
+std::string HashPart(std::string_view Text) {
   std::uint64_t Hash = 14695981039346656037u;
-  for (const char C : Boot + ":" + std::to_string(Space.st_dev) + ":" + std::to_string(Space.st_ino))
-    Hash = (Hash ^ std::uint8_t(C)) * 1099511628211u;
-  char Text[16];
-  const auto End = std::to_chars(Text, Text + sizeof Text, Hash >> 16 | std::uint64_t(1) << 48, 16).ptr;
-  // The leading 1 keeps the width; the 12 digits after it are the tag.
-  return std::string(Text + 1, End);
+  for (const char C : Text) Hash = (Hash ^ std::uint8_t(C)) * 1099511628211u;
+  const std::uint32_t Short = std::uint32_t(Hash ^ Hash >> 32);
+  char Digits[16];
+  // The leading 1 keeps the width; the eight digits after it are the part.
+  const auto End = std::to_chars(Digits, Digits + sizeof Digits, std::uint64_t(Short ? Short : 1) | 1ull << 32, 16).ptr;
+  return std::string(Digits + 1, End);
 }
 
-constexpr std::size_t TagLength = 12;
+std::string NamespacePart(const struct stat& Namespace) {
+  return HashPart(std::to_string(Namespace.st_dev) + ":" + std::to_string(Namespace.st_ino));
+}
 
-// A name for a temporary beside Name, unique to this save: the name part is kept short so that a long file name
-// still leaves room for the suffix. A name of this form with this machine's tag, whose process is gone, is a killed
-// save's.
-std::string TemporaryStem(const std::string& Name) { return Name.substr(0, 96) + ".~"; }
+// Where this save runs, for the names of its temporaries: this machine, its boot and its PID namespace, each hashed
+// short; empty where /proc does not tell the last two. A temporary's process number means something only beside
+// the same boot and namespace: another host sharing the folder, or a container, numbers its processes apart. The
+// machine tells an earlier boot's temporaries, whose processes are all gone.
+std::string SaverTag() {
+  std::string Machine, Boot;
+  struct stat Namespace;
+  if (!ReadPlainFile("/proc/sys/kernel/random/boot_id", 64, Boot) || Boot.empty() ||
+      ::stat("/proc/self/ns/pid", &Namespace) != 0)
+    return {};
+  const bool KnowMachine =
+      (ReadPlainFile("/etc/machine-id", 64, Machine) || ReadPlainFile("/var/lib/dbus/machine-id", 64, Machine)) &&
+      !Machine.empty();
+  return (KnowMachine ? HashPart(Machine) : std::string(Unknown)) + HashPart(Boot) + NamespacePart(Namespace);
+}
+
+// The name part of a temporary's name: the file's name cut to 96 bytes at the start of a character, so that a long
+// name still leaves room for the rest.
+std::string TemporaryStem(const std::string& Name) {
+  std::size_t Length = std::min<std::size_t>(Name.size(), 96);
+  while (Length > 0 && Length < Name.size() && (std::uint8_t(Name[Length]) & 0xC0) == 0x80) --Length;
+  return Name.substr(0, Length) + ".~";
+}
 
 std::string TemporaryName(const TTarget& Target, int Attempt) {
   const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -346,30 +364,103 @@ std::string TemporaryName(const TTarget& Target, int Attempt) {
          std::to_string(Thread % 1000000) + "-" + std::to_string((Stamp + Attempt) % 1000000000);
 }
 
-// The process a temporary's name belongs to when it carries Tag, or 0 for a name of another form or machine.
-pid_t TemporaryOwner(std::string_view Entry, std::string_view Stem, std::string_view Tag) {
-  if (Tag.empty() || Entry.substr(0, Stem.size()) != Stem) return 0;
-  Entry.remove_prefix(Stem.size());
-  if (Entry.substr(0, Tag.size()) != Tag || Entry.substr(Tag.size(), 1) != "-") return 0;
-  Entry.remove_prefix(Tag.size() + 1);
+// A temporary of a save as its name tells it: NAME.~TAG-PID-N-N.
+struct TTemporary {
+  std::string_view Tag;
   pid_t Pid = 0;
+};
+
+// Reads what follows NAME.~ in a temporary's name.
+bool ReadTemporary(std::string_view Entry, TTemporary& Out) {
+  Out.Tag = Entry.substr(0, TagLength);
+  if (Entry.size() <= TagLength || Entry[TagLength] != '-' ||
+      Out.Tag.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+    return false;
   const char* const End = Entry.data() + Entry.size();
-  auto [At, Error] = std::from_chars(Entry.data(), End, Pid);
+  auto [At, Error] = std::from_chars(Entry.data() + TagLength + 1, End, Out.Pid);
   // Two more numbers, each after a "-".
   for (int Part = 0; Part < 2; ++Part) {
-    if (Error != std::errc() || At == End || *At != '-') return 0;
+    if (Error != std::errc() || At == End || *At != '-') return false;
     std::uint64_t Number = 0;
     const auto Next = std::from_chars(At + 1, End, Number);
     At = Next.ptr;
     Error = Next.ec;
   }
-  return Error == std::errc() && At == End && Pid > 0 ? Pid : 0;
+  return Error == std::errc() && At == End && Out.Pid > 0;
 }
 
+// Whether the process Pid is numbered in the first PID namespace alone, as its status tells anyone: so for one whose
+// namespace this saver may not read.
+bool OnlyInFirstNamespace(std::string_view Pid) {
+  std::string Status;
+  if (!ReadPlainFile("/proc/" + std::string(Pid) + "/status", 1 << 16, Status)) return false;
+  const std::size_t At = Status.find("\nNSpid:");
+  if (At == std::string::npos) return false;
+  std::string_view Numbers(Status);
+  Numbers = Numbers.substr(At + 7, Numbers.find('\n', At + 1) - At - 7);
+  const std::size_t First = Numbers.find_first_not_of(" \t");
+  return First != std::string_view::npos && Numbers.find_first_of(" \t", First) == std::string_view::npos;
+}
+
+// The PID namespaces that have a process, as parts of a tag; false where that cannot be known. Only the first
+// namespace sees every process, and only a saver who may read every process's namespace (root) sees them all: a
+// user cannot read other users', so a namespace that seems empty may be one of theirs.
+bool LiveNamespaces(std::vector<std::string>& Parts) {
+  // The first PID namespace's inode number is fixed; /proc must be its own, showing this process as itself.
+  constexpr ino_t FirstNamespace = 0xEFFFFFFCu;
+  struct stat Own;
+  char Self[32];
+  const ssize_t Len = ::readlink("/proc/self", Self, sizeof Self);
+  if (::stat("/proc/self/ns/pid", &Own) != 0 || Own.st_ino != FirstNamespace || Len <= 0 ||
+      std::string_view(Self, std::size_t(Len)) != std::to_string(::getpid()))
+    return false;
+  DIR* const Processes = ::opendir("/proc");
+  if (!Processes) return false;
+  bool Known = true;
+  while (const dirent* Entry = ::readdir(Processes)) {
+    const std::string_view Name = Entry->d_name;
+    if (Name.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    struct stat Namespace;
+    if (::stat(("/proc/" + std::string(Name) + "/ns/pid").c_str(), &Namespace) == 0)
+      Parts.push_back(NamespacePart(Namespace));
+    // A process that ended meanwhile has none.
+    else if (errno != ENOENT && errno != ESRCH && !OnlyInFirstNamespace(Name)) {
+      Known = false;
+      break;
+    }
+  }
+  ::closedir(Processes);
+  return Known;
+}
+
+// Whether the process that named a temporary is certainly gone: one of this boot and PID namespace that kill does
+// not find (a process of this saver's may be saving meanwhile), any of an earlier boot of this machine, and any of
+// a namespace of this boot that no process is left in. Another machine's, or an unknown one's, may be running.
+class TGone {
+ public:
+  explicit TGone(std::string_view Tag) : FTag(Tag) {}
+  bool operator()(const TTemporary& Temp) {
+    const auto Part = [](std::string_view Tag, int Index) {
+      return Tag.substr(std::size_t(Index) * PartLength, PartLength);
+    };
+    if (Part(Temp.Tag, 1) != Part(FTag, 1)) return Part(Temp.Tag, 0) == Part(FTag, 0) && Part(FTag, 0) != Unknown;
+    if (Part(Temp.Tag, 2) == Part(FTag, 2)) return Temp.Pid != ::getpid() && ::kill(Temp.Pid, 0) != 0 && errno == ESRCH;
+    if (!FAsked) {
+      FAsked = true;
+      FKnown = LiveNamespaces(FLive);
+    }
+    return FKnown && std::find(FLive.begin(), FLive.end(), Part(Temp.Tag, 2)) == FLive.end();
+  }
+
+ private:
+  std::string_view FTag;
+  bool FAsked = false, FKnown = false;
+  std::vector<std::string> FLive;
+};
+
 // Removes the temporaries that killed saves of this file left, whether named for want of unnamed files or killed
-// between linking and renaming: only plain files of the saver's own, carrying this machine's tag, named for a
-// process certainly gone (a save of this process, or of one still running, may be writing its own). Names of
-// another form are left alone: their process may be one this saver cannot see.
+// between linking and renaming: only plain files of the saver's own, named for a process certainly gone (a save
+// of this process, or of one still running, may be writing its own). Names of another form are left alone.
 void ClearStaleTemporaries(const TTarget& Target) {
   if (Target.Tag.size() != TagLength) return;
   const int Fd = ::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -380,11 +471,13 @@ void ClearStaleTemporaries(const TTarget& Target) {
     return;
   }
   const std::string Stem = TemporaryStem(Target.Name);
+  TGone Gone(Target.Tag);
   while (const dirent* Entry = ::readdir(Folder)) {
-    const pid_t Pid = TemporaryOwner(Entry->d_name, Stem, Target.Tag);
-    if (Pid == 0 || Pid == ::getpid() || ::kill(Pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string_view Name = Entry->d_name;
+    TTemporary Temp;
+    if (Name.substr(0, Stem.size()) != Stem || !ReadTemporary(Name.substr(Stem.size()), Temp)) continue;
     struct stat Info;
-    if (::fstatat(Fd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode) &&
+    if (Gone(Temp) && ::fstatat(Fd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode) &&
         Info.st_uid == ::geteuid())
       ::unlinkat(Fd, Entry->d_name, 0);
   }

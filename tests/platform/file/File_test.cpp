@@ -684,9 +684,10 @@ TEST(ReplaceFile, ASaveKilledMidway_LeavesTheOldFileAndNothingBeside) {
 }
 
 // Where the file system makes no file without a name, the new file is named beside the target until whole; the
-// next save of that file clears what a killed save left, and nothing else: not another file's, not a running
-// process's, not another user's, not one named on another machine or in another PID namespace (whose process this
-// one cannot see), nor one named in a form that does not say where.
+// next save of that file clears what a killed save left, and what any save of this machine's earlier boots left
+// (their processes are all gone), and nothing else: not another file's, not a running process's, not another
+// user's, not one named on another or an unknown machine (whose process this one cannot see), nor one named in a
+// form that does not say where.
 TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporaries) {
   testsupport::TempDir dir;
   const fs::path doc = dir / "look.lmtp";
@@ -696,21 +697,30 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporarie
   ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped midway";
   std::set<std::string> left = Names(dir.Path());
   ASSERT_EQ(left.size(), 2u) << "the killed save's file is not there";
-  // Its name carries this machine's tag: "look.lmtp.~TAG-PID-N-N".
+  // Its name carries where it was made: "look.lmtp.~TAG-PID-N-N", the tag this machine, its boot and the PID
+  // namespace, eight hex digits each (all zeros for a machine that does not say which it is).
   const std::string leftover = *std::next(left.begin());
   const std::string tag = leftover.substr(11, leftover.find('-') - 11);
-  ASSERT_EQ(tag.size(), 12u) << leftover;
-  const std::string elsewhere = tag == "0123456789ab" ? "ba9876543210" : "0123456789ab";
+  ASSERT_EQ(tag.size(), 24u) << leftover;
+  const std::string machine = tag.substr(0, 8), space = tag.substr(16);
+  const std::string earlierBoot = tag.substr(8, 8) == "0badb007" ? "0badb008" : "0badb007";
+  const std::string elsewhere = machine == "0e15e000" ? "0e15e001" : "0e15e000";
   // A process that is gone: a child, waited for.
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-  const std::string ours = "look.lmtp.~" + tag + "-", dead = std::to_string(gone);
-  const std::string running = ours + std::to_string(::getpid()) + "-1-2",
-                    other = "other.lmtp.~" + tag + "-" + dead + "-1-2", stale = ours + dead + "-1-2",
-                    near = ours + dead + "-1", strangers = ours + dead + "-3-4",
-                    foreign = "look.lmtp.~" + elsewhere + "-" + dead + "-1-2", untagged = "look.lmtp.~" + dead + "-1-2";
-  for (const std::string& name : {running, other, stale, near, strangers, foreign, untagged}) Write(dir / name, "x");
+  const std::string ours = "look.lmtp.~" + tag + "-", dead = std::to_string(gone), self = std::to_string(::getpid());
+  const std::string running = ours + self + "-1-2", other = "other.lmtp.~" + tag + "-" + dead + "-1-2",
+                    stale = ours + dead + "-1-2", near = ours + dead + "-1", strangers = ours + dead + "-3-4",
+                    // Numbered as a running process, but by an earlier boot.
+      rebooted = "look.lmtp.~" + machine + earlierBoot + space + "-" + self + "-1-2",
+                    foreign = "look.lmtp.~" + elsewhere + earlierBoot + space + "-" + dead + "-1-2",
+                    unknown = "look.lmtp.~00000000" + earlierBoot + space + "-" + dead + "-1-2",
+                    shortTag = "look.lmtp.~" + tag.substr(0, 12) + "-" + dead + "-1-2",
+                    untagged = "look.lmtp.~" + dead + "-1-2";
+  for (const std::string& name :
+       {running, other, stale, near, strangers, rebooted, foreign, unknown, shortTag, untagged})
+    Write(dir / name, "x");
   if (MayGiveFilesAway()) {
     ASSERT_EQ(::chown((dir / strangers).c_str(), Alice, Alice), 0);
   }
@@ -722,8 +732,10 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporarie
   ASSERT_TRUE(saved.Exited);
   EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::Replaced) << saved.Said;
   EXPECT_EQ(Contents(doc), "new");
-  std::set<std::string> kept{"look.lmtp", running, other, near, foreign, untagged};
+  std::set<std::string> kept{"look.lmtp", running, other, near, foreign, unknown, shortTag, untagged};
   if (MayGiveFilesAway()) kept.insert(strangers);
+  // Without a machine of its own, an earlier boot cannot be told from another machine's.
+  if (machine == "00000000") kept.insert(rebooted);
   EXPECT_EQ(Names(dir.Path()), kept);
 }
 
@@ -954,6 +966,82 @@ TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
         << "round " << round << ": " << now.size() << " bytes, no save whole";
   }
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", "third.lmtp"}));
+}
+
+// The temporaries of saves killed in a PID namespace that has ended (a container's) are cleared by the next save,
+// as no process of theirs can be running; those of a namespace that still has a process are kept. Only a saver who
+// sees every process can tell: root, in the first namespace.
+TEST(ReplaceFile, TemporariesOfAnEndedPidNamespace_AreCleared_AndThoseOfALiveOneKept) {
+  constexpr ino_t FirstNamespace = 0xEFFFFFFCu;
+  if (!MayGiveFilesAway() || Inode("/proc/self/ns/pid") != FirstNamespace)
+    GTEST_SKIP() << "only root in the first PID namespace sees every process";
+  const testsupport::TempDir dir;
+  const fs::path ended = dir / "ended.lmtp", live = dir / "live.lmtp";
+  Write(ended, "old");
+  Write(live, "old");
+  // A namespace whose first process stays until told to go, while its second is stopped at its save's rename.
+  int hold[2], ready[2];
+  ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t keeper = ::fork();
+  if (keeper == 0) {
+    ::close(hold[1]);
+    ::close(ready[0]);
+    if (::unshare(CLONE_NEWPID) != 0) ::_exit(100);
+    const pid_t init = ::fork();
+    if (init == 0) {
+      const pid_t saver = ::fork();
+      if (saver == 0) {
+        if (StopAtRename()) Replace(live, "new");
+        ::_exit(1);
+      }
+      ::waitpid(saver, nullptr, 0);
+      char byte = 'r';
+      // Told to go when the test closes its end.
+      if (::write(ready[1], &byte, 1) == 1) {
+        [[maybe_unused]] const ssize_t n = ::read(hold[0], &byte, 1);
+      }
+      ::_exit(0);
+    }
+    ::_exit(::waitpid(init, nullptr, 0) == init ? 0 : 101);
+  }
+  ::close(hold[0]);
+  ::close(ready[1]);
+  char byte;
+  const bool started = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  // Another, made while the first lives so that it is told apart, whose only process is stopped alike: that ends it.
+  const TChildEnd gone = InChild([&](std::string&) {
+    if (::unshare(CLONE_NEWPID) != 0) return 100;
+    const pid_t init = ::fork();
+    if (init == 0) {
+      if (StopAtRename()) Replace(ended, "new");
+      ::_exit(1);
+    }
+    int status = 0;
+    return ::waitpid(init, &status, 0) == init && WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS ? 0 : 101;
+  });
+  const auto temporariesOf = [&](const std::string& Name) {
+    const std::set<std::string> names = Names(dir.Path());
+    return std::count_if(names.begin(), names.end(), [&](const std::string& e) { return e.starts_with(Name + ".~"); });
+  };
+  if (started && gone.Code == 0) {
+    EXPECT_EQ(temporariesOf("ended.lmtp"), 1);
+    EXPECT_EQ(temporariesOf("live.lmtp"), 1);
+    EXPECT_EQ(Replace(ended, "newer"), ReplaceResult::Replaced);
+    EXPECT_EQ(Replace(live, "newer"), ReplaceResult::Replaced);
+    EXPECT_EQ(temporariesOf("ended.lmtp"), 0) << "the ended namespace's temporary is still there";
+    EXPECT_EQ(temporariesOf("live.lmtp"), 1) << "the live namespace's temporary is gone";
+  }
+  ::close(hold[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(keeper, &status, 0), keeper);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 100) GTEST_SKIP() << "no PID namespace can be made here";
+  ASSERT_TRUE(started && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(gone.Code, 0);
+  EXPECT_EQ(Replace(live, "newest"), ReplaceResult::Replaced);
+  EXPECT_EQ(temporariesOf("live.lmtp"), 0) << "the namespace has ended, and its temporary is still there";
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"ended.lmtp", "live.lmtp"}));
 }
 
 // A size limit (ulimit -f) is to a save what a full disk is, on either path: the signal a write past it raises does
