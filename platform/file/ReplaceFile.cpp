@@ -17,6 +17,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -81,7 +82,7 @@ struct TTarget {
   Descriptor File;  // O_PATH
   struct stat Info {};
   std::vector<TAttribute> Attributes;
-  std::string Tag;  // this machine's, in the names of temporaries
+  std::string Tag;  // where the save runs, in the names of temporaries
 };
 
 // As many links as the kernel follows in one path.
@@ -364,14 +365,29 @@ std::string TemporaryName(const TTarget& Target, int Attempt) {
          std::to_string(Thread % 1000000) + "-" + std::to_string((Stamp + Attempt) % 1000000000);
 }
 
-// A temporary of a save as its name tells it: NAME.~TAG-PID-N-N.
+// The name of the copy of a file's old bytes that an in-place save keeps while it writes: its inode in the name
+// ties it to the file it belongs to.
+constexpr std::string_view CopySuffix = ".old";
+
+std::string CopyName(const TTarget& Target) {
+  const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  return TemporaryStem(Target.Name) + Target.Tag + "-" + std::to_string(::getpid()) + "-" +
+         std::to_string(Target.Info.st_ino) + "-" + std::to_string(Stamp % 1000000000) + std::string(CopySuffix);
+}
+
+// A temporary of a save as its name tells it: NAME.~TAG-PID-N-N for a new file, NAME.~TAG-PID-INODE-N.old for a
+// copy of old bytes.
 struct TTemporary {
   std::string_view Tag;
   pid_t Pid = 0;
+  std::uint64_t First = 0;  // a copy's inode
+  bool Copy = false;
 };
 
 // Reads what follows NAME.~ in a temporary's name.
 bool ReadTemporary(std::string_view Entry, TTemporary& Out) {
+  Out.Copy = Entry.size() > CopySuffix.size() && Entry.substr(Entry.size() - CopySuffix.size()) == CopySuffix;
+  if (Out.Copy) Entry.remove_suffix(CopySuffix.size());
   Out.Tag = Entry.substr(0, TagLength);
   if (Entry.size() <= TagLength || Entry[TagLength] != '-' ||
       Out.Tag.find_first_not_of("0123456789abcdef") != std::string_view::npos)
@@ -379,13 +395,14 @@ bool ReadTemporary(std::string_view Entry, TTemporary& Out) {
   const char* const End = Entry.data() + Entry.size();
   auto [At, Error] = std::from_chars(Entry.data() + TagLength + 1, End, Out.Pid);
   // Two more numbers, each after a "-".
-  for (int Part = 0; Part < 2; ++Part) {
+  std::uint64_t Numbers[2] = {};
+  for (std::uint64_t& Number : Numbers) {
     if (Error != std::errc() || At == End || *At != '-') return false;
-    std::uint64_t Number = 0;
     const auto Next = std::from_chars(At + 1, End, Number);
     At = Next.ptr;
     Error = Next.ec;
   }
+  Out.First = Numbers[0];
   return Error == std::errc() && At == End && Out.Pid > 0;
 }
 
@@ -458,30 +475,39 @@ class TGone {
   std::vector<std::string> FLive;
 };
 
-// Removes the temporaries that killed saves of this file left, whether named for want of unnamed files or killed
-// between linking and renaming: only plain files of the saver's own, named for a process certainly gone (a save
-// of this process, or of one still running, may be writing its own). Names of another form are left alone.
-void ClearStaleTemporaries(const TTarget& Target) {
-  if (Target.Tag.size() != TagLength) return;
+// Clears what killed saves of this file left beside it, and finds the copies of its old bytes that cut in-place
+// saves left, to be put back, also those a save through another of its names in this folder left: only plain files
+// of the saver's own, of a process certainly gone. Names of another form, and copies of another file, are left
+// alone.
+std::vector<std::string> TidyFolder(const TTarget& Target) {
+  std::vector<std::string> Copies;
+  if (Target.Tag.size() != TagLength) return Copies;
   const int Fd = ::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Fd < 0) return;
+  if (Fd < 0) return Copies;
   DIR* const Folder = ::fdopendir(Fd);
   if (!Folder) {
     ::close(Fd);
-    return;
+    return Copies;
   }
   const std::string Stem = TemporaryStem(Target.Name);
   TGone Gone(Target.Tag);
   while (const dirent* Entry = ::readdir(Folder)) {
     const std::string_view Name = Entry->d_name;
+    const std::size_t Mark = Name.rfind(".~");
     TTemporary Temp;
-    if (Name.substr(0, Stem.size()) != Stem || !ReadTemporary(Name.substr(Stem.size()), Temp)) continue;
+    if (Mark == std::string_view::npos || !ReadTemporary(Name.substr(Mark + 2), Temp)) continue;
+    if (Temp.Copy ? !Target.Exists || Temp.First != Target.Info.st_ino : Name.substr(0, Mark + 2) != Stem) continue;
     struct stat Info;
-    if (Gone(Temp) && ::fstatat(Fd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode) &&
-        Info.st_uid == ::geteuid())
+    if (!Gone(Temp) || ::fstatat(Fd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Info.st_mode) ||
+        Info.st_uid != ::geteuid())
+      continue;
+    if (Temp.Copy)
+      Copies.emplace_back(Entry->d_name);
+    else
       ::unlinkat(Fd, Entry->d_name, 0);
   }
   ::closedir(Folder);
+  return Copies;
 }
 
 // The file systems that make no file without a name (and kernels that know none) say so in these ways.
@@ -690,48 +716,116 @@ Descriptor OpenLocked(const TTarget& Target, std::string& Why) {
   }
 }
 
-// A copy of the held file's bytes, without a name, in its folder; Size is how many there are. Where no file can be
-// made without a name, a named one loses its name at once (a save killed in between leaves what the next clears).
-Descriptor CopyOf(const TTarget& Target, int File, std::uint64_t& Size, std::string& Why) {
-  Descriptor Copy(::openat(Target.Folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  int Error = errno;
-  if (!Copy.Valid() && NoUnnamedFiles(Error)) {
-    std::string Temp;
-    Copy = MakeNamedFile(Target, O_RDWR, Temp, Error);
-    if (Copy.Valid()) ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
+// Puts back the old bytes that cut in-place saves of the file left beside it (see TidyFolder), before anything else
+// writes it: it may hold part of new ones. File is the held file, open and locked; a copy that another save put
+// back meanwhile is gone.
+bool PutBackCutSaves(const TTarget& Target, int File, const std::vector<std::string>& Copies, std::string& Why) {
+  for (const std::string& Name : Copies) {
+    const Descriptor Copy(::openat(Target.Folder.Get(), Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!Copy.Valid() && errno == ENOENT) continue;
+    int Error = errno;
+    struct stat Info;
+    if (Copy.Valid() &&
+        (::fstat(Copy.Get(), &Info) != 0 || !S_ISREG(Info.st_mode) || Info.st_uid != ::geteuid() || Info.st_nlink != 1))
+      continue;
+    std::uint64_t Size = 0;
+    bool Back = Copy.Valid() && CopyAll(Copy.Get(), File, Size, Error);
+    if (Back && (::ftruncate(File, off_t(Size)) != 0 || ::fsync(File) != 0)) Back = false, Error = errno;
+    if (!Back)
+      return Why = "a save of it was cut short, and its old bytes in " + Name +
+                   " could not be put back: " + SystemReason(Error),
+             false;
+    ::unlinkat(Target.Folder.Get(), Name.c_str(), 0);
   }
-  if (!Copy.Valid() || !CopyAll(File, Copy.Get(), Size, Error))
-    return Why = "no copy of its old bytes could be made: " + SystemReason(Error), Descriptor();
+  return true;
+}
+
+// Before a new file replaces the one held, the old bytes a cut in-place save left are put back, so that a failed
+// save leaves them whole.
+bool PutBackBeforeReplacing(const TTarget& Target, const std::vector<std::string>& Copies, std::string& Why) {
+  if (Copies.empty()) return true;
+  const Descriptor File = OpenLocked(Target, Why);
+  return File.Valid() && PutBackCutSaves(Target, File.Get(), Copies, Why);
+}
+
+// Makes the names given in the target's folder last through a power cut.
+void SyncFolder(const TTarget& Target) {
+  const Descriptor Folder(::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (Folder.Valid()) ::fsync(Folder.Get());
+}
+
+// A copy of the file's old bytes, for the in-place write to put back when the new ones do not all reach the disk.
+// It is named beside the file (see CopyName) before the first new byte is written, and only once all its bytes are
+// on the disk: a save cut short, even by a power cut, leaves it whole for the next save to put back, and one killed
+// while the copy is made leaves a temporary the next clears. In a folder the saver may not write no name can be
+// given: the copy is kept without one in the temporary folder, and Name is empty.
+Descriptor MakeOldCopy(const TTarget& Target, int File, std::string& Name, std::uint64_t& Size, std::string& Why) {
+  const auto Failed = [&](int Error) {
+    Why = "no copy of its old bytes could be made: " + SystemReason(Error);
+    return Descriptor();
+  };
+  std::string Temp;
+  int Error = 0;
+  Descriptor Copy = MakeNamedFile(Target, O_RDWR, Temp, Error);
+  if (!Copy.Valid()) {
+    if (Error != EACCES) return Failed(Error);
+    const char* const Chosen = std::getenv("TMPDIR");
+    for (const char* Folder : {Chosen && *Chosen ? Chosen : "/tmp", "/tmp"})
+      if (!Copy.Valid()) Copy = Descriptor(::open(Folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!Copy.Valid()) return Failed(errno);
+    if (!CopyAll(File, Copy.Get(), Size, Error)) return Failed(Error);
+    Name.clear();
+    return Copy;
+  }
+  Name = CopyName(Target);
+  bool Made = CopyAll(File, Copy.Get(), Size, Error);
+  if (Made && (::fsync(Copy.Get()) != 0 ||
+               ::renameat(Target.Folder.Get(), Temp.c_str(), Target.Folder.Get(), Name.c_str()) != 0))
+    Made = false, Error = errno;
+  if (!Made) {
+    ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
+    return Failed(Error);
+  }
+  SyncFolder(Target);
   return Copy;
 }
 
-// Writes the file where it is, keeping its inode and so its other names, its owner, permissions and attributes,
-// locked against other in-place saves. A copy of the old bytes puts them back when the new ones do not all reach
-// the disk; a save killed midway may leave it half written.
-ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+// Writes the file where it is, keeping its inode and so its other names, its owner, permissions and attributes.
+// Locked against other in-place saves, it first gets back what cut ones left, then a copy of its old bytes is kept
+// beside it until the new ones are written, cut to length and on the disk; the copy is put back when they do not
+// all reach it.
+ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> Data,
+                           const std::vector<std::string>& CutSaves, std::string& Why) {
   const Descriptor File = OpenLocked(Target, Why);
-  if (!File.Valid()) return ReplaceResult::NotCreated;
-  int Error = 0;
+  if (!File.Valid() || !PutBackCutSaves(Target, File.Get(), CutSaves, Why)) return ReplaceResult::NotCreated;
+  std::string Name;
   std::uint64_t OldSize = 0;
-  const Descriptor Copy = CopyOf(Target, File.Get(), OldSize, Why);
+  const Descriptor Copy = MakeOldCopy(Target, File.Get(), Name, OldSize, Why);
   if (!Copy.Valid()) return ReplaceResult::NotCreated;
+  const auto Forget = [&] {
+    if (!Name.empty()) ::unlinkat(Target.Folder.Get(), Name.c_str(), 0);
+  };
+  int Error = 0;
   const auto Write = [&] {
     if (!WriteAllAt(File.Get(), Data, 0, Error)) return false;
     if (::ftruncate(File.Get(), off_t(Data.size())) != 0 || ::fsync(File.Get()) != 0) return Error = errno, false;
     return true;
   };
-  if (Write()) return ReplaceResult::Replaced;
+  if (Write()) return Forget(), ReplaceResult::Replaced;
   Why = SystemReason(Error);
   std::uint64_t Restored = 0;
-  if (!CopyAll(Copy.Get(), File.Get(), Restored, Error) || ::ftruncate(File.Get(), off_t(OldSize)) != 0 ||
-      ::fsync(File.Get()) != 0)
-    Why += "; its old bytes could not all be put back";
+  if (CopyAll(Copy.Get(), File.Get(), Restored, Error) && ::ftruncate(File.Get(), off_t(OldSize)) == 0 &&
+      ::fsync(File.Get()) == 0)
+    Forget();
+  else
+    Why += "; its old bytes could not all be put back" + (Name.empty() ? std::string() : ": they are in " + Name);
   return ReplaceResult::NotWritten;
 }
 
 // The file written where it is where the saver may (see MayWriteInPlace), else refused as a new file that cannot
 // keep its owner and group is.
-ReplaceResult InPlace(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
+ReplaceResult InPlace(const TTarget& Target, std::span<const std::uint8_t> Data,
+                      const std::vector<std::string>& CutSaves, std::string& Why) {
   if (!MayWriteInPlace(Target)) return Why = "its group could not be kept", ReplaceResult::NotCreated;
   if (Target.Info.st_nlink > 1 && NameMayBePlanted(Target)) {
     Why =
@@ -739,7 +833,7 @@ ReplaceResult InPlace(const TTarget& Target, std::span<const std::uint8_t> Data,
         "link any file";
     return ReplaceResult::NotCreated;
   }
-  return WriteInPlace(Target, Data, Why);
+  return WriteInPlace(Target, Data, CutSaves, Why);
 }
 
 // A size limit (ulimit -f) raises SIGXFSZ at a write past it, which ends the program unless ignored: ignored, the
@@ -772,16 +866,17 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
       return Why = "another user's file in a shared folder is not written", Refuse(ReplaceResult::NotCreated);
   }
   Target.Tag = SaverTag();
-  ClearStaleTemporaries(Target);
+  const std::vector<std::string> CutSaves = TidyFolder(Target);
   if (Target.Exists) {
     if (!ReadKeptAttributes(Target, Why)) return Refuse(ReplaceResult::NotCreated);
     // Every name of the file is to see the new bytes.
-    if (Target.Info.st_nlink > 1) return Done(InPlace(Target, Data, Why));
+    if (Target.Info.st_nlink > 1) return Done(InPlace(Target, Data, CutSaves, Why));
+    if (!PutBackBeforeReplacing(Target, CutSaves, Why)) return Refuse(ReplaceResult::NotCreated);
   }
   bool OwnerLost = false;
   const ReplaceResult Result = ReplaceThroughNewFile(Target, Data, Why, OwnerLost);
   // A new file would take the file from its owner: it is written where it is instead.
-  if (OwnerLost) return Done(InPlace(Target, Data, Why));
+  if (OwnerLost) return Done(InPlace(Target, Data, {}, Why));
   return Done(Result);
 }
 

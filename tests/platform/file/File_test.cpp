@@ -930,6 +930,87 @@ TEST(ReplaceFile, WhereAnyoneMayLinkAnyFile_ASecondNameInAFolderOthersWrite_IsNo
   }
 }
 
+// A save of a file of two names killed at any moment of its in-place write leaves the whole old bytes or the whole
+// new ones, or the old ones whole under a name beside it, which the next save puts back first: a next save that
+// fails (a full disk) leaves the old bytes, one that succeeds the new, and nothing beside either way.
+TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTheNextSavePutsBack) {
+  const testsupport::TempDir dir;
+  const std::string old(3000, 'o'), longer(20000, 'l'), shorter = "short";
+  struct {
+    const char* What;
+    std::function<bool()> Stop;
+    const std::string& Text;
+  } const cases[] = {
+      {"while the copy of its old bytes is made", StopAtRename, longer},
+      {"midway through its new bytes", {}, longer},
+      {"before it is cut to the new length", [] { return FilterCall(__NR_ftruncate, 0); }, shorter},
+      {"before its copy is removed", [] { return FilterCall(__NR_unlinkat, 0); }, shorter},
+  };
+  const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
+  const std::set<std::string> both{"look.lmtp", "second.lmtp"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Write(doc, old);
+    fs::create_hard_link(doc, second);
+    const TChildEnd killed = KilledSave(doc, c.Text, c.Stop);
+    ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped";
+    std::set<std::string> beside = Names(dir.Path());
+    for (const std::string& name : both) beside.erase(name);
+    ASSERT_LE(beside.size(), 1u);
+    const std::string now = Contents(doc);
+    if (now != old && now != c.Text) {
+      ASSERT_EQ(beside.size(), 1u) << "the file is half written, and its old bytes are nowhere";
+      EXPECT_TRUE(beside.begin()->starts_with("look.lmtp.~") && beside.begin()->ends_with(".old")) << *beside.begin();
+    }
+    for (const std::string& name : beside) EXPECT_EQ(Contents(dir / name), old) << name;
+    {
+      testsupport::FileSizeLimit full(4096);
+      EXPECT_EQ(Replace(doc, longer), ReplaceResult::NotWritten);
+    }
+    EXPECT_EQ(Contents(doc), old);
+    EXPECT_EQ(Contents(second), old);
+    EXPECT_EQ(Names(dir.Path()), both);
+    EXPECT_EQ(Replace(second, "newer"), ReplaceResult::Replaced);
+    EXPECT_EQ(Contents(doc), "newer");
+    EXPECT_EQ(Names(dir.Path()), both);
+    fs::remove(doc);
+    fs::remove(second);
+  }
+}
+
+// The copy of old bytes that an in-place save cut short by a power cut left carries an earlier boot's tag: the next
+// save, once the machine is back, puts it back all the same. A copy made for another file of that name, or one of
+// another user's, is left alone.
+TEST(ReplaceFile, ACopyOfOldBytesLeftBeforeAReboot_IsPutBackByTheNextSave) {
+  const testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
+  const std::string old(3000, 'o');
+  Write(doc, old);
+  fs::create_hard_link(doc, second);
+  const TChildEnd killed = KilledSave(doc, "new", [] { return FilterCall(__NR_unlinkat, 0); });
+  ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped";
+  std::set<std::string> beside = Names(dir.Path());
+  beside.erase("look.lmtp");
+  beside.erase("second.lmtp");
+  ASSERT_EQ(beside.size(), 1u);
+  // "look.lmtp.~TAG-PID-INODE-N.old", the tag this machine, its boot and the PID namespace.
+  const std::string copy = *beside.begin(), tag = copy.substr(11, 24);
+  if (tag.substr(0, 8) == "00000000") GTEST_SKIP() << "this machine does not say which it is";
+  const std::string earlierBoot = tag.substr(8, 8) == "0badb007" ? "0badb008" : "0badb007";
+  const std::string rest = copy.substr(11 + 24), inode = std::to_string(Inode(doc));
+  const std::string rebooted = "look.lmtp.~" + tag.substr(0, 8) + earlierBoot + tag.substr(16) + rest;
+  const std::string otherFile = "look.lmtp.~" + tag + "-1-" + inode + "7-1.old";
+  fs::rename(dir / copy, dir / rebooted);
+  Write(dir / otherFile, "another file's");
+  Write(doc, "half");
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(second, std::string(20000, 'n')), ReplaceResult::NotWritten);
+  }
+  EXPECT_EQ(Contents(second), old);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", otherFile}));
+}
+
 // In-place saves of one file at once, by three processes, each through a name of its own: one follows another, and
 // the file holds the whole of one of them, every time.
 TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
@@ -966,6 +1047,30 @@ TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
         << "round " << round << ": " << now.size() << " bytes, no save whole";
   }
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", "third.lmtp"}));
+}
+
+// A file of two names in a folder the saver may not write is written in place: no name in that folder changes.
+TEST(ReplaceFile, AFileOfTwoNamesInAFolderTheSaverMayNotWrite_IsWrittenInPlace) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "a folder its owner may not write takes a user whom the system holds to it";
+  USERS_FOLDER(dir);
+  const fs::path closed = dir / "closed", open = dir / "open";
+  fs::create_directories(closed);
+  fs::create_directories(open);
+  const fs::path doc = closed / "look.lmtp", second = open / "second.lmtp";
+  Write(doc, "old");
+  fs::create_hard_link(doc, second);
+  for (const fs::path& path : {closed, open, doc}) ASSERT_EQ(::chown(path.c_str(), Alice, Alice), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  const TChildEnd end = InChild([&](std::string& Said) {
+    if (!BecomeUser(Alice, {Alice})) return 100;
+    return int(Replace(doc, "new", &Said));
+  });
+  ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+  EXPECT_EQ(ReplaceResult(end.Code), ReplaceResult::Replaced) << end.Said;
+  EXPECT_EQ(Contents(doc), "new");
+  EXPECT_EQ(Contents(second), "new");
+  EXPECT_EQ(Names(closed), std::set<std::string>{"look.lmtp"});
+  EXPECT_EQ(Names(open), std::set<std::string>{"second.lmtp"});
 }
 
 // The temporaries of saves killed in a PID namespace that has ended (a container's) are cleared by the next save,
