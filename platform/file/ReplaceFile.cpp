@@ -68,8 +68,17 @@ struct TAttribute {
 
 bool Kept(std::string_view Name) { return Name == AccessList || Name.substr(0, 5) == "user."; }
 
+// Access lists of network file systems, which a new file cannot be given as the old one had it (the server derives
+// parts of them from owner and permissions): a file carrying one is written in place, keeping it. Some are read
+// only when asked for by name.
+constexpr const char* ForeignLists[] = {"system.nfs4_acl", "system.nfs4_dacl", "system.nfs4_sacl",
+                                        "system.cifs_acl", "system.cifs_ntsd", "system.cifs_ntsd_full",
+                                        "system.smb3_acl", "system.smb3_ntsd", "system.smb3_ntsd_full"};
+
 std::string Describe(std::string_view Name) {
-  return Name == AccessList ? "its access list" : "its extended attribute " + std::string(Name);
+  if (Name == AccessList) return "its access list";
+  if (Name.substr(0, 7) == "system.") return "its access list (" + std::string(Name) + ")";
+  return "its extended attribute " + std::string(Name);
 }
 
 // Where a save puts its file: a folder held open and a name in it, found by walking the path one part at a time,
@@ -82,7 +91,8 @@ struct TTarget {
   Descriptor File;  // O_PATH
   struct stat Info {};
   std::vector<TAttribute> Attributes;
-  std::string Tag;  // where the save runs, in the names of temporaries
+  std::string ForeignList;  // the name of one it carries, if any
+  std::string Tag;          // where the save runs, in the names of temporaries
 };
 
 // As many links as the kernel follows in one path.
@@ -257,6 +267,16 @@ bool ReadKeptAttributes(TTarget& Target, std::string& Why) {
     if (!ByName.Valid()) return Why = "its attributes could not be read: " + SystemReason(Error), false;
     Error = 0;
     ReadSized(List, Names, Error);
+  }
+  for (const char* Name : ForeignLists) {
+    const ssize_t Size =
+        ByName.Valid() ? ::fgetxattr(ByName.Get(), Name, nullptr, 0) : ::getxattr(Entry.c_str(), Name, nullptr, 0);
+    if (Size >= 0) {
+      Target.ForeignList = Name;
+      break;
+    }
+    if (errno != ENODATA && errno != EOPNOTSUPP)
+      return Why = Describe(Name) + " could not be read: " + SystemReason(errno), false;
   }
   // A file system that keeps no attributes has none to lose.
   if (Error == EOPNOTSUPP) return true;
@@ -826,7 +846,11 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
 // keep its owner and group is.
 ReplaceResult InPlace(const TTarget& Target, std::span<const std::uint8_t> Data,
                       const std::vector<std::string>& CutSaves, std::string& Why) {
-  if (!MayWriteInPlace(Target)) return Why = "its group could not be kept", ReplaceResult::NotCreated;
+  if (!MayWriteInPlace(Target)) {
+    Why = Target.ForeignList.empty() ? "its group could not be kept"
+                                     : Describe(Target.ForeignList) + " could not be kept";
+    return ReplaceResult::NotCreated;
+  }
   if (Target.Info.st_nlink > 1 && NameMayBePlanted(Target)) {
     Why =
         "a file of more than one name in a folder others may write is not written, as this system lets anyone "
@@ -869,8 +893,8 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
   const std::vector<std::string> CutSaves = TidyFolder(Target);
   if (Target.Exists) {
     if (!ReadKeptAttributes(Target, Why)) return Refuse(ReplaceResult::NotCreated);
-    // Every name of the file is to see the new bytes.
-    if (Target.Info.st_nlink > 1) return Done(InPlace(Target, Data, CutSaves, Why));
+    // Every name of the file is to see the new bytes, and an access list a new file cannot carry is to stay.
+    if (Target.Info.st_nlink > 1 || !Target.ForeignList.empty()) return Done(InPlace(Target, Data, CutSaves, Why));
     if (!PutBackBeforeReplacing(Target, CutSaves, Why)) return Refuse(ReplaceResult::NotCreated);
   }
   bool OwnerLost = false;

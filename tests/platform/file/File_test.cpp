@@ -40,6 +40,31 @@
 #include "support/PipeWriter.h"
 #include "support/TempDir.h"
 
+// The file layer's reads of extended attributes, as the linker hands them to this test: where FakeList is set, the
+// file system seems to keep an access list of that name on every file, as network file systems do.
+namespace {
+const char* FakeList = nullptr;
+constexpr char FakeListValue[] = "list";
+
+bool Faked(const char* Name) { return FakeList && std::strcmp(Name, FakeList) == 0; }
+
+ssize_t FakeListRead(void* Value, std::size_t Size) {
+  if (Size == 0) return sizeof FakeListValue;
+  if (Size < sizeof FakeListValue) return errno = ERANGE, -1;
+  std::memcpy(Value, FakeListValue, sizeof FakeListValue);
+  return sizeof FakeListValue;
+}
+}  // namespace
+
+extern "C" ssize_t __real_getxattr(const char* Path, const char* Name, void* Value, std::size_t Size);
+extern "C" ssize_t __real_fgetxattr(int Fd, const char* Name, void* Value, std::size_t Size);
+extern "C" ssize_t __wrap_getxattr(const char* Path, const char* Name, void* Value, std::size_t Size) {
+  return Faked(Name) ? FakeListRead(Value, Size) : __real_getxattr(Path, Name, Value, Size);
+}
+extern "C" ssize_t __wrap_fgetxattr(int Fd, const char* Name, void* Value, std::size_t Size) {
+  return Faked(Name) ? FakeListRead(Value, Size) : __real_fgetxattr(Fd, Name, Value, Size);
+}
+
 namespace plat::file {
 void PrintTo(ReplaceResult Result, std::ostream* Out) {
   static const char* const Names[] = {"Replaced", "NotCreated", "NotWritten"};
@@ -1147,6 +1172,43 @@ TEST(ReplaceFile, TemporariesOfAnEndedPidNamespace_AreCleared_AndThoseOfALiveOne
   EXPECT_EQ(Replace(live, "newest"), ReplaceResult::Replaced);
   EXPECT_EQ(temporariesOf("live.lmtp"), 0) << "the namespace has ended, and its temporary is still there";
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"ended.lmtp", "live.lmtp"}));
+}
+
+// On a file system that keeps an access list a new file cannot be given as it was (NFSv4's, SMB's), a save writes
+// the file in place, keeping it; a saver who may not write it in place is refused, saying which list.
+TEST(ReplaceFile, AFileCarryingANetworkFileSystemsAccessList_IsWrittenInPlace_OrRefused) {
+  const testsupport::TempDir dir;
+  const fs::path doc = dir / "doc.lmtp";
+  for (const char* list : {"system.nfs4_acl", "system.cifs_acl"}) {
+    SCOPED_TRACE(list);
+    Write(doc, "old");
+    const ino_t before = Inode(doc);
+    FakeList = list;
+    std::string reason;
+    EXPECT_EQ(Replace(doc, "new", &reason), ReplaceResult::Replaced) << reason;
+    FakeList = nullptr;
+    EXPECT_EQ(Contents(doc), "new");
+    EXPECT_EQ(Inode(doc), before);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"doc.lmtp"});
+  }
+  if (!MayGiveFilesAway()) return;
+  // A stranger whom all may let write.
+  USERS_FOLDER(users);
+  const fs::path theirs = users / "doc.lmtp";
+  Write(theirs, "old");
+  ASSERT_EQ(::chown(theirs.c_str(), Alice, Alice), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(users.Path().c_str(), 0777), 0);
+  FakeList = "system.nfs4_acl";
+  const TChildEnd end = InChild([&](std::string& Said) {
+    if (!BecomeUser(Carol, {Carol})) return 100;
+    return int(Replace(theirs, "new", &Said));
+  });
+  FakeList = nullptr;
+  ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+  EXPECT_EQ(ReplaceResult(end.Code), ReplaceResult::NotCreated);
+  EXPECT_EQ(end.Said, "its access list (system.nfs4_acl) could not be kept");
+  EXPECT_EQ(Contents(theirs), "old");
 }
 
 // A size limit (ulimit -f) is to a save what a full disk is, on either path: the signal a write past it raises does
