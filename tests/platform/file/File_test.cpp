@@ -1,7 +1,7 @@
 // Whole-file reads and writes: a read refuses pipes, devices and folders without waiting and stops at its bound; a
-// write replaces a file only with all of the new bytes, keeps its permissions, owner, group, access list,
-// attributes and links, refuses what the saver is not meant to replace, and leaves nothing behind when the disk is
-// full or the save is killed.
+// write replaces a file only with all of the new bytes, or writes it in place, keeps its permissions, owner, group,
+// access list, attributes and links, refuses what the saver is not meant to replace or write, and leaves the file
+// whole, or its old bytes whole beside it, when the disk is full or the save is killed.
 #include "file/File.h"
 
 #include <fcntl.h>
