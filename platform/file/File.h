@@ -36,24 +36,26 @@ enum class ReplaceResult {
   Replaced,
   // No new file was begun, or it was dropped, and the file at Path is as it was: no name, a missing or closed
   // folder, a name too long, a path that is no plain file (a device or a folder is never replaced), a read-only
-  // file, a link that must not be followed, or a file whose group, access list or extended attributes cannot be
-  // kept.
+  // file, a link that must not be followed, another user's file in a shared folder, a file the saver may write only
+  // as anyone may where a new file could not keep its owner and group, a file whose access list or extended
+  // attributes cannot be kept, or one another save keeps locked.
   NotCreated,
-  // The new bytes did not all reach the disk (a full disk); the file at Path is as it was, unless the reason says
-  // its old bytes could not all be put back.
+  // The new bytes did not all reach the disk (a full disk, a size limit); the file at Path is as it was, unless the
+  // reason says its old bytes could not all be put back, and where they are.
   NotWritten,
 };
 
 // Puts Data at Path through a new file in the same folder that has no name until it is whole, written, flushed to
 // the disk and then renamed over Path: Path holds either all its old bytes or all the new ones, and no half-written
 // file remains, even of a save killed midway. A replaced file keeps its permissions, owner, group, access list and
-// the user's extended attributes; a saver who may not give a file away keeps its group and owns it, and one who
-// cannot keep the group, the list or the attributes is refused. A file of more than one name is written in place,
-// so that all its names see the new bytes; a failed write puts the old ones back, but a save killed midway may
-// leave it half written. A symbolic link keeps pointing where it did, and the file it names is replaced, or made
-// when there is none; a link in a sticky folder anyone may write, belonging to neither the saver nor the folder's
-// owner, is refused, as the kernel refuses to follow it when protecting such folders, and so is a link in /proc to
-// a file that has no name.
+// the user's extended attributes, or the save is refused. Where a new file would not do (the file has more than one
+// name, carries an access list a new file cannot be given, or would lose its owner or group) the file is written in
+// place, keeping all it has, if its owner, root, or one it lets write through its group or its access list saves
+// it: locked against other saves, with a copy of the old bytes named beside it until the new ones are on the disk,
+// which the next save puts back after a crash. A symbolic link keeps pointing where it did, and the file it names
+// is replaced, or made when there is none. In a sticky folder others may write, a link or a file owned by neither
+// the saver nor the folder's owner is refused, as the kernel refuses them when protecting such folders; so is a
+// link in /proc to a file without a name.
 ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason = nullptr);
 
 }  // namespace plat::file

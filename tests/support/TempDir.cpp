@@ -25,7 +25,20 @@ TempDir::TempDir() {
   }
 }
 
+TempDir::TempDir(TReachableByAll) {
+  char name[] = "/tmp/lumi-test-XXXXXX";
+  if (!::mkdtemp(name)) return;
+  FPath = name;
+  std::error_code ec;
+  std::filesystem::permissions(FPath, std::filesystem::perms(0755), ec);
+  if (ec) {
+    std::filesystem::remove(FPath, ec);
+    FPath.clear();
+  }
+}
+
 TempDir::~TempDir() {
+  if (FPath.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(FPath, ec);
 }

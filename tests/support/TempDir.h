@@ -8,6 +8,10 @@ namespace testsupport {
 class TempDir {
  public:
   TempDir();
+  // A fresh folder every user may reach, for tests that act as other users: under /tmp, as the build tree may lie
+  // in a folder only its owner may enter. Empty where none can be made.
+  struct TReachableByAll {};
+  explicit TempDir(TReachableByAll);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,36 @@ TEST(StringList, SaveOnAFullDisk_RaisesAndKeepsTheOldFileByteForByte) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept=1\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// A document saved over a second name another user gave a file of hers, in a shared folder, is refused with a
+// message naming the document and saying why, and her file stays hers: so also for root.
+TEST(StringList, SaveOverAnotherUsersFileInASharedFolder_RaisesNamingFileAndReason) {
+  testsupport::TempDir dir;
+  const std::filesystem::path own = dir / "own", shared = dir / "shared";
+  std::filesystem::create_directories(own);
+  std::filesystem::create_directories(shared);
+  const std::filesystem::path hers = own / "hers", doc = shared / "report.lmtp";
+  {
+    std::ofstream out(hers, std::ios::binary);
+    out << "hers";
+  }
+  // A user this machine need not know.
+  if (::chown(hers.c_str(), 4321, 4321) != 0) GTEST_SKIP() << "giving a file to another user takes root";
+  ASSERT_EQ(::chmod(hers.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::filesystem::create_hard_link(hers, doc);
+  TStringList l;
+  l.Add("background=True");
+  try {
+    l.SaveToFile(doc.string());
+    ADD_FAILURE() << "saved";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to create file \"" + doc.string() + "\": another user's file in a shared folder is not written");
+  }
+  std::ifstream in(hers, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hers");
 }
 
 // What is no plain file is refused at once (a pipe with no writer would hold the load for ever), as is a file past

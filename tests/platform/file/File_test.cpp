@@ -1,7 +1,7 @@
 // Whole-file reads and writes: a read refuses pipes, devices and folders without waiting and stops at its bound; a
-// write replaces a file only with all of the new bytes, keeps its permissions, owner, group, access list,
-// attributes and links, refuses what the saver is not meant to replace, and leaves nothing behind when the disk is
-// full or the save is killed.
+// write replaces a file only with all of the new bytes, or writes it in place, keeps its permissions, owner, group,
+// access list, attributes and links, refuses what the saver is not meant to replace or write, and leaves the file
+// whole, or its old bytes whole beside it, when the disk is full or the save is killed.
 #include "file/File.h"
 
 #include <fcntl.h>
@@ -9,6 +9,8 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,6 +40,31 @@
 #include "support/PipeWriter.h"
 #include "support/TempDir.h"
 
+// The file layer's reads of extended attributes, as the linker hands them to this test: where FakeList is set, the
+// file system seems to keep an access list of that name on every file, as network file systems do.
+namespace {
+const char* FakeList = nullptr;
+constexpr char FakeListValue[] = "list";
+
+bool Faked(const char* Name) { return FakeList && std::strcmp(Name, FakeList) == 0; }
+
+ssize_t FakeListRead(void* Value, std::size_t Size) {
+  if (Size == 0) return sizeof FakeListValue;
+  if (Size < sizeof FakeListValue) return errno = ERANGE, -1;
+  std::memcpy(Value, FakeListValue, sizeof FakeListValue);
+  return sizeof FakeListValue;
+}
+}  // namespace
+
+extern "C" ssize_t __real_getxattr(const char* Path, const char* Name, void* Value, std::size_t Size);
+extern "C" ssize_t __real_fgetxattr(int Fd, const char* Name, void* Value, std::size_t Size);
+extern "C" ssize_t __wrap_getxattr(const char* Path, const char* Name, void* Value, std::size_t Size) {
+  return Faked(Name) ? FakeListRead(Value, Size) : __real_getxattr(Path, Name, Value, Size);
+}
+extern "C" ssize_t __wrap_fgetxattr(int Fd, const char* Name, void* Value, std::size_t Size) {
+  return Faked(Name) ? FakeListRead(Value, Size) : __real_fgetxattr(Fd, Name, Value, Size);
+}
+
 namespace plat::file {
 void PrintTo(ReplaceResult Result, std::ostream* Out) {
   static const char* const Names[] = {"Replaced", "NotCreated", "NotWritten"};
@@ -64,6 +91,12 @@ std::set<std::string> Names(const fs::path& Folder) {
 }
 
 fs::perms Permissions(const fs::path& Path) { return fs::status(Path).permissions() & fs::perms::mask; }
+
+ino_t Inode(const fs::path& Path) {
+  struct stat info {};
+  ::stat(Path.c_str(), &info);
+  return info.st_ino;
+}
 
 ReplaceResult Replace(const fs::path& Path, const std::string& Text, std::string* Reason = nullptr) {
   return plat::file::ReplaceFile(
@@ -113,6 +146,11 @@ bool BecomeUser(uid_t Uid, const std::vector<gid_t>& Groups) {
 // Users and groups this machine need not know: the kernel keeps numbers only.
 constexpr uid_t Alice = 4321, Bob = 4323, Carol = 4324;
 constexpr gid_t Team = 4322;
+
+// A folder the test users may reach wherever the checkout lies: under /tmp.
+#define USERS_FOLDER(dir)                                            \
+  testsupport::TempDir dir(testsupport::TempDir::TReachableByAll{}); \
+  if (dir.Path().empty()) GTEST_SKIP() << "no folder other users may reach could be made under /tmp"
 
 // Giving files to other users takes root, and one whose user namespace knows them.
 bool MayGiveFilesAway() {
@@ -181,18 +219,58 @@ bool StopAtRename() {
   return FilterCall(__NR_renameat2, 0);
 }
 
-// A save of Text over Path that the system kills once the new file holds 4 KB, as a power cut or a kill would
-// stop it midway; Prepare, when given, changes the saver first, and may have it stopped sooner.
+// Kills this process at a write that does not begin at a file's start: a save's second write to a file, once a
+// size limit cut its first one short.
+bool StopAtSecondWrite() {
+  constexpr __u32 Offset = offsetof(seccomp_data, args) + 3 * sizeof(__u64);
+  return FilterCalls({
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Offset),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Offset + 4),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+  });
+}
+
+// A save of Text over Path that the system kills once it has written 4 KB of the new bytes, as a power cut or a
+// kill would stop it midway: a size limit cuts its first write short, and the next is stopped. Prepare, when given,
+// changes the saver first, and may have it stopped sooner.
 TChildEnd KilledSave(const fs::path& Path, const std::string& Text, const std::function<bool()>& Prepare = {}) {
   return InChild([&](std::string&) {
     if (Prepare && !Prepare()) return 2;
     // No core file: only the save's own leftovers may be in the folder.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    std::signal(SIGXFSZ, SIG_DFL);
     rlimit Limit{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &Limit);
+    if (!StopAtSecondWrite()) return 2;
     Replace(Path, Text);
     return 1;
+  });
+}
+
+// Makes this process see fs.protected_hardlinks as Value, in a mount namespace of its own (Scratch holds the value
+// it sees) unless the machine has that value: what a save may write in place depends on it, and the tests not on
+// how the machine is set. Takes root.
+bool SeeHardLinkGuard(const char* Value, const fs::path& Scratch) {
+  std::string machine;
+  if (plat::file::ReadPlainFile("/proc/sys/fs/protected_hardlinks", 16, machine) && machine.substr(0, 1) == Value)
+    return true;
+  Write(Scratch, Value);
+  return ::chmod(Scratch.c_str(), 0644) == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(Scratch.c_str(), "/proc/sys/fs/protected_hardlinks", nullptr, MS_BIND, nullptr) == 0;
+}
+
+// A save of Text over Path by User (root when 0) with Groups, under a umask that lets no one else read, seeing the
+// hard-link guard as Guard: the child's code is the result, 102 where no mount namespace could be made.
+TChildEnd SaveAs(uid_t User, const std::vector<gid_t>& Groups, const fs::path& Path, const std::string& Text,
+                 const char* Guard, const fs::path& Scratch) {
+  return InChild([&](std::string& Said) {
+    if (!SeeHardLinkGuard(Guard, Scratch)) return 102;
+    if (User != 0 && !BecomeUser(User, Groups)) return 100;
+    ::umask(077);
+    return int(Replace(Path, Text, &Said));
   });
 }
 
@@ -256,65 +334,14 @@ TEST(ReplaceFile, NeverReplacesWhatIsNoPlainFile_NorWritesWhereNoFileCanBe) {
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"folder", "pipe"}));
 }
 
-// A save as another user, or as root, of a file another owns: owner, group and permissions come back as they were
-// where the saver may keep them; a saver who may not give the file away keeps the group that shares it; one who
-// could keep neither, or may not write the file, is refused and the file stays as it was.
-TEST(ReplaceFile, KeepsOwnerAndGroup_OrAtLeastTheGroup_AndRefusesWhatTheSaverMayNotReplace) {
-  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root, in a namespace that knows them";
-  testsupport::TempDir dir;
-  struct {
-    const char* What;
-    uid_t Saver;
-    std::vector<gid_t> Groups;
-    mode_t Mode;
-    ReplaceResult Result;
-    uid_t Owner;
-    const char* Reason;
-  } const cases[] = {
-      {"root", 0, {0}, 0660, ReplaceResult::Replaced, Alice, ""},
-      {"the owner, whose own group is another", Alice, {Alice, Team}, 0660, ReplaceResult::Replaced, Alice, ""},
-      {"another of the group", Bob, {Bob, Team}, 0660, ReplaceResult::Replaced, Bob, ""},
-      {"a stranger whom all may let write", Carol, {Carol}, 0666, ReplaceResult::NotCreated, Alice,
-       "its group could not be kept"},
-      {"a stranger the file does not let write", Carol, {Carol}, 0664, ReplaceResult::NotCreated, Alice, "read-only"},
-  };
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    // A folder of its own that every saver may write.
-    const fs::path folder = dir / ("case" + std::to_string(n++));
-    fs::create_directories(folder);
-    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    const fs::path doc = folder / "doc.lmtp";
-    Write(doc, "old");
-    ASSERT_EQ(::chown(doc.c_str(), Alice, Team), 0);
-    ASSERT_EQ(::chmod(doc.c_str(), c.Mode), 0);
-    const TChildEnd end = InChild([&](std::string& Said) {
-      if (c.Saver != 0 && !BecomeUser(c.Saver, c.Groups)) return 100;
-      if (::access(folder.c_str(), W_OK | X_OK) != 0) return 101;
-      return int(Replace(doc, "new", &Said));
-    });
-    if (end.Code == 101) GTEST_SKIP() << "the test folder is out of other users' reach";
-    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
-    EXPECT_EQ(ReplaceResult(end.Code), c.Result);
-    EXPECT_EQ(end.Said, c.Reason);
-    EXPECT_EQ(Contents(doc), c.Result == ReplaceResult::Replaced ? "new" : "old");
-    struct stat info;
-    ASSERT_EQ(::stat(doc.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, c.Owner);
-    EXPECT_EQ(info.st_gid, Team);
-    EXPECT_EQ(info.st_mode & 07777, c.Mode);
-    EXPECT_EQ(Names(folder), std::set<std::string>{"doc.lmtp"});
-  }
-}
-
 // An access list as the file system keeps it: a version, then each entry's kind, permissions and user or group.
 struct TAclEntry {
   std::uint16_t Kind;
   std::uint16_t Permissions;
   std::uint32_t Id = ~0u;
 };
-constexpr std::uint16_t AclOwner = 0x01, AclUser = 0x02, AclGroup = 0x04, AclMask = 0x10, AclOthers = 0x20;
+constexpr std::uint16_t AclOwner = 0x01, AclUser = 0x02, AclGroup = 0x04, AclNamedGroup = 0x08, AclMask = 0x10,
+                        AclOthers = 0x20;
 
 std::string AccessList(std::initializer_list<TAclEntry> Entries) {
   std::string bytes;
@@ -346,17 +373,145 @@ std::string GrantOneDenyGroup() {
   return AccessList({{AclOwner, 6}, {AclUser, 6, user}, {AclGroup, 0}, {AclMask, 6}, {AclOthers, 0}});
 }
 
+// A save as another user, or as root, of a file another owns. Where the saver may give the file back to its owner,
+// or owns it and is of its group, a new file replaces it keeping owner, group and permissions; where a new file
+// would take it from its owner or its group, it is written in place, keeping all it has, if its owner lets the
+// saver write it: as its owner, through its group or by name in its access list. One the saver may write only as
+// anyone may, or may not write, is refused and stays as it was.
+TEST(ReplaceFile, KeepsOwnerAndGroup_WritingInPlaceWhereANewFileWouldNot_AndRefusesWhatTheSaverMayNotReplace) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  constexpr gid_t Crew = 4325;
+  struct {
+    const char* What;
+    uid_t Saver;
+    std::vector<gid_t> Groups;
+    mode_t Mode;
+    std::string List;
+    ReplaceResult Result;
+    bool InPlace;
+    const char* Reason;
+  } const cases[] = {
+      {"root", 0, {0}, 0660, "", ReplaceResult::Replaced, false, ""},
+      {"the owner, whose own group is another", Alice, {Alice, Team}, 0660, "", ReplaceResult::Replaced, false, ""},
+      {"the owner, not of its group", Alice, {Alice}, 0660, "", ReplaceResult::Replaced, true, ""},
+      {"another of the group", Bob, {Bob, Team}, 0660, "", ReplaceResult::Replaced, true, ""},
+      {"one its access list names",
+       Carol,
+       {Carol},
+       0660,
+       AccessList({{AclOwner, 6}, {AclUser, 6, Carol}, {AclGroup, 6}, {AclMask, 6}, {AclOthers, 0}}),
+       ReplaceResult::Replaced,
+       true,
+       ""},
+      {"one of a group its access list names",
+       Carol,
+       {Carol, Crew},
+       0660,
+       AccessList({{AclOwner, 6}, {AclGroup, 6}, {AclNamedGroup, 6, Crew}, {AclMask, 6}, {AclOthers, 0}}),
+       ReplaceResult::Replaced,
+       true,
+       ""},
+      {"a stranger whom all may let write",
+       Carol,
+       {Carol},
+       0666,
+       "",
+       ReplaceResult::NotCreated,
+       true,
+       "its group could not be kept"},
+      {"a stranger the file does not let write",
+       Carol,
+       {Carol},
+       0664,
+       "",
+       ReplaceResult::NotCreated,
+       true,
+       "read-only"},
+  };
+  std::string notRun;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // A folder of its own that every saver may write.
+    const fs::path folder = dir / ("case" + std::to_string(n++));
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const fs::path doc = folder / "doc.lmtp";
+    Write(doc, "old");
+    ASSERT_EQ(::chown(doc.c_str(), Alice, Team), 0);
+    ASSERT_EQ(::chmod(doc.c_str(), c.Mode), 0);
+    if (!c.List.empty() && !SetAttribute(doc, "system.posix_acl_access", c.List)) {
+      notRun += std::string(notRun.empty() ? "" : "; ") + c.What + " (" + std::strerror(errno) + ")";
+      continue;
+    }
+    const ino_t before = Inode(doc);
+    const TChildEnd end = InChild([&](std::string& Said) {
+      if (c.Saver != 0 && !BecomeUser(c.Saver, c.Groups)) return 100;
+      return int(Replace(doc, "new", &Said));
+    });
+    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+    EXPECT_EQ(ReplaceResult(end.Code), c.Result);
+    EXPECT_EQ(end.Said, c.Reason);
+    EXPECT_EQ(Contents(doc), c.Result == ReplaceResult::Replaced ? "new" : "old");
+    EXPECT_EQ(Inode(doc) == before, c.InPlace);
+    struct stat info;
+    ASSERT_EQ(::stat(doc.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, Alice);
+    EXPECT_EQ(info.st_gid, Team);
+    EXPECT_EQ(info.st_mode & 07777, c.Mode);
+    if (!c.List.empty()) {
+      EXPECT_EQ(Attribute(doc, "system.posix_acl_access"), c.List);
+    }
+    EXPECT_EQ(Names(folder), std::set<std::string>{"doc.lmtp"});
+  }
+  if (!notRun.empty()) GTEST_SKIP() << "no access list can be set under /tmp, so these did not run: " << notRun;
+}
+
+// A collaborator's save leaves the file to its owner, who is not of the group that shares it: she can still read
+// it, and change its permissions.
+TEST(ReplaceFile, ACollaboratorsSave_LeavesTheFileToItsOwner) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "giving files to other users takes root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  const fs::path doc = dir / "shared.lmtp";
+  Write(doc, "hers");
+  ASSERT_EQ(::chown(doc.c_str(), Alice, Team), 0);
+  ASSERT_EQ(::chmod(doc.c_str(), 0660), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const TChildEnd saved = InChild([&](std::string& Said) {
+    if (!BecomeUser(Bob, {Bob, Team})) return 100;
+    ::umask(077);
+    return int(Replace(doc, "theirs", &Said));
+  });
+  ASSERT_TRUE(saved.Exited && saved.Code < 100) << saved.Code;
+  EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::Replaced) << saved.Said;
+  const TChildEnd owner = InChild([&](std::string& Said) {
+    if (!BecomeUser(Alice, {Alice})) return 100;
+    const int fd = ::open(doc.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Said = std::strerror(errno), 1;
+    char text[16] = {};
+    Said.assign(text, std::size_t(std::max<ssize_t>(::read(fd, text, sizeof text), 0)));
+    const bool changed = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return changed ? 0 : 2;
+  });
+  EXPECT_EQ(owner.Code, 0) << owner.Said;
+  EXPECT_EQ(owner.Said, "theirs");
+  EXPECT_EQ(Permissions(doc), fs::perms(0600));
+}
+
 // A replaced file keeps its access list and the user's extended attributes, and gets no list it did not have, as
 // a new file in a folder with a default list would: the save widens no one's access.
 TEST(ReplaceFile, KeepsTheAccessListAndUserAttributes_AndAddsNoList) {
-  testsupport::TempDir dir;
+  USERS_FOLDER(dir);
   const fs::path doc = dir / "doc.lmtp";
   Write(doc, "old");
   ASSERT_EQ(::chmod(doc.c_str(), 0660), 0);
   const std::string list = GrantOneDenyGroup();
   if (!SetAttribute(doc, "system.posix_acl_access", list))
-    GTEST_SKIP() << "no access list can be set in the test folder: " << std::strerror(errno);
-  ASSERT_TRUE(SetAttribute(doc, "user.origin", "camera"));
+    GTEST_SKIP() << "no access list can be set under /tmp: " << std::strerror(errno);
+  if (!SetAttribute(doc, "user.origin", "camera"))
+    GTEST_SKIP() << "no user attribute can be set under /tmp: " << std::strerror(errno);
   if (MayGiveFilesAway()) {
     ASSERT_EQ(::chown(doc.c_str(), 0, Team), 0);
   }
@@ -547,40 +702,50 @@ TEST(ReplaceFile, ASaveKilledMidway_LeavesTheOldFileAndNothingBeside) {
   for (const fs::path& path : {doc, dir / "new.lmtp"}) {
     SCOPED_TRACE(path.filename());
     const TChildEnd end = KilledSave(path, larger);
-    ASSERT_EQ(end.Signal, SIGXFSZ) << "the save was not stopped midway";
+    ASSERT_EQ(end.Signal, SIGSYS) << "the save was not stopped midway";
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"look.lmtp"});
   }
   EXPECT_EQ(Contents(doc), "old");
 }
 
 // Where the file system makes no file without a name, the new file is named beside the target until whole; the
-// next save of that file clears what a killed save left, and nothing else: not another file's, not a running
-// process's, not another user's, not one named on another machine or in another PID namespace (whose process this
-// one cannot see), nor one named in a form that does not say where.
+// next save of that file clears what a killed save left, and what any save of this machine's earlier boots left
+// (their processes are all gone), and nothing else: not another file's, not a running process's, not another
+// user's, not one named on another or an unknown machine (whose process this one cannot see), nor one named in a
+// form that does not say where.
 TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporaries) {
   testsupport::TempDir dir;
   const fs::path doc = dir / "look.lmtp";
   Write(doc, "old");
   const TChildEnd killed = KilledSave(doc, std::string(20000, 'n'), WithoutUnnamedFiles);
   if (killed.Code == 2) GTEST_SKIP() << "this machine cannot hide files without a name from a process";
-  ASSERT_EQ(killed.Signal, SIGXFSZ) << "the save was not stopped midway";
+  ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped midway";
   std::set<std::string> left = Names(dir.Path());
   ASSERT_EQ(left.size(), 2u) << "the killed save's file is not there";
-  // Its name carries this machine's tag: "look.lmtp.~TAG-PID-N-N".
+  // Its name carries where it was made: "look.lmtp.~TAG-PID-N-N", the tag this machine, its boot and the PID
+  // namespace, eight hex digits each (all zeros for a machine that does not say which it is).
   const std::string leftover = *std::next(left.begin());
   const std::string tag = leftover.substr(11, leftover.find('-') - 11);
-  ASSERT_EQ(tag.size(), 12u) << leftover;
-  const std::string elsewhere = tag == "0123456789ab" ? "ba9876543210" : "0123456789ab";
+  ASSERT_EQ(tag.size(), 24u) << leftover;
+  const std::string machine = tag.substr(0, 8), space = tag.substr(16);
+  const std::string earlierBoot = tag.substr(8, 8) == "0badb007" ? "0badb008" : "0badb007";
+  const std::string elsewhere = machine == "0e15e000" ? "0e15e001" : "0e15e000";
   // A process that is gone: a child, waited for.
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-  const std::string ours = "look.lmtp.~" + tag + "-", dead = std::to_string(gone);
-  const std::string running = ours + std::to_string(::getpid()) + "-1-2",
-                    other = "other.lmtp.~" + tag + "-" + dead + "-1-2", stale = ours + dead + "-1-2",
-                    near = ours + dead + "-1", strangers = ours + dead + "-3-4",
-                    foreign = "look.lmtp.~" + elsewhere + "-" + dead + "-1-2", untagged = "look.lmtp.~" + dead + "-1-2";
-  for (const std::string& name : {running, other, stale, near, strangers, foreign, untagged}) Write(dir / name, "x");
+  const std::string ours = "look.lmtp.~" + tag + "-", dead = std::to_string(gone), self = std::to_string(::getpid());
+  const std::string running = ours + self + "-1-2", other = "other.lmtp.~" + tag + "-" + dead + "-1-2",
+                    stale = ours + dead + "-1-2", near = ours + dead + "-1", strangers = ours + dead + "-3-4",
+                    // Numbered as a running process, but by an earlier boot.
+      rebooted = "look.lmtp.~" + machine + earlierBoot + space + "-" + self + "-1-2",
+                    foreign = "look.lmtp.~" + elsewhere + earlierBoot + space + "-" + dead + "-1-2",
+                    unknown = "look.lmtp.~00000000" + earlierBoot + space + "-" + dead + "-1-2",
+                    shortTag = "look.lmtp.~" + tag.substr(0, 12) + "-" + dead + "-1-2",
+                    untagged = "look.lmtp.~" + dead + "-1-2";
+  for (const std::string& name :
+       {running, other, stale, near, strangers, rebooted, foreign, unknown, shortTag, untagged})
+    Write(dir / name, "x");
   if (MayGiveFilesAway()) {
     ASSERT_EQ(::chown((dir / strangers).c_str(), Alice, Alice), 0);
   }
@@ -592,8 +757,10 @@ TEST(ReplaceFile, WithoutUnnamedFiles_TheNextSaveClearsOnlyItsOwnStaleTemporarie
   ASSERT_TRUE(saved.Exited);
   EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::Replaced) << saved.Said;
   EXPECT_EQ(Contents(doc), "new");
-  std::set<std::string> kept{"look.lmtp", running, other, near, foreign, untagged};
+  std::set<std::string> kept{"look.lmtp", running, other, near, foreign, unknown, shortTag, untagged};
   if (MayGiveFilesAway()) kept.insert(strangers);
+  // Without a machine of its own, an earlier boot cannot be told from another machine's.
+  if (machine == "00000000") kept.insert(rebooted);
   EXPECT_EQ(Names(dir.Path()), kept);
 }
 
@@ -676,6 +843,398 @@ TEST(ReplaceFile, AFileOfTwoNames_IsWrittenInPlace_AndKeptWholeOnAFullDisk) {
   EXPECT_EQ(Contents(doc), longer);
   EXPECT_EQ(Contents(second), longer);
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp"}));
+}
+
+// A second name another user gave a file of hers, in a folder both may write, does not make a save write into it
+// for her to read: the save is refused as the same file of one name is, by root too in a shared folder (sticky, as
+// the kernel protects such folders), and her file stays as it was. The saver's own file of two names there, and one
+// its owner lets the saver's group write, are written in place.
+TEST(ReplaceFile, ASecondNameAnotherUserGaveHerFile_DoesNotCaptureTheSave) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "other users' files take root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  const testsupport::TempDir scratch;
+  constexpr const char* Shared = "another user's file in a shared folder is not written";
+  struct {
+    const char* What;
+    mode_t FolderMode;
+    uid_t Owner;
+    gid_t Group;
+    mode_t Mode;
+    bool TwoNames;
+    uid_t Saver;
+    std::vector<gid_t> Groups;
+    const char* Reason;  // none where it is written in place
+  } const cases[] = {
+      {"her file linked into a shared folder, saved by another", 01777, Alice, Alice, 0666, true, Bob, {Bob}, Shared},
+      {"the same, saved by root", 01777, Alice, Alice, 0666, true, 0, {0}, Shared},
+      {"her file of one name in a shared folder, saved by root", 01777, Alice, Alice, 0666, false, 0, {0}, Shared},
+      {"her file linked into a folder all may write",
+       0777,
+       Alice,
+       Alice,
+       0666,
+       true,
+       Bob,
+       {Bob},
+       "its group could not be kept"},
+      {"the saver's own file of two names in a shared folder", 01777, Bob, Bob, 0644, true, Bob, {Bob}, ""},
+      {"her file her group may write, linked, saved by one of it", 0777, Alice, Team, 0660, true, Bob, {Bob, Team}, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string number = std::to_string(n++);
+    const fs::path own = dir / ("own" + number), folder = dir / ("folder" + number);
+    fs::create_directories(own);
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
+    const fs::path doc = folder / "report.lmtp", file = c.TwoNames ? own / "hers" : doc;
+    Write(file, "hers");
+    ASSERT_EQ(::chown(file.c_str(), c.Owner, c.Group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.Mode), 0);
+    if (c.TwoNames) fs::create_hard_link(file, doc);
+    const ino_t before = Inode(doc);
+    const TChildEnd end = SaveAs(c.Saver, c.Groups, doc, "the saver's", "1", scratch / "guard");
+    if (end.Code == 102) GTEST_SKIP() << "no mount namespace can be made to set the hard-link guard in";
+    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+    const bool written = *c.Reason == '\0';
+    EXPECT_EQ(ReplaceResult(end.Code), written ? ReplaceResult::Replaced : ReplaceResult::NotCreated) << end.Said;
+    EXPECT_EQ(end.Said, c.Reason);
+    EXPECT_EQ(Contents(file), written ? "the saver's" : "hers");
+    EXPECT_EQ(Contents(doc), Contents(file));
+    EXPECT_EQ(Inode(doc), before);
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.Owner);
+    EXPECT_EQ(info.st_gid, c.Group);
+    EXPECT_EQ(info.st_mode & 07777, c.Mode);
+    EXPECT_EQ(Names(folder), std::set<std::string>{"report.lmtp"});
+  }
+}
+
+// Where this system lets anyone link any file (fs.protected_hardlinks off, the kernel's own default), a second name
+// in a folder others may write may lead to any file, root's own too: such a file is not written in place, even by
+// root, and stays as it was. In a folder only the saver may write it is.
+TEST(ReplaceFile, WhereAnyoneMayLinkAnyFile_ASecondNameInAFolderOthersWrite_IsNotWrittenThrough) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "folders of other users take root, in a namespace that knows them";
+  const testsupport::TempDir dir, scratch;
+  struct {
+    const char* What;
+    mode_t FolderMode;
+    uid_t FolderOwner;
+    bool Written;
+  } const cases[] = {
+      {"a shared folder", 01777, 0, false},
+      {"a folder all may write", 0777, 0, false},
+      {"another user's folder", 0755, Alice, false},
+      {"a folder only the saver may write", 0755, 0, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string number = std::to_string(n++);
+    const fs::path secret = dir / ("secret" + number), folder = dir / ("folder" + number);
+    const fs::path doc = folder / "report.lmtp";
+    Write(secret, "root's");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    fs::create_hard_link(secret, doc);
+    ASSERT_EQ(::chown(folder.c_str(), c.FolderOwner, c.FolderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
+    const TChildEnd end = SaveAs(0, {0}, doc, "planted", "0", scratch / "guard");
+    if (end.Code == 102) GTEST_SKIP() << "no mount namespace can be made to set the hard-link guard in";
+    ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+    EXPECT_EQ(ReplaceResult(end.Code), c.Written ? ReplaceResult::Replaced : ReplaceResult::NotCreated) << end.Said;
+    EXPECT_EQ(Contents(secret), c.Written ? "planted" : "root's");
+    if (!c.Written) {
+      EXPECT_EQ(end.Said,
+                "a file of more than one name in a folder others may write is not written, as this system lets "
+                "anyone link any file");
+    }
+    EXPECT_EQ(Names(folder), std::set<std::string>{"report.lmtp"});
+  }
+}
+
+// A save of a file of two names killed at any moment of its in-place write leaves the whole old bytes or the whole
+// new ones, or the old ones whole under a name beside it, which the next save puts back first: a next save that
+// fails (a full disk) leaves the old bytes, one that succeeds the new, and nothing beside either way.
+TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTheNextSavePutsBack) {
+  const testsupport::TempDir dir;
+  const std::string old(3000, 'o'), longer(20000, 'l'), shorter = "short";
+  struct {
+    const char* What;
+    std::function<bool()> Stop;
+    const std::string& Text;
+  } const cases[] = {
+      {"while the copy of its old bytes is made", StopAtRename, longer},
+      {"midway through its new bytes", {}, longer},
+      {"before it is cut to the new length", [] { return FilterCall(__NR_ftruncate, 0); }, shorter},
+      {"before its copy is removed", [] { return FilterCall(__NR_unlinkat, 0); }, shorter},
+  };
+  const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
+  const std::set<std::string> both{"look.lmtp", "second.lmtp"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Write(doc, old);
+    fs::create_hard_link(doc, second);
+    const TChildEnd killed = KilledSave(doc, c.Text, c.Stop);
+    ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped";
+    std::set<std::string> beside = Names(dir.Path());
+    for (const std::string& name : both) beside.erase(name);
+    ASSERT_LE(beside.size(), 1u);
+    const std::string now = Contents(doc);
+    if (now != old && now != c.Text) {
+      ASSERT_EQ(beside.size(), 1u) << "the file is half written, and its old bytes are nowhere";
+      EXPECT_TRUE(beside.begin()->starts_with("look.lmtp.~") && beside.begin()->ends_with(".old")) << *beside.begin();
+    }
+    for (const std::string& name : beside) EXPECT_EQ(Contents(dir / name), old) << name;
+    {
+      testsupport::FileSizeLimit full(4096);
+      EXPECT_EQ(Replace(doc, longer), ReplaceResult::NotWritten);
+    }
+    EXPECT_EQ(Contents(doc), old);
+    EXPECT_EQ(Contents(second), old);
+    EXPECT_EQ(Names(dir.Path()), both);
+    EXPECT_EQ(Replace(second, "newer"), ReplaceResult::Replaced);
+    EXPECT_EQ(Contents(doc), "newer");
+    EXPECT_EQ(Names(dir.Path()), both);
+    fs::remove(doc);
+    fs::remove(second);
+  }
+}
+
+// The copy of old bytes that an in-place save cut short by a power cut left carries an earlier boot's tag: the next
+// save, once the machine is back, puts it back all the same. A copy made for another file of that name, or one of
+// another user's, is left alone.
+TEST(ReplaceFile, ACopyOfOldBytesLeftBeforeAReboot_IsPutBackByTheNextSave) {
+  const testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
+  const std::string old(3000, 'o');
+  Write(doc, old);
+  fs::create_hard_link(doc, second);
+  const TChildEnd killed = KilledSave(doc, "new", [] { return FilterCall(__NR_unlinkat, 0); });
+  ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped";
+  std::set<std::string> beside = Names(dir.Path());
+  beside.erase("look.lmtp");
+  beside.erase("second.lmtp");
+  ASSERT_EQ(beside.size(), 1u);
+  // "look.lmtp.~TAG-PID-INODE-N.old", the tag this machine, its boot and the PID namespace.
+  const std::string copy = *beside.begin(), tag = copy.substr(11, 24);
+  if (tag.substr(0, 8) == "00000000") GTEST_SKIP() << "this machine does not say which it is";
+  const std::string earlierBoot = tag.substr(8, 8) == "0badb007" ? "0badb008" : "0badb007";
+  const std::string rest = copy.substr(11 + 24), inode = std::to_string(Inode(doc));
+  const std::string rebooted = "look.lmtp.~" + tag.substr(0, 8) + earlierBoot + tag.substr(16) + rest;
+  const std::string otherFile = "look.lmtp.~" + tag + "-1-" + inode + "7-1.old";
+  fs::rename(dir / copy, dir / rebooted);
+  Write(dir / otherFile, "another file's");
+  Write(doc, "half");
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(second, std::string(20000, 'n')), ReplaceResult::NotWritten);
+  }
+  EXPECT_EQ(Contents(second), old);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", otherFile}));
+}
+
+// In-place saves of one file at once, by three processes, each through a name of its own: one follows another, and
+// the file holds the whole of one of them, every time.
+TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
+  const testsupport::TempDir dir;
+  const fs::path paths[3] = {dir / "look.lmtp", dir / "second.lmtp", dir / "third.lmtp"};
+  Write(paths[0], "old");
+  fs::create_hard_link(paths[0], paths[1]);
+  fs::create_hard_link(paths[0], paths[2]);
+  const std::string texts[3] = {std::string(300000, 'a'), std::string(200000, 'b'), std::string(100000, 'c')};
+  for (int round = 0; round < 40; ++round) {
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    pid_t savers[3];
+    for (int i = 0; i < 3; ++i) {
+      savers[i] = ::fork();
+      if (savers[i] == 0) {
+        ::close(gate[1]);
+        char start;
+        [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
+        ::_exit(int(Replace(paths[i], texts[i])));
+      }
+    }
+    // They start together when the gate closes.
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const pid_t saver : savers) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+      EXPECT_TRUE(WIFEXITED(status) && ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced) << status;
+    }
+    std::string now;
+    ASSERT_TRUE(plat::file::ReadPlainFile(paths[0].string(), 1 << 20, now));
+    ASSERT_TRUE(std::find(std::begin(texts), std::end(texts), now) != std::end(texts))
+        << "round " << round << ": " << now.size() << " bytes, no save whole";
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", "third.lmtp"}));
+}
+
+// A file of two names in a folder the saver may not write is written in place: no name in that folder changes.
+TEST(ReplaceFile, AFileOfTwoNamesInAFolderTheSaverMayNotWrite_IsWrittenInPlace) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "a folder its owner may not write takes a user whom the system holds to it";
+  USERS_FOLDER(dir);
+  const fs::path closed = dir / "closed", open = dir / "open";
+  fs::create_directories(closed);
+  fs::create_directories(open);
+  const fs::path doc = closed / "look.lmtp", second = open / "second.lmtp";
+  Write(doc, "old");
+  fs::create_hard_link(doc, second);
+  for (const fs::path& path : {closed, open, doc}) ASSERT_EQ(::chown(path.c_str(), Alice, Alice), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  const TChildEnd end = InChild([&](std::string& Said) {
+    if (!BecomeUser(Alice, {Alice})) return 100;
+    return int(Replace(doc, "new", &Said));
+  });
+  ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+  EXPECT_EQ(ReplaceResult(end.Code), ReplaceResult::Replaced) << end.Said;
+  EXPECT_EQ(Contents(doc), "new");
+  EXPECT_EQ(Contents(second), "new");
+  EXPECT_EQ(Names(closed), std::set<std::string>{"look.lmtp"});
+  EXPECT_EQ(Names(open), std::set<std::string>{"second.lmtp"});
+}
+
+// The temporaries of saves killed in a PID namespace that has ended (a container's) are cleared by the next save,
+// as no process of theirs can be running; those of a namespace that still has a process are kept. Only a saver who
+// sees every process can tell: root, in the first namespace.
+TEST(ReplaceFile, TemporariesOfAnEndedPidNamespace_AreCleared_AndThoseOfALiveOneKept) {
+  constexpr ino_t FirstNamespace = 0xEFFFFFFCu;
+  if (!MayGiveFilesAway() || Inode("/proc/self/ns/pid") != FirstNamespace)
+    GTEST_SKIP() << "only root in the first PID namespace sees every process";
+  const testsupport::TempDir dir;
+  const fs::path ended = dir / "ended.lmtp", live = dir / "live.lmtp";
+  Write(ended, "old");
+  Write(live, "old");
+  // A namespace whose first process stays until told to go, while its second is stopped at its save's rename.
+  int hold[2], ready[2];
+  ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t keeper = ::fork();
+  if (keeper == 0) {
+    ::close(hold[1]);
+    ::close(ready[0]);
+    if (::unshare(CLONE_NEWPID) != 0) ::_exit(100);
+    const pid_t init = ::fork();
+    if (init == 0) {
+      const pid_t saver = ::fork();
+      if (saver == 0) {
+        if (StopAtRename()) Replace(live, "new");
+        ::_exit(1);
+      }
+      ::waitpid(saver, nullptr, 0);
+      char byte = 'r';
+      // Told to go when the test closes its end.
+      if (::write(ready[1], &byte, 1) == 1) {
+        [[maybe_unused]] const ssize_t n = ::read(hold[0], &byte, 1);
+      }
+      ::_exit(0);
+    }
+    ::_exit(::waitpid(init, nullptr, 0) == init ? 0 : 101);
+  }
+  ::close(hold[0]);
+  ::close(ready[1]);
+  char byte;
+  const bool started = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  // Another, made while the first lives so that it is told apart, whose only process is stopped alike: that ends it.
+  const TChildEnd gone = InChild([&](std::string&) {
+    if (::unshare(CLONE_NEWPID) != 0) return 100;
+    const pid_t init = ::fork();
+    if (init == 0) {
+      if (StopAtRename()) Replace(ended, "new");
+      ::_exit(1);
+    }
+    int status = 0;
+    return ::waitpid(init, &status, 0) == init && WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS ? 0 : 101;
+  });
+  const auto temporariesOf = [&](const std::string& Name) {
+    const std::set<std::string> names = Names(dir.Path());
+    return std::count_if(names.begin(), names.end(), [&](const std::string& e) { return e.starts_with(Name + ".~"); });
+  };
+  if (started && gone.Code == 0) {
+    EXPECT_EQ(temporariesOf("ended.lmtp"), 1);
+    EXPECT_EQ(temporariesOf("live.lmtp"), 1);
+    EXPECT_EQ(Replace(ended, "newer"), ReplaceResult::Replaced);
+    EXPECT_EQ(Replace(live, "newer"), ReplaceResult::Replaced);
+    EXPECT_EQ(temporariesOf("ended.lmtp"), 0) << "the ended namespace's temporary is still there";
+    EXPECT_EQ(temporariesOf("live.lmtp"), 1) << "the live namespace's temporary is gone";
+  }
+  ::close(hold[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(keeper, &status, 0), keeper);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 100) GTEST_SKIP() << "no PID namespace can be made here";
+  ASSERT_TRUE(started && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(gone.Code, 0);
+  EXPECT_EQ(Replace(live, "newest"), ReplaceResult::Replaced);
+  EXPECT_EQ(temporariesOf("live.lmtp"), 0) << "the namespace has ended, and its temporary is still there";
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"ended.lmtp", "live.lmtp"}));
+}
+
+// On a file system that keeps an access list a new file cannot be given as it was (NFSv4's, SMB's), a save writes
+// the file in place, keeping it; a saver who may not write it in place is refused, saying which list.
+TEST(ReplaceFile, AFileCarryingANetworkFileSystemsAccessList_IsWrittenInPlace_OrRefused) {
+  const testsupport::TempDir dir;
+  const fs::path doc = dir / "doc.lmtp";
+  for (const char* list : {"system.nfs4_acl", "system.cifs_acl"}) {
+    SCOPED_TRACE(list);
+    Write(doc, "old");
+    const ino_t before = Inode(doc);
+    FakeList = list;
+    std::string reason;
+    EXPECT_EQ(Replace(doc, "new", &reason), ReplaceResult::Replaced) << reason;
+    FakeList = nullptr;
+    EXPECT_EQ(Contents(doc), "new");
+    EXPECT_EQ(Inode(doc), before);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"doc.lmtp"});
+  }
+  if (!MayGiveFilesAway()) return;
+  // A stranger whom all may let write.
+  USERS_FOLDER(users);
+  const fs::path theirs = users / "doc.lmtp";
+  Write(theirs, "old");
+  ASSERT_EQ(::chown(theirs.c_str(), Alice, Alice), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(users.Path().c_str(), 0777), 0);
+  FakeList = "system.nfs4_acl";
+  const TChildEnd end = InChild([&](std::string& Said) {
+    if (!BecomeUser(Carol, {Carol})) return 100;
+    return int(Replace(theirs, "new", &Said));
+  });
+  FakeList = nullptr;
+  ASSERT_TRUE(end.Exited && end.Code < 100) << end.Code;
+  EXPECT_EQ(ReplaceResult(end.Code), ReplaceResult::NotCreated);
+  EXPECT_EQ(end.Said, "its access list (system.nfs4_acl) could not be kept");
+  EXPECT_EQ(Contents(theirs), "old");
+}
+
+// A size limit (ulimit -f) is to a save what a full disk is, on either path: the signal a write past it raises does
+// not end the program, and the file keeps its old bytes.
+TEST(ReplaceFile, ASizeLimit_FailsTheSaveLikeAFullDisk_WithoutEndingTheProgram) {
+  const testsupport::TempDir dir;
+  const fs::path one = dir / "one.lmtp", two = dir / "two.lmtp", second = dir / "second.lmtp";
+  Write(one, "old");
+  Write(two, "old");
+  fs::create_hard_link(two, second);
+  const std::string larger(20000, 'n');
+  const TChildEnd end = InChild([&](std::string& Said) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit Limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &Limit);
+    std::string reasons[2];
+    const ReplaceResult results[] = {Replace(one, larger, &reasons[0]), Replace(two, larger, &reasons[1])};
+    Said = reasons[0] + " | " + reasons[1];
+    return int(results[0]) * 10 + int(results[1]);
+  });
+  ASSERT_TRUE(end.Exited) << "ended by signal " << end.Signal;
+  EXPECT_EQ(end.Code, int(ReplaceResult::NotWritten) * 11);
+  EXPECT_EQ(end.Said, "File too large | File too large");
+  EXPECT_EQ(Contents(one), "old");
+  EXPECT_EQ(Contents(second), "old");
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"one.lmtp", "second.lmtp", "two.lmtp"}));
 }
 
 // A link in /proc stands for a file a process holds; its text only describes it. One to a deleted file ("NAME
