@@ -15,13 +15,13 @@ tests/vector/foundation/vector_values_tests Bitmap.PassesOverLargePictures*
 tests/vector/visual/vector_effect_tests StackBlur.AnyThreadCount*:StackBlur.KeepsItsThreads*:StackBlur.BlursOnSeveralThreads*:EffectsInBands.*
 tests/vector/visual/vector_visual_tests EffectPaintTest.LargeRenderings*
 tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*'
-# g++ here, so the libraries are also compiled, warned about and include-checked by the other compiler, one file at a
-# time; -O1 with line tables only, in about 60% of g++'s time at -O2 -g.
+# g++ here, so the tests are also compiled and warned about by the other compiler; -O1 with line tables only, in
+# about 60% of g++'s time at -O2 -g, and the libraries in batches of files (the Release tree checks each file alone).
 flags="-O1 -g1 -DNDEBUG"
 build_tsan() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DLUMI_TSAN=ON -DLUMI_BUILD_TESTS=ON "$@" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DLUMI_TSAN=ON -DLUMI_BUILD_TESTS=ON -DLUMI_UNITY=ON "$@" >/dev/null
   local targets
   targets=$(while read -r exe filter; do basename "$exe"; done <<<"$list")
   # shellcheck disable=SC2086
