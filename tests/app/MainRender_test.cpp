@@ -347,6 +347,49 @@ TEST_F(MainRender, ALargeExport_ShowsThePhotosOwnDetail) {
   EXPECT_EQ(Form->DetailScale(), 1);
 }
 
+// A card that enlarges its photo a little, the photo whole or cropped: the layer's detail, which goes in steps,
+// reaches the photo's own pixels only to within a step, and the card still carries them one for one, enlarged once
+// by the renderer, rather than first reduced by a hair to that step.
+TEST_F(MainRender, AnExportEnlargingThePhotoALittle_CarriesItsOwnPixels_WholeOrCropped) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* What;
+    int PhotoW, PhotoH;
+    const char* Crop;
+    int Left, Top, Width, Height;
+  } cases[] = {{"a photo", 1500, 1125, "", 0, 0, 1500, 1125},
+               {"a crop", 1500, 1125, "(100,100,1300,1000)", 100, 100, 1200, 900}};
+  auto& list = Get<TvxImageListBox>("ImageList");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const plat::image::Picture photo = Grain(c.PhotoW, c.PhotoH, 5);
+    const std::string file = (dir / (std::to_string(list.Count()) + ".png")).string();
+    ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
+    list.AddFile(file);
+    const int item = list.Count() - 1;
+    list.ItemByIndex(item)->SetBindingName(c.Crop);
+    list.SetItemIndex(item);
+    ASSERT_TRUE(Form->WaitForPictures(60000));
+    ASSERT_EQ(Form->CardPicture().FileName, file);
+    // The card fills the picture, 15 % larger than the photo's part it shows.
+    const int out = c.Width * 115 / 100, outH = c.Height * 115 / 100;
+    TvxBitmap picture(1, 1);
+    Form->RenderPicture(out, outH, picture, false);
+    Save(picture, "render_enlarged_" + std::to_string(item));
+    ASSERT_EQ(picture.Width(), out);
+    const double own =
+        testsupport::FineDetail(testsupport::AtScale([&](int X, int Y) { return photo.At(c.Left + X, c.Top + Y); },
+                                                     c.Width, c.Height, double(out) / c.Width),
+                                out / 2, outH / 2, 300);
+    const double shown =
+        testsupport::FineDetail([&](int X, int Y) { return picture.GetScanline(Y)[X]; }, out / 2, outH / 2, 300);
+    std::printf("%s: fine detail on the card %.2f, of the photo at the card's size %.2f: %.2f\n", c.What, shown, own,
+                shown / own);
+    // One bilinear enlargement keeps about 0.96 of it; reduced first to the layer's step, under 0.7.
+    EXPECT_GT(shown / own, 0.8) << "the card does not carry the photo's own pixels one for one";
+  }
+}
+
 // The main thread's processor time, in milliseconds: what a step took of the program itself, however busy the
 // machine is.
 double ThreadCpuMs() {
