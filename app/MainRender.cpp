@@ -106,14 +106,11 @@ class TfrmMain::TDetailScope {
     TvxVisualObject* root = layer && layer->GetRoot() ? layer->GetRoot()->GetVisual() : nullptr;
     const TPictureRequest card = FForm.FCardPicture;
     if (!layer || !preview || !root || card.FileName.empty() || preview->Fill().Style() != vgBrushBitmap ||
-        !(preview->Width() >= 1) || !(ADetail > LeastDetail))
+        !(preview->Width() >= 1) || !(card.Width >= 1 && card.Height >= 1) || !(ADetail > LeastDetail))
       return false;
-    float own = 0;
-    if (card.Cropped) {
-      own = RectWidth(card.Crop) / preview->Width();
-    } else if (const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter()) {
-      own = codec->GetImageSize(card.FileName).X / preview->Width();
-    }
+    // The decoder reduces a photo by its longer side: that side's own pixels bound the detail.
+    const TvxPoint ownPixels = FForm.OwnPixels(card);
+    const float own = ownPixels.X >= ownPixels.Y ? ownPixels.X / card.Width : ownPixels.Y / card.Height;
     const int32_t resolution = layer->Resolution();
     const int32_t longest = std::max(layer->BufferWidth(), layer->BufferHeight());
     const double pixels = double(layer->BufferWidth()) * double(layer->BufferHeight());

@@ -347,17 +347,20 @@ TEST_F(MainRender, ALargeExport_ShowsThePhotosOwnDetail) {
   EXPECT_EQ(Form->DetailScale(), 1);
 }
 
-// A card that enlarges its photo a little, the photo whole or cropped: the layer's detail, which goes in steps,
-// reaches the photo's own pixels only to within a step, and the card still carries them one for one, enlarged once
-// by the renderer, rather than first reduced by a hair to that step.
-TEST_F(MainRender, AnExportEnlargingThePhotoALittle_CarriesItsOwnPixels_WholeOrCropped) {
+// A card that enlarges its photo a little, the photo lying, upright or cropped: the layer's detail, which goes in
+// steps, reaches the photo's own pixels only to within a step, and the card still carries them one for one, enlarged
+// once by the renderer, rather than first reduced by a hair to that step. (An upright card's width is rounded to
+// whole pixels, so its photo has a little fewer pixels a unit across than down: its height is what the decoder
+// reduces by.)
+TEST_F(MainRender, AnExportEnlargingThePhotoALittle_CarriesItsOwnPixels_LyingUprightOrCropped) {
   testsupport::TempDir dir;
   const struct {
     const char* What;
     int PhotoW, PhotoH;
     const char* Crop;
     int Left, Top, Width, Height;
-  } cases[] = {{"a photo", 1500, 1125, "", 0, 0, 1500, 1125},
+  } cases[] = {{"a lying photo", 1500, 1125, "", 0, 0, 1500, 1125},
+               {"an upright photo", 955, 1432, "", 0, 0, 955, 1432},
                {"a crop", 1500, 1125, "(100,100,1300,1000)", 100, 100, 1200, 900}};
   auto& list = Get<TvxImageListBox>("ImageList");
   for (const auto& c : cases) {
