@@ -56,7 +56,8 @@ constexpr int64_t PaintStepPixels = int64_t(2) << 20;
 // shows keep it.
 constexpr float DetailMargin = 1.5f;
 // The card's layer at an export's detail holds at most this many pixels (400 MB, and as much again in the renderer's
-// textures): enough for the card to carry a 24-megapixel photo's own pixels in an 8192-pixel export.
+// textures): its 1000 x 1400 pixels 8.65 times each way, enough for the card (at most 840 x 700 of them) to carry the
+// own pixels of a 3:2 photo up to 35 megapixels lying and 24 upright.
 constexpr double MostDetailPixels = double(100) * (1 << 20);
 // A render needing less more detail than this shows the card as the screen does.
 constexpr float LeastDetail = 1.05f;
