@@ -445,23 +445,10 @@ TEST_F(MainRender, AnExportBeyondOneTexture_CarriesThePhotosOwnPixels_InStepsTha
   EXPECT_FALSE(Scene->Held());
   EXPECT_EQ(Form->DetailScale(), 1);
 
-  // The card fills the picture: the photo at that size gives each pixel the mean of the photo over the area it
-  // covers, the pixels it covers in part weighed by how much.
-  const double k = double(PhotoW) / Out;
-  const auto atCardSize = [&](int X, int Y) {
-    double sum = 0, weight = 0;
-    for (int y = int(Y * k); y < std::min(PhotoH, int(std::ceil((Y + 1) * k))); ++y) {
-      const double wy = std::min(double(y + 1), (Y + 1) * k) - std::max(double(y), Y * k);
-      for (int x = int(X * k); x < std::min(PhotoW, int(std::ceil((X + 1) * k))); ++x) {
-        const double w = wy * (std::min(double(x + 1), (X + 1) * k) - std::max(double(x), X * k));
-        sum += w * double(photo.Pixels[size_t(y) * size_t(PhotoW) + size_t(x)] & 0xFF);
-        weight += w;
-      }
-    }
-    const uint32_t g = uint32_t(std::lround(sum / std::max(weight, 1e-9)));
-    return 0xFF000000u | g << 16 | g << 8 | g;
-  };
-  const double own = testsupport::FineEnergy(atCardSize, Out / 2, OutH / 2, 300);
+  // The card fills the picture.
+  const double own = testsupport::FineEnergy(
+      testsupport::AtScale([&](int X, int Y) { return photo.At(X, Y); }, PhotoW, PhotoH, double(Out) / PhotoW), Out / 2,
+      OutH / 2, 300);
   const double shown =
       testsupport::FineEnergy([&](int X, int Y) { return out.GetScanline(Y)[X]; }, Out / 2, OutH / 2, 300);
   std::printf("grain energy on the card %.1f, of the photo at the card's size %.1f: %.2f\n", shown, own, shown / own);
