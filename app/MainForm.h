@@ -257,6 +257,8 @@ class TfrmMain : public TForm {
   // The card's picture at the detail of ADetail times its size on the card, at most the picture's own pixels, and
   // only the part the card shows of it (a stroke covers its edges).
   TPictureRequest DetailRequest(const TPictureRequest& ACard, float ADetail) const;
+  // The pixels the card's picture has of its own (its crop's, when cropped), as its header or crop text gives them.
+  TvxPoint OwnPixels(const TPictureRequest& ACard) const;
   // Takes the picture from the decoder, running the event loop while it is decoded; nil when it cannot be read.
   std::unique_ptr<TvxBitmap> TakeDetail(const TPictureRequest& ARequest);
   // Runs the event loop when the program has not answered for a while: a long render calls it between steps, and

@@ -27,6 +27,7 @@
 #include "scene/Dialogs.h"
 #include "ui/EventLoop.h"
 #include "ui/HandOver.h"
+#include "vglayer/ObjectLayer.h"
 #include "visual/Rectangle.h"
 
 // Decodes pictures asked for ahead of their use on a thread of its own and keeps them until taken: the detail an
@@ -492,7 +493,30 @@ TPictureRequest TfrmMain::DetailRequest(const TPictureRequest& ACard, float ADet
       request.Height *= own;
     }
   }
+  // The layer's detail goes in steps of its resolution, so a photo's own pixels mostly lie between two. Reduced by
+  // less than a step, every pixel of it would be blurred with its neighbour: it is taken whole instead, a pixel on a
+  // pixel of the layer, and what lies beyond the card's edge (less than a step) is cut at the right and bottom.
+  const TvxPoint own = OwnPixels(ACard);
+  const auto* layer = Part<TdxCustomObjectLayer>("PreviewLayer");
+  // Asked for ahead of a batch's picture too, outside the render: the step is the layer's at its own size.
+  const float step = layer && layer->Resolution() >= 1 ? FDetailScale / float(layer->Resolution()) : 0;
+  // The decoder reduces a photo by its longer side.
+  const float ownDetail = own.X >= own.Y ? own.X / ACard.Width : own.Y / ACard.Height;
+  if (ownDetail > ADetail && ownDetail < ADetail + step) {
+    // Each side as many pixels as the layer gives the card's part: the card's shorter side, rounded to whole pixels,
+    // may take a few more of the photo's than its share.
+    request.Keep = {std::min(1.0f, request.Keep.X * request.Width / own.X),
+                    std::min(1.0f, request.Keep.Y * request.Height / own.Y)};
+    request.Width = own.X;
+    request.Height = own.Y;
+  }
   return request;
+}
+
+TvxPoint TfrmMain::OwnPixels(const TPictureRequest& ACard) const {
+  if (ACard.Cropped) return {ShownSide(RectWidth(ACard.Crop)), ShownSide(RectHeight(ACard.Crop))};
+  const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
+  return codec ? codec->GetImageSize(ACard.FileName) : TvxPoint{};
 }
 
 void TfrmMain::PrefetchPicture(const std::string& FileName, const std::string& CropText) {

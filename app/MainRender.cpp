@@ -56,7 +56,8 @@ constexpr int64_t PaintStepPixels = int64_t(2) << 20;
 // shows keep it.
 constexpr float DetailMargin = 1.5f;
 // The card's layer at an export's detail holds at most this many pixels (400 MB, and as much again in the renderer's
-// textures): enough for the card to carry a 24-megapixel photo's own pixels in an 8192-pixel export.
+// textures): its 1000 x 1400 pixels 8.65 times each way, enough for the card (at most 840 x 700 of them) to carry the
+// own pixels of a 3:2 photo up to 35 megapixels lying and 24 upright.
 constexpr double MostDetailPixels = double(100) * (1 << 20);
 // A render needing less more detail than this shows the card as the screen does.
 constexpr float LeastDetail = 1.05f;
@@ -106,14 +107,11 @@ class TfrmMain::TDetailScope {
     TvxVisualObject* root = layer && layer->GetRoot() ? layer->GetRoot()->GetVisual() : nullptr;
     const TPictureRequest card = FForm.FCardPicture;
     if (!layer || !preview || !root || card.FileName.empty() || preview->Fill().Style() != vgBrushBitmap ||
-        !(preview->Width() >= 1) || !(ADetail > LeastDetail))
+        !(preview->Width() >= 1) || !(card.Width >= 1 && card.Height >= 1) || !(ADetail > LeastDetail))
       return false;
-    float own = 0;
-    if (card.Cropped) {
-      own = RectWidth(card.Crop) / preview->Width();
-    } else if (const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter()) {
-      own = codec->GetImageSize(card.FileName).X / preview->Width();
-    }
+    // The decoder reduces a photo by its longer side: that side's own pixels bound the detail.
+    const TvxPoint ownPixels = FForm.OwnPixels(card);
+    const float own = ownPixels.X >= ownPixels.Y ? ownPixels.X / card.Width : ownPixels.Y / card.Height;
     const int32_t resolution = layer->Resolution();
     const int32_t longest = std::max(layer->BufferWidth(), layer->BufferHeight());
     const double pixels = double(layer->BufferWidth()) * double(layer->BufferHeight());

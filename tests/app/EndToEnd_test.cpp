@@ -623,10 +623,10 @@ class EndToEnd : public ::testing::Test {
     ClickIn(Dialog.Id, Map.Export.at("autoRenameIndex"));
   }
   // The file once it is whole: written and read back by another decoder. A copy is kept beside the screenshots.
-  TDecoded WaitForPicture(const std::string& Path) {
+  // A large export under the sanitizers, beside other tests, takes a while.
+  TDecoded WaitForPicture(const std::string& Path, int TimeoutMs = 180000) {
     TDecoded d;
-    // A large export under the sanitizers, beside other tests, takes a while.
-    RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); }, 180000);
+    RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); }, TimeoutMs);
     std::error_code error;
     std::filesystem::copy_file(Path, ShotDir() / ("written-" + std::filesystem::path(Path).filename().string()),
                                std::filesystem::copy_options::overwrite_existing, error);
@@ -1215,11 +1215,11 @@ plat::image::Picture GrainPhoto(int Width, int Height, uint32_t Seed) {
   return p;
 }
 
-// A 6000 x 4000 photo of pixel-fine grain exported 6000 wide: the card is then 4800 pixels wide, more than its
-// layer could hold of the photo in one texture, and it shows the photo's own grain rather than the screen's copy
-// enlarged. Typing the size and saving never leave the dialog without an answer for long, measured in the program's
-// own processor time while a window manager's ping waited (the sanitizers' build runs several times slower than the
-// program a user runs).
+// A 6000 x 4000 photo of pixel-fine grain exported 8192 wide through the dialog's Save: the card is then about 6500
+// pixels wide, more than the photo has and far more than its layer could hold of it in one texture, and it keeps the
+// photo's own grain as a smooth enlargement of the photo does. Typing the size and saving never leave the dialog
+// without an answer for long, measured in the program's own processor time while a window manager's ping waited (the
+// sanitizers' build runs several times slower than the program a user runs).
 TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThroughout) {
   KeepIn("app-e2e-grain");
   const TControlMap map = ReadControlMap();
@@ -1239,21 +1239,25 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
   const Screenshot first = dialog.Painted;
   const TvxRect preview = MakeRect(0, 70, float(first.Width), float(first.Height) - 40);
   TPings pings(dialog.Id, Dir.Path(), Program->Pid());
-  TypeInto(dialog.Id, map.Export.at("numberWidth"), "6000");
+  TypeInto(dialog.Id, map.Export.at("numberWidth"), "8192");
   // The preview is rendered again for the larger picture, and then the picture is saved.
   GrabWindowUntilPasses(
       dialog.Id, [&](const Screenshot& S) { EXPECT_GT(Changed(S, first, preview), 2000); }, 60000);
   const std::string written = (Dir / "export.png").string();
   ClickIn(dialog.Id, map.Export.at("btnSave"));
   ASSERT_NO_FATAL_FAILURE(AnswerChooser(written, dialog.Windows));
-  const TDecoded out = WaitForPicture(written);
+  // Several minutes under the sanitizers beside other tests: 64 megapixels rendered, matted and written.
+  const auto saved = std::chrono::steady_clock::now();
+  const TDecoded out = WaitForPicture(written, 900000);
+  std::printf("written and read back after %.0f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - saved).count());
   pings.Stop();
   std::printf("pings answered %d; the longest waited %.0f ms, %.0f ms of the program's main thread\n", pings.Answered,
               pings.LongestMs, pings.LongestCpuMs);
   EXPECT_GE(pings.Answered, 1);
   EXPECT_GE(pings.LongestCpuMs, 0) << "the program's processor time could not be read";
   EXPECT_LT(pings.LongestCpuMs, testsupport::SanitizedSlowdown * 1000) << "the dialog's main thread worked long without answering";
-  ASSERT_EQ(out.Width, 6000);
+  ASSERT_EQ(out.Width, 8192);
   // The card is where the picture is opaque: its middle row and column give its size here.
   int left = -1, right = -1, top = -1, bottom = -1;
   const int cx = out.Width / 2;
@@ -1270,32 +1274,18 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
       right = x;
     }
   const int cardW = right - left + 1;
-  ASSERT_GT(cardW, 4096) << "the card is no larger than its layer held of the photo in one texture";
-  // The photo at the card's width: each pixel the mean of the photo over the area it covers, the pixels it covers in
-  // part weighed by how much.
-  const double k = double(photo.Width) / cardW;
-  const auto atCardSize = [&](int X, int Y) {
-    double sum[3] = {0, 0, 0}, weight = 0;
-    for (int y = int(Y * k); y < std::min(photo.Height, int(std::ceil((Y + 1) * k))); ++y) {
-      const double wy = std::min(double(y + 1), (Y + 1) * k) - std::max(double(y), Y * k);
-      for (int x = int(X * k); x < std::min(photo.Width, int(std::ceil((X + 1) * k))); ++x) {
-        const double w = wy * (std::min(double(x + 1), (X + 1) * k) - std::max(double(x), X * k));
-        const uint32_t p = photo.Pixels[size_t(y) * size_t(photo.Width) + size_t(x)];
-        for (int c = 0; c < 3; ++c) sum[c] += w * double((p >> (16 - 8 * c)) & 255);
-        weight += w;
-      }
-    }
-    uint32_t pixel = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) pixel |= uint32_t(std::lround(sum[c] / std::max(weight, 1e-9))) << (16 - 8 * c);
-    return pixel;
-  };
-  const double own = testsupport::FineEnergy(atCardSize, int(photo.Width / k / 2), int(photo.Height / k / 2), 300);
-  const double shown = testsupport::FineEnergy([&](int X, int Y) { return out.At(X, Y); }, (left + right) / 2, cy, 300);
-  std::printf("card %d wide; grain energy on the card %.1f, of the photo at the card's size %.1f: %.2f\n", cardW, shown,
+  ASSERT_GT(cardW, photo.Width) << "the card does not enlarge the photo";
+  // The card's middle against the photo's at the card's size, each pixel the mean of the photo over its area.
+  const double scale = double(cardW) / photo.Width;
+  const double own = testsupport::FineDetail(
+      testsupport::AtScale([&](int X, int Y) { return photo.At(X, Y); }, photo.Width, photo.Height, scale),
+      int(photo.Width * scale / 2), int(photo.Height * scale / 2), 400);
+  const double shown = testsupport::FineDetail([&](int X, int Y) { return out.At(X, Y); }, (left + right) / 2, cy, 400);
+  std::printf("card %d wide; fine detail on the card %.2f, of the photo at the card's size %.2f: %.2f\n", cardW, shown,
               own, shown / own);
-  // Held in one texture, the layer gave the card 4096 of the photo's pixels: 0.48. A smooth resampling keeps about
-  // three quarters of pixel-fine grain against the mean over each pixel's area.
-  EXPECT_GT(shown / own, 0.65) << "the export lost the photo's grain";
+  // One bilinear enlargement of the photo keeps 0.96 of it; reduced first by a hair, to the layer's step of detail
+  // (6000 to 5997 columns, many a blend of two), the card keeps 0.66.
+  EXPECT_GT(shown / own, 0.8) << "the export lost the photo's grain";
   CloseAsTheTitleBarDoes(dialog.Id);
   EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
   ExitProgram();

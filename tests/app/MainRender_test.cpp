@@ -347,6 +347,52 @@ TEST_F(MainRender, ALargeExport_ShowsThePhotosOwnDetail) {
   EXPECT_EQ(Form->DetailScale(), 1);
 }
 
+// A card that enlarges its photo a little, the photo lying, upright or cropped: the layer's detail, which goes in
+// steps, reaches the photo's own pixels only to within a step, and the card still carries them one for one, enlarged
+// once by the renderer, rather than first reduced by a hair to that step. (An upright card's width is rounded to
+// whole pixels, so its photo has a little fewer pixels a unit across than down: its height is what the decoder
+// reduces by.)
+TEST_F(MainRender, AnExportEnlargingThePhotoALittle_CarriesItsOwnPixels_LyingUprightOrCropped) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* What;
+    int PhotoW, PhotoH;
+    const char* Crop;
+    int Left, Top, Width, Height;
+  } cases[] = {{"a lying photo", 1500, 1125, "", 0, 0, 1500, 1125},
+               {"an upright photo", 955, 1432, "", 0, 0, 955, 1432},
+               {"a crop", 1500, 1125, "(100,100,1300,1000)", 100, 100, 1200, 900}};
+  auto& list = Get<TvxImageListBox>("ImageList");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const plat::image::Picture photo = Grain(c.PhotoW, c.PhotoH, 5);
+    const std::string file = (dir / (std::to_string(list.Count()) + ".png")).string();
+    ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
+    list.AddFile(file);
+    const int item = list.Count() - 1;
+    list.ItemByIndex(item)->SetBindingName(c.Crop);
+    list.SetItemIndex(item);
+    ASSERT_TRUE(Form->WaitForPictures(60000));
+    ASSERT_EQ(Form->CardPicture().FileName, file);
+    // The card fills the picture, 15 % larger than the photo's part it shows.
+    const int out = c.Width * 115 / 100, outH = c.Height * 115 / 100;
+    TvxBitmap picture(1, 1);
+    Form->RenderPicture(out, outH, picture, false);
+    Save(picture, "render_enlarged_" + std::to_string(item));
+    ASSERT_EQ(picture.Width(), out);
+    const double own =
+        testsupport::FineDetail(testsupport::AtScale([&](int X, int Y) { return photo.At(c.Left + X, c.Top + Y); },
+                                                     c.Width, c.Height, double(out) / c.Width),
+                                out / 2, outH / 2, 300);
+    const double shown =
+        testsupport::FineDetail([&](int X, int Y) { return picture.GetScanline(Y)[X]; }, out / 2, outH / 2, 300);
+    std::printf("%s: fine detail on the card %.2f, of the photo at the card's size %.2f: %.2f\n", c.What, shown, own,
+                shown / own);
+    // One bilinear enlargement keeps about 0.96 of it; reduced first to the layer's step, under 0.7.
+    EXPECT_GT(shown / own, 0.8) << "the card does not carry the photo's own pixels one for one";
+  }
+}
+
 // The main thread's processor time, in milliseconds: what a step took of the program itself, however busy the
 // machine is.
 double ThreadCpuMs() {
@@ -399,23 +445,10 @@ TEST_F(MainRender, AnExportBeyondOneTexture_CarriesThePhotosOwnPixels_InStepsTha
   EXPECT_FALSE(Scene->Held());
   EXPECT_EQ(Form->DetailScale(), 1);
 
-  // The card fills the picture: the photo at that size gives each pixel the mean of the photo over the area it
-  // covers, the pixels it covers in part weighed by how much.
-  const double k = double(PhotoW) / Out;
-  const auto atCardSize = [&](int X, int Y) {
-    double sum = 0, weight = 0;
-    for (int y = int(Y * k); y < std::min(PhotoH, int(std::ceil((Y + 1) * k))); ++y) {
-      const double wy = std::min(double(y + 1), (Y + 1) * k) - std::max(double(y), Y * k);
-      for (int x = int(X * k); x < std::min(PhotoW, int(std::ceil((X + 1) * k))); ++x) {
-        const double w = wy * (std::min(double(x + 1), (X + 1) * k) - std::max(double(x), X * k));
-        sum += w * double(photo.Pixels[size_t(y) * size_t(PhotoW) + size_t(x)] & 0xFF);
-        weight += w;
-      }
-    }
-    const uint32_t g = uint32_t(std::lround(sum / std::max(weight, 1e-9)));
-    return 0xFF000000u | g << 16 | g << 8 | g;
-  };
-  const double own = testsupport::FineEnergy(atCardSize, Out / 2, OutH / 2, 300);
+  // The card fills the picture.
+  const double own = testsupport::FineEnergy(
+      testsupport::AtScale([&](int X, int Y) { return photo.At(X, Y); }, PhotoW, PhotoH, double(Out) / PhotoW), Out / 2,
+      OutH / 2, 300);
   const double shown =
       testsupport::FineEnergy([&](int X, int Y) { return out.GetScanline(Y)[X]; }, Out / 2, OutH / 2, 300);
   std::printf("grain energy on the card %.1f, of the photo at the card's size %.1f: %.2f\n", shown, own, shown / own);
