@@ -675,19 +675,13 @@ void TfrmExport::btnSaveClick(TPersistent*) {
       format.ItemIndex() >= 0 && format.ItemIndex() < format.Items().Count() ? Utf8(format.Items().Strings(format.ItemIndex()))
                                                                               : std::string("PNG");
   auto* dialog = new TSaveDialog(this);
-  const TWeak<TSaveDialog> alive(dialog);
-  struct TFreeDialog {
-    const TWeak<TSaveDialog>& Dialog;
-    ~TFreeDialog() {
-      if (TSaveDialog* d = Dialog.Get()) d->Free();
-    }
-  } freeDialog{alive};
+  const TFreeAtScopeEnd<TSaveDialog> freeDialog(dialog);
   const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
   dialog->SetFilter("Images|" + (codec ? codec->GetFileTypes() : std::string("*")));
   dialog->SetOptions(TOpenOptions{ofOverwritePrompt});
   // In lower case, as the file the name becomes: a name given no extension is written as the chooser showed it.
   dialog->SetDefaultExt("." + LowerCase(formatText));
-  if (!dialog->Execute() || !alive) return;
+  if (!dialog->Execute() || !freeDialog) return;
   const std::string chosen = dialog->FileName();
   const std::string written = SingleSaveFileName(chosen, formatText);
   // The chooser confirmed the name typed; the file really written is asked for here when it differs.
@@ -858,10 +852,9 @@ void TfrmExport::btnCancelClick(TPersistent*) {
 
 void TfrmExport::btnSelectDestClick(TPersistent*) {
   auto* dialog = new TSelectDirectoryDialog(this);
-  const TWeak<TSelectDirectoryDialog> alive(dialog);
-  const bool chosen = dialog->Execute() && alive;
-  std::string folder = chosen ? alive->FileName() : std::string();
-  if (alive) alive->Free();
+  const TFreeAtScopeEnd<TSelectDirectoryDialog> freeDialog(dialog);
+  const bool chosen = dialog->Execute() && freeDialog;
+  std::string folder = chosen ? dialog->FileName() : std::string();
   if (!chosen) return;
   if (folder.empty() || folder.back() != '/') folder += '/';
   Need<TvxTextBox>("textDestFolder").SetText(Wide(folder));

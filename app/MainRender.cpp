@@ -362,13 +362,7 @@ void TfrmMain::Button2Click(TPersistent*) {
   if (!layout) throw EComponentError("The export dialog's layout is missing from the program");
   auto* dialog = new TfrmExport(this);
   FExportDialog.Reset(dialog);
-  const TWeak<TfrmExport> alive(dialog);
-  struct TFreeDialog {
-    const TWeak<TfrmExport>& Dialog;
-    ~TFreeDialog() {
-      if (TfrmExport* d = Dialog.Get()) d->Free();
-    }
-  } freeDialog{alive};
+  const TFreeAtScopeEnd<TfrmExport> freeDialog(dialog);
   TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
   dialog->ReadLayout(stream);
   // A change of the box schedules a render of its own, after the one made here.
