@@ -1,12 +1,9 @@
 #include "ExportForm.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -38,15 +35,8 @@
 #include "ui/Window.h"
 #include "visual/Layout.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr std::array<const char*, 12> MonthNames = {"January", "February", "March",     "April",   "May",      "June",
-                                                    "July",    "August",   "September", "October", "November",
-                                                    "December"};
-constexpr std::array<const char*, 7> DayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                 "Thursday", "Friday", "Saturday"};
 // The size boxes' and the format box's captions are at least this wide, and leave this much room after their text.
 constexpr float CaptionWidth = 84;
 constexpr float CaptionGap = 6;
@@ -62,136 +52,9 @@ constexpr auto SayingAfter = std::chrono::seconds(1);
 std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
 
-std::string Digits(int Value, int Width) {
-  std::string s = std::to_string(Value);
-  if (int(s.size()) < Width) s.insert(0, size_t(Width - int(s.size())), '0');
-  return s;
-}
-
-// Where the file-name part of a path starts.
-size_t FileNameStart(const std::string& Name) {
-  const size_t slash = Name.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
 bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").AsBoolean(); }
 
-// An entry of any kind (a dangling link too) takes the name. A name that cannot be looked up (too long, a folder
-// that loops or may not be searched) is not taken but sets Error: nothing could be written there either.
-bool NameTaken(const std::string& Name, std::error_code& Error) {
-  const fs::file_status status = fs::symlink_status(Name, Error);
-  if (status.type() == fs::file_type::not_found) {
-    Error.clear();
-    return false;
-  }
-  return !Error;
-}
-
-// Why no file can be written into Folder (made first when missing), in the system's words; empty when it takes
-// files. An entry made and removed there tells what its permissions and its disk allow.
-std::string FolderProblem(const std::string& Folder) {
-  fs::path folder = Folder.empty() ? fs::path(".") : fs::path(Folder);
-  if (!folder.has_filename() && folder.has_parent_path()) folder = folder.parent_path();
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return error.message();
-  if (!fs::is_directory(folder, error)) return std::make_error_code(std::errc::not_a_directory).message();
-  const fs::path probe = UniqueFileName((folder / ".lumitrope-write-test").string(), error);
-  if (error) return error.message();
-  if (!fs::create_directory(probe, error))
-    return (error ? error : std::make_error_code(std::errc::file_exists)).message();
-  fs::remove(probe, error);
-  // Some disks take a folder entry and no data.
-  const fs::space_info space = fs::space(folder, error);
-  if (!error && space.available == 0) return std::make_error_code(std::errc::no_space_on_device).message();
-  return {};
-}
-
-bool LocalModificationTime(const std::string& Path, std::tm& Time) {
-  std::error_code error;
-  const fs::file_time_type written = fs::last_write_time(Path, error);
-  if (error) return false;
-  const std::time_t t = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)));
-  return localtime_r(&t, &Time) != nullptr;
-}
-
 }  // namespace
-
-std::string RemoveExtension(const std::string& Name) {
-  const size_t dot = Name.rfind('.');
-  if (dot == std::string::npos || dot < FileNameStart(Name)) return Name;
-  return Name.substr(0, dot);
-}
-
-std::string SanitizeFileName(const std::string& Text) {
-  std::string out = Text;
-  for (char& c : out)
-    if (c == '"' || c == '\'' || c == ',' || c == '/' || c == '\\') c = '-';
-  return out;
-}
-
-std::string FormatDateTime(const std::string& Pattern, const std::tm& Time) {
-  std::string out;
-  const int month = std::clamp(Time.tm_mon, 0, 11), weekday = std::clamp(Time.tm_wday, 0, 6);
-  for (size_t i = 0; i < Pattern.size();) {
-    const char letter = char(std::toupper(static_cast<unsigned char>(Pattern[i])));
-    size_t run = 1;
-    while (i + run < Pattern.size() && std::toupper(static_cast<unsigned char>(Pattern[i + run])) == letter) ++run;
-    const int n = int(std::min<size_t>(run, 4));
-    switch (letter) {
-      case 'Y':
-        out += n <= 2 ? Digits((Time.tm_year + 1900) % 100, 2) : Digits(Time.tm_year + 1900, 4);
-        break;
-      case 'M':
-        out += n == 1   ? std::to_string(month + 1)
-               : n == 2 ? Digits(month + 1, 2)
-               : n == 3 ? std::string(MonthNames[size_t(month)]).substr(0, 3)
-                        : std::string(MonthNames[size_t(month)]);
-        break;
-      case 'D':
-        out += n == 1   ? std::to_string(Time.tm_mday)
-               : n == 2 ? Digits(Time.tm_mday, 2)
-               : n == 3 ? std::string(DayNames[size_t(weekday)]).substr(0, 3)
-                        : std::string(DayNames[size_t(weekday)]);
-        break;
-      default: out.append(Pattern, i, run); break;
-    }
-    i += run;
-  }
-  return out;
-}
-
-std::string UniqueFileName(const std::string& Name, std::error_code& Error) {
-  const std::string stem = RemoveExtension(Name);
-  const std::string extension = Name.substr(stem.size());
-  std::string candidate = Name;
-  for (int k = 1; NameTaken(candidate, Error); ++k) candidate = stem + "-" + std::to_string(k) + extension;
-  return Error ? std::string() : candidate;
-}
-
-std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format) {
-  const std::string format = LowerCase(Format);
-  const std::string stem = RemoveExtension(Chosen);
-  const std::string typed = stem.size() < Chosen.size() ? LowerCase(Chosen.substr(stem.size() + 1)) : std::string();
-  // The names the codec writes in each format besides the format's own.
-  struct TOtherName {
-    const char* Format;
-    const char* Extension;
-  };
-  static constexpr TOtherName OtherNames[] = {{"jpeg", "jpg"}, {"tiff", "tif"}};
-  if (typed == format) return Chosen;
-  for (const TOtherName& o : OtherNames)
-    if (format == o.Format && typed == o.Extension) return Chosen;
-  return stem + "." + format;
-}
-
-std::string BatchExtension(const std::string& Format) {
-  if (Format == "JPEG") return ".jpg";
-  std::string extension = "." + Format;
-  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
-}
 
 const TClassInfo& TfrmExport::StaticClassInfo() { return ClassInfoOf<TfrmExport>("TfrmExport"); }
 
@@ -688,7 +551,7 @@ void TfrmExport::btnSaveClick(TPersistent*) {
   // A name that cannot be looked up is not asked about: the write fails and says so.
   std::error_code lookup;
   if (written != chosen && NameTaken(written, lookup) &&
-      MessageDlg("A file named \u201C" + written.substr(FileNameStart(written)) +
+      MessageDlg("A file named \u201C" + FileNamePart(written) +
                      "\u201D already exists. Do you want to replace it?",
                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
@@ -713,7 +576,7 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string
   FSaving = true;
   const auto start = std::chrono::steady_clock::now();
   bool said = false;
-  const std::u16string saying = Wide("Saving " + Name.substr(FileNameStart(Name)) + ", Esc stops");
+  const std::u16string saying = Wide("Saving " + FileNamePart(Name) + ", Esc stops");
   const auto stop = [&] {
     if (!self) return true;
     if (!said && std::chrono::steady_clock::now() - start >= SayingAfter) {
@@ -743,7 +606,7 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string
   FSaving = false;
   if (saved != TSaved::Written && !work.Closing() && work.Stopped()) saved = TSaved::Stopped;
   if (saved == TSaved::Stopped)
-    ShowStatus(Wide("Stopped: " + Name.substr(FileNameStart(Name)) + " was not written."));
+    ShowStatus(Wide("Stopped: " + FileNamePart(Name) + " was not written."));
   else if (said)
     HideStatus();
   if (!busyShown && !Need<TTimer>("UpdateTimer").Enabled()) {
@@ -984,7 +847,7 @@ std::string TfrmExport::BatchFileName(TBatch& Batch, int Index, std::error_code&
   const std::string& path = Batch.Sources[size_t(Index)].Path;
   std::string base;
   if (Batch.ByName) {
-    base = RemoveExtension(path.substr(FileNameStart(path)));
+    base = RemoveExtension(FileNamePart(path));
   } else if (Batch.ByIndex) {
     base = std::to_string(Index);
   } else {
@@ -1005,7 +868,7 @@ bool TfrmExport::BatchPicture(TBatch& Batch, int Index) {
   const TBatch::TSource& source = Batch.Sources[size_t(Index)];
   Batch.Done = Index;
   const std::string& path = source.Path;
-  if (!Batch.ToFolder) Batch.Dest = path.substr(0, FileNameStart(path));
+  if (!Batch.ToFolder) Batch.Dest = FolderPart(path);
   // Into one folder, no later picture escapes a refusal.
   if (Batch.Refuses(Batch.Dest)) {
     if (SettleBatchWrite(Batch)) return false;
@@ -1017,7 +880,7 @@ bool TfrmExport::BatchPicture(TBatch& Batch, int Index) {
   if (name.empty()) return false;  // the batch ended on the write it waited for
   if (lookup) return !(SettleBatchWrite(Batch) || BatchFailed(Batch, name, Index));
   const TWeak<TfrmExport> self(this);
-  Need<TvxLabel>("labelStatus").SetText(ProgressText(name.substr(FileNameStart(name)), Index + 1, Batch.Total()));
+  Need<TvxLabel>("labelStatus").SetText(ProgressText(FileNamePart(name), Index + 1, Batch.Total()));
   Application().ProcessMessages();
   if (!self || !Batch.List || !Batch.Main || StopAsked()) return false;
   TfrmMain& main = *Batch.Main.Get();
@@ -1116,19 +979,6 @@ void TfrmExport::EndBatch(TBatch& Batch, bool Closing, bool Stopped) {
   if (!self) return;
   ShowView();
   RunPutOffLater();
-}
-
-std::u16string ElideMiddle(const std::u16string& Text, size_t Keep) {
-  // Whole characters: a surrogate pair (an emoji) is kept or dropped whole.
-  std::vector<size_t> starts;
-  for (size_t i = 0; i < Text.size(); ++i)
-    if (!(Text[i] >= 0xDC00 && Text[i] <= 0xDFFF && i > 0 && Text[i - 1] >= 0xD800 && Text[i - 1] <= 0xDBFF))
-      starts.push_back(i);
-  if (starts.size() <= Keep) return Text;
-  const size_t head = (Keep + 1) / 2, tail = Keep - head;
-  const size_t headEnd = starts[head];
-  const size_t tailStart = starts[starts.size() - tail];
-  return Text.substr(0, headEnd) + u"\u2026" + Text.substr(tailStart);
 }
 
 std::u16string TfrmExport::ProgressText(const std::string& FileName, int Number, int Total) {

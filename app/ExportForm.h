@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ExportNames.h"
 #include "classlib/Memory.h"
 #include "classlib/classlib.h"
 #include "foundation/Geometry.h"
@@ -19,26 +20,6 @@ class TvxBitmap;
 class TvxFilter;
 class TvxImageViewer;
 class TvxTimer;
-
-// The name without what follows the last "." of its file-name part (a dot in a folder name is no extension);
-// unchanged when the file name has no ".".
-std::string RemoveExtension(const std::string& Name);
-// The name with every double quote, apostrophe, comma, "/" and "\" made "-".
-std::string SanitizeFileName(const std::string& Text);
-// The time in a date pattern: YYYY, YY, MMMM (month name), MMM (its first three letters), MM, M, DDDD (day name),
-// DDD (its first three letters), DD and D; anything else is copied. Names are English, whatever the locale.
-std::string FormatDateTime(const std::string& Pattern, const std::tm& Time);
-// Name, or the first of Name without its extension + "-1", "-2", ... + the extension that names no file yet; ""
-// with Error set when a name cannot be looked up (too long, a folder that loops or may not be searched).
-std::string UniqueFileName(const std::string& Name, std::error_code& Error);
-// The single save's file: the chosen name as typed when its extension names the format in any case ("jpg" and "jpeg"
-// for JPEG), else with its extension replaced by the format's name in lower case.
-std::string SingleSaveFileName(const std::string& Chosen, const std::string& Format);
-// The batch's extension of a format: ".jpg" for "JPEG", else "." and the name in lower case.
-std::string BatchExtension(const std::string& Format);
-// Text cut to its first and last characters, Keep of them in all, with an ellipsis between; a character outside the
-// basic plane (an emoji) is kept or dropped whole.
-std::u16string ElideMiddle(const std::u16string& Text, size_t Keep);
 
 class TfrmExport : public TForm {
   DECLARE_CLASS(TfrmExport, TForm)

@@ -1,6 +1,6 @@
 // The export dialog's file naming: extensions replaced in the file name only, unsafe characters made "-", date
 // patterns with English names, and names made unique against what a folder holds.
-#include "ExportForm.h"
+#include "ExportNames.h"
 
 #include <unistd.h>
 
