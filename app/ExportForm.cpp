@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ExportWrite.h"
 #include "MainForm.h"
 #include "canvas/Canvas.h"
 #include "classlib/Properties.h"
@@ -44,8 +45,6 @@ constexpr float CaptionGap = 6;
 constexpr int PictureWaitMs = 60000;
 // The options panel slides in and out over this many seconds.
 constexpr float OptionsSlide = 0.6f;
-// A save that takes longer than this shows the busy indicator.
-constexpr auto BusyDelay = std::chrono::milliseconds(150);
 // A save that takes longer than this says on the status line what it writes.
 constexpr auto SayingAfter = std::chrono::seconds(1);
 
@@ -557,11 +556,11 @@ void TfrmExport::btnSaveClick(TPersistent*) {
     return;
   // A render or a save began while the chooser was open: this one waits for it.
   if (PutOffWhileBusy(TPutOff::Save)) return;
-  if (!codec || RenderAndSave(*codec, written) == TSaved::Failed)
+  if (!codec || RenderAndSave(written) == TSaved::Failed)
     MessageDlg("The picture could not be written to " + written + ".", mtError, TMsgDlgButtons{mbOK});
 }
 
-TfrmExport::TSaved TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string& Name) {
+TfrmExport::TSaved TfrmExport::RenderAndSave(const std::string& Name) {
   if (FSaving) return TSaved::Failed;
   // The sizes and the transparency as the boxes hold them now, whatever the preview shows yet.
   const TOutput output = WantedOutput();
@@ -590,10 +589,8 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string
     const bool have = (FOutput && FOutputOf == output) || RenderOutput(output, stop);
     if (have && self) {
       // Shares the output's pixels: the view may show another picture meanwhile, the writer keeps these.
-      TvxBitmap picture(1, 1);
-      picture.Assign(FOutput.get());
-      const std::unique_ptr<TWrite> write = StartWrite(Codec, Name, picture);
-      saved = FinishWrite(*write, stop) ? TSaved::Written : TSaved::Failed;
+      TPictureWrite write(Name, *FOutput);
+      saved = write.Finish(stop) ? TSaved::Written : TSaved::Failed;
     }
   } catch (...) {
     if (self) {
@@ -618,67 +615,6 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(TvxFilter& Codec, const std::string
   ShowView();
   RunPutOffLater();
   return saved;
-}
-
-struct TfrmExport::TWrite {
-  std::atomic<bool> Done = false;
-  // Set, the writer writes nothing.
-  std::atomic<bool> Stop = false;
-  bool Written = false;
-  std::exception_ptr Error;
-  std::thread Worker;
-  std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
-  bool BusyShown = false;
-  // Whatever ends the wait, the worker is not left running with the picture it writes.
-  ~TWrite() {
-    if (Worker.joinable()) Worker.join();
-  }
-};
-
-std::unique_ptr<TfrmExport::TWrite> TfrmExport::StartWrite(TvxFilter& Codec, const std::string& Name,
-                                                           TvxBitmap& Picture) {
-  auto write = std::make_unique<TWrite>();
-  write->BusyShown = Need<TvxAniIndicator>("UpdateAni").Visible();
-  FSaving = true;
-  TWrite& w = *write;
-  const auto save = [&w, &Codec, &Picture, Name] {
-    try {
-      w.Written = Codec.SaveToFileUnlessStopped(Name, Picture, "", w.Stop);
-    } catch (...) {
-      w.Error = std::current_exception();
-    }
-    w.Done = true;
-  };
-  try {
-    w.Worker = std::thread(save);
-  } catch (const std::system_error&) {
-    save();  // no thread to be had: written here rather than never
-  }
-  return write;
-}
-
-bool TfrmExport::FinishWrite(TWrite& Write, const std::function<bool()>& AStop) {
-  auto& busy = Need<TvxAniIndicator>("UpdateAni");
-  const TWeak<TfrmExport> self(this);
-  while (!Write.Done) {
-    if (self && !busy.Visible() && std::chrono::steady_clock::now() - Write.Start > BusyDelay) {
-      busy.SetVisible(true);
-      busy.SetEnabled(true);
-    }
-    if (!plat::ui::IterateMainLoop(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!Write.Stop && AStop && AStop()) Write.Stop = true;
-  }
-  if (Write.Worker.joinable()) Write.Worker.join();
-  if (self) {
-    FSaving = false;
-    // A render asked for meanwhile keeps the indicator until it is done.
-    if (!Write.BusyShown && !Need<TTimer>("UpdateTimer").Enabled()) {
-      busy.SetEnabled(false);
-      busy.SetVisible(false);
-    }
-  }
-  if (Write.Error) std::rethrow_exception(Write.Error);
-  return Write.Written;
 }
 
 void TfrmExport::SetOptionsShown(bool Value) {
@@ -742,7 +678,6 @@ struct TfrmExport::TBatch {
   TWeak<TvxListBoxItem> SelectedBefore;
   TWeak<TvxImageListBox> List;
   TWeak<TfrmMain> Main;
-  std::unique_ptr<TvxFilter> Codec;
   // Folders that take no file fail every picture bound for them: those are not rendered, and the first such folder
   // is named with the system's reason. The last folder that took one is not probed again.
   std::set<std::string> Refused;
@@ -752,8 +687,7 @@ struct TfrmExport::TBatch {
   // A picture is written while the next is shown and rendered; at most one is being written, and its outcome is
   // taken before anything else of the batch can fail or end it, so failures are met in the list's order.
   struct TPending {
-    std::unique_ptr<TvxBitmap> Picture;
-    std::unique_ptr<TWrite> Write;
+    std::unique_ptr<TPictureWrite> Write;
     std::string Name;
     int Index = -1;
   } Pending;
@@ -813,7 +747,6 @@ void TfrmExport::btnStartClick(TPersistent*) {
   batch.SelectedBefore.Reset(list ? list->Selected() : nullptr);
   batch.List.Reset(list);
   batch.Main.Reset(&main);
-  batch.Codec = CreateDefaultFilter();
   if (!batch.Dest.empty() && batch.Dest.back() != '/') batch.Dest += '/';
 
   // The panel's settings and everything behind it rest while the batch runs; its "Close" stops the batch.
@@ -908,9 +841,8 @@ bool TfrmExport::BatchPicture(TBatch& Batch, int Index) {
   const bool rendered = shows() && main.RenderPictureAnew(Batch.Width, Batch.Height, *picture, Batch.Transparent);
   if (SettleBatchWrite(Batch) || !self || !Batch.Main) return false;
   // The list changed under the render (the card shows another picture, or none): that file is not written.
-  if (!rendered || changes != main.CardChanges() || !shows() || !Batch.Codec) return !BatchFailed(Batch, name, Index);
-  Batch.Pending.Write = StartWrite(*Batch.Codec, name, *picture);
-  Batch.Pending.Picture = std::move(picture);
+  if (!rendered || changes != main.CardChanges() || !shows()) return !BatchFailed(Batch, name, Index);
+  Batch.Pending.Write = std::make_unique<TPictureWrite>(name, *picture);
   Batch.Pending.Name = name;
   Batch.Pending.Index = Index;
   Batch.Done = Index + 1;
@@ -920,9 +852,8 @@ bool TfrmExport::BatchPicture(TBatch& Batch, int Index) {
 bool TfrmExport::SettleBatchWrite(TBatch& Batch) {
   if (!Batch.Pending.Write) return false;
   const TWeak<TfrmExport> self(this);
-  const bool written = FinishWrite(*Batch.Pending.Write);
+  const bool written = Batch.Pending.Write->Finish();
   Batch.Pending.Write.reset();
-  Batch.Pending.Picture.reset();
   if (written && self) ++FBatchWritten;
   return !written && BatchFailed(Batch, Batch.Pending.Name, Batch.Pending.Index);
 }

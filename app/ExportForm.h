@@ -17,7 +17,6 @@
 
 class TfrmMain;
 class TvxBitmap;
-class TvxFilter;
 class TvxImageViewer;
 class TvxTimer;
 
@@ -109,19 +108,10 @@ class TfrmExport : public TForm {
   // the dialog stays; a close asked for from the title bar or the main window stops it and then closes.
   class TLongWork;
   bool StopAsked() const;
-  // A picture being written on a worker.
-  struct TWrite;
-  // Starts writing Picture on a worker, so the window repaints and answers meanwhile. Until FinishWrite no other
-  // save starts and no render replaces the viewer's picture; Codec and Picture must last until then.
-  std::unique_ptr<TWrite> StartWrite(TvxFilter& Codec, const std::string& Name, TvxBitmap& Picture);
-  // Waits for the write with the loop running; the busy indicator shows once it takes long. True when the file was
-  // written; the writer's exception is raised here. AStop, once it answers true, tells the writer to write
-  // nothing, and the wait goes on until it has stopped.
-  bool FinishWrite(TWrite& Write, const std::function<bool()>& AStop = {});
   enum class TSaved { Written, Failed, Stopped };
   // Renders the output (unless the view has it already) with the busy indicator showing and writes it; after a
   // second the status line says what is written, and Esc stops it, writing nothing.
-  TSaved RenderAndSave(TvxFilter& Codec, const std::string& Name);
+  TSaved RenderAndSave(const std::string& Name);
   void ShowStatus(const std::u16string& Text);
   void HideStatus();
 

@@ -15,7 +15,8 @@ tests/vector/foundation/vector_values_tests Bitmap.PassesOverLargePictures*
 tests/vector/visual/vector_effect_tests StackBlur.AnyThreadCount*:StackBlur.KeepsItsThreads*:StackBlur.BlursOnSeveralThreads*:EffectsInBands.*
 tests/vector/visual/vector_visual_tests EffectPaintTest.LargeRenderings*
 tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*
-tests/platform/ui/event_loop_tests EventLoop.*'
+tests/platform/ui/event_loop_tests EventLoop.*
+tests/app/export_write_tests PictureWrite.*'
 # g++ here, so the libraries are also compiled, warned about and include-checked by the other compiler, one file at a
 # time; -O1 with line tables only, in about 60% of g++'s time at -O2 -g.
 flags="-O1 -g1 -DNDEBUG"
