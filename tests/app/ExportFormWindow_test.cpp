@@ -2,18 +2,21 @@
 // boxes, format choice and re-render delay, the single save through the desktop's chooser (answered by keys as a
 // user would) and the batch over the picture list, every written file read back by ImageMagick.
 #include "ExportForm.h"
+#include "ExportWrite_p.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "MainForm.h"
@@ -154,6 +158,56 @@ std::set<std::string> FilesIn(const fs::path& Folder) {
   for (const auto& e : fs::directory_iterator(Folder, error)) names.insert(e.path().filename().string());
   return names;
 }
+
+// Picture writes held while Hold answers true, for the object's life; a test that fails to let them go is not left
+// waiting for ever.
+struct THeldWrites {
+  explicit THeldWrites(std::function<bool(const std::string& Name, bool Stopped)> Hold) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    exportwrite::SetWriteHold([Hold = std::move(Hold), until](const std::string& Name, bool Stopped) {
+      return std::chrono::steady_clock::now() < until && Hold(Name, Stopped);
+    });
+  }
+  ~THeldWrites() { exportwrite::SetWriteHold(nullptr); }
+  THeldWrites(const THeldWrites&) = delete;
+  THeldWrites& operator=(const THeldWrites&) = delete;
+};
+
+// The files that come into some folders (made there, linked or moved in once written, or written and closed), in
+// the order the kernel saw them come. The codec links a file in only once it is whole.
+class TArrivals {
+ public:
+  explicit TArrivals(const std::vector<fs::path>& Folders) : FNotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const fs::path& folder : Folders)
+      FFolders[inotify_add_watch(FNotify, folder.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO)] = folder;
+  }
+  ~TArrivals() {
+    if (FNotify >= 0) close(FNotify);
+  }
+  TArrivals(const TArrivals&) = delete;
+  TArrivals& operator=(const TArrivals&) = delete;
+  // Of Wanted, those come so far, in the order they came.
+  std::vector<fs::path> Of(const std::vector<fs::path>& Wanted) {
+    alignas(inotify_event) char buffer[16384];
+    ssize_t got = 0;
+    while (FNotify >= 0 && (got = read(FNotify, buffer, sizeof buffer)) > 0)
+      for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const fs::path file = FFolders[event->wd] / std::string(event->len ? event->name : "");
+        if (std::find(FCame.begin(), FCame.end(), file) == FCame.end()) FCame.push_back(file);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    std::vector<fs::path> came;
+    for (const fs::path& file : FCame)
+      if (std::find(Wanted.begin(), Wanted.end(), file) != Wanted.end()) came.push_back(file);
+    return came;
+  }
+
+ private:
+  int FNotify;
+  std::map<int, fs::path> FFolders;
+  std::vector<fs::path> FCame;
+};
 
 class ExportDialog : public ::testing::Test {
  public:
@@ -715,6 +769,7 @@ TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceT
       chooser.emplace("GtkFileChooserDialog", std::vector<std::vector<std::string>>{
                                                   {"key", "ctrl+a"}, {"type", "--delay", "30", saved.string()},
                                                   {"key", "Return"}});
+    TArrivals arrivals({Dir.Path(), folder});
     bool pressed = false;
     colour.OnChange = [&](TPersistent* Sender) {
       if (own) own(Sender);
@@ -738,8 +793,8 @@ TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceT
       ASSERT_EQ(pic.Width, 800) << file;
       EXPECT_TRUE(IsRed(pic.At(400, 300)) && pic.At(400, 300) >> 24 == 255) << file << ": no card in the picture";
     }
-    // Save was pressed first: its file came first.
-    if (files.size() == 2) EXPECT_LE(fs::last_write_time(files[0]), fs::last_write_time(files[1]));
+    // Save was pressed first: its file came whole before the batch's.
+    EXPECT_EQ(arrivals.Of(files), files);
     if (chooser) {
       EXPECT_TRUE(chooser->Done());
     }
@@ -748,13 +803,15 @@ TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceT
 }
 
 // A save that takes long says on the status line what it writes, and Esc stops it: nothing is written, nothing is
-// left in the folder, and the dialog stays, saying so.
+// left in the folder, and the dialog stays, saying so. The write is held until it is told to stop, so the save is long
+// and Esc meets it on any machine.
 TEST_F(ExportDialog, ALongSave_SaysWhatItWrites_AndEscStopsItWritingNothing) {
   AddPictures({"a.png"});
   ASSERT_TRUE(Main->WaitForPictures(20000));
   const fs::path folder = Dir.Path() / "out";
   fs::create_directories(folder);
   const fs::path written = folder / "big.jpeg";
+  const THeldWrites held([](const std::string&, bool Stopped) { return !Stopped; });
   struct TSeen {
     TfrmExport* Dialog = nullptr;
     std::u16string Said;
@@ -764,10 +821,7 @@ TEST_F(ExportDialog, ALongSave_SaysWhatItWrites_AndEscStopsItWritingNothing) {
   guint watch = 0;
   WhenShown([&](TfrmExport& d) {
     seen.Dialog = &d;
-    Check(d, "checkProp", false);
     Get<TvxCompoundPopupBox>(d, "popupExt").SetItemIndex(1);
-    Get<TvxCompoundNumberBox>(d, "numberWidth").SetValue(6000);
-    Get<TvxCompoundNumberBox>(d, "numberHeight").SetValue(4500);
     Get<TTimer>(d, "UpdateTimer").SetEnabled(false);
     // Esc once the status line says what is being written.
     watch = g_timeout_add(
@@ -825,8 +879,9 @@ TEST_F(ExportDialog, RenderPressedWhileTheDialogRendersItsFirstPreview_OpensNoSe
   EXPECT_EQ(Main->ExportDialog(), nullptr);
 }
 
-// A GIF of 2048 x 2048 takes a moment to write: meanwhile the chooser is gone, the window answers and shows its
-// busy indicator, a re-render asked for waits until the picture is written, and "Save All..." does nothing.
+// A GIF of 2048 x 2048 takes a moment to write (here held until the test has looked): meanwhile the chooser is gone,
+// the window answers and shows its busy indicator, a re-render asked for waits until the picture is written, and
+// "Save All..." does nothing.
 TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile) {
   {
     // A photo's many colours, which the GIF must reduce to a palette.
@@ -852,17 +907,20 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
   const fs::path written = Dir.Path() / "big.gif";
   auto& busy = Get<TvxAniIndicator>(*d, "UpdateAni");
   struct TSeen {
-    TfrmExport* Dialog;
-    TvxAniIndicator* Busy;
-    fs::path File;
+    TfrmExport* Dialog = nullptr;
+    TvxAniIndicator* Busy = nullptr;
     bool ChooserShown = false, ChooserGone = false, BusyShown = false;
-  } seen{d, &busy, written};
-  // Looks while the file is not written yet, from the loop the save runs.
+    std::atomic<bool> Looked = false;
+  } seen;
+  seen.Dialog = d;
+  seen.Busy = &busy;
+  const THeldWrites held([&seen](const std::string&, bool) { return !seen.Looked; });
+  // Looks from the loop the save runs, while the write is held.
   const guint watch = g_timeout_add(
       20,
       [](gpointer Data) {
         auto* s = static_cast<TSeen*>(Data);
-        if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
+        if (s->Looked) return gboolean(G_SOURCE_CONTINUE);
         const bool chooser = ChooserOnScreen();
         s->ChooserShown |= chooser;
         if (s->ChooserShown && !chooser) s->ChooserGone = true;
@@ -871,6 +929,8 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
           // A change asked for meanwhile renders once the picture is written, not over it; another save waits.
           Get<TvxCompoundNumberBox>(*s->Dialog, "numberWidth").SetValue(300);
           s->Dialog->btnBatchClick(s->Dialog);
+          s->Looked = true;
+          exportwrite::ReleaseHeldWrites();
         }
         return gboolean(G_SOURCE_CONTINUE);
       },
