@@ -1,24 +1,18 @@
 #include "ExportForm.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <set>
 #include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
 
+#include "ExportBatch.h"
 #include "ExportWrite.h"
-#include "MainForm.h"
 #include "canvas/Canvas.h"
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
 #include "controls/AniIndicator.h"
 #include "controls/Buttons.h"
 #include "controls/Compound.h"
-#include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
 #include "controls/Labels.h"
 #include "controls/Resources.h"
@@ -41,12 +35,10 @@ namespace {
 // The size boxes' and the format box's captions are at least this wide, and leave this much room after their text.
 constexpr float CaptionWidth = 84;
 constexpr float CaptionGap = 6;
-// How long the batch waits for a picture to reach the card before rendering what it shows.
-constexpr int PictureWaitMs = 60000;
 // The options panel slides in and out over this many seconds.
 constexpr float OptionsSlide = 0.6f;
 // A save that takes longer than this says on the status line what it writes.
-constexpr auto SayingAfter = std::chrono::seconds(1);
+constexpr int SayingAfterMs = 1000;
 
 std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
@@ -77,48 +69,65 @@ void TfrmExport::DescribeClass(TClassBuilder<TfrmExport>& c) {
 }
 
 TfrmExport::TfrmExport(TComponent* AOwner)
-    : TForm(AOwner), FMain(dynamic_cast<TfrmMain*>(AOwner)), FPreview(std::make_unique<TvxBitmap>(1, 1)) {}
+    : TForm(AOwner), FHost(dynamic_cast<IExportHost*>(AOwner)), FBusy([this](bool Value) { ShowBusy(Value); }) {
+  FHostComponent.Reset(AOwner);
+  FHostIsComponent = FHost != nullptr;
+}
 
-// A reduction of the output under way on a worker; the worker reads a copy sharing the output's pixels.
-struct TfrmExport::TReduction {
-  TvxBitmap Source{1, 1};
-  TOutput Of;
-  int32_t Width = 0, Height = 0;
-  std::unique_ptr<TvxBitmap> Result = std::make_unique<TvxBitmap>(1, 1);
-  std::atomic<bool> Done = false;
-  std::thread Worker;
-  ~TReduction() {
-    if (Worker.joinable()) Worker.join();
+TfrmExport::TfrmExport(TComponent* AOwner, IExportHost& AHost)
+    : TForm(AOwner), FHost(&AHost), FBusy([this](bool Value) { ShowBusy(Value); }) {
+  if (auto* component = dynamic_cast<TComponent*>(&AHost)) {
+    FHostComponent.Reset(component);
+    FHostIsComponent = true;
   }
-};
+}
 
 TfrmExport::~TfrmExport() {
   if (FPutOffIdle) plat::ui::RemoveIdle(FPutOffIdle);
   if (FOutputIdle) plat::ui::RemoveIdle(FOutputIdle);
+  // The layout's parts have gone already: the view's scopes end showing nothing.
+  FPending.reset();
+  FView.reset();
+  if (IExportHost* host = Host()) host->ExportDialogGone();
 }
-
 
 void TfrmExport::MissingComponent(std::string_view Name) {
   throw EComponentError("The export dialog's layout has no component \"" + std::string(Name) + "\"");
 }
 
-TfrmMain* TfrmExport::MainForm() const {
-  if (!FMain) throw EComponentError("The export dialog has no main window to render");
-  return FMain.Get();
+IExportHost* TfrmExport::Host() const { return FHostIsComponent && !FHostComponent ? nullptr : FHost; }
+
+IExportHost& TfrmExport::NeedHost() const {
+  if (IExportHost* host = Host()) return *host;
+  throw EComponentError("The export dialog has no window to render");
 }
 
 TvxImageViewer& TfrmExport::Viewer() const { return Need<TvxImageViewer>("Preview"); }
 
-int TfrmExport::PictureCount() const {
-  auto* list = FMain ? FMain->Component<TvxImageListBox>("ImageList") : nullptr;
-  return list ? list->Count() : 0;
+TExportView& TfrmExport::View() {
+  if (!FView)
+    FView = std::make_unique<TExportView>(Viewer(), Need<TvxTrackBar>("trackScale"),
+                                          Component<TvxValueLabel>("ValueLabel1"), FBusy, *this, [this] { ShowView(); });
+  return *FView;
+}
+
+void TfrmExport::ShowBusy(bool Value) {
+  auto* busy = Component<TvxAniIndicator>("UpdateAni");
+  if (!busy) return;
+  if (Value) {
+    busy->SetVisible(true);
+    busy->SetEnabled(true);
+  } else {
+    busy->SetEnabled(false);
+    busy->SetVisible(false);
+  }
 }
 
 void TfrmExport::FormCreate(TPersistent*) {
   auto& format = Need<TvxCompoundPopupBox>("popupExt");
   format.Items().Add(u"JP2");
-  if (auto* skin = FMain ? FMain->Component<TvxResources>("skinResource") : nullptr)
-    Need<TvxScene>("vxScene1").SetStyle(skin);
+  IExportHost* host = Host();
+  if (TvxResources* skin = host ? host->ExportStyle() : nullptr) Need<TvxScene>("vxScene1").SetStyle(skin);
   // The compounds' captions are narrower than this dialog's texts: each is made as wide as its text in its own
   // font, whatever font that is, and "Transparent" lines up under the format box.
   const auto fit = [](TvxLabel* Label) {
@@ -133,7 +142,7 @@ void TfrmExport::FormCreate(TPersistent*) {
   fit(format.TextLabel());
   if (TvxLabel* label = format.TextLabel())
     Need<TvxVisualObject>("checkTransparent").Position().SetX(format.Position().X() + label->Width());
-  const bool pictures = PictureCount() > 0;
+  const bool pictures = host && !host->ExportSources().empty();
   Need<TvxVisualObject>("btnSave").SetEnabled(pictures);
   Need<TvxVisualObject>("btnBatch").SetEnabled(pictures);
 
@@ -145,80 +154,102 @@ void TfrmExport::FormCreate(TPersistent*) {
   back.Bitmap().Bitmap().Assign(&tile);
   back.Bitmap().SetWrapMode(vgWrapTile);
   back.SetStyle(vgBrushBitmap);
+  View();
 }
 
-TvxPoint TfrmExport::PreviewSize(int32_t AWidth, int32_t AHeight) {
-  const TvxPoint room = Viewer().Room();
-  const double fit = std::min({1.0, double(room.X) / std::max(AWidth, 1), double(room.Y) / std::max(AHeight, 1)});
-  if (!(fit > 0)) return {float(AWidth), float(AHeight)};
-  return {float(std::max(1, SaturatingRound<int32_t>(AWidth * fit))),
-          float(std::max(1, SaturatingRound<int32_t>(AHeight * fit)))};
-}
-
-TfrmExport::TOutput TfrmExport::WantedOutput() const {
-  TOutput output;
+TExportView::TOutput TfrmExport::WantedOutput() const {
+  TExportView::TOutput output;
   output.Width = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberWidth").Value());
   output.Height = SaturatingTrunc<int32_t>(Need<TvxCompoundNumberBox>("numberHeight").Value());
   output.Transparent = CheckedOf(Need<TComponent>("checkTransparent"));
-  output.Card = FMain ? FMain->CardChanges() : 0;
+  const IExportHost* host = Host();
+  output.Card = host ? host->CardChanges() : 0;
   return output;
 }
 
 class TfrmExport::TLongWork {
  public:
-  explicit TLongWork(TfrmExport& ADialog) : FDialog(&ADialog) {
-    ADialog.FCloseAsked = false;
-    ADialog.FStopAsked = false;
+  TLongWork(TfrmExport& ADialog, TWork AKind)
+      : FDialog(&ADialog), FOuter(ADialog.FLongWork), FBusy(ADialog.FBusy), FKind(AKind) {
+    ADialog.FLongWork = this;
     TfrmExport* dialog = &ADialog;
     ADialog.Window().SetOnCloseRequest([dialog] {
-      dialog->FCloseAsked = true;
+      if (dialog->FLongWork) dialog->FLongWork->FCloseAsked = true;
       dialog->Close();
     });
   }
   ~TLongWork() {
-    if (TfrmExport* dialog = FDialog.Get()) dialog->Window().SetOnCloseRequest([dialog] { dialog->Close(); });
+    TfrmExport* dialog = FDialog.Get();
+    if (!dialog) return;
+    dialog->FLongWork = FOuter;
+    if (!FOuter) dialog->Window().SetOnCloseRequest([dialog] { dialog->Close(); });
   }
   TLongWork(const TLongWork&) = delete;
   TLongWork& operator=(const TLongWork&) = delete;
+  TWork Kind() const { return FKind; }
+  // "Close" during a batch: it stops as on Esc.
+  void AskStop() { FStopAsked = true; }
+  bool StopAsked() const { return FStopAsked; }
   // A close was asked for: the dialog closes once the work has ended.
-  bool Closing() const {
-    const TfrmExport* dialog = FDialog.Get();
-    return !dialog || dialog->FCloseAsked || Application().Terminated();
-  }
+  bool Closing() const { return !FDialog || FCloseAsked || Application().Terminated(); }
   // Esc (or "Close" during a batch) stopped the work: the dialog stays, its result cleared.
   bool Stopped() {
     TfrmExport* dialog = FDialog.Get();
     if (!dialog || Closing()) return false;
-    const bool stopped = dialog->ModalResult() != mrNone || dialog->FStopAsked;
+    const bool stopped = dialog->ModalResult() != mrNone || FStopAsked;
     dialog->SetModalResult(mrNone);
-    dialog->FStopAsked = false;
+    FStopAsked = false;
     return stopped;
   }
 
  private:
   TWeak<TfrmExport> FDialog;
+  TLongWork* FOuter;
+  TExportBusy::TScope FBusy;
+  TWork FKind;
+  bool FStopAsked = false;
+  bool FCloseAsked = false;
 };
 
+bool TfrmExport::StopAsked() const {
+  return ModalResult() != mrNone || (FLongWork && FLongWork->StopAsked()) || Application().Terminated();
+}
+
+bool TfrmExport::Idle() const {
+  const IExportHost* host = Host();
+  return !FLongWork && !(host && host->RenderingPicture());
+}
+
 void TfrmExport::UpdatePreview() {
-  const TOutput output = WantedOutput();
+  IExportHost& host = NeedHost();
+  TExportView& view = View();
+  const TExportBusy::TScope busy(FBusy);
+  TExportView::TOutput output = WantedOutput();
   // What will be written, at a size the viewer shows whole: the output itself is rendered when the view or a save
   // needs its pixels.
-  const TvxPoint shown = PreviewSize(output.Width, output.Height);
-  MainForm()->RenderPicture(int32_t(shown.X), int32_t(shown.Y), *FPreview, output.Transparent);
-  FShownWidth = output.Width;
-  FShownHeight = output.Height;
-  FPreviewOf = output;
-  FPreviewOf.Card = FMain ? FMain->CardChanges() : 0;
-  // The output of other boxes goes, with its reduction: their memory serves the next render.
-  if (FOutput && !(FOutputOf == FPreviewOf)) FOutput.reset();
-  if (FReduced && !(FReducedOf == FPreviewOf)) FReduced.reset();
+  const TvxPoint shown = view.PreviewSize(output.Width, output.Height);
+  const TWeak<TfrmExport> self(this);
+  host.RenderPicture(int32_t(shown.X), int32_t(shown.Y), view.Preview(), output.Transparent);
+  if (!self || !Host()) return;
+  // A picture that reached the card meanwhile is the one rendered.
+  output.Card = Host()->CardChanges();
+  view.PreviewRendered(output);
   FOutputRefused = false;
   ShowView();
   RunPutOffLater();
 }
 
+void TfrmExport::ShowView() {
+  if (!View().Show() || FOutputRefused || FOutputIdle) return;
+  const TWeak<TfrmExport> self(this);
+  FOutputIdle = plat::ui::InstallIdle([self] {
+    if (TfrmExport* dialog = self.Get()) dialog->RenderOutputForView();
+    return false;
+  });
+}
+
 void TfrmExport::RunPutOffLater() {
-  // From the loop once the handler that ended the render is done, not from inside it.
+  // From the loop once the handler that ended the work is done, not from inside it.
   if (FPutOff.empty() || FPutOffIdle) return;
   const TWeak<TfrmExport> self(this);
   FPutOffIdle = plat::ui::InstallIdle([self] {
@@ -228,7 +259,7 @@ void TfrmExport::RunPutOffLater() {
 }
 
 bool TfrmExport::PutOffWhileBusy(TPutOff Action) {
-  if (!FSaving && !(FMain && FMain->RenderingPicture())) return false;
+  if (Idle()) return false;
   // A second press of the same button before the first has run asks for nothing more.
   if (FPutOff.empty() || FPutOff.back() != Action) FPutOff.push_back(Action);
   return true;
@@ -244,210 +275,14 @@ void TfrmExport::RunPutOff() {
       return;
     }
     // Still busy (a render the last one started): the rest waits for its end.
-    if (FSaving || (FMain && FMain->RenderingPicture())) return;
+    if (!Idle()) return;
     const TPutOff action = FPutOff.front();
     FPutOff.erase(FPutOff.begin());
-    if (action == TPutOff::Save) btnSaveClick(this);
-    if (action == TPutOff::Start && self) btnStartClick(this);
-  }
-}
-
-void TfrmExport::ScheduleUpdate() {
-  auto& busy = Need<TvxAniIndicator>("UpdateAni");
-  busy.SetVisible(true);
-  busy.SetEnabled(true);
-  Need<TTimer>("UpdateTimer").SetEnabled(true);
-}
-
-void TfrmExport::UpdateTimerTimer(TPersistent*) {
-  // A save or a batch under way renders and runs the event loop meanwhile: the preview waits for the next tick.
-  if (FSaving || FBatchRunning || (FMain && FMain->RenderingPicture())) return;
-  Need<TTimer>("UpdateTimer").SetEnabled(false);
-  UpdatePreview();
-  auto& busy = Need<TvxAniIndicator>("UpdateAni");
-  if (FRenderingOutput) return;
-  busy.SetEnabled(false);
-  busy.SetVisible(false);
-}
-
-bool TfrmExport::ViewNeedsOutput() const {
-  // More of the output's pixels across than the preview has: they are the output's own.
-  return FPreviewOf.Width > 0 && double(FZoom) * FPreviewOf.Width > double(FPreview->Width()) + 0.5;
-}
-
-bool TfrmExport::ViewShowsOutput() const {
-  return FOutput && Viewer().Bitmap().ConstBits() == FOutput->ConstBits() &&
-         Viewer().Bitmap().Width() == FOutput->Width() && Viewer().Bitmap().Height() == FOutput->Height();
-}
-
-void TfrmExport::ShowView() {
-  const TOutput& output = FPreviewOf;
-  if (output.Width < 1 || output.Height < 1 || FPreview->Width() < 1) return;
-  // Fitted, the view shows the preview as it was rendered to fit.
-  if (FFitView) FZoom = float(FPreview->Width()) / float(output.Width);
-  if (ViewNeedsOutput() && FOutput && FOutputOf == output && FZoom >= TvxImageViewer::ReducedBelow) {
-    ShowInViewer(*FOutput, FZoom);
-  } else if (ViewNeedsOutput() && FOutput && FOutputOf == output) {
-    const int32_t width = std::max(1, SaturatingRound<int32_t>(FZoom * float(output.Width)));
-    const int32_t height = std::max(1, SaturatingRound<int32_t>(FZoom * float(output.Height)));
-    if (FReduced && FReducedOf == output && FReduced->Width() == width && FReduced->Height() == height) {
-      ShowInViewer(*FReduced, FZoom * float(output.Width) / float(width));
-    } else {
-      ShowInViewer(*FPreview, FZoom * float(output.Width) / float(FPreview->Width()));
-      StartReduction(width, height);
-    }
-  } else {
-    ShowInViewer(*FPreview, FZoom * float(output.Width) / float(FPreview->Width()));
-    if (ViewNeedsOutput() && !FOutputRefused && !FOutputIdle) {
-      const TWeak<TfrmExport> self(this);
-      FOutputIdle = plat::ui::InstallIdle([self] {
-        if (TfrmExport* dialog = self.Get()) dialog->RenderOutputForView();
-        return false;
-      });
+    switch (action) {
+      case TPutOff::Save: btnSaveClick(this); break;
+      case TPutOff::Start: btnStartClick(this); break;
     }
   }
-  // The track bar and its figure say how large the output shows; the track stops at its ends, the figure does not.
-  FAdjustingZoom = true;
-  Need<TvxTrackBar>("trackScale").SetValue(FZoom * 100);
-  FAdjustingZoom = false;
-  if (auto* label = Component<TvxValueLabel>("ValueLabel1")) label->SetValue(std::round(FZoom * 100));
-}
-
-void TfrmExport::StartReduction(int32_t AWidth, int32_t AHeight) {
-  // One at a time: the one under way ends soon, and its timer starts the next the view asks for.
-  if (FReduction || !FOutput) return;
-  auto reduction = std::make_unique<TReduction>();
-  reduction->Source.Assign(FOutput.get());  // shares the output's pixels
-  reduction->Of = FOutputOf;
-  reduction->Width = AWidth;
-  reduction->Height = AHeight;
-  TReduction& r = *reduction;
-  try {
-    r.Worker = std::thread([&r] {
-      try {
-        ReduceBitmap(r.Source, r.Width, r.Height, *r.Result);
-      } catch (const std::exception&) {
-        r.Result.reset();  // no memory for it: the view keeps the preview
-      }
-      r.Done = true;
-    });
-  } catch (const std::system_error&) {
-    return;  // no thread to be had: the view keeps the preview
-  }
-  FReduction = std::move(reduction);
-  if (!FReductionTimer) {
-    FReductionTimer = new TvxTimer(this);
-    FReductionTimer->SetInterval(20);
-    FReductionTimer->SetOnTimer(this, &TfrmExport::ReductionTimerTimer);
-  }
-  FReductionTimer->SetEnabled(true);
-  auto& busy = Need<TvxAniIndicator>("UpdateAni");
-  busy.SetVisible(true);
-  busy.SetEnabled(true);
-}
-
-void TfrmExport::ReductionTimerTimer(TPersistent*) {
-  if (!FReduction || !FReduction->Done) return;
-  FReductionTimer->SetEnabled(false);
-  if (FReduction->Worker.joinable()) FReduction->Worker.join();
-  if (FReduction->Result) {
-    FReduced = std::move(FReduction->Result);
-    FReducedOf = FReduction->Of;
-  }
-  FReduction.reset();
-  if (!FSaving && !FRenderingOutput && !Need<TTimer>("UpdateTimer").Enabled()) {
-    auto& busy = Need<TvxAniIndicator>("UpdateAni");
-    busy.SetEnabled(false);
-    busy.SetVisible(false);
-  }
-  ShowView();
-}
-
-void TfrmExport::ShowInViewer(const TvxBitmap& APicture, float AScale) {
-  auto& viewer = Viewer();
-  const TvxBitmap& shown = viewer.Bitmap();
-  if (shown.ConstBits() == APicture.ConstBits() && shown.Width() == APicture.Width() &&
-      shown.Height() == APicture.Height()) {
-    viewer.SetBitmapScale(AScale);
-    return;
-  }
-  // The same place of the picture stays in the middle of the view as a picture of other pixels takes its place.
-  const auto middle = [&viewer] {
-    const TvxRect view = viewer.ViewportRect();
-    const TvxPoint at = viewer.ViewportPosition();
-    const TvxRect picture = viewer.PictureRect();
-    const auto share = [](float Middle, float Low, float Size) {
-      return Size > 0 ? std::clamp((Middle - Low) / Size, 0.0f, 1.0f) : 0.5f;
-    };
-    return TvxPoint{share(at.X + RectWidth(view) / 2, picture.Left, RectWidth(picture)),
-                    share(at.Y + RectHeight(view) / 2, picture.Top, RectHeight(picture))};
-  };
-  const TvxPoint kept = middle();
-  viewer.SetBitmap(APicture);  // shares its pixels
-  viewer.SetBitmapScale(AScale);
-  const TvxRect view = viewer.ViewportRect();
-  const TvxRect picture = viewer.PictureRect();
-  viewer.ScrollTo(picture.Left + kept.X * RectWidth(picture) - RectWidth(view) / 2,
-                  picture.Top + kept.Y * RectHeight(picture) - RectHeight(view) / 2);
-}
-
-void TfrmExport::RenderOutputForView() {
-  FOutputIdle = 0;
-  const TOutput output = WantedOutput();
-  // A preview of other boxes is due first, and shows the view again; so does whatever renders now, when it ends.
-  if (ModalResult() != mrNone || !(output == FPreviewOf) || Need<TTimer>("UpdateTimer").Enabled() || FSaving ||
-      FBatchRunning || FRenderingOutput || (FMain && FMain->RenderingPicture()) || !ViewNeedsOutput())
-    return;
-  if (!FOutput || !(FOutputOf == output)) {
-    auto& busy = Need<TvxAniIndicator>("UpdateAni");
-    busy.SetVisible(true);
-    busy.SetEnabled(true);
-    const TWeak<TfrmExport> self(this);
-    TLongWork work(*this);
-    FRenderingOutput = true;
-    bool made = false;
-    try {
-      // Ended early too once the view needs it no more (Best Fit pressed meanwhile) or the boxes changed.
-      made = RenderOutput(output, [&] { return StopAsked() || !ViewNeedsOutput() || !(WantedOutput() == output); });
-    } catch (...) {
-      if (self) FRenderingOutput = false;
-      throw;
-    }
-    if (!self) return;
-    FRenderingOutput = false;
-    if (work.Closing()) return;
-    if (work.Stopped()) FOutputRefused = true;
-    if (!Need<TTimer>("UpdateTimer").Enabled()) {
-      busy.SetEnabled(false);
-      busy.SetVisible(false);
-    }
-    if (!made) {
-      RunPutOffLater();
-      return;
-    }
-  }
-  ShowView();
-  RunPutOffLater();
-}
-
-bool TfrmExport::RenderOutput(const TOutput& AOutput, const std::function<bool()>& AStop) {
-  TfrmMain& main = *MainForm();
-  const TWeak<TfrmExport> self(this);
-  const TWeak<TfrmMain> mainAlive(&main);
-  auto picture = std::make_unique<TvxBitmap>(1, 1);
-  const bool rendered = main.RenderPictureAnew(AOutput.Width, AOutput.Height, *picture, AOutput.Transparent, AStop);
-  // A large render leaves a target as large, which the preview does not need.
-  if (mainAlive) main.ReleaseRenderTarget();
-  if (!self || !rendered || !mainAlive) return false;
-  FOutput = std::move(picture);
-  FOutputOf = AOutput;
-  // A picture that reached the card meanwhile is the one rendered.
-  FOutputOf.Card = main.CardChanges();
-  return true;
-}
-
-bool TfrmExport::StopAsked() const {
-  return ModalResult() != mrNone || FStopAsked || Application().Terminated();
 }
 
 void TfrmExport::ShowStatus(const std::u16string& Text) {
@@ -458,12 +293,73 @@ void TfrmExport::ShowStatus(const std::u16string& Text) {
 
 void TfrmExport::HideStatus() { Need<TvxLabel>("labelStatus").SetVisible(false); }
 
+void TfrmExport::ScheduleUpdate() {
+  if (!FPending) FPending = std::make_unique<TExportBusy::TScope>(FBusy);
+  Need<TTimer>("UpdateTimer").SetEnabled(true);
+}
+
+void TfrmExport::UpdateTimerTimer(TPersistent*) {
+  // A save or a batch under way renders and runs the event loop meanwhile: the preview waits for the next tick.
+  if (!Idle()) return;
+  Need<TTimer>("UpdateTimer").SetEnabled(false);
+  const TWeak<TfrmExport> self(this);
+  UpdatePreview();
+  if (self) FPending.reset();
+}
+
+void TfrmExport::RenderOutputForView() {
+  FOutputIdle = 0;
+  TExportView& view = View();
+  const TExportView::TOutput output = WantedOutput();
+  // A preview of other boxes is due first, and shows the view again; so does whatever renders now, when it ends.
+  if (ModalResult() != mrNone || !(output == view.PreviewOf()) || Need<TTimer>("UpdateTimer").Enabled() || !Idle() ||
+      !view.NeedsOutput())
+    return;
+  if (!view.Output(output)) {
+    const TWeak<TfrmExport> self(this);
+    bool made = false, stopped = false;
+    {
+      TLongWork work(*this, TWork::ViewOutput);
+      // Ended early too once the view needs it no more (Best Fit pressed meanwhile) or the boxes changed.
+      made = RenderOutput(output, [&] {
+               return StopAsked() || !self || !View().NeedsOutput() || !(WantedOutput() == output);
+             }) != nullptr;
+      if (!self || work.Closing()) return;
+      stopped = work.Stopped();
+    }
+    if (stopped) FOutputRefused = true;
+    if (!made) {
+      RunPutOffLater();
+      return;
+    }
+  }
+  ShowView();
+  RunPutOffLater();
+}
+
+const TvxBitmap* TfrmExport::RenderOutput(const TExportView::TOutput& AOutput, const std::function<bool()>& AStop) {
+  IExportHost& host = NeedHost();
+  const TWeak<TfrmExport> self(this);
+  auto picture = std::make_unique<TvxBitmap>(1, 1);
+  const bool rendered = host.RenderPictureAnew(AOutput.Width, AOutput.Height, *picture, AOutput.Transparent, AStop);
+  if (!self || !Host()) return nullptr;
+  // A large render leaves a target as large, which the preview does not need.
+  Host()->ReleaseRenderTarget();
+  if (!rendered) return nullptr;
+  // A picture that reached the card meanwhile is the one rendered.
+  TExportView::TOutput of = AOutput;
+  of.Card = Host()->CardChanges();
+  const TvxBitmap* output = picture.get();
+  View().SetOutput(std::move(picture), of);
+  return output;
+}
 
 void TfrmExport::KeepProportion(bool FromWidth) {
   // The proportion of the size last rendered, which the preview shows reduced; before any render, the viewer's.
   const TvxBitmap& viewed = Viewer().Bitmap();
-  const int32_t shownWidth = FShownWidth > 0 ? FShownWidth : viewed.Width();
-  const int32_t shownHeight = FShownWidth > 0 ? FShownHeight : viewed.Height();
+  const TExportView::TOutput& previewed = View().PreviewOf();
+  const int32_t shownWidth = previewed.Width > 0 ? previewed.Width : viewed.Width();
+  const int32_t shownHeight = previewed.Width > 0 ? previewed.Height : viewed.Height();
   if (shownWidth <= 0 || shownHeight <= 0) return;
   auto& width = Need<TvxCompoundNumberBox>("numberWidth");
   auto& height = Need<TvxCompoundNumberBox>("numberHeight");
@@ -509,23 +405,22 @@ void TfrmExport::popupExtChange(TPersistent*) {
   if (!png) transparent.SetIsChecked(false);
 }
 
-
 void TfrmExport::trackScaleChange(TPersistent*) {
-  if (FAdjustingZoom) return;
-  FZoom = Need<TvxTrackBar>("trackScale").Value() / 100;
-  FFitView = false;
+  // Nothing to zoom while the layout is still being read.
+  if (!FView || FView->SettingTrack()) return;
+  TExportView& view = *FView;
+  view.SetZoom(Need<TvxTrackBar>("trackScale").Value() / 100);
   FOutputRefused = false;
   ShowView();
 }
 
 void TfrmExport::btnFitClick(TPersistent*) {
-  FFitView = true;
+  View().Fit();
   ShowView();
 }
 
 void TfrmExport::btnOriginalClick(TPersistent*) {
-  FZoom = 1;
-  FFitView = false;
+  View().SetZoom(1);
   FOutputRefused = false;
   ShowView();
 }
@@ -550,8 +445,7 @@ void TfrmExport::btnSaveClick(TPersistent*) {
   // A name that cannot be looked up is not asked about: the write fails and says so.
   std::error_code lookup;
   if (written != chosen && NameTaken(written, lookup) &&
-      MessageDlg("A file named \u201C" + FileNamePart(written) +
-                     "\u201D already exists. Do you want to replace it?",
+      MessageDlg("A file named \u201C" + FileNamePart(written) + "\u201D already exists. Do you want to replace it?",
                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
     return;
   // A render or a save began while the chooser was open: this one waits for it.
@@ -561,56 +455,47 @@ void TfrmExport::btnSaveClick(TPersistent*) {
 }
 
 TfrmExport::TSaved TfrmExport::RenderAndSave(const std::string& Name) {
-  if (FSaving) return TSaved::Failed;
+  if (FLongWork) return TSaved::Failed;
   // The sizes and the transparency as the boxes hold them now, whatever the preview shows yet.
-  const TOutput output = WantedOutput();
-  auto& busy = Need<TvxAniIndicator>("UpdateAni");
-  const bool busyShown = busy.Visible();
-  busy.SetVisible(true);
-  busy.SetEnabled(true);
+  const TExportView::TOutput output = WantedOutput();
   const TWeak<TfrmExport> self(this);
-  TLongWork work(*this);
-  // The render and the write run the event loop while they take long: nothing else saves meanwhile, and no preview
-  // replaces the picture. After a second the status line says what is being written.
-  FSaving = true;
-  const auto start = std::chrono::steady_clock::now();
-  bool said = false;
-  const std::u16string saying = Wide("Saving " + FileNamePart(Name) + ", Esc stops");
-  const auto stop = [&] {
-    if (!self) return true;
-    if (!said && std::chrono::steady_clock::now() - start >= SayingAfter) {
-      said = true;
-      ShowStatus(saying);
-    }
-    return StopAsked();
-  };
+  const std::string fileName = FileNamePart(Name);
   TSaved saved = TSaved::Failed;
-  try {
-    const bool have = (FOutput && FOutputOf == output) || RenderOutput(output, stop);
-    if (have && self) {
+  bool closing = false, said = false;
+  {
+    // The render and the write run the event loop while they take long: nothing else saves meanwhile, and no
+    // preview replaces the picture.
+    TLongWork work(*this, TWork::Save);
+    // After a second the status line says what is being written.
+    auto* saying = new TTimer(this);
+    const TFreeAtScopeEnd<TTimer> freeSaying(saying);
+    saying->SetEnabled(false);
+    saying->SetInterval(SayingAfterMs);
+    TNotifyEvent say;
+    say = [this, saying, fileName, &said](TPersistent*) {
+      saying->SetEnabled(false);
+      said = true;
+      ShowStatus(Wide("Saving " + fileName + ", Esc stops"));
+    };
+    saying->SetOnTimer(say);
+    saying->SetEnabled(true);
+    const auto stop = [&] { return !self || StopAsked(); };
+    const TvxBitmap* picture = View().Output(output);
+    if (!picture) picture = RenderOutput(output, stop);
+    if (picture && self) {
       // Shares the output's pixels: the view may show another picture meanwhile, the writer keeps these.
-      TPictureWrite write(Name, *FOutput);
+      TPictureWrite write(Name, *picture);
       saved = write.Finish(stop) ? TSaved::Written : TSaved::Failed;
     }
-  } catch (...) {
-    if (self) {
-      FSaving = false;
-      HideStatus();
-    }
-    throw;
+    if (!self) return saved;
+    closing = work.Closing();
+    if (saved != TSaved::Written && !closing && work.Stopped()) saved = TSaved::Stopped;
   }
-  if (!self) return saved;
-  FSaving = false;
-  if (saved != TSaved::Written && !work.Closing() && work.Stopped()) saved = TSaved::Stopped;
   if (saved == TSaved::Stopped)
-    ShowStatus(Wide("Stopped: " + FileNamePart(Name) + " was not written."));
+    ShowStatus(Wide("Stopped: " + fileName + " was not written."));
   else if (said)
     HideStatus();
-  if (!busyShown && !Need<TTimer>("UpdateTimer").Enabled()) {
-    busy.SetEnabled(false);
-    busy.SetVisible(false);
-  }
-  if (work.Closing()) return saved == TSaved::Written ? saved : TSaved::Stopped;
+  if (closing) return saved == TSaved::Written ? saved : TSaved::Stopped;
   // The view may show the output now that there is one.
   ShowView();
   RunPutOffLater();
@@ -622,7 +507,7 @@ void TfrmExport::SetOptionsShown(bool Value) {
 }
 
 void TfrmExport::btnBatchClick(TPersistent*) {
-  if (FSaving) return;
+  if (FLongWork && FLongWork->Kind() == TWork::Save) return;
   auto& options = Need<TvxVisualObject>("layoutOptions");
   auto& root = Need<TvxVisualObject>("Root1");
   const float toolBarHeight = Need<TvxVisualObject>("ToolBar1").Height();
@@ -637,8 +522,8 @@ void TfrmExport::btnBatchClick(TPersistent*) {
 
 void TfrmExport::btnCancelClick(TPersistent*) {
   // During a batch "Close" stops it after the picture in hand, as Esc does; the panel stays, saying how far it went.
-  if (FBatchRunning) {
-    FStopAsked = true;
+  if (FLongWork && FLongWork->Kind() == TWork::Batch) {
+    FLongWork->AskStop();
     return;
   }
   auto& options = Need<TvxVisualObject>("layoutOptions");
@@ -659,95 +544,43 @@ void TfrmExport::btnSelectDestClick(TPersistent*) {
   Need<TvxTextBox>("textDestFolder").SetText(Wide(folder));
 }
 
-// What a batch works from (the settings and the list as they are when it starts: the list may change while it
-// runs, and no file may then hold another picture) and how far it has come.
-struct TfrmExport::TBatch {
-  bool ToFolder = false;
-  bool ByIndex = false;
-  bool ByName = false;
-  std::string Dest, Prefix, Suffix, Extension, Pattern;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  bool Transparent = false;
-  struct TSource {
-    TWeak<TvxListBoxItem> Item;
-    std::string Path;
-    std::string Crop;
-  };
-  std::vector<TSource> Sources;
-  TWeak<TvxListBoxItem> SelectedBefore;
-  TWeak<TvxImageListBox> List;
-  TWeak<TfrmMain> Main;
-  // Folders that take no file fail every picture bound for them: those are not rendered, and the first such folder
-  // is named with the system's reason. The last folder that took one is not probed again.
-  std::set<std::string> Refused;
-  std::string RefusedFolder, Refusal, Writable;
-  std::string FirstFailed;
-  int Done = 0;
-  // A picture is written while the next is shown and rendered; at most one is being written, and its outcome is
-  // taken before anything else of the batch can fail or end it, so failures are met in the list's order.
-  struct TPending {
-    std::unique_ptr<TPictureWrite> Write;
-    std::string Name;
-    int Index = -1;
-  } Pending;
-
-  int Total() const { return int(Sources.size()); }
-  bool Refuses(const std::string& Folder) {
-    if (Refused.count(Folder)) return true;
-    if (Folder == Writable) return false;
-    const std::string why = FolderProblem(Folder);
-    if (why.empty()) {
-      Writable = Folder;
-      return false;
-    }
-    Refused.insert(Folder);
-    if (RefusedFolder.empty()) {
-      RefusedFolder = Folder.empty() ? "." : Folder;
-      Refusal = why;
-    }
-    return true;
-  }
-};
-
-bool TfrmExport::BatchSettingsMissing(bool ToFolder, const std::string& Dest, bool ByName, const std::string& Prefix,
-                                      const std::string& Suffix) {
-  if (ToFolder && Dest.empty()) {
-    MessageDlg("Please select destination folder.", mtInformation, TMsgDlgButtons{mbOK});
-    return true;
-  }
-  if (!ToFolder && Prefix.empty() && Suffix.empty() && ByName) {
-    MessageDlg("Please type prefix or suffix.", mtInformation, TMsgDlgButtons{mbOK});
-    return true;
-  }
-  return false;
-}
-
 void TfrmExport::btnStartClick(TPersistent*) {
-  if (FBatchRunning || PutOffWhileBusy(TPutOff::Start)) return;
-  TBatch batch;
-  batch.ToFolder = CheckedOf(Need<TComponent>("checkDestFolder"));
-  batch.Dest = Utf8(Need<TvxTextBox>("textDestFolder").Text());
-  batch.Prefix = Utf8(Need<TvxCompoundTextBox>("textPrefix").GetData().AsWideString());
-  batch.Suffix = Utf8(Need<TvxCompoundTextBox>("textSuffix").GetData().AsWideString());
-  batch.ByIndex = CheckedOf(Need<TComponent>("autoRenameIndex"));
-  batch.ByName = CheckedOf(Need<TComponent>("autoRenameOriginal"));
-  if (BatchSettingsMissing(batch.ToFolder, batch.Dest, batch.ByName, batch.Prefix, batch.Suffix)) return;
-  TfrmMain& main = *MainForm();
-  auto* list = main.Component<TvxImageListBox>("ImageList");
-  batch.Extension = BatchExtension(Utf8(Need<TvxPopupBox>("listFormat").Text()));
-  batch.Pattern = Utf8(Need<TvxPopupBox>("dateFormat").Text());
-  const TOutput output = WantedOutput();
-  batch.Width = output.Width;
-  batch.Height = output.Height;
-  batch.Transparent = output.Transparent;
-  for (int i = 0; list && i < list->Count(); ++i)
-    if (TvxListBoxItem* item = list->ItemByIndex(i))
-      batch.Sources.push_back({TWeak<TvxListBoxItem>(item), item->TagString(), item->BindingName()});
-  batch.SelectedBefore.Reset(list ? list->Selected() : nullptr);
-  batch.List.Reset(list);
-  batch.Main.Reset(&main);
-  if (!batch.Dest.empty() && batch.Dest.back() != '/') batch.Dest += '/';
+  if (FLongWork && FLongWork->Kind() == TWork::Batch) return;
+  if (PutOffWhileBusy(TPutOff::Start)) return;
+  TExportBatch::TSettings settings;
+  settings.ToFolder = CheckedOf(Need<TComponent>("checkDestFolder"));
+  settings.Dest = Utf8(Need<TvxTextBox>("textDestFolder").Text());
+  settings.Prefix = Utf8(Need<TvxCompoundTextBox>("textPrefix").GetData().AsWideString());
+  settings.Suffix = Utf8(Need<TvxCompoundTextBox>("textSuffix").GetData().AsWideString());
+  settings.ByIndex = CheckedOf(Need<TComponent>("autoRenameIndex"));
+  settings.ByName = CheckedOf(Need<TComponent>("autoRenameOriginal"));
+  if (settings.ToFolder && settings.Dest.empty()) {
+    MessageDlg("Please select destination folder.", mtInformation, TMsgDlgButtons{mbOK});
+    return;
+  }
+  if (!settings.ToFolder && settings.Prefix.empty() && settings.Suffix.empty() && settings.ByName) {
+    MessageDlg("Please type prefix or suffix.", mtInformation, TMsgDlgButtons{mbOK});
+    return;
+  }
+  NeedHost();
+  settings.Extension = BatchExtension(Utf8(Need<TvxPopupBox>("listFormat").Text()));
+  settings.Pattern = Utf8(Need<TvxPopupBox>("dateFormat").Text());
+  const TExportView::TOutput output = WantedOutput();
+  settings.Width = output.Width;
+  settings.Height = output.Height;
+  settings.Transparent = output.Transparent;
+  if (!settings.Dest.empty() && settings.Dest.back() != '/') settings.Dest += '/';
+  const TWeak<TfrmExport> self(this);
+  TExportBatch::TDialog dialog;
+  dialog.Host = [self] { return self ? self->Host() : nullptr; };
+  dialog.Alive = [self] { return bool(self); };
+  dialog.StopAsked = [self] { return !self || self->StopAsked(); };
+  dialog.Progress = [self](const std::string& FileName, int Number, int Total) {
+    if (!self) return;
+    self->ShowStatus(self->ProgressText(FileName, Number, Total));
+    Application().ProcessMessages();
+  };
+  TExportBatch batch(std::move(settings), std::move(dialog));
 
   // The panel's settings and everything behind it rest while the batch runs; its "Close" stops the batch.
   std::vector<std::pair<TvxVisualObject*, bool>> resting;
@@ -756,151 +589,43 @@ void TfrmExport::btnStartClick(TPersistent*) {
     resting.emplace_back(&control, control.Enabled());
     control.SetEnabled(false);
   }
-  auto& busy = Need<TvxAniIndicator>("UpdateAni");
-  busy.SetVisible(true);
-  busy.SetEnabled(true);
-  Need<TvxLabel>("labelStatus").SetVisible(true);
-  FBatchRunning = true;
-  FBatchFailures = 0;
-  FBatchWritten = 0;
-  const TWeak<TfrmExport> self(this);
-  TLongWork work(*this);
-  for (int i = 0; i < batch.Total() && self && batch.List && batch.Main && !StopAsked(); ++i)
-    if (!BatchPicture(batch, i)) break;
-  if (self) SettleBatchWrite(batch);
-  if (!self) return;
-  for (const auto& [control, enabled] : resting) control->SetEnabled(enabled);
-  FBatchRunning = false;
-  const bool closing = work.Closing();
-  const bool stopped = work.Stopped();
+  bool closing = false, stopped = false;
+  {
+    TLongWork work(*this, TWork::Batch);
+    batch.Run();
+    if (!self) return;
+    for (const auto& [control, enabled] : resting) control->SetEnabled(enabled);
+    closing = work.Closing();
+    stopped = work.Stopped();
+  }
   EndBatch(batch, closing, stopped);
 }
 
-std::string TfrmExport::BatchFileName(TBatch& Batch, int Index, std::error_code& Lookup) {
-  const std::string& path = Batch.Sources[size_t(Index)].Path;
-  std::string base;
-  if (Batch.ByName) {
-    base = RemoveExtension(FileNamePart(path));
-  } else if (Batch.ByIndex) {
-    base = std::to_string(Index);
-  } else {
-    std::tm time{};
-    if (LocalModificationTime(path, time)) base = SanitizeFileName(FormatDateTime(Batch.Pattern, time));
-  }
-  const std::string wanted = Batch.Dest + Batch.Prefix + base + Batch.Suffix + Batch.Extension;
-  std::string name = UniqueFileName(wanted, Lookup);
-  // The picture being written has no file of its name yet: a name that comes out the same waits for it.
-  if (!Lookup && Batch.Pending.Write && name == Batch.Pending.Name) {
-    if (SettleBatchWrite(Batch)) return {};
-    name = UniqueFileName(wanted, Lookup);
-  }
-  return Lookup ? wanted : name;
-}
-
-bool TfrmExport::BatchPicture(TBatch& Batch, int Index) {
-  const TBatch::TSource& source = Batch.Sources[size_t(Index)];
-  Batch.Done = Index;
-  const std::string& path = source.Path;
-  if (!Batch.ToFolder) Batch.Dest = FolderPart(path);
-  // Into one folder, no later picture escapes a refusal.
-  if (Batch.Refuses(Batch.Dest)) {
-    if (SettleBatchWrite(Batch)) return false;
-    FBatchFailures += Batch.ToFolder ? Batch.Total() - Index : 1;
-    return !Batch.ToFolder;
-  }
-  std::error_code lookup;
-  const std::string name = BatchFileName(Batch, Index, lookup);
-  if (name.empty()) return false;  // the batch ended on the write it waited for
-  if (lookup) return !(SettleBatchWrite(Batch) || BatchFailed(Batch, name, Index));
+void TfrmExport::EndBatch(TExportBatch& Batch, bool Closing, bool Stopped) {
   const TWeak<TfrmExport> self(this);
-  Need<TvxLabel>("labelStatus").SetText(ProgressText(FileNamePart(name), Index + 1, Batch.Total()));
-  Application().ProcessMessages();
-  if (!self || !Batch.List || !Batch.Main || StopAsked()) return false;
-  TfrmMain& main = *Batch.Main.Get();
-  // A picture that left the list is not exported: nothing shows it any more.
-  const int at = source.Item ? Batch.List->IndexOf(source.Item.Get()) : -1;
-  if (at < 0) return !(SettleBatchWrite(Batch) || BatchFailed(Batch, path, Index));
-  Batch.List->SetItemIndex(at);
-  Application().ProcessMessages();
-  if (!self || !Batch.List || !Batch.Main) return false;
-  // The card takes the picture once it is decoded, off the main thread: rendering before would export the last.
-  main.WaitForPictures(PictureWaitMs);
-  if (!self || !Batch.List || !Batch.Main || StopAsked()) return false;
-  // The next picture is decoded while this one renders.
-  if (Index + 1 < Batch.Total())
-    main.PrefetchPicture(Batch.Sources[size_t(Index) + 1].Path, Batch.Sources[size_t(Index) + 1].Crop);
-  // The card shows the source's picture, as it did when its render started. (Its crop is the item's own: a crop
-  // window shown for it gives an uncropped picture its whole area as crop, and a crop made there shows on the card.)
-  const auto shows = [&] {
-    return Batch.List && source.Item && Batch.List->Selected() == source.Item.Get() &&
-           main.CardPicture().FileName == source.Path;
-  };
-  // Each picture is rendered anew: one with nothing visible must not carry the previous picture's pixels.
-  auto picture = std::make_unique<TvxBitmap>(1, 1);
-  const uint64_t changes = main.CardChanges();
-  const bool rendered = shows() && main.RenderPictureAnew(Batch.Width, Batch.Height, *picture, Batch.Transparent);
-  if (SettleBatchWrite(Batch) || !self || !Batch.Main) return false;
-  // The list changed under the render (the card shows another picture, or none): that file is not written.
-  if (!rendered || changes != main.CardChanges() || !shows()) return !BatchFailed(Batch, name, Index);
-  Batch.Pending.Write = std::make_unique<TPictureWrite>(name, *picture);
-  Batch.Pending.Name = name;
-  Batch.Pending.Index = Index;
-  Batch.Done = Index + 1;
-  return true;
-}
-
-bool TfrmExport::SettleBatchWrite(TBatch& Batch) {
-  if (!Batch.Pending.Write) return false;
-  const TWeak<TfrmExport> self(this);
-  const bool written = Batch.Pending.Write->Finish();
-  Batch.Pending.Write.reset();
-  if (written && self) ++FBatchWritten;
-  return !written && BatchFailed(Batch, Batch.Pending.Name, Batch.Pending.Index);
-}
-
-bool TfrmExport::BatchFailed(TBatch& Batch, const std::string& Name, int Index) {
-  if (FBatchFailures++ == 0) Batch.FirstFailed = Name;
-  // The folder may have failed meanwhile (removed, made read-only, filled up); into one folder, no later picture
-  // escapes that.
-  Batch.Writable.clear();
-  if (Batch.Refuses(Batch.Dest) && Batch.ToFolder) {
-    FBatchFailures += Batch.Total() - Index - 1;
-    return true;
-  }
-  return false;
-}
-
-void TfrmExport::EndBatch(TBatch& Batch, bool Closing, bool Stopped) {
-  const TWeak<TfrmExport> self(this);
-  auto& status = Need<TvxLabel>("labelStatus");
   // The picture chosen before the batch is shown again.
-  if (Batch.List && Batch.SelectedBefore) {
-    const int index = Batch.List->IndexOf(Batch.SelectedBefore.Get());
-    if (index >= 0 && index != Batch.List->ItemIndex()) Batch.List->SetItemIndex(index);
-  }
+  Batch.RestoreSelection();
   if (!self) return;
   std::string refusedText;
-  if (!Batch.RefusedFolder.empty()) {
-    std::string folder = Batch.RefusedFolder;
+  if (!Batch.RefusedFolder().empty()) {
+    std::string folder = Batch.RefusedFolder();
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    refusedText = "The pictures cannot be saved in the folder \u201C" + folder + "\u201D: " + Batch.Refusal + ".";
+    refusedText = "The pictures cannot be saved in the folder \u201C" + folder + "\u201D: " + Batch.Refusal() + ".";
     // The status line holds the whole text where it fits, the reason always.
+    auto& status = Need<TvxLabel>("labelStatus");
     const std::u16string whole = Wide(refusedText);
-    status.SetText(GetLineWidth(status.Font(), whole) <= status.Width()
-                       ? whole
-                       : Wide("The folder cannot be written: " + Batch.Refusal + "."));
-  } else if (FBatchFailures > 0) {
-    status.SetText(Wide(std::to_string(FBatchFailures) + (FBatchFailures == 1 ? " image" : " images") +
-                        " could not be written, the first: " + Batch.FirstFailed));
+    ShowStatus(GetLineWidth(status.Font(), whole) <= status.Width()
+                   ? whole
+                   : Wide("The folder cannot be written: " + Batch.Refusal() + "."));
+  } else if (Batch.Failures() > 0) {
+    ShowStatus(Wide(std::to_string(Batch.Failures()) + (Batch.Failures() == 1 ? " image" : " images") +
+                    " could not be written, the first: " + Batch.FirstFailed()));
   } else if (Stopped) {
-    status.SetText(Wide("Stopped after " + std::to_string(Batch.Done) + " of " + std::to_string(Batch.Total()) +
-                        (Batch.Total() == 1 ? " picture." : " pictures.")));
+    ShowStatus(Wide("Stopped after " + std::to_string(Batch.Done()) + " of " + std::to_string(Batch.Total()) +
+                    (Batch.Total() == 1 ? " picture." : " pictures.")));
   } else {
-    status.SetVisible(false);
+    HideStatus();
   }
-  auto& busy = Need<TvxAniIndicator>("UpdateAni");
-  busy.SetEnabled(false);
-  busy.SetVisible(false);
   if (Closing) return;
   if (!refusedText.empty()) {
     MessageDlg(refusedText, mtError, TMsgDlgButtons{mbOK});

@@ -2,31 +2,33 @@
 // The export dialog: the decorated card rendered at a chosen pixel size in a viewer, re-rendered half a second
 // after the size or the transparency changes, saved to one file, or rendered and saved for every picture of the
 // list with names made from a pattern. Made for each use, shown modally over the main window and freed.
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "ExportBusy.h"
+#include "ExportHost.h"
 #include "ExportNames.h"
+#include "ExportView.h"
 #include "classlib/Memory.h"
 #include "classlib/classlib.h"
-#include "foundation/Geometry.h"
 #include "scene/Form.h"
 
-class TfrmMain;
+class TExportBatch;
+class TTimer;
 class TvxBitmap;
 class TvxImageViewer;
-class TvxTimer;
 
 class TfrmExport : public TForm {
   DECLARE_CLASS(TfrmExport, TForm)
   static void DescribeClass(TClassBuilder<TfrmExport>& c);
 
  public:
-  // AOwner is the main window, whose picture list, style and renderer the dialog uses.
+  // AOwner is the window whose card the dialog exports (the main window), and its host.
   explicit TfrmExport(TComponent* AOwner);
+  // AHost is the window whose card the dialog exports; a host that is a component is no longer asked once it goes.
+  TfrmExport(TComponent* AOwner, IExportHost& AHost);
 
   void FormCreate(TPersistent* Sender);
   // Renders at the size the viewer shows the boxes' size at (the output itself is rendered when the view or a
@@ -50,15 +52,6 @@ class TfrmExport : public TForm {
   void btnStartClick(TPersistent* Sender);
 
   TvxImageViewer& Viewer() const;
-  // The view's scale of the output's own pixels (1 at "1:1"), whatever picture the viewer holds for it.
-  float Zoom() const { return FZoom; }
-  // The viewer holds the output itself, not the picture rendered at the viewer's size.
-  bool ViewShowsOutput() const;
-  // While a batch runs; a close asked for meanwhile stops it after the picture in hand.
-  bool BatchRunning() const { return FBatchRunning; }
-  // The batch's last outcome: how many pictures could not be written, and the first of them.
-  int BatchFailures() const { return FBatchFailures; }
-  int BatchWritten() const { return FBatchWritten; }
 
  protected:
   ~TfrmExport() override;
@@ -70,67 +63,44 @@ class TfrmExport : public TForm {
     MissingComponent(Name);
   }
   [[noreturn]] static void MissingComponent(std::string_view Name);
-  TfrmMain* MainForm() const;
-  int PictureCount() const;
+  // The host while it is there; NeedHost raises an error when it has gone.
+  IExportHost* Host() const;
+  IExportHost& NeedHost() const;
+  TExportView& View();
+  void ShowView();
   // Sets the other size box from one box by the shown bitmap's proportions; nothing while it has no area.
   void KeepProportion(bool FromWidth);
   void SetOptionsShown(bool Value);
+  void ShowBusy(bool Value);
+  TExportView::TOutput WantedOutput() const;
 
-  // The picture the boxes ask for, of the card the main window shows: a render of another is not this one's.
-  struct TOutput {
-    int32_t Width = 0;
-    int32_t Height = 0;
-    bool Transparent = false;
-    uint64_t Card = 0;
-    bool operator==(const TOutput&) const = default;
-  };
-  TOutput WantedOutput() const;
-  // The size the preview of an AWidth x AHeight picture is rendered at: fitted into the viewer, never larger.
-  TvxPoint PreviewSize(int32_t AWidth, int32_t AHeight);
-  // Shows the output at FZoom: from the preview while it has the pixels that needs, else from the output itself,
-  // which is rendered for it first when there is none of it yet.
-  void ShowView();
-  // The view's zoom asks for more pixels than the preview has.
-  bool ViewNeedsOutput() const;
-  void ShowInViewer(const TvxBitmap& APicture, float AScale);
-  // The output rendered whole for the view, from the loop once the handler that asked is done.
-  void RenderOutputForView();
-  // The output averaged down to a zoom the viewer would average it to in one step of its paint: made on a worker,
-  // the loop running, and kept for that zoom.
-  struct TReduction;
-  void StartReduction(int32_t AWidth, int32_t AHeight);
-  void ReductionTimerTimer(TPersistent* Sender);
-  // Renders the output itself and keeps it, for the view and for Save: what 1:1 shows is what Save writes. False
-  // when AStop ended the render, or another render was under way.
-  bool RenderOutput(const TOutput& AOutput, const std::function<bool()>& AStop);
-
-  // What a long piece of work (a render the view asked for, a save, a batch) is told meanwhile: Esc stops it and
-  // the dialog stays; a close asked for from the title bar or the main window stops it and then closes.
+  // The long pieces of work, one at a time: each runs the event loop while it takes long.
+  enum class TWork { ViewOutput, Save, Batch };
+  // What a long piece of work is told meanwhile: Esc stops it and the dialog stays; a close asked for from the
+  // title bar or the main window stops it and then closes. The busy indicator shows while it runs.
   class TLongWork;
   bool StopAsked() const;
-  enum class TSaved { Written, Failed, Stopped };
-  // Renders the output (unless the view has it already) with the busy indicator showing and writes it; after a
-  // second the status line says what is written, and Esc stops it, writing nothing.
-  TSaved RenderAndSave(const std::string& Name);
-  void ShowStatus(const std::u16string& Text);
-  void HideStatus();
+  // Nothing runs that a render or a save started now would have to wait for.
+  bool Idle() const;
 
-  // The batch (btnStartClick) in its steps.
-  struct TBatch;
-  bool BatchSettingsMissing(bool ToFolder, const std::string& Dest, bool ByName, const std::string& Prefix,
-                            const std::string& Suffix);
-  std::string BatchFileName(TBatch& Batch, int Index, std::error_code& Lookup);
-  // Shows, renders and hands to a writer the Index-th picture; false when the batch ends there.
-  bool BatchPicture(TBatch& Batch, int Index);
-  // Takes the outcome of the picture being written; true when the batch ends on its failure.
-  bool SettleBatchWrite(TBatch& Batch);
-  // Counts a picture that cannot be written; true when the batch ends there (its folder takes no file).
-  bool BatchFailed(TBatch& Batch, const std::string& Name, int Index);
-  void EndBatch(TBatch& Batch, bool Closing, bool Stopped);
+  // The output rendered whole for the view, from the loop once the handler that asked is done.
+  void RenderOutputForView();
+  // Renders the output itself and keeps it, for the view and for Save: what 1:1 shows is what Save writes. Nil
+  // when AStop ended the render, or another render was under way.
+  const TvxBitmap* RenderOutput(const TExportView::TOutput& AOutput, const std::function<bool()>& AStop);
+  enum class TSaved { Written, Failed, Stopped };
+  // Renders the output (unless the view has it already) and writes it; after a second the status line says what is
+  // written, and Esc stops it, writing nothing.
+  TSaved RenderAndSave(const std::string& Name);
+  // The batch's end: what it came to on the status line, the picture chosen before shown again.
+  void EndBatch(TExportBatch& Batch, bool Closing, bool Stopped);
   // The status line while the batch writes the Number-th of Total pictures to FileName.
   std::u16string ProgressText(const std::string& FileName, int Number, int Total);
 
-  // Save and Start pressed while a render runs (from the loop the render runs) wait for it to end, in the order
+  void ShowStatus(const std::u16string& Text);
+  void HideStatus();
+
+  // Save and Start pressed while a render or a save runs (from the loop it runs) wait for it to end, in the order
   // pressed: a render started inside it would find the renderer busy.
   enum class TPutOff { Save, Start };
   // True when Action is put off until the render or the save under way ends.
@@ -140,36 +110,21 @@ class TfrmExport : public TForm {
 
   // While the dialog is open its renders reuse the memory of the last: a batch makes pictures of one size in turn.
   plat::classlib::TReuseFreedMemory FReuseMemory;
-  TWeak<TfrmMain> FMain;
+  IExportHost* FHost = nullptr;
+  // The host as a component, whose going the dialog sees.
+  TWeak<TComponent> FHostComponent;
+  bool FHostIsComponent = false;
+  TExportBusy FBusy;
+  std::unique_ptr<TExportView> FView;
+  // The long piece of work under way; nil while none is.
+  TLongWork* FLongWork = nullptr;
+  // A box is being set from the other to keep their proportion.
   bool FAdjusting = false;
-  // The size of the picture the preview shows.
-  int32_t FShownWidth = 0;
-  int32_t FShownHeight = 0;
-  // The preview, at the size the viewer shows it, and the output itself once a view or a save needed it.
-  std::unique_ptr<TvxBitmap> FPreview;
-  std::unique_ptr<TvxBitmap> FOutput;
-  TOutput FPreviewOf;
-  TOutput FOutputOf;
-  float FZoom = 1;
-  // The view fits the output into the viewer, whatever its size.
-  bool FFitView = true;
-  bool FAdjustingZoom = false;
+  // The re-render delay is running, which the busy indicator shows.
+  std::unique_ptr<TExportBusy::TScope> FPending;
   unsigned FOutputIdle = 0;
-  std::unique_ptr<TReduction> FReduction;
-  std::unique_ptr<TvxBitmap> FReduced;
-  TOutput FReducedOf;
-  TvxTimer* FReductionTimer = nullptr;
   // Esc stopped the render the view asked for: it is not asked for again until the view or the output changes.
   bool FOutputRefused = false;
-  bool FRenderingOutput = false;
-  bool FBatchRunning = false;
-  bool FSaving = false;
-  int FBatchFailures = 0;
-  int FBatchWritten = 0;
-  // "Close" was pressed during the batch: it stops after the picture in hand, as Esc does.
-  bool FStopAsked = false;
-  // The window's close button was pressed during a long piece of work.
-  bool FCloseAsked = false;
   std::vector<TPutOff> FPutOff;
   unsigned FPutOffIdle = 0;
 };

@@ -251,6 +251,11 @@ class ExportDialog : public ::testing::Test {
   static void Check(TComponent& Form, const std::string& Name, bool Value) {
     SetPropValue(Get<TComponent>(Form, Name), "IsChecked", Value);
   }
+  // The batch runs: its status line says which picture it is at.
+  static bool BatchRuns(TfrmExport& Dialog) {
+    auto& status = Get<TvxLabel>(Dialog, "labelStatus");
+    return status.Visible() && status.Text().rfind(u"Processing", 0) == 0;
+  }
   // Picture files of the list, each a small opaque picture of one colour (red, green, blue, then red again),
   // written on 21 April 2010 at noon (local time).
   void AddPictures(const std::vector<std::string>& Names) {
@@ -551,16 +556,16 @@ TEST_F(ExportDialog, Zoom_IsOfTheOutput_AboveTheFitItShowsTheOutputsOwnPixels_Wh
   auto& figure = Get<TvxValueLabel>(*d, "ValueLabel1");
   const int fitted = viewer.Bitmap().Width();
   ASSERT_LT(fitted, W) << "the viewer is too large for this test";
-  EXPECT_FALSE(d->ViewShowsOutput());
+  // The output itself is the only picture of its size the viewer is given: the preview is fitted smaller.
+  const auto showsOutput = [&] { return viewer.Bitmap().Width() == W && viewer.Bitmap().Height() == H; };
+  const float fit = float(fitted) / W;
+  EXPECT_FALSE(showsOutput());
   EXPECT_FLOAT_EQ(viewer.BitmapScale(), 1);
-  EXPECT_NEAR(d->Zoom(), float(fitted) / W, 1e-4);
-  EXPECT_NEAR(figure.Value(), std::round(d->Zoom() * 100), 0.01f);
-  EXPECT_NEAR(track.Value(), std::max(d->Zoom() * 100, track.Min()), 0.01f);
+  EXPECT_NEAR(figure.Value(), std::round(fit * 100), 0.01f);
+  EXPECT_NEAR(track.Value(), std::max(fit * 100, track.Min()), 0.01f);
 
   d->btnOriginalClick(d);
-  ASSERT_TRUE(RunLoopUntil([&] { return d->ViewShowsOutput(); }, 60000)) << "1:1 shows no more than the preview";
-  EXPECT_EQ(viewer.Bitmap().Width(), W);
-  EXPECT_EQ(viewer.Bitmap().Height(), H);
+  ASSERT_TRUE(RunLoopUntil(showsOutput, 60000)) << "1:1 shows no more than the preview";
   EXPECT_FLOAT_EQ(viewer.BitmapScale(), 1);
   EXPECT_FLOAT_EQ(track.Value(), 100);
   EXPECT_FLOAT_EQ(figure.Value(), 100);
@@ -599,14 +604,15 @@ TEST_F(ExportDialog, Zoom_IsOfTheOutput_AboveTheFitItShowsTheOutputsOwnPixels_Wh
   EXPECT_FLOAT_EQ(figure.Value(), 72);
   // Twice the output's size: its own pixels, each shown twice as large.
   track.SetValue(200);
-  EXPECT_TRUE(d->ViewShowsOutput());
+  EXPECT_TRUE(showsOutput());
+  EXPECT_EQ(std::memcmp(viewer.Bitmap().ConstBits(), shown.ConstBits(), size_t(W) * H * 4), 0);
   EXPECT_FLOAT_EQ(viewer.BitmapScale(), 2);
   EXPECT_FLOAT_EQ(figure.Value(), 200);
   d->btnFitClick(d);
-  EXPECT_FALSE(d->ViewShowsOutput());
   EXPECT_EQ(viewer.Bitmap().Width(), fitted);
   EXPECT_FLOAT_EQ(viewer.BitmapScale(), 1);
-  EXPECT_NEAR(d->Zoom(), float(fitted) / W, 1e-4);
+  EXPECT_NEAR(figure.Value(), std::round(fit * 100), 0.01f);
+  EXPECT_NEAR(track.Value(), std::max(fit * 100, track.Min()), 0.01f);
   d->Free();
 }
 
@@ -786,7 +792,7 @@ TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceT
     if (c.Start) files.push_back(folder / "a.png");
     ASSERT_TRUE(RunLoopUntil(
         [&] { return std::all_of(files.begin(), files.end(), [](const fs::path& F) { return fs::exists(F); }) &&
-                     !d->BatchRunning(); },
+                     Get<TvxVisualObject>(*d, "btnStart").Enabled(); },
         60000));
     for (const fs::path& file : files) {
       const TDecoded pic = Decode(file.string());
@@ -1049,10 +1055,7 @@ TEST_F(ExportDialog, Batch_NamesEachPictureAndNeverOverwrites) {
   for (const TBatch& b : batches) {
     b.Set(*d);
     d->btnStartClick(d);
-    EXPECT_FALSE(d->BatchRunning());
     EXPECT_EQ(FilesIn(b.Folder), b.Expected) << b.Name;
-    EXPECT_EQ(d->BatchFailures(), 0) << b.Name;
-    EXPECT_EQ(d->BatchWritten(), 3) << b.Name;
     // The main window shows the picture chosen before the batch again; the dialog is its own again.
     EXPECT_EQ(list.ItemIndex(), 1) << b.Name;
     EXPECT_TRUE(Get<TvxVisualObject>(*d, "Root1").Enabled()) << b.Name;
@@ -1150,7 +1153,7 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
     const TNotifyEvent shows = list.OnChange;
     list.OnChange = [&](TPersistent* Sender) {
       shows(Sender);
-      if (!d->BatchRunning()) return;
+      if (!BatchRuns(*d)) return;
       ++rendered;
       if (c.Folder == failing && list.ItemIndex() == 1) {
         // The first picture may still be being written while the second is shown: the folder goes once it is
@@ -1173,7 +1176,6 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
               "The pictures cannot be saved in the folder \u201C" + c.Folder.string() + "\u201D: " + c.Reason + ".")
         << c.Name;
     EXPECT_EQ(rendered, c.Rendered) << c.Name;
-    EXPECT_EQ(d->BatchFailures(), 3 - c.Written) << c.Name;
     auto& status = Get<TvxLabel>(*d, "labelStatus");
     EXPECT_TRUE(status.Visible()) << c.Name;
     EXPECT_NE(Utf16ToUtf8(status.Text()).find(std::string(c.Reason) + "."), std::string::npos)
@@ -1194,8 +1196,6 @@ TEST_F(ExportDialog, Batch_NamesThatCannotBeLookedUp_FailTheirPicturesAndTheBatc
   Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(folder.string()));
   Get<TvxCompoundTextBox>(*d, "textPrefix").SetData(TVariant(Utf8ToUtf16(prefix)));
   d->btnStartClick(d);
-  EXPECT_FALSE(d->BatchRunning());
-  EXPECT_EQ(d->BatchFailures(), 2);
   auto& status = Get<TvxLabel>(*d, "labelStatus");
   EXPECT_TRUE(status.Visible());
   EXPECT_EQ(Utf16ToUtf8(status.Text()),
@@ -1255,7 +1255,7 @@ TEST_F(ExportDialog, Batch_AListThatChangesMeanwhile_NeverGivesAFileAnotherPictu
   bool cleared = false;
   list.OnChange = [&](TPersistent* Sender) {
     shows(Sender);
-    if (!d->BatchRunning() || cleared || list.ItemIndex() != 1) return;
+    if (!BatchRuns(*d) || cleared || list.ItemIndex() != 1) return;
     cleared = true;
     list.Clear();
   };
@@ -1265,8 +1265,6 @@ TEST_F(ExportDialog, Batch_AListThatChangesMeanwhile_NeverGivesAFileAnotherPictu
   d->btnStartClick(d);
   list.OnChange = shows;
   ASSERT_TRUE(cleared);
-  EXPECT_EQ(d->BatchWritten(), 1);
-  EXPECT_EQ(d->BatchFailures(), 2);
   const std::set<std::string> files = FilesIn(out);
   EXPECT_EQ(files, (std::set<std::string>{"0.png"}));
   // Whatever was written is its own picture: the first, red.
@@ -1275,7 +1273,10 @@ TEST_F(ExportDialog, Batch_AListThatChangesMeanwhile_NeverGivesAFileAnotherPictu
     ASSERT_EQ(pic.Width, 512) << f;
     EXPECT_TRUE(IsRed(pic.At(256, 256))) << f;
   }
+  // The pictures that left are counted as not written.
   EXPECT_TRUE(Get<TvxLabel>(*d, "labelStatus").Visible());
+  EXPECT_EQ(Utf16ToUtf8(Get<TvxLabel>(*d, "labelStatus").Text()).rfind("2 images could not be written", 0), 0u)
+      << Utf16ToUtf8(Get<TvxLabel>(*d, "labelStatus").Text());
   d->Free();
 }
 
@@ -1292,11 +1293,10 @@ TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand)
     TWeak<TfrmExport> dialog(nullptr);
     bool stopped = false, started = false, busyShown = false, settingsEnabled = true, closeEnabled = false, open = false;
     std::u16string status, after;
-    int written = -1;
     const TNotifyEvent shows = list.OnChange;
     list.OnChange = [&](TPersistent* Sender) {
       shows(Sender);
-      if (!dialog || !dialog->BatchRunning() || stopped || list.ItemIndex() != 1) return;
+      if (!dialog || !BatchRuns(*dialog.Get()) || stopped || list.ItemIndex() != 1) return;
       stopped = true;
       // The batch shows how far it is and how to stop it, over settings the user cannot change meanwhile; its
       // "Close" stops it.
@@ -1327,7 +1327,6 @@ TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand)
       if (!dialog) return;
       // Still showing: it closes once this handler returns, or stays.
       open = d.ModalResult() == mrNone;
-      written = d.BatchWritten();
       after = Get<TvxLabel>(d, "labelStatus").Text();
       // Esc again closes the dialog, as it does without a batch.
       d.SetModalResult(mrCancel);
@@ -1347,7 +1346,6 @@ TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand)
       EXPECT_FALSE(open) << "the dialog stayed after its close button";
     } else {
       EXPECT_TRUE(open) << name << " closed the dialog rather than stopping the batch";
-      EXPECT_EQ(written, 1);
       EXPECT_EQ(after, u"Stopped after 1 of 3 pictures.");
     }
     // The picture chosen before the batch is shown again.
