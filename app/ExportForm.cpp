@@ -39,6 +39,8 @@ constexpr float CaptionGap = 6;
 constexpr float OptionsSlide = 0.6f;
 // A save that takes longer than this says on the status line what it writes.
 constexpr int SayingAfterMs = 1000;
+// What a stop or a batch's end came to stays on the status line this long, unless the next action clears it first.
+constexpr int PassingSayingMs = 8000;
 
 std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
@@ -183,6 +185,8 @@ class TfrmExport::TLongWork {
     if (!dialog) return;
     dialog->FLongWork = FOuter;
     if (!FOuter) dialog->Window().SetOnCloseRequest([dialog] { dialog->Close(); });
+    // What it said it does is over.
+    dialog->UnsayProgress();
   }
   TLongWork(const TLongWork&) = delete;
   TLongWork& operator=(const TLongWork&) = delete;
@@ -285,15 +289,44 @@ void TfrmExport::RunPutOff() {
   }
 }
 
-void TfrmExport::ShowStatus(const std::u16string& Text) {
+void TfrmExport::Say(const std::u16string& Text, TSaying Kind) {
   auto& status = Need<TvxLabel>("labelStatus");
   status.SetText(Text);
   status.SetVisible(true);
+  FSaying = Kind;
+  if (Kind != TSaying::Passing) return;
+  if (!FSayingTimer) {
+    auto* timer = new TTimer(this);
+    timer->SetEnabled(false);
+    timer->SetInterval(PassingSayingMs);
+    timer->SetOnTimer(this, &TfrmExport::SayingTimerTimer);
+    FSayingTimer.Reset(timer);
+  }
+  // A new saying stays its whole while.
+  FSayingTimer->SetEnabled(false);
+  FSayingTimer->SetEnabled(true);
 }
 
-void TfrmExport::HideStatus() { Need<TvxLabel>("labelStatus").SetVisible(false); }
+void TfrmExport::SayingTimerTimer(TPersistent*) {
+  if (FSayingTimer) FSayingTimer->SetEnabled(false);
+  if (FSaying == TSaying::Passing) Unsay();
+}
+
+void TfrmExport::Unsay() {
+  if (auto* status = Component<TvxLabel>("labelStatus")) status->SetVisible(false);
+  FSaying = TSaying::Progress;
+}
+
+void TfrmExport::UnsayProgress() {
+  if (FSaying == TSaying::Progress) Unsay();
+}
+
+void TfrmExport::ActionStarts() {
+  if (FSaying != TSaying::Progress) Unsay();
+}
 
 void TfrmExport::ScheduleUpdate() {
+  ActionStarts();
   if (!FPending) FPending = std::make_unique<TExportBusy::TScope>(FBusy);
   Need<TTimer>("UpdateTimer").SetEnabled(true);
 }
@@ -409,23 +442,27 @@ void TfrmExport::trackScaleChange(TPersistent*) {
   // Nothing to zoom while the layout is still being read.
   if (!FView || FView->SettingTrack()) return;
   TExportView& view = *FView;
+  ActionStarts();
   view.SetZoom(Need<TvxTrackBar>("trackScale").Value() / 100);
   FOutputRefused = false;
   ShowView();
 }
 
 void TfrmExport::btnFitClick(TPersistent*) {
+  ActionStarts();
   View().Fit();
   ShowView();
 }
 
 void TfrmExport::btnOriginalClick(TPersistent*) {
+  ActionStarts();
   View().SetZoom(1);
   FOutputRefused = false;
   ShowView();
 }
 
 void TfrmExport::btnSaveClick(TPersistent*) {
+  ActionStarts();
   if (PutOffWhileBusy(TPutOff::Save)) return;
   auto& format = Need<TvxCompoundPopupBox>("popupExt");
   const std::string formatText =
@@ -461,7 +498,7 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(const std::string& Name) {
   const TWeak<TfrmExport> self(this);
   const std::string fileName = FileNamePart(Name);
   TSaved saved = TSaved::Failed;
-  bool closing = false, said = false;
+  bool closing = false;
   {
     // The render and the write run the event loop while they take long: nothing else saves meanwhile, and no
     // preview replaces the picture.
@@ -472,10 +509,9 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(const std::string& Name) {
     saying->SetEnabled(false);
     saying->SetInterval(SayingAfterMs);
     TNotifyEvent say;
-    say = [this, saying, fileName, &said](TPersistent*) {
+    say = [this, saying, fileName](TPersistent*) {
       saying->SetEnabled(false);
-      said = true;
-      ShowStatus(Wide("Saving " + fileName + ", Esc stops"));
+      Say(Wide("Saving " + fileName + ", Esc stops"), TSaying::Progress);
     };
     saying->SetOnTimer(say);
     saying->SetEnabled(true);
@@ -491,10 +527,7 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(const std::string& Name) {
     closing = work.Closing();
     if (saved != TSaved::Written && !closing && work.Stopped()) saved = TSaved::Stopped;
   }
-  if (saved == TSaved::Stopped)
-    ShowStatus(Wide("Stopped: " + fileName + " was not written."));
-  else if (said)
-    HideStatus();
+  if (saved == TSaved::Stopped) Say(Wide("Stopped: " + fileName + " was not written."), TSaying::Passing);
   if (closing) return saved == TSaved::Written ? saved : TSaved::Stopped;
   // The view may show the output now that there is one.
   ShowView();
@@ -508,6 +541,7 @@ void TfrmExport::SetOptionsShown(bool Value) {
 
 void TfrmExport::btnBatchClick(TPersistent*) {
   if (FLongWork && FLongWork->Kind() == TWork::Save) return;
+  ActionStarts();
   auto& options = Need<TvxVisualObject>("layoutOptions");
   auto& root = Need<TvxVisualObject>("Root1");
   const float toolBarHeight = Need<TvxVisualObject>("ToolBar1").Height();
@@ -546,6 +580,7 @@ void TfrmExport::btnSelectDestClick(TPersistent*) {
 
 void TfrmExport::btnStartClick(TPersistent*) {
   if (FLongWork && FLongWork->Kind() == TWork::Batch) return;
+  ActionStarts();
   if (PutOffWhileBusy(TPutOff::Start)) return;
   TExportBatch::TSettings settings;
   settings.ToFolder = CheckedOf(Need<TComponent>("checkDestFolder"));
@@ -577,7 +612,7 @@ void TfrmExport::btnStartClick(TPersistent*) {
   dialog.StopAsked = [self] { return !self || self->StopAsked(); };
   dialog.Progress = [self](const std::string& FileName, int Number, int Total) {
     if (!self) return;
-    self->ShowStatus(self->ProgressText(FileName, Number, Total));
+    self->Say(self->ProgressText(FileName, Number, Total), TSaying::Progress);
     Application().ProcessMessages();
   };
   TExportBatch batch(std::move(settings), std::move(dialog));
@@ -614,17 +649,21 @@ void TfrmExport::EndBatch(TExportBatch& Batch, bool Closing, bool Stopped) {
     // The status line holds the whole text where it fits, the reason always.
     auto& status = Need<TvxLabel>("labelStatus");
     const std::u16string whole = Wide(refusedText);
-    ShowStatus(GetLineWidth(status.Font(), whole) <= status.Width()
-                   ? whole
-                   : Wide("The folder cannot be written: " + Batch.Refusal() + "."));
+    Say(GetLineWidth(status.Font(), whole) <= status.Width() ? whole
+                                                             : Wide("The folder cannot be written: " + Batch.Refusal() + "."),
+        TSaying::Outcome);
   } else if (Batch.Failures() > 0) {
-    ShowStatus(Wide(std::to_string(Batch.Failures()) + (Batch.Failures() == 1 ? " image" : " images") +
-                    " could not be written, the first: " + Batch.FirstFailed()));
+    Say(Wide(std::to_string(Batch.Failures()) + (Batch.Failures() == 1 ? " image" : " images") +
+             " could not be written, the first: " + Batch.FirstFailed()),
+        TSaying::Outcome);
   } else if (Stopped) {
-    ShowStatus(Wide("Stopped after " + std::to_string(Batch.Done()) + " of " + std::to_string(Batch.Total()) +
-                    (Batch.Total() == 1 ? " picture." : " pictures.")));
+    Say(Wide("Stopped after " + std::to_string(Batch.Done()) + " of " + std::to_string(Batch.Total()) +
+             (Batch.Total() == 1 ? " picture." : " pictures.")),
+        TSaying::Passing);
   } else {
-    HideStatus();
+    Say(Wide("Finished: " + std::to_string(Batch.Written()) +
+             (Batch.Written() == 1 ? " picture written." : " pictures written.")),
+        TSaying::Passing);
   }
   if (Closing) return;
   if (!refusedText.empty()) {

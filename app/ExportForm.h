@@ -97,8 +97,16 @@ class TfrmExport : public TForm {
   // The status line while the batch writes the Number-th of Total pictures to FileName.
   std::u16string ProgressText(const std::string& FileName, int Number, int Total);
 
-  void ShowStatus(const std::u16string& Text);
-  void HideStatus();
+  // The status line says what runs, or what a piece of work came to: that stays until the next action starts, and
+  // a stop's or an end's also goes after a while.
+  enum class TSaying { Progress, Outcome, Passing };
+  void Say(const std::u16string& Text, TSaying Kind);
+  void Unsay();
+  // Takes away what runs, leaving what a piece of work came to.
+  void UnsayProgress();
+  // The next action starts: what the last came to goes from the status line.
+  void ActionStarts();
+  void SayingTimerTimer(TPersistent* Sender);
 
   // Save and Start pressed while a render or a save runs (from the loop it runs) wait for it to end, in the order
   // pressed: a render started inside it would find the renderer busy.
@@ -127,4 +135,6 @@ class TfrmExport : public TForm {
   bool FOutputRefused = false;
   std::vector<TPutOff> FPutOff;
   unsigned FPutOffIdle = 0;
+  TSaying FSaying = TSaying::Progress;
+  TWeak<TTimer> FSayingTimer;
 };

@@ -1059,7 +1059,9 @@ TEST_F(ExportDialog, Batch_NamesEachPictureAndNeverOverwrites) {
     // The main window shows the picture chosen before the batch again; the dialog is its own again.
     EXPECT_EQ(list.ItemIndex(), 1) << b.Name;
     EXPECT_TRUE(Get<TvxVisualObject>(*d, "Root1").Enabled()) << b.Name;
-    EXPECT_FALSE(Get<TvxLabel>(*d, "labelStatus").Visible()) << b.Name;
+    // It says it has finished, and how many pictures it wrote.
+    EXPECT_TRUE(Get<TvxLabel>(*d, "labelStatus").Visible()) << b.Name;
+    EXPECT_EQ(Get<TvxLabel>(*d, "labelStatus").Text(), u"Finished: 3 pictures written.") << b.Name;
   }
   // Each file is the 512 x 512 render of its own picture (red, green, blue in list order), in its own format.
   struct {

@@ -1,0 +1,204 @@
+// The export dialog over a small host of the test's own instead of the main window: what the status line says when a
+// batch or a save ends or is stopped, and how long that stays. The host's renders and the dialog's writes are held
+// until the test lets them go, so nothing here depends on how fast the machine is.
+#include "ExportForm.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ExportWrite_p.h"
+#include "FakeExportHost.h"
+#include "classlib/Properties.h"
+#include "classlib/Stream.h"
+#include "controls/Buttons.h"
+#include "controls/Compound.h"
+#include "controls/ImageViewer.h"
+#include "controls/Labels.h"
+#include "controls/TextBox.h"
+#include "foundation/FilterQuartz.h"
+#include "lumi_resources.h"
+#include "scene/Application.h"
+#include "controls/AniIndicator.h"
+#include "scene/Timer.h"
+#include "support/DialogWatch.h"
+#include "support/Display.h"
+#include "support/TempDir.h"
+#include "ui/EventLoop.h"
+#include "ui/Window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunLoopUntil;
+
+constexpr uint32_t Red = 0xFFE01010, Green = 0xFF10E010, Blue = 0xFF1010E0;
+
+// Answers the next save chooser in the test's own process with File, as a user's choice would.
+class TChooserAnswer {
+ public:
+  explicit TChooserAnswer(const fs::path& File)
+      : FWatch([](GtkWidget* W) { return GTK_IS_FILE_CHOOSER_DIALOG(W); },
+               [File](GtkWidget* Chooser) {
+                 // The whole path in the name's entry, as a user may type it: the folder is taken from it at once.
+                 gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(Chooser), File.c_str());
+                 gtk_dialog_response(GTK_DIALOG(Chooser), GTK_RESPONSE_ACCEPT);
+               }) {}
+  bool Done() const { return FWatch.Done(); }
+
+ private:
+  testsupport::DialogWatch FWatch;
+};
+
+// Picture writes held while Hold answers true, for the object's life; a test that fails to let them go is not left
+// waiting for ever.
+struct THeldWrites {
+  explicit THeldWrites(std::function<bool(const std::string& Name, bool Stopped)> Hold) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    exportwrite::SetWriteHold([Hold = std::move(Hold), until](const std::string& Name, bool Stopped) {
+      return std::chrono::steady_clock::now() < until && Hold(Name, Stopped);
+    });
+  }
+  ~THeldWrites() { exportwrite::SetWriteHold(nullptr); }
+  THeldWrites(const THeldWrites&) = delete;
+  THeldWrites& operator=(const THeldWrites&) = delete;
+};
+
+// Runs Act once from the loop, as soon as Ready answers true, for as long as the object lives.
+class TWhen {
+ public:
+  TWhen(std::function<bool()> AReady, std::function<void()> AAct)
+      : FReady(std::move(AReady)), FAct(std::move(AAct)), FSource(g_timeout_add(10, &TWhen::Look, this)) {}
+  ~TWhen() {
+    if (FSource) g_source_remove(FSource);
+  }
+  TWhen(const TWhen&) = delete;
+  TWhen& operator=(const TWhen&) = delete;
+  bool Done() const { return FSource == 0; }
+
+ private:
+  static gboolean Look(gpointer Data) {
+    auto* when = static_cast<TWhen*>(Data);
+    if (!when->FReady()) return G_SOURCE_CONTINUE;
+    when->FSource = 0;
+    when->FAct();
+    return G_SOURCE_REMOVE;
+  }
+  std::function<bool()> FReady;
+  std::function<void()> FAct;
+  guint FSource;
+};
+
+std::set<std::string> FilesIn(const fs::path& Folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(Folder, error)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class ExportOverAHost : public ::testing::Test {
+ public:
+  void SetUp() override {
+    InstallQuartzFilter();
+    SetProcessMessagesProc([] { Application().ProcessMessages(); });
+    // A wait nothing ends would wait for ever: the test fails instead.
+    Guard = g_timeout_add(
+        120000,
+        [](gpointer Data) {
+          ADD_FAILURE() << "the test waited too long";
+          *static_cast<guint*>(Data) = 0;
+          plat::ui::RequestQuit();
+          return gboolean(G_SOURCE_REMOVE);
+        },
+        &Guard);
+  }
+  void TearDown() override {
+    if (Dialog) Dialog->Free();
+    if (Guard) g_source_remove(Guard);
+    if (plat::ui::QuitRequested()) plat::ui::RunMainLoop();  // clears the request
+    SetProcessMessagesProc(nullptr);
+  }
+  // The dialog over Host, its first preview rendered, shown on screen.
+  TfrmExport& Open() {
+    const auto layout = resources::FindResource("frmexport");
+    if (!layout) throw std::runtime_error("no export layout");
+    Dialog = new TfrmExport(nullptr, Host);
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+    Dialog->ReadLayout(stream);
+    Check("checkProp", false);
+    Dialog->Show();
+    EXPECT_TRUE(RunLoopUntil([&] { return Dialog->Window().NativeId() != 0 && Dialog->Viewer().Width() > 100; }));
+    Check("checkTransparent", false);
+    // The render the change asked for, made now rather than half a second later.
+    Dialog->UpdateTimerTimer(Dialog);
+    return *Dialog;
+  }
+  template <class T>
+  T& Get(const std::string& Name) {
+    auto* c = dynamic_cast<T*>(Dialog->FindComponent(Name));
+    if (!c) throw std::runtime_error("no " + Name);
+    return *c;
+  }
+  void Check(const std::string& Name, bool Value) { SetPropValue(Get<TComponent>(Name), "IsChecked", Value); }
+  // The output's size, typed into the boxes and previewed.
+  void Size(int Width, int Height) {
+    Get<TvxCompoundNumberBox>("numberWidth").SetValue(float(Width));
+    Get<TvxCompoundNumberBox>("numberHeight").SetValue(float(Height));
+    Dialog->UpdateTimerTimer(Dialog);
+  }
+  // What the status line says; empty while it is hidden.
+  std::u16string Status() {
+    auto& status = Get<TvxLabel>("labelStatus");
+    return status.Visible() ? status.Text() : std::u16string();
+  }
+  bool PanelIn() {
+    return Get<TvxVisualObject>("layoutOptions").Visible() &&
+           Get<TvxVisualObject>("layoutOptions").Position().Y() == Get<TvxVisualObject>("ToolBar1").Height();
+  }
+  // Starts a batch of the host's pictures into Folder, named by their index, from the panel "Save All..." slid in.
+  void StartBatch(const fs::path& Folder) {
+    Dialog->btnBatchClick(Dialog);
+    Get<TvxTextBox>("textDestFolder").SetText(Utf8ToUtf16(Folder.string()));
+    Check("autoRenameIndex", true);
+    Dialog->btnStartClick(Dialog);
+  }
+
+  testsupport::TempDir Dir;
+  TFakeExportHost Host{{{"/pictures/a.png", Red}, {"/pictures/b.png", Green}, {"/pictures/c.png", Blue}}};
+  TfrmExport* Dialog = nullptr;
+  guint Guard = 0;
+};
+
+// What a piece of work came to stays on the status line until the next action starts, or, for a batch's end or a
+// stop, for a while.
+TEST_F(ExportOverAHost, WhatAPieceOfWorkCameTo_GoesAtTheNextActionOrAfterAWhile) {
+  TfrmExport& d = Open();
+  StartBatch(Dir.Path() / "out");
+  EXPECT_EQ(FilesIn(Dir.Path() / "out"), (std::set<std::string>{"0.png", "1.png", "2.png"}));
+  EXPECT_EQ(Status(), u"Finished: 3 pictures written.");
+  // A new size is the next action.
+  Get<TvxCompoundNumberBox>("numberWidth").SetValue(600);
+  EXPECT_TRUE(Status().empty()) << Utf16ToUtf8(Status());
+
+  // A save stopped by Esc once it says what it writes.
+  const THeldWrites writes([](const std::string&, bool Stopped) { return !Stopped; });
+  TWhen esc([&] { return Status().rfind(u"Saving", 0) == 0; }, [&] { d.SetModalResult(mrCancel); });
+  const TChooserAnswer chooser(Dir.Path() / "stopped.png");
+  d.btnSaveClick(&d);
+  EXPECT_TRUE(esc.Done());
+  EXPECT_FALSE(fs::exists(Dir.Path() / "stopped.png"));
+  EXPECT_EQ(Status(), u"Stopped: stopped.png was not written.");
+  // Left alone, it goes by itself.
+  EXPECT_TRUE(RunLoopUntil([&] { return Status().empty(); }, 60000)) << Utf16ToUtf8(Status());
+}
+
+}  // namespace
