@@ -171,8 +171,9 @@ TExportView::TOutput TfrmExport::WantedOutput() const {
 
 class TfrmExport::TLongWork {
  public:
-  TLongWork(TfrmExport& ADialog, TWork AKind)
-      : FDialog(&ADialog), FOuter(ADialog.FLongWork), FBusy(ADialog.FBusy), FKind(AKind) {
+  // AName is the file a save writes.
+  TLongWork(TfrmExport& ADialog, TWork AKind, std::u16string AName = {})
+      : FDialog(&ADialog), FOuter(ADialog.FLongWork), FBusy(ADialog.FBusy), FKind(AKind), FName(std::move(AName)) {
     ADialog.FLongWork = this;
     TfrmExport* dialog = &ADialog;
     ADialog.Window().SetOnCloseRequest([dialog] {
@@ -185,12 +186,13 @@ class TfrmExport::TLongWork {
     if (!dialog) return;
     dialog->FLongWork = FOuter;
     if (!FOuter) dialog->Window().SetOnCloseRequest([dialog] { dialog->Close(); });
-    // What it said it does is over.
+    // What it said it does, or what waited for it, is over.
     dialog->UnsayProgress();
   }
   TLongWork(const TLongWork&) = delete;
   TLongWork& operator=(const TLongWork&) = delete;
   TWork Kind() const { return FKind; }
+  const std::u16string& Name() const { return FName; }
   // "Close" during a batch: it stops as on Esc.
   void AskStop() { FStopAsked = true; }
   bool StopAsked() const { return FStopAsked; }
@@ -211,6 +213,7 @@ class TfrmExport::TLongWork {
   TLongWork* FOuter;
   TExportBusy::TScope FBusy;
   TWork FKind;
+  std::u16string FName;
   bool FStopAsked = false;
   bool FCloseAsked = false;
 };
@@ -262,10 +265,31 @@ void TfrmExport::RunPutOffLater() {
   });
 }
 
+std::u16string TfrmExport::WaitingText() const {
+  std::u16string names;
+  for (size_t i = 0; i < FPutOff.size(); ++i) {
+    if (i > 0) names += i + 1 == FPutOff.size() ? u" and " : u", ";
+    switch (FPutOff[i]) {
+      case TPutOff::Save: names += u"Save..."; break;
+      case TPutOff::Batch: names += u"Save All..."; break;
+      case TPutOff::Start: names += u"Start"; break;
+    }
+  }
+  const std::u16string waits = names + (FPutOff.size() == 1 ? u" waits for " : u" wait for ");
+  if (!FLongWork) return waits + u"the render under way.";
+  switch (FLongWork->Kind()) {
+    case TWork::ViewOutput: return waits + u"the render for the view.";
+    case TWork::Batch: return waits + u"the batch.";
+    case TWork::Save: break;
+  }
+  return FitName([&](const std::u16string& Shown) { return waits + u"the save of " + Shown + u"."; }, FLongWork->Name());
+}
+
 bool TfrmExport::PutOffWhileBusy(TPutOff Action) {
   if (Idle()) return false;
   // A second press of the same button before the first has run asks for nothing more.
   if (FPutOff.empty() || FPutOff.back() != Action) FPutOff.push_back(Action);
+  Say(WaitingText(), TSaying::Progress);
   return true;
 }
 
@@ -280,10 +304,12 @@ void TfrmExport::RunPutOff() {
     }
     // Still busy (a render the last one started): the rest waits for its end.
     if (!Idle()) return;
+    UnsayProgress();
     const TPutOff action = FPutOff.front();
     FPutOff.erase(FPutOff.begin());
     switch (action) {
       case TPutOff::Save: btnSaveClick(this); break;
+      case TPutOff::Batch: btnBatchClick(this); break;
       case TPutOff::Start: btnStartClick(this); break;
     }
   }
@@ -502,8 +528,8 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(const std::string& Name) {
   {
     // The render and the write run the event loop while they take long: nothing else saves meanwhile, and no
     // preview replaces the picture.
-    TLongWork work(*this, TWork::Save);
-    // After a second the status line says what is being written.
+    TLongWork work(*this, TWork::Save, Wide(fileName));
+    // After a second the status line says what is being written, unless it says what waits for it.
     auto* saying = new TTimer(this);
     const TFreeAtScopeEnd<TTimer> freeSaying(saying);
     saying->SetEnabled(false);
@@ -511,7 +537,10 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(const std::string& Name) {
     TNotifyEvent say;
     say = [this, saying, fileName](TPersistent*) {
       saying->SetEnabled(false);
-      Say(Wide("Saving " + fileName + ", Esc stops"), TSaying::Progress);
+      auto& status = Need<TvxLabel>("labelStatus");
+      if (!status.Visible() || FSaying != TSaying::Progress)
+        Say(FitName([](const std::u16string& Shown) { return u"Saving " + Shown + u", Esc stops"; }, Wide(fileName)),
+            TSaying::Progress);
     };
     saying->SetOnTimer(say);
     saying->SetEnabled(true);
@@ -527,7 +556,9 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(const std::string& Name) {
     closing = work.Closing();
     if (saved != TSaved::Written && !closing && work.Stopped()) saved = TSaved::Stopped;
   }
-  if (saved == TSaved::Stopped) Say(Wide("Stopped: " + fileName + " was not written."), TSaying::Passing);
+  if (saved == TSaved::Stopped)
+    Say(FitName([](const std::u16string& Shown) { return u"Stopped: " + Shown + u" was not written."; }, Wide(fileName)),
+        TSaying::Passing);
   if (closing) return saved == TSaved::Written ? saved : TSaved::Stopped;
   // The view may show the output now that there is one.
   ShowView();
@@ -540,8 +571,8 @@ void TfrmExport::SetOptionsShown(bool Value) {
 }
 
 void TfrmExport::btnBatchClick(TPersistent*) {
-  if (FLongWork && FLongWork->Kind() == TWork::Save) return;
   ActionStarts();
+  if (PutOffWhileBusy(TPutOff::Batch)) return;
   auto& options = Need<TvxVisualObject>("layoutOptions");
   auto& root = Need<TvxVisualObject>("Root1");
   const float toolBarHeight = Need<TvxVisualObject>("ToolBar1").Height();
@@ -677,13 +708,16 @@ void TfrmExport::EndBatch(TExportBatch& Batch, bool Closing, bool Stopped) {
 }
 
 std::u16string TfrmExport::ProgressText(const std::string& FileName, int Number, int Total) {
-  auto& status = Need<TvxLabel>("labelStatus");
   const std::u16string count = Wide(" (" + std::to_string(Number) + " of " + std::to_string(Total) + "), Esc stops");
-  const auto text = [&](const std::u16string& Name) { return u"Processing " + Name + u" image" + count; };
-  const std::u16string name = Wide(FileName);
-  std::u16string whole = text(name);
-  // A long name gives way in its middle: the count and how to stop always show.
-  for (size_t keep = name.size(); keep > 8 && GetLineWidth(status.Font(), whole) > status.Width(); --keep)
-    whole = text(ElideMiddle(name, keep - 1));
+  return FitName([&](const std::u16string& Shown) { return u"Processing " + Shown + u" image" + count; }, Wide(FileName));
+}
+
+std::u16string TfrmExport::FitName(const std::function<std::u16string(const std::u16string& Shown)>& Text,
+                                   const std::u16string& FileName) const {
+  auto& status = Need<TvxLabel>("labelStatus");
+  std::u16string whole = Text(FileName);
+  // A long name gives way in its middle: the rest of the text always shows.
+  for (size_t keep = FileName.size(); keep > 8 && GetLineWidth(status.Font(), whole) > status.Width(); --keep)
+    whole = Text(ElideMiddle(FileName, keep - 1));
   return whole;
 }

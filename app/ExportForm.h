@@ -96,23 +96,29 @@ class TfrmExport : public TForm {
   void EndBatch(TExportBatch& Batch, bool Closing, bool Stopped);
   // The status line while the batch writes the Number-th of Total pictures to FileName.
   std::u16string ProgressText(const std::string& FileName, int Number, int Total);
+  // Text made with FileName, the name giving way in its middle until the whole fits the status line.
+  std::u16string FitName(const std::function<std::u16string(const std::u16string& Shown)>& Text,
+                         const std::u16string& FileName) const;
 
   // The status line says what runs, or what a piece of work came to: that stays until the next action starts, and
   // a stop's or an end's also goes after a while.
   enum class TSaying { Progress, Outcome, Passing };
   void Say(const std::u16string& Text, TSaying Kind);
   void Unsay();
-  // Takes away what runs, leaving what a piece of work came to.
+  // Takes away what runs or waits, leaving what a piece of work came to.
   void UnsayProgress();
   // The next action starts: what the last came to goes from the status line.
   void ActionStarts();
   void SayingTimerTimer(TPersistent* Sender);
 
-  // Save and Start pressed while a render or a save runs (from the loop it runs) wait for it to end, in the order
-  // pressed: a render started inside it would find the renderer busy.
-  enum class TPutOff { Save, Start };
+  // Save, Save All and Start pressed while a render or a save runs (from the loop it runs) wait for it to end, in
+  // the order pressed, the status line saying so: a render started inside it would find the renderer busy, and the
+  // batch's panel would cover a save under way.
+  enum class TPutOff { Save, Batch, Start };
   // True when Action is put off until the render or the save under way ends.
   bool PutOffWhileBusy(TPutOff Action);
+  // What waits, and for what.
+  std::u16string WaitingText() const;
   void RunPutOff();
   void RunPutOffLater();
 

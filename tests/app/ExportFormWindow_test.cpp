@@ -887,7 +887,7 @@ TEST_F(ExportDialog, RenderPressedWhileTheDialogRendersItsFirstPreview_OpensNoSe
 
 // A GIF of 2048 x 2048 takes a moment to write (here held until the test has looked): meanwhile the chooser is gone,
 // the window answers and shows its busy indicator, a re-render asked for waits until the picture is written, and
-// "Save All..." does nothing.
+// "Save All..." waits too, saying so, and slides its panel in once the picture is written.
 TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile) {
   {
     // A photo's many colours, which the GIF must reduce to a palette.
@@ -916,6 +916,7 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
     TfrmExport* Dialog = nullptr;
     TvxAniIndicator* Busy = nullptr;
     bool ChooserShown = false, ChooserGone = false, BusyShown = false;
+    std::u16string Waiting;
     std::atomic<bool> Looked = false;
   } seen;
   seen.Dialog = d;
@@ -935,6 +936,8 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
           // A change asked for meanwhile renders once the picture is written, not over it; another save waits.
           Get<TvxCompoundNumberBox>(*s->Dialog, "numberWidth").SetValue(300);
           s->Dialog->btnBatchClick(s->Dialog);
+          auto& status = Get<TvxLabel>(*s->Dialog, "labelStatus");
+          if (status.Visible()) s->Waiting = status.Text();
           s->Looked = true;
           exportwrite::ReleaseHeldWrites();
         }
@@ -945,13 +948,21 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
   g_source_remove(watch);
   EXPECT_TRUE(seen.ChooserGone) << "the chooser stayed on screen while the picture was written";
   EXPECT_TRUE(seen.BusyShown) << "no busy indicator while the picture was written";
+  EXPECT_EQ(seen.Waiting, u"Save All... waits for the save of big.gif.");
   const TDecoded gif = Decode(written.string());
   EXPECT_EQ(gif.Format, "GIF");
   EXPECT_EQ(gif.Width, 2048);
   EXPECT_EQ(gif.Height, 2048);
-  // The change made during the save is rendered after it, and the indicator goes with that render.
-  EXPECT_TRUE(RunLoopUntil([&] { return d->Viewer().Bitmap().Width() == 300 && !busy.Visible(); }, 20000));
-  EXPECT_FALSE(Get<TvxVisualObject>(*d, "layoutOptions").Visible());
+  // The change made during the save is rendered after it, and the indicator goes with that render; "Save All..."
+  // has its panel in.
+  auto& options = Get<TvxVisualObject>(*d, "layoutOptions");
+  const float toolBar = Get<TvxVisualObject>(*d, "ToolBar1").Height();
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        return d->Viewer().Bitmap().Width() == 300 && !busy.Visible() && options.Visible() &&
+               options.Position().Y() == toolBar;
+      },
+      20000));
   d->Free();
 }
 

@@ -1,6 +1,6 @@
-// The export dialog over a small host of the test's own instead of the main window: what the status line says when a
-// batch or a save ends or is stopped, and how long that stays. The host's renders and the dialog's writes are held
-// until the test lets them go, so nothing here depends on how fast the machine is.
+// The export dialog over a small host of the test's own instead of the main window: what the status line says while
+// one piece of work waits for another, when a batch or a save ends or is stopped, and how long that stays. The host's renders and the dialog's writes are held until the test lets them go,
+// so nothing here depends on how fast the machine is.
 #include "ExportForm.h"
 
 #include <glib.h>
@@ -177,6 +177,71 @@ class ExportOverAHost : public ::testing::Test {
   TfrmExport* Dialog = nullptr;
   guint Guard = 0;
 };
+
+// "Save..." or "Save All..." pressed while a render or a save runs waits for it, and the status line says what waits
+// and for what; once that has ended, what waited runs.
+TEST_F(ExportOverAHost, SaveOrSaveAllPressedWhileWorkRuns_SaysWhatWaitsAndForWhat_AndRunsAfter) {
+  TfrmExport& d = Open();
+  enum class TRuns { Preview, RenderForTheView, Save };
+  const struct {
+    const char* Name;
+    TRuns Runs;
+    bool SaveAll;
+    const char16_t* Said;
+  } cases[] = {
+      {"Save... during the preview's render", TRuns::Preview, false, u"Save... waits for the render under way."},
+      {"Save All... during the render for 1:1", TRuns::RenderForTheView, true,
+       u"Save All... waits for the render for the view."},
+      {"Save All... during a save", TRuns::Save, true, u"Save All... waits for the save of first.png."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Size(1600 + 100 * n, 1200);
+    const fs::path saved = Dir.Path() / ("saved-" + std::to_string(n++) + ".png");
+    std::atomic<bool> held = true, writing = false;
+    Host.Hold = [&](int32_t, int32_t) { return held && c.Runs != TRuns::Save; };
+    const THeldWrites writes([&](const std::string&, bool) {
+      writing = true;
+      return held && c.Runs == TRuns::Save;
+    });
+    std::u16string said;
+    // Once the work is under way (the host renders, or the save's write is held), the button is pressed.
+    TWhen press([&] { return c.Runs == TRuns::Save ? bool(writing) : Host.RenderingPicture(); },
+                [&] {
+                  if (c.SaveAll)
+                    d.btnBatchClick(&d);
+                  else
+                    d.btnSaveClick(&d);
+                  said = Status();
+                  held = false;
+                  exportwrite::ReleaseHeldWrites();
+                });
+    std::unique_ptr<TChooserAnswer> first;
+    switch (c.Runs) {
+      case TRuns::Preview: d.UpdatePreview(); break;
+      case TRuns::RenderForTheView: d.btnOriginalClick(&d); break;
+      case TRuns::Save:
+        first = std::make_unique<TChooserAnswer>(Dir.Path() / "first.png");
+        d.btnSaveClick(&d);
+        break;
+    }
+    std::unique_ptr<TChooserAnswer> chooser;
+    if (!c.SaveAll) chooser = std::make_unique<TChooserAnswer>(saved);
+    ASSERT_TRUE(RunLoopUntil([&] { return press.Done(); }, 60000));
+    EXPECT_EQ(said, c.Said);
+    // What waited has run: the file is written, or the panel is in.
+    if (c.SaveAll) {
+      EXPECT_TRUE(RunLoopUntil([&] { return PanelIn(); }, 60000));
+      d.btnCancelClick(&d);
+    } else {
+      EXPECT_TRUE(RunLoopUntil([&] { return fs::exists(saved); }, 60000)) << "the save that waited never ran";
+    }
+    EXPECT_TRUE(Status().empty()) << "still says " << Utf16ToUtf8(Status());
+    d.btnFitClick(&d);
+    Host.Hold = nullptr;
+  }
+}
 
 // What a piece of work came to stays on the status line until the next action starts, or, for a batch's end or a
 // stop, for a while.
