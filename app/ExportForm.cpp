@@ -379,6 +379,10 @@ void TfrmExport::RenderOutputForView() {
     bool made = false, stopped = false;
     {
       TLongWork work(*this, TWork::ViewOutput);
+      // Until the output comes, the view shows the preview enlarged: the status line says so.
+      Say(Wide("Preview enlarged while " + std::to_string(output.Width) + " x " + std::to_string(output.Height) +
+               " renders, Esc stops"),
+          TSaying::Progress);
       // Ended early too once the view needs it no more (Best Fit pressed meanwhile) or the boxes changed.
       made = RenderOutput(output, [&] {
                return StopAsked() || !self || !View().NeedsOutput() || !(WantedOutput() == output);
@@ -386,7 +390,10 @@ void TfrmExport::RenderOutputForView() {
       if (!self || work.Closing()) return;
       stopped = work.Stopped();
     }
-    if (stopped) FOutputRefused = true;
+    if (stopped) {
+      FOutputRefused = true;
+      Say(u"Stopped: the view shows the preview enlarged.", TSaying::Passing);
+    }
     if (!made) {
       RunPutOffLater();
       return;

@@ -1,5 +1,6 @@
 // The export dialog over a small host of the test's own instead of the main window: what the status line says while
-// one piece of work waits for another, when a batch or a save ends or is stopped, and how long that stays. The host's renders and the dialog's writes are held until the test lets them go,
+// one piece of work waits for another, while the view shows the preview enlarged, when a batch or a save ends or is
+// stopped, and how long that stays. The host's renders and the dialog's writes are held until the test lets them go,
 // so nothing here depends on how fast the machine is.
 #include "ExportForm.h"
 
@@ -241,6 +242,49 @@ TEST_F(ExportOverAHost, SaveOrSaveAllPressedWhileWorkRuns_SaysWhatWaitsAndForWha
     d.btnFitClick(&d);
     Host.Hold = nullptr;
   }
+}
+
+// While the output renders for "1:1", the view shows the preview enlarged, and the status line says so; then the
+// output itself shows. Esc stops that render: the status line says the view stays the preview enlarged, until the
+// next action.
+TEST_F(ExportOverAHost, OneToOne_WhileTheOutputRenders_TheStatusLineSaysThePreviewShowsEnlarged) {
+  TfrmExport& d = Open();
+  Size(2000, 1500);
+  auto& viewer = d.Viewer();
+  ASSERT_LT(viewer.Bitmap().Width(), 2000) << "the viewer is too large for this test";
+  bool held = true;
+  Host.Hold = [&](int32_t Width, int32_t) { return held && Width == 2000; };
+  std::u16string said;
+  int shownWidth = 0;
+  float shownScale = 0;
+  TWhen look([&] { return Host.RenderingPicture(); },
+             [&] {
+               said = Status();
+               shownWidth = viewer.Bitmap().Width();
+               shownScale = viewer.BitmapScale();
+               held = false;
+             });
+  d.btnOriginalClick(&d);
+  ASSERT_TRUE(RunLoopUntil([&] { return viewer.Bitmap().Width() == 2000; }, 60000));
+  EXPECT_EQ(said, u"Preview enlarged while 2000 x 1500 renders, Esc stops");
+  EXPECT_LT(shownWidth, 2000);
+  EXPECT_GT(shownScale, 1.5f);
+  EXPECT_TRUE(Status().empty()) << Utf16ToUtf8(Status());
+
+  // Another size, and Esc during its render.
+  d.btnFitClick(&d);
+  Size(2400, 1500);
+  held = true;
+  Host.Hold = [&](int32_t Width, int32_t) { return held && Width == 2400; };
+  TWhen esc([&] { return Host.RenderingPicture(); }, [&] { d.SetModalResult(mrCancel); });
+  d.btnOriginalClick(&d);
+  ASSERT_TRUE(RunLoopUntil([&] { return esc.Done() && !Host.RenderingPicture(); }, 60000));
+  EXPECT_EQ(Status(), u"Stopped: the view shows the preview enlarged.");
+  EXPECT_LT(viewer.Bitmap().Width(), 2400);
+  EXPECT_EQ(d.ModalResult(), mrNone) << "Esc closed the dialog rather than stopping the render";
+  d.btnFitClick(&d);
+  EXPECT_TRUE(Status().empty()) << Utf16ToUtf8(Status());
+  Host.Hold = nullptr;
 }
 
 // What a piece of work came to stays on the status line until the next action starts, or, for a batch's end or a
