@@ -110,9 +110,10 @@ bool TExportBatch::Picture(int Index) {
   // Each picture is rendered anew: one with nothing visible must not carry the previous picture's pixels.
   TvxBitmap picture(1, 1);
   const uint64_t changes = host.CardChanges();
-  const bool rendered =
-      shows() && host.RenderPictureAnew(FSettings.Width, FSettings.Height, picture, FSettings.Transparent);
-  if (SettleWrite() || !FDialog.Alive() || !FDialog.Host()) return false;
+  // A stop ends the render: the picture being written is the last.
+  const bool rendered = shows() && host.RenderPictureAnew(FSettings.Width, FSettings.Height, picture,
+                                                          FSettings.Transparent, FDialog.StopAsked);
+  if (SettleWrite() || !FDialog.Alive() || !FDialog.Host() || FDialog.StopAsked()) return false;
   // The list changed under the render (the card shows another picture, or none): that file is not written.
   if (!rendered || changes != FDialog.Host()->CardChanges() || !shows()) return !Failed(name, Index);
   FPending->Write = std::make_unique<TPictureWrite>(name, picture);

@@ -1,8 +1,8 @@
 #pragma once
 // The export dialog's batch: every picture of the host's list shown on its card in turn, rendered at one size and
 // written under a name made from a pattern, into one folder or beside each picture. The next picture is decoded
-// while one renders, and one is written while the next renders; a stop lets the pictures in hand finish and renders
-// no further.
+// while one renders, and one is written while the next renders; a stop lets the picture being written finish and
+// renders no further.
 #include <cstdint>
 #include <functional>
 #include <memory>

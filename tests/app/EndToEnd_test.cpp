@@ -1302,7 +1302,8 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
 }
 
 // A batch of grainy photos at 3000 pixels: the main window and the dialog answer throughout; a close asked of the
-// main window meanwhile ends the batch after the picture in hand, and then the program, every file written whole.
+// main window meanwhile ends the batch after the picture in hand (the one being rendered is given up), and then the
+// program, every file written whole.
 TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAndThenTheProgram) {
   KeepIn("app-e2e-batch-close");
   const TControlMap map = ReadControlMap();
@@ -1327,7 +1328,7 @@ TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAnd
   ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(out / "0.png"); }, 120000));
   Keep("batch-04-running", testsupport::GrabWindow(dialog.Id));
   CloseAsTheTitleBarDoes(Main);
-  // Counted once the close is asked: one picture may still be being written then, and the next one in hand.
+  // Counted once the close is asked: one picture, the one in hand, may still be being written then.
   const size_t writtenWhenAsked = FilesIn(out).size();
   ASSERT_TRUE(RunLoopUntil([&] { return !Program->Running(); }, 120000)) << "the program did not end";
   mainPings.Stop();
@@ -1335,7 +1336,7 @@ TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAnd
   EXPECT_EQ(Program->ExitStatus(), 0);
   const std::set<std::string> written = FilesIn(out);
   EXPECT_LT(written.size(), files.size()) << "the batch went on to its end";
-  EXPECT_LE(written.size(), writtenWhenAsked + 2) << "more than the pictures in hand were written";
+  EXPECT_LE(written.size(), writtenWhenAsked + 1) << "more than the picture in hand was written";
   for (const std::string& f : written) {
     const TDecoded d = Decode((out / f).string());
     EXPECT_EQ(d.Width, 3000) << f;

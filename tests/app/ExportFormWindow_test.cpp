@@ -1293,77 +1293,101 @@ TEST_F(ExportDialog, Batch_AListThatChangesMeanwhile_NeverGivesAFileAnotherPictu
   d->Free();
 }
 
-// Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand and says how far it
-// went, the dialog staying; the window's close button stops it too, and closes the dialog once the batch is over.
+// Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand (the one being
+// written; the one being rendered is given up) and says how far it went, the dialog staying; the window's close button
+// stops it too, and closes the dialog once the batch is over. Whether the stop comes as the second picture is chosen
+// or while it renders, only the first is written.
 TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand) {
   AddPictures({"a.png", "b.png", "c.png"});
   auto& list = Get<TvxImageListBox>(*Main, "ImageList");
+  auto& colour = Get<TvxColorButton>(*Main, "backColorButton");
   enum class TStop { Esc, CloseButton, ClosingTheWindow };
-  for (const TStop how : {TStop::Esc, TStop::CloseButton, TStop::ClosingTheWindow}) {
-    const std::string name = how == TStop::Esc ? "Esc" : how == TStop::CloseButton ? "Close" : "the close button";
-    list.SetItemIndex(2);
-    ASSERT_TRUE(Main->WaitForPictures(20000));
-    TWeak<TfrmExport> dialog(nullptr);
-    bool stopped = false, started = false, busyShown = false, settingsEnabled = true, closeEnabled = false, open = false;
-    std::u16string status, after;
-    const TNotifyEvent shows = list.OnChange;
-    list.OnChange = [&](TPersistent* Sender) {
-      shows(Sender);
-      if (!dialog || !BatchRuns(*dialog.Get()) || stopped || list.ItemIndex() != 1) return;
-      stopped = true;
-      // The batch shows how far it is and how to stop it, over settings the user cannot change meanwhile; its
-      // "Close" stops it.
-      status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
-      auto& busy = Get<TvxAniIndicator>(*dialog.Get(), "UpdateAni");
-      busyShown = busy.Visible() && busy.Enabled();
-      for (const char* part : {"GroupBox1", "GroupBox2", "GroupBox3", "btnStart", "ToolBar1"})
-        settingsEnabled = settingsEnabled && Get<TvxVisualObject>(*dialog.Get(), part).GetAbsoluteEnabled();
-      closeEnabled = Get<TvxVisualObject>(*dialog.Get(), "btnCancel").GetAbsoluteEnabled();
-      const uint64_t id = dialog->Window().NativeId();
+  enum class TMoment { AtItsChoice, WhileItRenders };
+  int run = 0;
+  for (const TMoment when : {TMoment::AtItsChoice, TMoment::WhileItRenders})
+    for (const TStop how : {TStop::Esc, TStop::CloseButton, TStop::ClosingTheWindow}) {
+      const std::string name = std::string(how == TStop::Esc           ? "Esc"
+                                           : how == TStop::CloseButton ? "Close"
+                                                                       : "the close button") +
+                               (when == TMoment::AtItsChoice ? " at the second picture's choice"
+                                                             : " while the second picture renders");
+      list.SetItemIndex(2);
+      ASSERT_TRUE(Main->WaitForPictures(20000));
+      TWeak<TfrmExport> dialog(nullptr);
+      bool stopped = false, started = false, busyShown = false, settingsEnabled = true, closeEnabled = false,
+           open = false;
+      std::u16string status, after;
+      const auto stop = [&] {
+        stopped = true;
+        // The batch shows how far it is and how to stop it, over settings the user cannot change meanwhile; its
+        // "Close" stops it.
+        status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
+        auto& busy = Get<TvxAniIndicator>(*dialog.Get(), "UpdateAni");
+        busyShown = busy.Visible() && busy.Enabled();
+        for (const char* part : {"GroupBox1", "GroupBox2", "GroupBox3", "btnStart", "ToolBar1"})
+          settingsEnabled = settingsEnabled && Get<TvxVisualObject>(*dialog.Get(), part).GetAbsoluteEnabled();
+        closeEnabled = Get<TvxVisualObject>(*dialog.Get(), "btnCancel").GetAbsoluteEnabled();
+        const uint64_t id = dialog->Window().NativeId();
+        if (how == TStop::ClosingTheWindow) {
+          testsupport::AskToClose(id);
+        } else if (how == TStop::CloseButton) {
+          dialog->btnCancelClick(dialog.Get());
+        } else {
+          Xdotool({"windowfocus", "--sync", std::to_string(id)});
+          Xdotool({"key", "Escape"});
+        }
+        RunLoopFor(200);
+      };
+      const bool atChoice = when == TMoment::AtItsChoice;
+      const TNotifyEvent shows = list.OnChange;
+      list.OnChange = [&](TPersistent* Sender) {
+        shows(Sender);
+        if (atChoice && dialog && BatchRuns(*dialog.Get()) && !stopped && list.ItemIndex() == 1) stop();
+      };
+      // The transparent render sets the background colour meanwhile, as the render's steps go.
+      const TNotifyEvent own = colour.OnChange;
+      colour.OnChange = [&](TPersistent* Sender) {
+        if (own) own(Sender);
+        if (!atChoice && dialog && BatchRuns(*dialog.Get()) && !stopped && list.ItemIndex() == 1 &&
+            Main->RenderingPicture())
+          stop();
+      };
+      const fs::path out = Dir.Path() / ("out-" + std::to_string(run++));
+      WhenShown([&](TfrmExport& d) {
+        dialog.Reset(&d);
+        ASSERT_TRUE(Get<TvxCheckBox>(d, "checkTransparent").IsChecked());
+        Get<TvxTextBox>(d, "textDestFolder").SetText(Utf8ToUtf16(out.string()));
+        Check(d, "autoRenameIndex", true);
+        started = true;
+        d.btnStartClick(&d);
+        if (!dialog) return;
+        // Still showing: it closes once this handler returns, or stays.
+        open = d.ModalResult() == mrNone;
+        after = Get<TvxLabel>(d, "labelStatus").Text();
+        // Esc again closes the dialog, as it does without a batch.
+        d.SetModalResult(mrCancel);
+      });
+      Main->Button2Click(Main);
+      list.OnChange = shows;
+      colour.OnChange = own;
+      EXPECT_TRUE(started) << name;
+      EXPECT_TRUE(stopped) << name;
+      EXPECT_EQ(status, u"Processing 1.png image (2 of 3), Esc stops") << name;
+      EXPECT_TRUE(busyShown) << name;
+      EXPECT_FALSE(settingsEnabled) << name;
+      EXPECT_TRUE(closeEnabled) << name;
+      EXPECT_FALSE(dialog) << name;
+      // The first picture was written before the stop; the batch went no further.
+      EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"})) << name;
       if (how == TStop::ClosingTheWindow) {
-        testsupport::AskToClose(id);
-      } else if (how == TStop::CloseButton) {
-        dialog->btnCancelClick(dialog.Get());
+        EXPECT_FALSE(open) << "the dialog stayed after its close button";
       } else {
-        Xdotool({"windowfocus", "--sync", std::to_string(id)});
-        Xdotool({"key", "Escape"});
+        EXPECT_TRUE(open) << name << " closed the dialog rather than stopping the batch";
+        EXPECT_EQ(after, u"Stopped after 1 of 3 pictures.") << name;
       }
-      RunLoopFor(200);
-    };
-    const fs::path out = Dir.Path() / ("out-" + std::to_string(int(how)));
-    WhenShown([&](TfrmExport& d) {
-      dialog.Reset(&d);
-      Get<TvxTextBox>(d, "textDestFolder").SetText(Utf8ToUtf16(out.string()));
-      Check(d, "autoRenameIndex", true);
-      started = true;
-      d.btnStartClick(&d);
-      if (!dialog) return;
-      // Still showing: it closes once this handler returns, or stays.
-      open = d.ModalResult() == mrNone;
-      after = Get<TvxLabel>(d, "labelStatus").Text();
-      // Esc again closes the dialog, as it does without a batch.
-      d.SetModalResult(mrCancel);
-    });
-    Main->Button2Click(Main);
-    list.OnChange = shows;
-    EXPECT_TRUE(started) << name;
-    EXPECT_TRUE(stopped) << name;
-    EXPECT_EQ(status, u"Processing 1.png image (2 of 3), Esc stops") << name;
-    EXPECT_TRUE(busyShown) << name;
-    EXPECT_FALSE(settingsEnabled) << name;
-    EXPECT_TRUE(closeEnabled) << name;
-    EXPECT_FALSE(dialog) << name;
-    // The first picture was written before the stop; the batch went no further.
-    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"})) << name;
-    if (how == TStop::ClosingTheWindow) {
-      EXPECT_FALSE(open) << "the dialog stayed after its close button";
-    } else {
-      EXPECT_TRUE(open) << name << " closed the dialog rather than stopping the batch";
-      EXPECT_EQ(after, u"Stopped after 1 of 3 pictures.");
+      // The picture chosen before the batch is shown again.
+      EXPECT_EQ(list.ItemIndex(), 2) << name;
     }
-    // The picture chosen before the batch is shown again.
-    EXPECT_EQ(list.ItemIndex(), 2) << name;
-  }
 }
 
 // The real program: "Render.." on the tool bar and File > "Save Image" each open "Export Image" over the card on

@@ -287,6 +287,34 @@ TEST_F(ExportOverAHost, OneToOne_WhileTheOutputRenders_TheStatusLineSaysThePrevi
   Host.Hold = nullptr;
 }
 
+// A batch stopped while it renders a picture gives that picture up at once; the picture in hand, being written
+// meanwhile, is written whole, and the batch says how far it went.
+TEST_F(ExportOverAHost, ABatchStoppedWhileAPictureRenders_WritesThePictureInHandAndNoMore) {
+  TfrmExport& d = Open();
+  const fs::path out = Dir.Path() / "out";
+  // The second picture's render takes long (half a minute); the first picture's write waits for the stop.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  Host.Hold = [&](int32_t, int32_t) { return Host.Selected() == 1 && std::chrono::steady_clock::now() < until; };
+  std::atomic<bool> closed = false;
+  const THeldWrites writes([&](const std::string& Name, bool) { return fs::path(Name).filename() == "0.png" && !closed; });
+  std::chrono::steady_clock::time_point closedAt;
+  TWhen close([&] { return Host.RenderingPicture() && Host.Selected() == 1; },
+              [&] {
+                closedAt = std::chrono::steady_clock::now();
+                d.btnCancelClick(&d);
+                closed = true;
+                exportwrite::ReleaseHeldWrites();
+              });
+  StartBatch(out);
+  ASSERT_TRUE(close.Done());
+  EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(15))
+      << "the stop waited for the render to end";
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));
+  EXPECT_EQ(Status(), u"Stopped after 1 of 3 pictures.");
+  EXPECT_TRUE(PanelIn()) << "the panel went with the stop";
+  Host.Hold = nullptr;
+}
+
 // What a piece of work came to stays on the status line until the next action starts, or, for a batch's end or a
 // stop, for a while.
 TEST_F(ExportOverAHost, WhatAPieceOfWorkCameTo_GoesAtTheNextActionOrAfterAWhile) {
