@@ -248,13 +248,17 @@ TDecoded Decode(const std::string& Path) {
   TDecoded d;
   std::string info, raw;
   if (RunProgram({"identify", "-format", "%m %w %h", Path}, &info) != 0) return d;
-  std::istringstream(info) >> d.Format >> d.Width >> d.Height;
-  if (RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 30000) != 0) return d;
-  if (raw.size() != size_t(d.Width) * size_t(d.Height) * 4) return d;
+  int width = 0, height = 0;
+  std::istringstream(info) >> d.Format >> width >> height;
+  if (RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 120000) != 0) return d;
+  if (width <= 0 || height <= 0 || raw.size() != size_t(width) * size_t(height) * 4) return d;
   for (size_t i = 0; i < raw.size(); i += 4) {
     const auto b = [&](size_t k) { return uint32_t(uint8_t(raw[i + k])); };
     d.Pixels.push_back(b(3) << 24 | b(0) << 16 | b(1) << 8 | b(2));
   }
+  // A size only with its pixels: a test that asserts the size reads no pixel that is not there.
+  d.Width = width;
+  d.Height = height;
   return d;
 }
 

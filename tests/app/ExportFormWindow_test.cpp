@@ -119,7 +119,8 @@ bool ChooserOnScreen() {
   return shown;
 }
 
-// Pixels of a picture file as ImageMagick decodes them: 0xAARRGGBB, not premultiplied.
+// Pixels of a picture file as ImageMagick decodes them: 0xAARRGGBB, not premultiplied. A picture whose pixels could
+// not be read has no size, so a test that asserts the size reads no pixel that is not there.
 struct TDecoded {
   int Width = 0, Height = 0;
   std::string Format;
@@ -130,14 +131,18 @@ TDecoded Decode(const std::string& Path) {
   TDecoded d;
   std::string info;
   if (testsupport::RunProgram({"identify", "-format", "%m %w %h", Path}, &info) != 0) return d;
-  std::istringstream(info) >> d.Format >> d.Width >> d.Height;
+  int width = 0, height = 0;
+  std::istringstream(info) >> d.Format >> width >> height;
   std::string raw;
-  if (testsupport::RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 30000) != 0) return d;
-  if (raw.size() != size_t(d.Width) * size_t(d.Height) * 4) return d;
+  // A large picture beside other tests under the sanitizers takes a while.
+  if (testsupport::RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 120000) != 0) return d;
+  if (width <= 0 || height <= 0 || raw.size() != size_t(width) * size_t(height) * 4) return d;
   for (size_t i = 0; i < raw.size(); i += 4) {
     const auto b = [&](size_t k) { return uint32_t(uint8_t(raw[i + k])); };
     d.Pixels.push_back(b(3) << 24 | b(0) << 16 | b(1) << 8 | b(2));
   }
+  d.Width = width;
+  d.Height = height;
   return d;
 }
 
@@ -215,9 +220,10 @@ class ExportDialog : public ::testing::Test {
     // Waiting animations run the loop as in the program.
     SetProcessMessagesProc([] { Application().ProcessMessages(); });
     Main = ReadRenderFixture();
-    // A dialog nothing answers would wait for ever: the test fails instead.
+    // A dialog nothing answers would wait for ever: the test fails instead. The longest tests here take a minute and
+    // a half alone under the sanitizers, and several times that beside others.
     Guard = g_timeout_add(
-        120000,
+        600000,
         [](gpointer Data) {
           ADD_FAILURE() << "a dialog was left unanswered";
           *static_cast<guint*>(Data) = 0;
