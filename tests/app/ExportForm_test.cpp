@@ -313,6 +313,8 @@ TEST_F(ExportOverAHost, ABatchStoppedWhileAPictureRenders_WritesThePictureInHand
   EXPECT_EQ(Status(), u"Stopped after 1 of 3 pictures.");
   EXPECT_TRUE(PanelIn()) << "the panel went with the stop";
   Host.Hold = nullptr;
+  // Left alone, the stop's message goes by itself.
+  EXPECT_TRUE(RunLoopUntil([&] { return Status().empty(); }, 60000)) << Utf16ToUtf8(Status());
 }
 
 // What a piece of work came to stays on the status line until the next action starts, or, for a batch's end or a
