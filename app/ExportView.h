@@ -48,8 +48,7 @@ class TExportView {
   const TvxBitmap* Output(const TOutput& AOutput) const;
   void SetOutput(std::unique_ptr<TvxBitmap> APicture, const TOutput& AOutput);
 
-  // The view's scale of the output's own pixels (1 at "1:1"); setting one leaves the fit.
-  float Zoom() const { return FZoom; }
+  // Sets the view's scale of the output's own pixels (1 at "1:1"), leaving the fit.
   void SetZoom(float AZoom);
   // The view fits the output into the viewer, whatever its size.
   void Fit() { FFitView = true; }
