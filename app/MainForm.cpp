@@ -1,7 +1,6 @@
 #include "MainForm.h"
 
 #include "PreviewMesh.h"
-#include "ExportForm.h"
 #include "PreviewObjects.h"
 #include "bitmaps/Bitmap.h"
 #include "classlib/Properties.h"
@@ -93,15 +92,6 @@ uint32_t ExchangeRedBlue(uint32_t AColor) {
 TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {}
 
 TfrmMain::~TfrmMain() = default;
-
-void TfrmMain::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  // Kept for a dialog's renders only: a big export's framebuffer and read-back are not kept idle.
-  if (Operation == opRemove && dynamic_cast<TfrmExport*>(AComponent)) {
-    ReleaseRenderTarget();
-    ForgetPrefetched();
-  }
-}
 
 void TfrmMain::Loaded() {
   Need<Tdx3DScene>("dx3DScene1").SetParentForm(this);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ExportHost.h"
 #include "classlib/Input.h"
 #include "classlib/classlib.h"
 #include "foundation/Bitmap.h"
@@ -19,6 +20,7 @@
 #include "values/Math3D.h"
 
 class TDocumentValues;
+class TvxResources;
 class TStringList;
 class TfrmCrop;
 class TvxVisualObject;
@@ -56,7 +58,7 @@ struct TPictureRequest {
   TvxPoint Keep{1, 1};
 };
 
-class TfrmMain : public TForm {
+class TfrmMain : public TForm, public IExportHost {
   DECLARE_CLASS(TfrmMain, TForm)
   static void DescribeClass(TClassBuilder<TfrmMain>& c);
 
@@ -111,10 +113,10 @@ class TfrmMain : public TForm {
   bool WaitForPictures(int ATimeoutMs = 10000);
   // The picture the card shows, and a count that every change of it (another picture, Clear) moves on.
   const TPictureRequest& CardPicture() const { return FCardPicture; }
-  uint64_t CardChanges() const { return FCardChanges; }
+  uint64_t CardChanges() const override { return FCardChanges; }
   // Decodes, off the main thread, what showing the file (with its crop text) and exporting it at the last export's
   // detail will ask for, so that a batch's next picture is ready when it comes.
-  void PrefetchPicture(const std::string& FileName, const std::string& CropText);
+  void PrefetchPicture(const std::string& FileName, const std::string& CropText) override;
   // Drops the pictures decoded ahead for exports, and those asked for: none are wanted once the export dialog goes.
   void ForgetPrefetched();
 
@@ -164,18 +166,18 @@ class TfrmMain : public TForm {
   // AStop, asked whenever the render runs the event loop, ends it early when it answers true: ABitmap is then left
   // as it was, and the render answers false.
   bool RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
-                     const std::function<bool()>& AStop = {});
+                     const std::function<bool()>& AStop = {}) override;
   // The same, but never keeping what ABitmap held: with nothing of the card visible, the picture is the bare
   // background at the requested size (clear when transparent). False, ABitmap untouched, while another render is
   // under way (that render's loop asked for this one); false too when AStop ended it.
   bool RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
-                         const std::function<bool()>& AStop = {});
+                         const std::function<bool()>& AStop = {}) override;
   // A render is under way: it runs the event loop between its steps when it takes long, and a render asked for
   // meanwhile waits for it.
-  bool RenderingPicture() const { return FRenderDepth > 0; }
+  bool RenderingPicture() const override { return FRenderDepth > 0; }
   // Frees the off-screen target renders go through, with what it holds: after a large export, whose storage and
   // textures would stay as large until the export dialog closes.
-  void ReleaseRenderTarget();
+  void ReleaseRenderTarget() override;
   // The export dialog open now; nil while none is.
   TfrmExport* ExportDialog() const { return FExportDialog.Get(); }
   // The layer's pixels per pixel of its layout during the render under way (1 on screen): the card is painted at
@@ -183,6 +185,15 @@ class TfrmMain : public TForm {
   float DetailScale() const { return FDetailScale; }
   // "Render..." and "Save Image": the export dialog, shown modally.
   void Button2Click(TPersistent* Sender);
+  // What the export dialog asks of this window besides its renders: the style, and the picture list shown on the
+  // card a picture at a time.
+  TvxResources* ExportStyle() const override;
+  std::vector<TExportSource> ExportSources() const override;
+  TComponent* SelectedSource() const override;
+  bool ShowSource(TComponent* AItem, int ATimeoutMs) override;
+  bool CardShows(const TExportSource& ASource) const override;
+  // The dialog has gone: the render target its renders went through and the pictures decoded ahead go too.
+  void ExportDialogGone() override;
   // Project documents: the settings, the camera and the comments as name=value lines.
   void btnSaveClick(TPersistent* Sender);
   void btnLoadClick(TPersistent* Sender);
@@ -222,8 +233,6 @@ class TfrmMain : public TForm {
 
  protected:
   ~TfrmMain() override;
-  // An export dialog going lets the render target go with it.
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   // The layout's component of this name and class; nil when the layout holds none.

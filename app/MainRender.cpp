@@ -8,17 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "ExportForm.h"
 #include "bitmaps/Bitmap.h"
 #include "MainForm.h"
 #include "PreviewObjects.h"
 #include "classlib/Properties.h"
-#include "classlib/Stream.h"
 #include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
 #include "foundation/Color.h"
 #include "foundation/NumberText.h"
-#include "lumi_resources.h"
 #include "objects/VisualObject.h"
 #include "scene/Application.h"
 #include "scene/Scene3D.h"
@@ -350,28 +347,4 @@ bool TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
 void TfrmMain::ReleaseRenderTarget() {
   FRenderTarget.reset();
   FRenderScratch.reset();
-}
-
-void TfrmMain::Button2Click(TPersistent*) {
-  // One dialog at a time: its first render runs the event loop before it is modal, and a second press of
-  // "Render..." meanwhile must not open another over it.
-  if (FExportDialog) return;
-  const auto layout = resources::FindResource("frmexport");
-  if (!layout) throw EComponentError("The export dialog's layout is missing from the program");
-  auto* dialog = new TfrmExport(this);
-  FExportDialog.Reset(dialog);
-  const TWeak<TfrmExport> alive(dialog);
-  struct TFreeDialog {
-    const TWeak<TfrmExport>& Dialog;
-    ~TFreeDialog() {
-      if (TfrmExport* d = Dialog.Get()) d->Free();
-    }
-  } freeDialog{alive};
-  TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
-  dialog->ReadLayout(stream);
-  // A change of the box schedules a render of its own, after the one made here.
-  if (auto* transparent = dialog->Component<TComponent>("checkTransparent"))
-    SetPropValue(*transparent, "IsChecked", CheckedOf(Need<TComponent>("backTransparent")));
-  dialog->UpdatePreview();
-  dialog->ShowModal();
 }

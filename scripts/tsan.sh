@@ -14,7 +14,9 @@ tests/vector/foundation/vector_foundation_tests ForEachBand.*
 tests/vector/foundation/vector_values_tests Bitmap.PassesOverLargePictures*
 tests/vector/visual/vector_effect_tests StackBlur.AnyThreadCount*:StackBlur.KeepsItsThreads*:StackBlur.BlursOnSeveralThreads*:EffectsInBands.*
 tests/vector/visual/vector_visual_tests EffectPaintTest.LargeRenderings*
-tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*'
+tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*
+tests/platform/ui/event_loop_tests EventLoop.*
+tests/app/export_write_tests PictureWrite.*'
 # g++ here, so the tests are also compiled and warned about by the other compiler; -O1 with line tables only, in
 # about 60% of g++'s time at -O2 -g, and the libraries in batches of files (the Release tree checks each file alone).
 flags="-O1 -g1 -DNDEBUG"

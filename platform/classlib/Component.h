@@ -181,3 +181,21 @@ void FreeAndNil(T*& Obj) {
   Obj = nullptr;
   if (o) o->Free();
 }
+
+// Frees a component made for one use (a dialog shown once) when the scope ends, however it ends, unless something
+// run meanwhile freed it first.
+template <class T>
+class TFreeAtScopeEnd {
+ public:
+  explicit TFreeAtScopeEnd(T* Obj) : FObj(Obj) {}
+  ~TFreeAtScopeEnd() {
+    if (T* o = FObj.Get()) o->Free();
+  }
+  TFreeAtScopeEnd(const TFreeAtScopeEnd&) = delete;
+  TFreeAtScopeEnd& operator=(const TFreeAtScopeEnd&) = delete;
+  T* Get() const { return FObj.Get(); }
+  explicit operator bool() const { return FObj.Get() != nullptr; }
+
+ private:
+  TWeak<T> FObj;
+};

@@ -84,6 +84,8 @@ bool IterateMainLoop(bool Block) {
   return g_main_context_iteration(nullptr, Block);
 }
 
+void WakeMainLoop() { g_main_context_wakeup(nullptr); }
+
 namespace {
 bool Quitting = false;
 

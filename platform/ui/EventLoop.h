@@ -22,6 +22,9 @@ void RemoveIdle(unsigned Id);
 
 // Runs one iteration of the main loop; with Block it waits until something is ready. True when anything ran.
 bool IterateMainLoop(bool Block);
+// Any thread: a loop iteration blocked waiting, or the next to block, returns at once. A worker calls it once its
+// result is ready, so a loop waiting for that result looks again without polling.
+void WakeMainLoop();
 
 // The application's main loop: runs until RequestQuit, then clears the request and returns.
 void RunMainLoop();

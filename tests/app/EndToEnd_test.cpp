@@ -248,13 +248,17 @@ TDecoded Decode(const std::string& Path) {
   TDecoded d;
   std::string info, raw;
   if (RunProgram({"identify", "-format", "%m %w %h", Path}, &info) != 0) return d;
-  std::istringstream(info) >> d.Format >> d.Width >> d.Height;
-  if (RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 30000) != 0) return d;
-  if (raw.size() != size_t(d.Width) * size_t(d.Height) * 4) return d;
+  int width = 0, height = 0;
+  std::istringstream(info) >> d.Format >> width >> height;
+  if (RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 120000) != 0) return d;
+  if (width <= 0 || height <= 0 || raw.size() != size_t(width) * size_t(height) * 4) return d;
   for (size_t i = 0; i < raw.size(); i += 4) {
     const auto b = [&](size_t k) { return uint32_t(uint8_t(raw[i + k])); };
     d.Pixels.push_back(b(3) << 24 | b(0) << 16 | b(1) << 8 | b(2));
   }
+  // A size only with its pixels: a test that asserts the size reads no pixel that is not there.
+  d.Width = width;
+  d.Height = height;
   return d;
 }
 
@@ -1292,7 +1296,8 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
 }
 
 // A batch of grainy photos at 3000 pixels: the main window and the dialog answer throughout; a close asked of the
-// main window meanwhile ends the batch after the picture in hand, and then the program, every file written whole.
+// main window meanwhile ends the batch after the picture in hand (the one being rendered is given up), and then the
+// program, every file written whole.
 TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAndThenTheProgram) {
   KeepIn("app-e2e-batch-close");
   const TControlMap map = ReadControlMap();
@@ -1317,7 +1322,7 @@ TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAnd
   ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(out / "0.png"); }, 120000));
   Keep("batch-04-running", testsupport::GrabWindow(dialog.Id));
   CloseAsTheTitleBarDoes(Main);
-  // Counted once the close is asked: one picture may still be being written then, and the next one in hand.
+  // Counted once the close is asked: one picture, the one in hand, may still be being written then.
   const size_t writtenWhenAsked = FilesIn(out).size();
   ASSERT_TRUE(RunLoopUntil([&] { return !Program->Running(); }, 120000)) << "the program did not end";
   mainPings.Stop();
@@ -1325,7 +1330,7 @@ TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAnd
   EXPECT_EQ(Program->ExitStatus(), 0);
   const std::set<std::string> written = FilesIn(out);
   EXPECT_LT(written.size(), files.size()) << "the batch went on to its end";
-  EXPECT_LE(written.size(), writtenWhenAsked + 2) << "more than the pictures in hand were written";
+  EXPECT_LE(written.size(), writtenWhenAsked + 1) << "more than the picture in hand was written";
   for (const std::string& f : written) {
     const TDecoded d = Decode((out / f).string());
     EXPECT_EQ(d.Width, 3000) << f;

@@ -2,18 +2,21 @@
 // boxes, format choice and re-render delay, the single save through the desktop's chooser (answered by keys as a
 // user would) and the batch over the picture list, every written file read back by ImageMagick.
 #include "ExportForm.h"
+#include "ExportWrite_p.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "MainForm.h"
@@ -115,7 +119,8 @@ bool ChooserOnScreen() {
   return shown;
 }
 
-// Pixels of a picture file as ImageMagick decodes them: 0xAARRGGBB, not premultiplied.
+// Pixels of a picture file as ImageMagick decodes them: 0xAARRGGBB, not premultiplied. A picture whose pixels could
+// not be read has no size, so a test that asserts the size reads no pixel that is not there.
 struct TDecoded {
   int Width = 0, Height = 0;
   std::string Format;
@@ -126,14 +131,18 @@ TDecoded Decode(const std::string& Path) {
   TDecoded d;
   std::string info;
   if (testsupport::RunProgram({"identify", "-format", "%m %w %h", Path}, &info) != 0) return d;
-  std::istringstream(info) >> d.Format >> d.Width >> d.Height;
+  int width = 0, height = 0;
+  std::istringstream(info) >> d.Format >> width >> height;
   std::string raw;
-  if (testsupport::RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 30000) != 0) return d;
-  if (raw.size() != size_t(d.Width) * size_t(d.Height) * 4) return d;
+  // A large picture beside other tests under the sanitizers takes a while.
+  if (testsupport::RunProgram({"convert", Path, "-depth", "8", "RGBA:-"}, &raw, 120000) != 0) return d;
+  if (width <= 0 || height <= 0 || raw.size() != size_t(width) * size_t(height) * 4) return d;
   for (size_t i = 0; i < raw.size(); i += 4) {
     const auto b = [&](size_t k) { return uint32_t(uint8_t(raw[i + k])); };
     d.Pixels.push_back(b(3) << 24 | b(0) << 16 | b(1) << 8 | b(2));
   }
+  d.Width = width;
+  d.Height = height;
   return d;
 }
 
@@ -155,15 +164,66 @@ std::set<std::string> FilesIn(const fs::path& Folder) {
   return names;
 }
 
+// Picture writes held while Hold answers true, for the object's life; a test that fails to let them go is not left
+// waiting for ever.
+struct THeldWrites {
+  explicit THeldWrites(std::function<bool(const std::string& Name, bool Stopped)> Hold) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    exportwrite::SetWriteHold([Hold = std::move(Hold), until](const std::string& Name, bool Stopped) {
+      return std::chrono::steady_clock::now() < until && Hold(Name, Stopped);
+    });
+  }
+  ~THeldWrites() { exportwrite::SetWriteHold(nullptr); }
+  THeldWrites(const THeldWrites&) = delete;
+  THeldWrites& operator=(const THeldWrites&) = delete;
+};
+
+// The files that come into some folders (made there, linked or moved in once written, or written and closed), in
+// the order the kernel saw them come. The codec links a file in only once it is whole.
+class TArrivals {
+ public:
+  explicit TArrivals(const std::vector<fs::path>& Folders) : FNotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const fs::path& folder : Folders)
+      FFolders[inotify_add_watch(FNotify, folder.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO)] = folder;
+  }
+  ~TArrivals() {
+    if (FNotify >= 0) close(FNotify);
+  }
+  TArrivals(const TArrivals&) = delete;
+  TArrivals& operator=(const TArrivals&) = delete;
+  // Of Wanted, those come so far, in the order they came.
+  std::vector<fs::path> Of(const std::vector<fs::path>& Wanted) {
+    alignas(inotify_event) char buffer[16384];
+    ssize_t got = 0;
+    while (FNotify >= 0 && (got = read(FNotify, buffer, sizeof buffer)) > 0)
+      for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const fs::path file = FFolders[event->wd] / std::string(event->len ? event->name : "");
+        if (std::find(FCame.begin(), FCame.end(), file) == FCame.end()) FCame.push_back(file);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    std::vector<fs::path> came;
+    for (const fs::path& file : FCame)
+      if (std::find(Wanted.begin(), Wanted.end(), file) != Wanted.end()) came.push_back(file);
+    return came;
+  }
+
+ private:
+  int FNotify;
+  std::map<int, fs::path> FFolders;
+  std::vector<fs::path> FCame;
+};
+
 class ExportDialog : public ::testing::Test {
  public:
   void SetUp() override {
     // Waiting animations run the loop as in the program.
     SetProcessMessagesProc([] { Application().ProcessMessages(); });
     Main = ReadRenderFixture();
-    // A dialog nothing answers would wait for ever: the test fails instead.
+    // A dialog nothing answers would wait for ever: the test fails instead. The longest tests here take a minute and
+    // a half alone under the sanitizers, and several times that beside others.
     Guard = g_timeout_add(
-        120000,
+        600000,
         [](gpointer Data) {
           ADD_FAILURE() << "a dialog was left unanswered";
           *static_cast<guint*>(Data) = 0;
@@ -196,6 +256,11 @@ class ExportDialog : public ::testing::Test {
   }
   static void Check(TComponent& Form, const std::string& Name, bool Value) {
     SetPropValue(Get<TComponent>(Form, Name), "IsChecked", Value);
+  }
+  // The batch runs: its status line says which picture it is at.
+  static bool BatchRuns(TfrmExport& Dialog) {
+    auto& status = Get<TvxLabel>(Dialog, "labelStatus");
+    return status.Visible() && status.Text().rfind(u"Processing", 0) == 0;
   }
   // Picture files of the list, each a small opaque picture of one colour (red, green, blue, then red again),
   // written on 21 April 2010 at noon (local time).
@@ -497,16 +562,16 @@ TEST_F(ExportDialog, Zoom_IsOfTheOutput_AboveTheFitItShowsTheOutputsOwnPixels_Wh
   auto& figure = Get<TvxValueLabel>(*d, "ValueLabel1");
   const int fitted = viewer.Bitmap().Width();
   ASSERT_LT(fitted, W) << "the viewer is too large for this test";
-  EXPECT_FALSE(d->ViewShowsOutput());
+  // The output itself is the only picture of its size the viewer is given: the preview is fitted smaller.
+  const auto showsOutput = [&] { return viewer.Bitmap().Width() == W && viewer.Bitmap().Height() == H; };
+  const float fit = float(fitted) / W;
+  EXPECT_FALSE(showsOutput());
   EXPECT_FLOAT_EQ(viewer.BitmapScale(), 1);
-  EXPECT_NEAR(d->Zoom(), float(fitted) / W, 1e-4);
-  EXPECT_NEAR(figure.Value(), std::round(d->Zoom() * 100), 0.01f);
-  EXPECT_NEAR(track.Value(), std::max(d->Zoom() * 100, track.Min()), 0.01f);
+  EXPECT_NEAR(figure.Value(), std::round(fit * 100), 0.01f);
+  EXPECT_NEAR(track.Value(), std::max(fit * 100, track.Min()), 0.01f);
 
   d->btnOriginalClick(d);
-  ASSERT_TRUE(RunLoopUntil([&] { return d->ViewShowsOutput(); }, 60000)) << "1:1 shows no more than the preview";
-  EXPECT_EQ(viewer.Bitmap().Width(), W);
-  EXPECT_EQ(viewer.Bitmap().Height(), H);
+  ASSERT_TRUE(RunLoopUntil(showsOutput, 60000)) << "1:1 shows no more than the preview";
   EXPECT_FLOAT_EQ(viewer.BitmapScale(), 1);
   EXPECT_FLOAT_EQ(track.Value(), 100);
   EXPECT_FLOAT_EQ(figure.Value(), 100);
@@ -545,14 +610,15 @@ TEST_F(ExportDialog, Zoom_IsOfTheOutput_AboveTheFitItShowsTheOutputsOwnPixels_Wh
   EXPECT_FLOAT_EQ(figure.Value(), 72);
   // Twice the output's size: its own pixels, each shown twice as large.
   track.SetValue(200);
-  EXPECT_TRUE(d->ViewShowsOutput());
+  EXPECT_TRUE(showsOutput());
+  EXPECT_EQ(std::memcmp(viewer.Bitmap().ConstBits(), shown.ConstBits(), size_t(W) * H * 4), 0);
   EXPECT_FLOAT_EQ(viewer.BitmapScale(), 2);
   EXPECT_FLOAT_EQ(figure.Value(), 200);
   d->btnFitClick(d);
-  EXPECT_FALSE(d->ViewShowsOutput());
   EXPECT_EQ(viewer.Bitmap().Width(), fitted);
   EXPECT_FLOAT_EQ(viewer.BitmapScale(), 1);
-  EXPECT_NEAR(d->Zoom(), float(fitted) / W, 1e-4);
+  EXPECT_NEAR(figure.Value(), std::round(fit * 100), 0.01f);
+  EXPECT_NEAR(track.Value(), std::max(fit * 100, track.Min()), 0.01f);
   d->Free();
 }
 
@@ -715,6 +781,7 @@ TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceT
       chooser.emplace("GtkFileChooserDialog", std::vector<std::vector<std::string>>{
                                                   {"key", "ctrl+a"}, {"type", "--delay", "30", saved.string()},
                                                   {"key", "Return"}});
+    TArrivals arrivals({Dir.Path(), folder});
     bool pressed = false;
     colour.OnChange = [&](TPersistent* Sender) {
       if (own) own(Sender);
@@ -731,15 +798,15 @@ TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceT
     if (c.Start) files.push_back(folder / "a.png");
     ASSERT_TRUE(RunLoopUntil(
         [&] { return std::all_of(files.begin(), files.end(), [](const fs::path& F) { return fs::exists(F); }) &&
-                     !d->BatchRunning(); },
+                     Get<TvxVisualObject>(*d, "btnStart").Enabled(); },
         60000));
     for (const fs::path& file : files) {
       const TDecoded pic = Decode(file.string());
       ASSERT_EQ(pic.Width, 800) << file;
       EXPECT_TRUE(IsRed(pic.At(400, 300)) && pic.At(400, 300) >> 24 == 255) << file << ": no card in the picture";
     }
-    // Save was pressed first: its file came first.
-    if (files.size() == 2) EXPECT_LE(fs::last_write_time(files[0]), fs::last_write_time(files[1]));
+    // Save was pressed first: its file came whole before the batch's.
+    EXPECT_EQ(arrivals.Of(files), files);
     if (chooser) {
       EXPECT_TRUE(chooser->Done());
     }
@@ -748,13 +815,15 @@ TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceT
 }
 
 // A save that takes long says on the status line what it writes, and Esc stops it: nothing is written, nothing is
-// left in the folder, and the dialog stays, saying so.
+// left in the folder, and the dialog stays, saying so. The write is held until it is told to stop, so the save is long
+// and Esc meets it on any machine.
 TEST_F(ExportDialog, ALongSave_SaysWhatItWrites_AndEscStopsItWritingNothing) {
   AddPictures({"a.png"});
   ASSERT_TRUE(Main->WaitForPictures(20000));
   const fs::path folder = Dir.Path() / "out";
   fs::create_directories(folder);
   const fs::path written = folder / "big.jpeg";
+  const THeldWrites held([](const std::string&, bool Stopped) { return !Stopped; });
   struct TSeen {
     TfrmExport* Dialog = nullptr;
     std::u16string Said;
@@ -764,10 +833,7 @@ TEST_F(ExportDialog, ALongSave_SaysWhatItWrites_AndEscStopsItWritingNothing) {
   guint watch = 0;
   WhenShown([&](TfrmExport& d) {
     seen.Dialog = &d;
-    Check(d, "checkProp", false);
     Get<TvxCompoundPopupBox>(d, "popupExt").SetItemIndex(1);
-    Get<TvxCompoundNumberBox>(d, "numberWidth").SetValue(6000);
-    Get<TvxCompoundNumberBox>(d, "numberHeight").SetValue(4500);
     Get<TTimer>(d, "UpdateTimer").SetEnabled(false);
     // Esc once the status line says what is being written.
     watch = g_timeout_add(
@@ -825,8 +891,9 @@ TEST_F(ExportDialog, RenderPressedWhileTheDialogRendersItsFirstPreview_OpensNoSe
   EXPECT_EQ(Main->ExportDialog(), nullptr);
 }
 
-// A GIF of 2048 x 2048 takes a moment to write: meanwhile the chooser is gone, the window answers and shows its
-// busy indicator, a re-render asked for waits until the picture is written, and "Save All..." does nothing.
+// A GIF of 2048 x 2048 takes a moment to write (here held until the test has looked): meanwhile the chooser is gone,
+// the window answers and shows its busy indicator, a re-render asked for waits until the picture is written, and
+// "Save All..." waits too, saying so, and slides its panel in once the picture is written.
 TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile) {
   {
     // A photo's many colours, which the GIF must reduce to a palette.
@@ -852,17 +919,21 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
   const fs::path written = Dir.Path() / "big.gif";
   auto& busy = Get<TvxAniIndicator>(*d, "UpdateAni");
   struct TSeen {
-    TfrmExport* Dialog;
-    TvxAniIndicator* Busy;
-    fs::path File;
+    TfrmExport* Dialog = nullptr;
+    TvxAniIndicator* Busy = nullptr;
     bool ChooserShown = false, ChooserGone = false, BusyShown = false;
-  } seen{d, &busy, written};
-  // Looks while the file is not written yet, from the loop the save runs.
+    std::u16string Waiting;
+    std::atomic<bool> Looked = false;
+  } seen;
+  seen.Dialog = d;
+  seen.Busy = &busy;
+  const THeldWrites held([&seen](const std::string&, bool) { return !seen.Looked; });
+  // Looks from the loop the save runs, while the write is held.
   const guint watch = g_timeout_add(
       20,
       [](gpointer Data) {
         auto* s = static_cast<TSeen*>(Data);
-        if (fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
+        if (s->Looked) return gboolean(G_SOURCE_CONTINUE);
         const bool chooser = ChooserOnScreen();
         s->ChooserShown |= chooser;
         if (s->ChooserShown && !chooser) s->ChooserGone = true;
@@ -871,6 +942,10 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
           // A change asked for meanwhile renders once the picture is written, not over it; another save waits.
           Get<TvxCompoundNumberBox>(*s->Dialog, "numberWidth").SetValue(300);
           s->Dialog->btnBatchClick(s->Dialog);
+          auto& status = Get<TvxLabel>(*s->Dialog, "labelStatus");
+          if (status.Visible()) s->Waiting = status.Text();
+          s->Looked = true;
+          exportwrite::ReleaseHeldWrites();
         }
         return gboolean(G_SOURCE_CONTINUE);
       },
@@ -879,13 +954,21 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
   g_source_remove(watch);
   EXPECT_TRUE(seen.ChooserGone) << "the chooser stayed on screen while the picture was written";
   EXPECT_TRUE(seen.BusyShown) << "no busy indicator while the picture was written";
+  EXPECT_EQ(seen.Waiting, u"Save All... waits for the save of big.gif.");
   const TDecoded gif = Decode(written.string());
   EXPECT_EQ(gif.Format, "GIF");
   EXPECT_EQ(gif.Width, 2048);
   EXPECT_EQ(gif.Height, 2048);
-  // The change made during the save is rendered after it, and the indicator goes with that render.
-  EXPECT_TRUE(RunLoopUntil([&] { return d->Viewer().Bitmap().Width() == 300 && !busy.Visible(); }, 20000));
-  EXPECT_FALSE(Get<TvxVisualObject>(*d, "layoutOptions").Visible());
+  // The change made during the save is rendered after it, and the indicator goes with that render; "Save All..."
+  // has its panel in.
+  auto& options = Get<TvxVisualObject>(*d, "layoutOptions");
+  const float toolBar = Get<TvxVisualObject>(*d, "ToolBar1").Height();
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        return d->Viewer().Bitmap().Width() == 300 && !busy.Visible() && options.Visible() &&
+               options.Position().Y() == toolBar;
+      },
+      20000));
   d->Free();
 }
 
@@ -989,14 +1072,13 @@ TEST_F(ExportDialog, Batch_NamesEachPictureAndNeverOverwrites) {
   for (const TBatch& b : batches) {
     b.Set(*d);
     d->btnStartClick(d);
-    EXPECT_FALSE(d->BatchRunning());
     EXPECT_EQ(FilesIn(b.Folder), b.Expected) << b.Name;
-    EXPECT_EQ(d->BatchFailures(), 0) << b.Name;
-    EXPECT_EQ(d->BatchWritten(), 3) << b.Name;
     // The main window shows the picture chosen before the batch again; the dialog is its own again.
     EXPECT_EQ(list.ItemIndex(), 1) << b.Name;
     EXPECT_TRUE(Get<TvxVisualObject>(*d, "Root1").Enabled()) << b.Name;
-    EXPECT_FALSE(Get<TvxLabel>(*d, "labelStatus").Visible()) << b.Name;
+    // It says it has finished, and how many pictures it wrote.
+    EXPECT_TRUE(Get<TvxLabel>(*d, "labelStatus").Visible()) << b.Name;
+    EXPECT_EQ(Get<TvxLabel>(*d, "labelStatus").Text(), u"Finished: 3 pictures written.") << b.Name;
   }
   // Each file is the 512 x 512 render of its own picture (red, green, blue in list order), in its own format.
   struct {
@@ -1090,7 +1172,7 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
     const TNotifyEvent shows = list.OnChange;
     list.OnChange = [&](TPersistent* Sender) {
       shows(Sender);
-      if (!d->BatchRunning()) return;
+      if (!BatchRuns(*d)) return;
       ++rendered;
       if (c.Folder == failing && list.ItemIndex() == 1) {
         // The first picture may still be being written while the second is shown: the folder goes once it is
@@ -1113,7 +1195,6 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
               "The pictures cannot be saved in the folder \u201C" + c.Folder.string() + "\u201D: " + c.Reason + ".")
         << c.Name;
     EXPECT_EQ(rendered, c.Rendered) << c.Name;
-    EXPECT_EQ(d->BatchFailures(), 3 - c.Written) << c.Name;
     auto& status = Get<TvxLabel>(*d, "labelStatus");
     EXPECT_TRUE(status.Visible()) << c.Name;
     EXPECT_NE(Utf16ToUtf8(status.Text()).find(std::string(c.Reason) + "."), std::string::npos)
@@ -1134,8 +1215,6 @@ TEST_F(ExportDialog, Batch_NamesThatCannotBeLookedUp_FailTheirPicturesAndTheBatc
   Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(folder.string()));
   Get<TvxCompoundTextBox>(*d, "textPrefix").SetData(TVariant(Utf8ToUtf16(prefix)));
   d->btnStartClick(d);
-  EXPECT_FALSE(d->BatchRunning());
-  EXPECT_EQ(d->BatchFailures(), 2);
   auto& status = Get<TvxLabel>(*d, "labelStatus");
   EXPECT_TRUE(status.Visible());
   EXPECT_EQ(Utf16ToUtf8(status.Text()),
@@ -1195,7 +1274,7 @@ TEST_F(ExportDialog, Batch_AListThatChangesMeanwhile_NeverGivesAFileAnotherPictu
   bool cleared = false;
   list.OnChange = [&](TPersistent* Sender) {
     shows(Sender);
-    if (!d->BatchRunning() || cleared || list.ItemIndex() != 1) return;
+    if (!BatchRuns(*d) || cleared || list.ItemIndex() != 1) return;
     cleared = true;
     list.Clear();
   };
@@ -1205,8 +1284,6 @@ TEST_F(ExportDialog, Batch_AListThatChangesMeanwhile_NeverGivesAFileAnotherPictu
   d->btnStartClick(d);
   list.OnChange = shows;
   ASSERT_TRUE(cleared);
-  EXPECT_EQ(d->BatchWritten(), 1);
-  EXPECT_EQ(d->BatchFailures(), 2);
   const std::set<std::string> files = FilesIn(out);
   EXPECT_EQ(files, (std::set<std::string>{"0.png"}));
   // Whatever was written is its own picture: the first, red.
@@ -1215,84 +1292,108 @@ TEST_F(ExportDialog, Batch_AListThatChangesMeanwhile_NeverGivesAFileAnotherPictu
     ASSERT_EQ(pic.Width, 512) << f;
     EXPECT_TRUE(IsRed(pic.At(256, 256))) << f;
   }
+  // The pictures that left are counted as not written.
   EXPECT_TRUE(Get<TvxLabel>(*d, "labelStatus").Visible());
+  EXPECT_EQ(Utf16ToUtf8(Get<TvxLabel>(*d, "labelStatus").Text()).rfind("2 images could not be written", 0), 0u)
+      << Utf16ToUtf8(Get<TvxLabel>(*d, "labelStatus").Text());
   d->Free();
 }
 
-// Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand and says how far it
-// went, the dialog staying; the window's close button stops it too, and closes the dialog once the batch is over.
+// Esc while the batch runs, inside the modal showing: the batch stops after the picture in hand (the one being
+// written; the one being rendered is given up) and says how far it went, the dialog staying; the window's close button
+// stops it too, and closes the dialog once the batch is over. Whether the stop comes as the second picture is chosen
+// or while it renders, only the first is written.
 TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand) {
   AddPictures({"a.png", "b.png", "c.png"});
   auto& list = Get<TvxImageListBox>(*Main, "ImageList");
+  auto& colour = Get<TvxColorButton>(*Main, "backColorButton");
   enum class TStop { Esc, CloseButton, ClosingTheWindow };
-  for (const TStop how : {TStop::Esc, TStop::CloseButton, TStop::ClosingTheWindow}) {
-    const std::string name = how == TStop::Esc ? "Esc" : how == TStop::CloseButton ? "Close" : "the close button";
-    list.SetItemIndex(2);
-    ASSERT_TRUE(Main->WaitForPictures(20000));
-    TWeak<TfrmExport> dialog(nullptr);
-    bool stopped = false, started = false, busyShown = false, settingsEnabled = true, closeEnabled = false, open = false;
-    std::u16string status, after;
-    int written = -1;
-    const TNotifyEvent shows = list.OnChange;
-    list.OnChange = [&](TPersistent* Sender) {
-      shows(Sender);
-      if (!dialog || !dialog->BatchRunning() || stopped || list.ItemIndex() != 1) return;
-      stopped = true;
-      // The batch shows how far it is and how to stop it, over settings the user cannot change meanwhile; its
-      // "Close" stops it.
-      status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
-      auto& busy = Get<TvxAniIndicator>(*dialog.Get(), "UpdateAni");
-      busyShown = busy.Visible() && busy.Enabled();
-      for (const char* part : {"GroupBox1", "GroupBox2", "GroupBox3", "btnStart", "ToolBar1"})
-        settingsEnabled = settingsEnabled && Get<TvxVisualObject>(*dialog.Get(), part).GetAbsoluteEnabled();
-      closeEnabled = Get<TvxVisualObject>(*dialog.Get(), "btnCancel").GetAbsoluteEnabled();
-      const uint64_t id = dialog->Window().NativeId();
+  enum class TMoment { AtItsChoice, WhileItRenders };
+  int run = 0;
+  for (const TMoment when : {TMoment::AtItsChoice, TMoment::WhileItRenders})
+    for (const TStop how : {TStop::Esc, TStop::CloseButton, TStop::ClosingTheWindow}) {
+      const std::string name = std::string(how == TStop::Esc           ? "Esc"
+                                           : how == TStop::CloseButton ? "Close"
+                                                                       : "the close button") +
+                               (when == TMoment::AtItsChoice ? " at the second picture's choice"
+                                                             : " while the second picture renders");
+      list.SetItemIndex(2);
+      ASSERT_TRUE(Main->WaitForPictures(20000));
+      TWeak<TfrmExport> dialog(nullptr);
+      bool stopped = false, started = false, busyShown = false, settingsEnabled = true, closeEnabled = false,
+           open = false;
+      std::u16string status, after;
+      const auto stop = [&] {
+        stopped = true;
+        // The batch shows how far it is and how to stop it, over settings the user cannot change meanwhile; its
+        // "Close" stops it.
+        status = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
+        auto& busy = Get<TvxAniIndicator>(*dialog.Get(), "UpdateAni");
+        busyShown = busy.Visible() && busy.Enabled();
+        for (const char* part : {"GroupBox1", "GroupBox2", "GroupBox3", "btnStart", "ToolBar1"})
+          settingsEnabled = settingsEnabled && Get<TvxVisualObject>(*dialog.Get(), part).GetAbsoluteEnabled();
+        closeEnabled = Get<TvxVisualObject>(*dialog.Get(), "btnCancel").GetAbsoluteEnabled();
+        const uint64_t id = dialog->Window().NativeId();
+        if (how == TStop::ClosingTheWindow) {
+          testsupport::AskToClose(id);
+        } else if (how == TStop::CloseButton) {
+          dialog->btnCancelClick(dialog.Get());
+        } else {
+          Xdotool({"windowfocus", "--sync", std::to_string(id)});
+          Xdotool({"key", "Escape"});
+        }
+        RunLoopFor(200);
+      };
+      const bool atChoice = when == TMoment::AtItsChoice;
+      const TNotifyEvent shows = list.OnChange;
+      list.OnChange = [&](TPersistent* Sender) {
+        shows(Sender);
+        if (atChoice && dialog && BatchRuns(*dialog.Get()) && !stopped && list.ItemIndex() == 1) stop();
+      };
+      // The transparent render sets the background colour meanwhile, as the render's steps go.
+      const TNotifyEvent own = colour.OnChange;
+      colour.OnChange = [&](TPersistent* Sender) {
+        if (own) own(Sender);
+        if (!atChoice && dialog && BatchRuns(*dialog.Get()) && !stopped && list.ItemIndex() == 1 &&
+            Main->RenderingPicture())
+          stop();
+      };
+      const fs::path out = Dir.Path() / ("out-" + std::to_string(run++));
+      WhenShown([&](TfrmExport& d) {
+        dialog.Reset(&d);
+        ASSERT_TRUE(Get<TvxCheckBox>(d, "checkTransparent").IsChecked());
+        Get<TvxTextBox>(d, "textDestFolder").SetText(Utf8ToUtf16(out.string()));
+        Check(d, "autoRenameIndex", true);
+        started = true;
+        d.btnStartClick(&d);
+        if (!dialog) return;
+        // Still showing: it closes once this handler returns, or stays.
+        open = d.ModalResult() == mrNone;
+        after = Get<TvxLabel>(d, "labelStatus").Text();
+        // Esc again closes the dialog, as it does without a batch.
+        d.SetModalResult(mrCancel);
+      });
+      Main->Button2Click(Main);
+      list.OnChange = shows;
+      colour.OnChange = own;
+      EXPECT_TRUE(started) << name;
+      EXPECT_TRUE(stopped) << name;
+      EXPECT_EQ(status, u"Processing 1.png image (2 of 3), Esc stops") << name;
+      EXPECT_TRUE(busyShown) << name;
+      EXPECT_FALSE(settingsEnabled) << name;
+      EXPECT_TRUE(closeEnabled) << name;
+      EXPECT_FALSE(dialog) << name;
+      // The first picture was written before the stop; the batch went no further.
+      EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"})) << name;
       if (how == TStop::ClosingTheWindow) {
-        testsupport::AskToClose(id);
-      } else if (how == TStop::CloseButton) {
-        dialog->btnCancelClick(dialog.Get());
+        EXPECT_FALSE(open) << "the dialog stayed after its close button";
       } else {
-        Xdotool({"windowfocus", "--sync", std::to_string(id)});
-        Xdotool({"key", "Escape"});
+        EXPECT_TRUE(open) << name << " closed the dialog rather than stopping the batch";
+        EXPECT_EQ(after, u"Stopped after 1 of 3 pictures.") << name;
       }
-      RunLoopFor(200);
-    };
-    const fs::path out = Dir.Path() / ("out-" + std::to_string(int(how)));
-    WhenShown([&](TfrmExport& d) {
-      dialog.Reset(&d);
-      Get<TvxTextBox>(d, "textDestFolder").SetText(Utf8ToUtf16(out.string()));
-      Check(d, "autoRenameIndex", true);
-      started = true;
-      d.btnStartClick(&d);
-      if (!dialog) return;
-      // Still showing: it closes once this handler returns, or stays.
-      open = d.ModalResult() == mrNone;
-      written = d.BatchWritten();
-      after = Get<TvxLabel>(d, "labelStatus").Text();
-      // Esc again closes the dialog, as it does without a batch.
-      d.SetModalResult(mrCancel);
-    });
-    Main->Button2Click(Main);
-    list.OnChange = shows;
-    EXPECT_TRUE(started) << name;
-    EXPECT_TRUE(stopped) << name;
-    EXPECT_EQ(status, u"Processing 1.png image (2 of 3), Esc stops") << name;
-    EXPECT_TRUE(busyShown) << name;
-    EXPECT_FALSE(settingsEnabled) << name;
-    EXPECT_TRUE(closeEnabled) << name;
-    EXPECT_FALSE(dialog) << name;
-    // The first picture was written before the stop; the batch went no further.
-    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"})) << name;
-    if (how == TStop::ClosingTheWindow) {
-      EXPECT_FALSE(open) << "the dialog stayed after its close button";
-    } else {
-      EXPECT_TRUE(open) << name << " closed the dialog rather than stopping the batch";
-      EXPECT_EQ(written, 1);
-      EXPECT_EQ(after, u"Stopped after 1 of 3 pictures.");
+      // The picture chosen before the batch is shown again.
+      EXPECT_EQ(list.ItemIndex(), 2) << name;
     }
-    // The picture chosen before the batch is shown again.
-    EXPECT_EQ(list.ItemIndex(), 2) << name;
-  }
 }
 
 // The real program: "Render.." on the tool bar and File > "Save Image" each open "Export Image" over the card on

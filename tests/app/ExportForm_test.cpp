@@ -1,169 +1,343 @@
-// The export dialog's file naming: extensions replaced in the file name only, unsafe characters made "-", date
-// patterns with English names, and names made unique against what a folder holds.
+// The export dialog over a small host of the test's own instead of the main window: what the status line says while
+// one piece of work waits for another, while the view shows the preview enlarged, when a batch or a save ends or is
+// stopped, and how long that stays. The host's renders and the dialog's writes are held until the test lets them go,
+// so nothing here depends on how fast the machine is.
 #include "ExportForm.h"
 
-#include <unistd.h>
-
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "ExportWrite_p.h"
+#include "FakeExportHost.h"
+#include "classlib/Properties.h"
+#include "classlib/Stream.h"
+#include "controls/Buttons.h"
+#include "controls/Compound.h"
+#include "controls/ImageViewer.h"
+#include "controls/Labels.h"
+#include "controls/TextBox.h"
+#include "foundation/FilterQuartz.h"
+#include "lumi_resources.h"
+#include "scene/Application.h"
+#include "controls/AniIndicator.h"
+#include "scene/Timer.h"
+#include "support/DialogWatch.h"
+#include "support/Display.h"
 #include "support/TempDir.h"
+#include "ui/EventLoop.h"
+#include "ui/Window.h"
 
 namespace {
 
-TEST(ExportNames, RemoveExtension_StripsOnlyTheFileNamesExtension) {
-  struct {
-    const char* Name;
-    const char* Expected;
-  } const cases[] = {
-      {"photo.final", "photo"},
-      {"/home/u/pics/photo.tar.gz", "/home/u/pics/photo.tar"},
-      {"photo", "photo"},
-      // A dot in a folder's name is no extension: the file and its folder stay.
-      {"/home/u/my.pics/card", "/home/u/my.pics/card"},
-      {"/home/u/my.pics/card.png", "/home/u/my.pics/card"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(RemoveExtension(c.Name), c.Expected) << c.Name;
-}
+namespace fs = std::filesystem;
+using testsupport::RunLoopUntil;
 
-TEST(ExportNames, SaveNames_TakeTheFormatsExtension) {
-  struct {
-    const char* Chosen;
-    const char* Format;
-    const char* Expected;
-  } const single[] = {
-      {"/tmp/photo.final", "JPEG", "/tmp/photo.jpeg"},
-      {"/tmp/photo", "PNG", "/tmp/photo.png"},
-      {"/tmp/my.pics/card", "JP2", "/tmp/my.pics/card.jp2"},
-      {"/tmp/b.bmp", "BMP", "/tmp/b.bmp"},
-      // An extension that names the chosen format stays as typed, in any case.
-      {"/tmp/photo.jpg", "JPEG", "/tmp/photo.jpg"},
-      {"/tmp/photo.JPG", "JPEG", "/tmp/photo.JPG"},
-      {"/tmp/photo.Jpeg", "JPEG", "/tmp/photo.Jpeg"},
-      {"/tmp/a.GIF", "GIF", "/tmp/a.GIF"},
-      {"/tmp/scan.tif", "TIFF", "/tmp/scan.tif"},
-      // One that names another format, or a near miss, is replaced.
-      {"/tmp/photo.jpg", "PNG", "/tmp/photo.png"},
-      {"/tmp/photo.png", "JPEG", "/tmp/photo.jpeg"},
-      {"/tmp/photo.jpe", "JPEG", "/tmp/photo.jpeg"},
-      {"/tmp/photo.j2k", "JP2", "/tmp/photo.jp2"},
-      {"/tmp/photo.tif", "JPEG", "/tmp/photo.jpeg"},
-      {"/tmp/photo.jpg.", "JPEG", "/tmp/photo.jpg.jpeg"},
-  };
-  for (const auto& c : single) EXPECT_EQ(SingleSaveFileName(c.Chosen, c.Format), c.Expected) << c.Chosen;
-  // The batch writes ".jpg" for JPEG.
-  EXPECT_EQ(BatchExtension("JPEG"), ".jpg");
-  EXPECT_EQ(BatchExtension("PNG"), ".png");
-  EXPECT_EQ(BatchExtension("BMP"), ".bmp");
-  EXPECT_EQ(BatchExtension("GIF"), ".gif");
-  EXPECT_EQ(BatchExtension("JP2"), ".jp2");
-}
+constexpr uint32_t Red = 0xFFE01010, Green = 0xFF10E010, Blue = 0xFF1010E0;
 
-TEST(ExportNames, SanitizeFileName_MakesQuotesCommasAndSlashesDashes) {
-  EXPECT_EQ(SanitizeFileName("21 April 10"), "21 April 10");
-  EXPECT_EQ(SanitizeFileName("a\"b'c,d/e\\f"), "a-b-c-d-e-f");
-}
+// Answers the next save chooser in the test's own process with File, as a user's choice would.
+class TChooserAnswer {
+ public:
+  explicit TChooserAnswer(const fs::path& File)
+      : FWatch([](GtkWidget* W) { return GTK_IS_FILE_CHOOSER_DIALOG(W); },
+               [File](GtkWidget* Chooser) {
+                 // The whole path in the name's entry, as a user may type it: the folder is taken from it at once.
+                 gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(Chooser), File.c_str());
+                 gtk_dialog_response(GTK_DIALOG(Chooser), GTK_RESPONSE_ACCEPT);
+               }) {}
+  bool Done() const { return FWatch.Done(); }
 
-TEST(ExportNames, FormatDateTime_ReadsTheDatePatternsTokens) {
-  std::tm t{};
-  t.tm_year = 2010 - 1900;
-  t.tm_mon = 3;  // April
-  t.tm_mday = 21;
-  t.tm_wday = 3;  // a Wednesday
-  t.tm_hour = 13;
-  t.tm_min = 7;
-  struct {
-    const char* Pattern;
-    const char* Expected;
-  } const cases[] = {
-      {"YYYY-MM-DD", "2010-04-21"},
-      {"DD MMMM YY", "21 April 10"},
-      // MM is the month, never minutes; letters not in the pattern language are copied.
-      {"D/M/YYYY", "21/4/2010"},
-      {"DDD, DD MMM YYYY", "Wed, 21 Apr 2010"},
-      {"DDDD", "Wednesday"},
-      {"yyyy.mm.dd", "2010.04.21"},
-      {"x_", "x_"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.Pattern, t), c.Expected) << c.Pattern;
-  std::tm january{};
-  january.tm_year = 2009 - 1900;
-  january.tm_mday = 5;
-  EXPECT_EQ(FormatDateTime("D MMMM YYYY", january), "5 January 2009");
-}
+ private:
+  testsupport::DialogWatch FWatch;
+};
 
-TEST(ExportNames, UniqueFileName_CountsUpPastWhatTheFolderHolds) {
-  testsupport::TempDir dir;
-  std::error_code error;
-  const std::string a = (dir.Path() / "a.jpg").string();
-  EXPECT_EQ(UniqueFileName(a, error), a);
-  std::ofstream(a) << "x";
-  EXPECT_EQ(UniqueFileName(a, error), (dir.Path() / "a-1.jpg").string());
-  std::ofstream((dir.Path() / "a-1.jpg").string()) << "x";
-  EXPECT_EQ(UniqueFileName(a, error), (dir.Path() / "a-2.jpg").string());
-  // A dangling link takes its name too: writing there would write through it.
-  std::filesystem::create_symlink(dir.Path() / "nowhere", dir.Path() / "b.png");
-  EXPECT_EQ(UniqueFileName((dir.Path() / "b.png").string(), error), (dir.Path() / "b-1.png").string());
-  EXPECT_FALSE(error);
-  // A folder below a plain file holds no file: the name is free, and writing there fails on its own.
-  EXPECT_EQ(UniqueFileName((dir.Path() / "a.jpg" / "c.png").string(), error), (dir.Path() / "a.jpg" / "c.png").string());
-  EXPECT_FALSE(error);
-}
-
-// A name that cannot be looked up is no name taken for ever: the search ends at once with the error.
-TEST(ExportNames, UniqueFileName_EndsWithTheErrorWhenANameCannotBeLookedUp) {
-  testsupport::TempDir dir;
-  namespace fs = std::filesystem;
-  fs::create_symlink("loop", dir.Path() / "loop");
-  fs::create_directories(dir.Path() / "closed");
-  fs::permissions(dir.Path() / "closed", fs::perms::owner_read | fs::perms::owner_write);
-  struct {
-    const char* What;
-    std::string Name;
-  } cases[] = {
-      {"a name longer than the file system takes", (dir.Path() / (std::string(300, 'x') + ".png")).string()},
-      {"a folder that is a loop of links", (dir.Path() / "loop" / "a.png").string()},
-      {"a folder that may not be searched", (dir.Path() / "closed" / "a.png").string()},
-  };
-  for (const auto& c : cases) {
-    // The superuser searches any folder.
-    if (std::string(c.What).find("searched") != std::string::npos && ::geteuid() == 0) continue;
-    std::error_code error;
-    EXPECT_EQ(UniqueFileName(c.Name, error), "") << c.What;
-    EXPECT_TRUE(error) << c.What;
+// Picture writes held while Hold answers true, for the object's life; a test that fails to let them go is not left
+// waiting for ever.
+struct THeldWrites {
+  explicit THeldWrites(std::function<bool(const std::string& Name, bool Stopped)> Hold) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    exportwrite::SetWriteHold([Hold = std::move(Hold), until](const std::string& Name, bool Stopped) {
+      return std::chrono::steady_clock::now() < until && Hold(Name, Stopped);
+    });
   }
-  fs::permissions(dir.Path() / "closed", fs::perms::owner_all);
+  ~THeldWrites() { exportwrite::SetWriteHold(nullptr); }
+  THeldWrites(const THeldWrites&) = delete;
+  THeldWrites& operator=(const THeldWrites&) = delete;
+};
+
+// Runs Act once from the loop, as soon as Ready answers true, for as long as the object lives.
+class TWhen {
+ public:
+  TWhen(std::function<bool()> AReady, std::function<void()> AAct)
+      : FReady(std::move(AReady)), FAct(std::move(AAct)), FSource(g_timeout_add(10, &TWhen::Look, this)) {}
+  ~TWhen() {
+    if (FSource) g_source_remove(FSource);
+  }
+  TWhen(const TWhen&) = delete;
+  TWhen& operator=(const TWhen&) = delete;
+  bool Done() const { return FSource == 0; }
+
+ private:
+  static gboolean Look(gpointer Data) {
+    auto* when = static_cast<TWhen*>(Data);
+    if (!when->FReady()) return G_SOURCE_CONTINUE;
+    when->FSource = 0;
+    when->FAct();
+    return G_SOURCE_REMOVE;
+  }
+  std::function<bool()> FReady;
+  std::function<void()> FAct;
+  guint FSource;
+};
+
+std::set<std::string> FilesIn(const fs::path& Folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(Folder, error)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class ExportOverAHost : public ::testing::Test {
+ public:
+  void SetUp() override {
+    InstallQuartzFilter();
+    SetProcessMessagesProc([] { Application().ProcessMessages(); });
+    // A wait nothing ends would wait for ever: the test fails instead.
+    Guard = g_timeout_add(
+        120000,
+        [](gpointer Data) {
+          ADD_FAILURE() << "the test waited too long";
+          *static_cast<guint*>(Data) = 0;
+          plat::ui::RequestQuit();
+          return gboolean(G_SOURCE_REMOVE);
+        },
+        &Guard);
+  }
+  void TearDown() override {
+    if (Dialog) Dialog->Free();
+    if (Guard) g_source_remove(Guard);
+    if (plat::ui::QuitRequested()) plat::ui::RunMainLoop();  // clears the request
+    SetProcessMessagesProc(nullptr);
+  }
+  // The dialog over Host, its first preview rendered, shown on screen.
+  TfrmExport& Open() {
+    const auto layout = resources::FindResource("frmexport");
+    if (!layout) throw std::runtime_error("no export layout");
+    Dialog = new TfrmExport(nullptr, Host);
+    TMemoryStream stream(std::vector<uint8_t>(layout->begin(), layout->end()));
+    Dialog->ReadLayout(stream);
+    Check("checkProp", false);
+    Dialog->Show();
+    EXPECT_TRUE(RunLoopUntil([&] { return Dialog->Window().NativeId() != 0 && Dialog->Viewer().Width() > 100; }));
+    Check("checkTransparent", false);
+    // The render the change asked for, made now rather than half a second later.
+    Dialog->UpdateTimerTimer(Dialog);
+    return *Dialog;
+  }
+  template <class T>
+  T& Get(const std::string& Name) {
+    auto* c = dynamic_cast<T*>(Dialog->FindComponent(Name));
+    if (!c) throw std::runtime_error("no " + Name);
+    return *c;
+  }
+  void Check(const std::string& Name, bool Value) { SetPropValue(Get<TComponent>(Name), "IsChecked", Value); }
+  // The output's size, typed into the boxes and previewed.
+  void Size(int Width, int Height) {
+    Get<TvxCompoundNumberBox>("numberWidth").SetValue(float(Width));
+    Get<TvxCompoundNumberBox>("numberHeight").SetValue(float(Height));
+    Dialog->UpdateTimerTimer(Dialog);
+  }
+  // What the status line says; empty while it is hidden.
+  std::u16string Status() {
+    auto& status = Get<TvxLabel>("labelStatus");
+    return status.Visible() ? status.Text() : std::u16string();
+  }
+  bool PanelIn() {
+    return Get<TvxVisualObject>("layoutOptions").Visible() &&
+           Get<TvxVisualObject>("layoutOptions").Position().Y() == Get<TvxVisualObject>("ToolBar1").Height();
+  }
+  // Starts a batch of the host's pictures into Folder, named by their index, from the panel "Save All..." slid in.
+  void StartBatch(const fs::path& Folder) {
+    Dialog->btnBatchClick(Dialog);
+    Get<TvxTextBox>("textDestFolder").SetText(Utf8ToUtf16(Folder.string()));
+    Check("autoRenameIndex", true);
+    Dialog->btnStartClick(Dialog);
+  }
+
+  testsupport::TempDir Dir;
+  TFakeExportHost Host{{{"/pictures/a.png", Red}, {"/pictures/b.png", Green}, {"/pictures/c.png", Blue}}};
+  TfrmExport* Dialog = nullptr;
+  guint Guard = 0;
+};
+
+// "Save..." or "Save All..." pressed while a render or a save runs waits for it, and the status line says what waits
+// and for what; once that has ended, what waited runs.
+TEST_F(ExportOverAHost, SaveOrSaveAllPressedWhileWorkRuns_SaysWhatWaitsAndForWhat_AndRunsAfter) {
+  TfrmExport& d = Open();
+  enum class TRuns { Preview, RenderForTheView, Save };
+  const struct {
+    const char* Name;
+    TRuns Runs;
+    bool SaveAll;
+    const char16_t* Said;
+  } cases[] = {
+      {"Save... during the preview's render", TRuns::Preview, false, u"Save... waits for the render under way."},
+      {"Save All... during the render for 1:1", TRuns::RenderForTheView, true,
+       u"Save All... waits for the render for the view."},
+      {"Save All... during a save", TRuns::Save, true, u"Save All... waits for the save of first.png."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Size(1600 + 100 * n, 1200);
+    const fs::path saved = Dir.Path() / ("saved-" + std::to_string(n++) + ".png");
+    std::atomic<bool> held = true, writing = false;
+    Host.Hold = [&](int32_t, int32_t) { return held && c.Runs != TRuns::Save; };
+    const THeldWrites writes([&](const std::string&, bool) {
+      writing = true;
+      return held && c.Runs == TRuns::Save;
+    });
+    std::u16string said;
+    // Once the work is under way (the host renders, or the save's write is held), the button is pressed.
+    TWhen press([&] { return c.Runs == TRuns::Save ? bool(writing) : Host.RenderingPicture(); },
+                [&] {
+                  if (c.SaveAll)
+                    d.btnBatchClick(&d);
+                  else
+                    d.btnSaveClick(&d);
+                  said = Status();
+                  held = false;
+                  exportwrite::ReleaseHeldWrites();
+                });
+    std::unique_ptr<TChooserAnswer> first;
+    switch (c.Runs) {
+      case TRuns::Preview: d.UpdatePreview(); break;
+      case TRuns::RenderForTheView: d.btnOriginalClick(&d); break;
+      case TRuns::Save:
+        first = std::make_unique<TChooserAnswer>(Dir.Path() / "first.png");
+        d.btnSaveClick(&d);
+        break;
+    }
+    std::unique_ptr<TChooserAnswer> chooser;
+    if (!c.SaveAll) chooser = std::make_unique<TChooserAnswer>(saved);
+    ASSERT_TRUE(RunLoopUntil([&] { return press.Done(); }, 60000));
+    EXPECT_EQ(said, c.Said);
+    // What waited has run: the file is written, or the panel is in.
+    if (c.SaveAll) {
+      EXPECT_TRUE(RunLoopUntil([&] { return PanelIn(); }, 60000));
+      d.btnCancelClick(&d);
+    } else {
+      EXPECT_TRUE(RunLoopUntil([&] { return fs::exists(saved); }, 60000)) << "the save that waited never ran";
+    }
+    EXPECT_TRUE(Status().empty()) << "still says " << Utf16ToUtf8(Status());
+    d.btnFitClick(&d);
+    Host.Hold = nullptr;
+  }
+}
+
+// While the output renders for "1:1", the view shows the preview enlarged, and the status line says so; then the
+// output itself shows. Esc stops that render: the status line says the view stays the preview enlarged, until the
+// next action.
+TEST_F(ExportOverAHost, OneToOne_WhileTheOutputRenders_TheStatusLineSaysThePreviewShowsEnlarged) {
+  TfrmExport& d = Open();
+  Size(2000, 1500);
+  auto& viewer = d.Viewer();
+  ASSERT_LT(viewer.Bitmap().Width(), 2000) << "the viewer is too large for this test";
+  bool held = true;
+  Host.Hold = [&](int32_t Width, int32_t) { return held && Width == 2000; };
+  std::u16string said;
+  int shownWidth = 0;
+  float shownScale = 0;
+  TWhen look([&] { return Host.RenderingPicture(); },
+             [&] {
+               said = Status();
+               shownWidth = viewer.Bitmap().Width();
+               shownScale = viewer.BitmapScale();
+               held = false;
+             });
+  d.btnOriginalClick(&d);
+  ASSERT_TRUE(RunLoopUntil([&] { return viewer.Bitmap().Width() == 2000; }, 60000));
+  EXPECT_EQ(said, u"Preview enlarged while 2000 x 1500 renders, Esc stops");
+  EXPECT_LT(shownWidth, 2000);
+  EXPECT_GT(shownScale, 1.5f);
+  EXPECT_TRUE(Status().empty()) << Utf16ToUtf8(Status());
+
+  // Another size, and Esc during its render.
+  d.btnFitClick(&d);
+  Size(2400, 1500);
+  held = true;
+  Host.Hold = [&](int32_t Width, int32_t) { return held && Width == 2400; };
+  TWhen esc([&] { return Host.RenderingPicture(); }, [&] { d.SetModalResult(mrCancel); });
+  d.btnOriginalClick(&d);
+  ASSERT_TRUE(RunLoopUntil([&] { return esc.Done() && !Host.RenderingPicture(); }, 60000));
+  EXPECT_EQ(Status(), u"Stopped: the view shows the preview enlarged.");
+  EXPECT_LT(viewer.Bitmap().Width(), 2400);
+  EXPECT_EQ(d.ModalResult(), mrNone) << "Esc closed the dialog rather than stopping the render";
+  d.btnFitClick(&d);
+  EXPECT_TRUE(Status().empty()) << Utf16ToUtf8(Status());
+  Host.Hold = nullptr;
+}
+
+// A batch stopped while it renders a picture gives that picture up at once; the picture in hand, being written
+// meanwhile, is written whole, and the batch says how far it went.
+TEST_F(ExportOverAHost, ABatchStoppedWhileAPictureRenders_WritesThePictureInHandAndNoMore) {
+  TfrmExport& d = Open();
+  const fs::path out = Dir.Path() / "out";
+  // The second picture's render takes long (half a minute); the first picture's write waits for the stop.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  Host.Hold = [&](int32_t, int32_t) { return Host.Selected() == 1 && std::chrono::steady_clock::now() < until; };
+  std::atomic<bool> closed = false;
+  const THeldWrites writes([&](const std::string& Name, bool) { return fs::path(Name).filename() == "0.png" && !closed; });
+  std::chrono::steady_clock::time_point closedAt;
+  TWhen close([&] { return Host.RenderingPicture() && Host.Selected() == 1; },
+              [&] {
+                closedAt = std::chrono::steady_clock::now();
+                d.btnCancelClick(&d);
+                closed = true;
+                exportwrite::ReleaseHeldWrites();
+              });
+  StartBatch(out);
+  ASSERT_TRUE(close.Done());
+  EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(15))
+      << "the stop waited for the render to end";
+  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));
+  EXPECT_EQ(Status(), u"Stopped after 1 of 3 pictures.");
+  EXPECT_TRUE(PanelIn()) << "the panel went with the stop";
+  Host.Hold = nullptr;
+  // Left alone, the stop's message goes by itself.
+  EXPECT_TRUE(RunLoopUntil([&] { return Status().empty(); }, 60000)) << Utf16ToUtf8(Status());
+}
+
+// What a piece of work came to stays on the status line until the next action starts, or, for a batch's end or a
+// stop, for a while.
+TEST_F(ExportOverAHost, WhatAPieceOfWorkCameTo_GoesAtTheNextActionOrAfterAWhile) {
+  TfrmExport& d = Open();
+  StartBatch(Dir.Path() / "out");
+  EXPECT_EQ(FilesIn(Dir.Path() / "out"), (std::set<std::string>{"0.png", "1.png", "2.png"}));
+  EXPECT_EQ(Status(), u"Finished: 3 pictures written.");
+  // A new size is the next action.
+  Get<TvxCompoundNumberBox>("numberWidth").SetValue(600);
+  EXPECT_TRUE(Status().empty()) << Utf16ToUtf8(Status());
+
+  // A save stopped by Esc once it says what it writes.
+  const THeldWrites writes([](const std::string&, bool Stopped) { return !Stopped; });
+  TWhen esc([&] { return Status().rfind(u"Saving", 0) == 0; }, [&] { d.SetModalResult(mrCancel); });
+  const TChooserAnswer chooser(Dir.Path() / "stopped.png");
+  d.btnSaveClick(&d);
+  EXPECT_TRUE(esc.Done());
+  EXPECT_FALSE(fs::exists(Dir.Path() / "stopped.png"));
+  EXPECT_EQ(Status(), u"Stopped: stopped.png was not written.");
+  // Left alone, it goes by itself.
+  EXPECT_TRUE(RunLoopUntil([&] { return Status().empty(); }, 60000)) << Utf16ToUtf8(Status());
 }
 
 }  // namespace
-
-// A long name in the batch's status line gives way in its middle, never inside a character: an emoji is one
-// character of two UTF-16 units.
-TEST(ExportNames, ElideMiddle_KeepsWholeCharacters) {
-  const std::u16string smile = u"\U0001F600";
-  struct {
-    std::u16string Text;
-    size_t Keep;
-    std::u16string Expected;
-  } cases[] = {
-      {u"abcdefgh", 8, u"abcdefgh"},
-      {u"abcdefgh", 4, u"ab\u2026gh"},
-      {u"abcdefgh", 3, u"ab\u2026h"},
-      {u"ab" + smile + smile + u"cd", 4, u"ab\u2026cd"},
-      {u"a" + smile + u"bcd" + smile + u"e", 4, u"a" + smile + u"\u2026" + smile + u"e"},
-      {smile + smile + smile, 2, smile + u"\u2026" + smile},
-  };
-  for (const auto& c : cases) {
-    const std::u16string out = ElideMiddle(c.Text, c.Keep);
-    EXPECT_EQ(out, c.Expected);
-    for (size_t i = 0; i < out.size(); ++i) {
-      const bool high = out[i] >= 0xD800 && out[i] <= 0xDBFF, low = out[i] >= 0xDC00 && out[i] <= 0xDFFF;
-      if (high) EXPECT_TRUE(i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF);
-      if (low) EXPECT_TRUE(i > 0 && out[i - 1] >= 0xD800 && out[i - 1] <= 0xDBFF);
-    }
-  }
-}

@@ -25,6 +25,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::RunLoopUntil;
 
 constexpr uint32_t Red = 0xFFFF0000, Blue = 0xFF0000FF, Green = 0xFF00FF00;
@@ -346,6 +347,31 @@ TEST_F(MainPictures, ABigPictureIsDecodedOffTheMainThread_AndOnlyTheLastSelectio
   testsupport::RunLoopFor(200);
   EXPECT_EQ(Form->Bitmap()->Width(), 30);
   EXPECT_FLOAT_EQ(Preview->Width(), 30);
+}
+
+// A picture decoded ahead for a batch is taken as it was decoded when its turn comes; once the decoder forgets what
+// it made ahead (the export dialog gone), the picture is read anew from its file. Each round changes the file after
+// it was decoded ahead, which only a picture read anew shows.
+TEST_F(MainPictures, APictureDecodedAhead_IsTakenAsDecoded_UntilItIsForgotten) {
+  for (const bool forget : {false, true}) {
+    SCOPED_TRACE(forget ? "forgotten" : "kept");
+    const std::string round = forget ? "-forgotten" : "-kept";
+    const std::string ahead = Picture("ahead" + round + ".png", 40, 20, Red, Red);
+    const std::string after = Picture("after" + round + ".png", 30, 10, Blue, Blue);
+    Form->Clear1Click(Form);
+    Drop({Picture("first" + round + ".png", 20, 10, Blue, Blue), ahead, after});
+    // One decoder thread, in the order asked: once the card shows the second picture asked for, the first is made.
+    Form->PrefetchPicture(ahead, "");
+    Form->PrefetchPicture(after, "");
+    Select(2);
+    ASSERT_EQ(Form->Bitmap()->GetScanline(5)[15], Blue);
+    // The file changes, whole, under the picture decoded ahead.
+    fs::rename(Picture("green" + round + ".png", 40, 20, Green, Green), ahead);
+    if (forget) Form->ForgetPrefetched();
+    Select(1);
+    ASSERT_EQ(Form->Bitmap()->Width(), 40);
+    EXPECT_EQ(Form->Bitmap()->GetScanline(10)[20], forget ? Green : Red);
+  }
 }
 
 TEST_F(MainPictures, ManyFilesAreListedASliceAtATime_AndClearStopsTheRest) {
