@@ -109,8 +109,10 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->FOwner) {
     // The old owner's notification may free the component or hand it to another owner: then it stays as it was left.
     std::shared_ptr<TAliveToken> token = AComponent->AliveToken();
+    const std::shared_ptr<TAliveToken> self = AliveToken();
     AComponent->FOwner->RemoveComponent(AComponent);
-    if (!token->Exists || AComponent->FOwner) return;
+    // Nor does it join this owner when that notification freed this one.
+    if (!token->Exists || AComponent->FOwner || !self->Exists) return;
   }
   AComponent->FOwnedAt = FNextOwnedAt++;
   FComponents.PushBack(AComponent);
@@ -344,6 +346,11 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   // meanwhile: the walk goes on below the number of the one just told, with whoever listens there now. One not
   // examined yet is examined on the way, once past its base constructor, and left out when it proves quiet: telling
   // it would have done nothing. So each is examined once, settled or not, and walks stay linear.
+  if (FListeners.empty()) return;
+  // A listener may free this component, or the one leaving: the walk ends there. Freeing the one leaving told
+  // every listener of its going, through its own removal.
+  const std::shared_ptr<TAliveToken> self = AliveToken();
+  const std::shared_ptr<TAliveToken> leaving = Operation == opRemove && AComponent ? AComponent->AliveToken() : nullptr;
   for (uint64_t below = FNextOwnedAt;;) {
     auto it = FListeners.lower_bound(below);
     if (it == FListeners.begin()) break;
@@ -353,6 +360,7 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     ++listenerVisits;
     if (!c->FSettled && !c->FConstructing && LeftOutQuiet(c)) continue;
     c->Notification(AComponent, Operation);
+    if (!self->Exists || (leaving && !leaving->Exists)) break;
   }
 }
 
