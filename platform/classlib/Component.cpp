@@ -9,6 +9,17 @@
 
 namespace {
 thread_local uint64_t listenerVisits = 0;
+
+// Frees nested deeper than this are left to the outermost one, so that a long ownership chain cannot exhaust the
+// stack: each waits, already out of its owner's list, until the frees above it have returned.
+constexpr int MaxFreeDepth = 128;
+thread_local int freeDepth = 0;
+thread_local bool freeingLeft = false;
+struct TLeftFree {
+  TComponent* Component;
+  std::shared_ptr<TAliveToken> Token;
+};
+thread_local std::vector<TLeftFree> leftFrees;
 }  // namespace
 
 uint64_t TComponent::ListenerVisits() { return listenerVisits; }
@@ -35,18 +46,44 @@ TComponent::~TComponent() {
 void TComponent::Free() {
   if (FTornDown) return;  // a Free from inside its own teardown: the outer one deletes
   FTornDown = true;
-  MarkGoing();
-  Destroying();
-  Teardown();
-  // Partners that asked while the owned components were being freed are told too.
-  NotifyFreePartners();
-  delete this;
+  struct TDepth {
+    TDepth() { ++freeDepth; }
+    ~TDepth() { --freeDepth; }
+  };
+  {
+    const TDepth depth;
+    MarkGoing();
+    Destroying();
+    Teardown();
+    // Partners that asked while the owned components were being freed are told too.
+    NotifyFreePartners();
+    delete this;
+  }
+  if (freeDepth > 0 || freeingLeft) return;
+  freeingLeft = true;
+  while (!leftFrees.empty()) {
+    const TLeftFree left = std::move(leftFrees.back());
+    leftFrees.pop_back();
+    if (left.Token->Exists) left.Component->Free();
+  }
+  freeingLeft = false;
 }
 
 void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
-  for (size_t i = 0; i < FComponents.Size(); ++i) FComponents[i]->Destroying();
+  // A stack rather than recursion: ownership may run deep.
+  std::vector<TComponent*> owners{this};
+  while (!owners.empty()) {
+    TComponent* o = owners.back();
+    owners.pop_back();
+    for (size_t i = 0; i < o->FComponents.Size(); ++i) {
+      TComponent* c = o->FComponents[i];
+      if (c->FComponentState.Contains(csDestroying)) continue;
+      c->FComponentState.Include(csDestroying);
+      if (!c->FComponents.Empty()) owners.push_back(c);
+    }
+  }
 }
 
 void TComponent::Teardown() {
@@ -227,7 +264,11 @@ void TComponent::DestroyComponents() {
     TComponent* c = FComponents.Back();
     std::shared_ptr<TAliveToken> token = c->AliveToken();
     RemoveComponent(c);
-    if (token->Exists) c->Free();
+    if (!token->Exists) continue;
+    if (freeDepth < MaxFreeDepth)
+      c->Free();
+    else
+      leftFrees.push_back({c, std::move(token)});
   }
 }
 

@@ -607,6 +607,23 @@ TEST(Component, HearerThatFreesTheNewOwnerDuringAMove_LeavesTheComponentWithoutA
   root->Free();
 }
 
+// Ownership may run as deep as components are made: freeing a chain of 100,000, each owned by the one before it,
+// frees them all without running out of stack.
+TEST(Component, FreeingAVeryDeepOwnershipChain_FreesEveryLink) {
+  RegisterClasses({&TQuietItem::StaticClassInfo()});
+  auto* root = new TQuietItem(nullptr);
+  TComponent* last = root;
+  TWeak<TComponent> middle;
+  for (int i = 0; i < 100000; ++i) {
+    last = new TQuietItem(last);
+    if (i == 50000) middle.Reset(last);
+  }
+  const TWeak<TComponent> deepest(last);
+  root->Free();
+  EXPECT_FALSE(deepest);
+  EXPECT_FALSE(middle);
+}
+
 // A component that ignores its owner's walks hears no sibling come or go, here or with a later owner, but still
 // hears its free-link partners and what it owns itself; its siblings still hear of it.
 TEST(Component, ComponentIgnoringItsOwner_HearsOnlyItsFreeLinksAndWhatItOwns_AndIsStillHeardOf) {
