@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "ClassBuilder.h"
+#include "Component_p.h"
 #include "Errors.h"
 #include "StrUtils.h"
 
@@ -22,7 +23,7 @@ struct TLeftFree {
 thread_local std::vector<TLeftFree> leftFrees;
 }  // namespace
 
-uint64_t TComponent::ListenerVisits() { return listenerVisits; }
+uint64_t plat::classlib::detail::ListenerVisits() { return listenerVisits; }
 
 const TClassInfo& TComponent::StaticClassInfo() { return ClassInfoOf<TComponent>("TComponent"); }
 

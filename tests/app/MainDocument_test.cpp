@@ -19,6 +19,7 @@
 #include "MainForm.h"
 #include "MainLayout.h"
 #include "PreviewObjects.h"
+#include "classlib/Component_p.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
 #include "classlib/StringList.h"
@@ -44,6 +45,7 @@
 
 namespace {
 
+using plat::classlib::detail::ListenerVisits;
 using testsupport::Xdotool;
 
 std::string Repeated(const std::string& Text, size_t Times) {
@@ -807,11 +809,11 @@ TEST_F(MainDocument, ManyComments_LoadInTimeLinearInTheirNumber_AndTheCardShowsT
     layer.PaintScene();
     const size_t queuedBefore = layer.QueuedRects().size();
     TWork work;
-    const uint64_t visitsBefore = TComponent::ListenerVisits();
+    const uint64_t visitsBefore = ListenerVisits();
     const auto start = testsupport::ThreadCpuTime();
     form->ReadDocument(lines);
     work.CpuMs = std::chrono::duration<double, std::milli>(testsupport::ThreadCpuTime() - start).count();
-    work.Visits = TComponent::ListenerVisits() - visitsBefore;
+    work.Visits = ListenerVisits() - visitsBefore;
     EXPECT_EQ(card.GetChildrenCount(), children + ACount);
     // A few repaints of the card, not some for each comment, and they cover the comments (taken before anything
     // else is asked of them).

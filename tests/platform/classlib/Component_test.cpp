@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "ClassLibFixtures.h"
+#include "classlib/Component_p.h"
 #include "support/Allocations.h"
+
+using plat::classlib::detail::ListenerVisits;
 
 TEST(Component, FreeingOwner_FreesOwnedLastFirst_EachLeavingTheList) {
   std::vector<std::string> log;
@@ -1040,7 +1043,7 @@ TEST(Component, QuietComponentsAddedAndFreedUnderOneOwner_CostVisitsLinearInThei
       if (c.AmongHearers) (new TRemovalLog(owner))->SetName("Hearer");
       if (c.SettledBefore) root->SettleListeners();
       log.clear();
-      const uint64_t before = TComponent::ListenerVisits();
+      const uint64_t before = ListenerVisits();
       std::vector<TComponent*> added;
       for (int i = 0; i < N; ++i) {
         added.push_back(new TQuietItem(owner));
@@ -1057,7 +1060,7 @@ TEST(Component, QuietComponentsAddedAndFreedUnderOneOwner_CostVisitsLinearInThei
           owner->Free();
           break;
       }
-      const uint64_t spent = TComponent::ListenerVisits() - before;
+      const uint64_t spent = ListenerVisits() - before;
       if (c.AmongHearers) EXPECT_EQ(log.size(), size_t(N)) << "the hearer hears each one go";
       if (c.Free != TFree::WithTheOwner || c.BelowAnItem) root->Free();
       return double(spent);
@@ -1121,10 +1124,10 @@ TEST(Component, SettlingARoot_ReachesComponentsAddedBelowAComponentItSettledBefo
     for (int i = 0; i < 200; ++i) parts.push_back(new TQuietItem(owner));
     new TQuietItem(parts[7]);
     root->SettleListeners();
-    const uint64_t before = TComponent::ListenerVisits();
+    const uint64_t before = ListenerVisits();
     parts[100]->Free();
     parts[7]->Free();
-    EXPECT_EQ(TComponent::ListenerVisits() - before, 0u) << "walks visited components the settle should have left out";
+    EXPECT_EQ(ListenerVisits() - before, 0u) << "walks visited components the settle should have left out";
     root->Free();
   }
 }
