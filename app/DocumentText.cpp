@@ -174,7 +174,8 @@ TComponentTextSize HexComponentTextSize(std::string_view Text, const TComponentT
         break;
     }
   }
-  if (state == CharCode) endCode();
+  // A code the text ends in is a character too; one the counting stopped in is not counted past a limit.
+  if (state == CharCode && size.Text <= Limits.Text && size.LongestString <= Limits.String) endCode();
   return size;
 }
 

@@ -165,6 +165,11 @@ TEST(DocumentText, ComponentTextSize_CountsTheTextOtherStringsAndTheRest_LeavesT
   const std::string longHint = HexEncode("Hint = '" + std::string(100000, 'x') + "'");
   EXPECT_EQ(HexComponentTextSize(longHint, {1000, 10, 100}).LongestString, 11u);
   EXPECT_EQ(HexComponentTextSize(HexEncode(std::string(100000, 'x')), {1000, 10, 100}).Other, 101u);
+  // A text of codes stops just past its limit too, with the code it stopped in left uncounted.
+  std::string codes;
+  for (int i = 0; i < 100; ++i) codes += "#65";
+  EXPECT_EQ(HexComponentTextSize(HexEncode("Text = " + codes), {3, 10, 100}).Text, 4u);
+  EXPECT_EQ(HexComponentTextSize(HexEncode("Hint = " + codes), {1000, 3, 100}).LongestString, 4u);
   EXPECT_EQ(HexComponentTextSize(HexEncode("Width = {" + std::string(100000, '0') + "}"), {1000, 10, 100}).Other,
             101u);
 }
