@@ -17,16 +17,26 @@ std::string HexEncode(std::string_view Text);
 // not hexadecimal raises EConvertError.
 std::string HexDecode(std::string_view Text);
 
-// What the component text that hexadecimal Text encodes holds, counted without decoding it: Strings, the characters
-// of its string values (a quoted byte, a doubled quote or a #code each count one); Other, every character of the
-// rest but the hexadecimal digits and blanks inside its binary data ({...}, where pictures travel). Counting stops
-// at the first pair that is not hexadecimal (decoding refuses the text there) and as soon as a count passes its
-// limit in Limits, so what it costs is bounded by the limits, binary data apart.
+// What the component text that hexadecimal Text encodes holds, counted without decoding it, as the component text
+// reader will take it. A string's characters are code points: a UTF-8 sequence between quotes, a #code, or two #codes
+// that make one surrogate pair each count one (a byte that is no part of UTF-8 counts one too), so the text the writer
+// lays out counts what it was read from. Text: the characters of the strings given to a property named Text.
+// LongestString: the most characters given to any other property (LongestStringName). Other: every character of
+// the rest, binary data included, but the digits and blanks of the binary data given to Bitmap.PNG (where pictures
+// travel). Counting stops at the first pair that is not hexadecimal (decoding refuses the text there) and as soon as a
+// count passes its limit, so what it costs is bounded by the limits, a picture's data apart.
 struct TComponentTextSize {
-  size_t Strings = 0;
+  size_t Text = 0;
+  size_t LongestString = 0;
+  std::string LongestStringName;
   size_t Other = 0;
 };
-TComponentTextSize HexComponentTextSize(std::string_view Text, const TComponentTextSize& Limits);
+struct TComponentTextLimits {
+  size_t Text;
+  size_t String;
+  size_t Other;
+};
+TComponentTextSize HexComponentTextSize(std::string_view Text, const TComponentTextLimits& Limits);
 
 // The values of a document's lines by name, looked up ignoring ASCII case; the first line of a name wins. The
 // lines must outlive it.
@@ -47,10 +57,13 @@ class TDocumentValues {
   std::string Decoded(std::string_view Name) const;
   // "(x,y,z)"; text that does not read gives (0, 0, 0) and never raises.
   TdxPoint Point(std::string_view Name) const;
-  // In ascending order, each N from 0 to Limit - 1 for which a line is named Prefix followed by N in decimal: the
-  // numbered lines a claimed count can reach, found among the lines present.
-  std::vector<int32_t> Numbered(std::string_view Prefix, int32_t Limit) const;
+  // In ascending order, each N for which a line is named Prefix followed by N as decimal writes it (no sign, no
+  // leading zero); an N past the largest integer reads as that integer.
+  std::vector<int64_t> Numbered(std::string_view Prefix) const;
+  // The names given to more than one line, each once, in the order of their second line.
+  const std::vector<std::string_view>& Repeated() const { return FRepeated; }
 
  private:
   std::unordered_map<std::string_view, std::string_view, TextHash, TextEqual> FIndex;
+  std::vector<std::string_view> FRepeated;
 };

@@ -1,16 +1,21 @@
 // Project documents: the settings panel's values, the camera and the comments as name=value lines. Loading sets
 // the controls, so their own change handlers apply the values, as if the user had set them in the document's order.
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "DocumentText.h"
 #include "MainForm.h"
+#include "classlib/ComponentStream.h"
 #include "classlib/Errors.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
 #include "classlib/StreamText.h"
 #include "foundation/Bitmap.h"
-#include "model/Registry.h"
+#include "foundation/NumberText.h"
+#include "image/Image.h"
 #include "objects/BufferLayer.h"
 #include "objects/VisualObject.h"
 #include "scene/Dialogs.h"
@@ -120,27 +125,112 @@ const TPropInfo* PropertyAt(const TClassInfo& AClass, std::string_view APath) {
   }
 }
 
+// A project's bounds, far above anything the editor makes (the README names them): past them a document is refused
+// before its comments are decoded, and a card past them is not saved. A comment made costs about 8 KB and some
+// time: 100,000 took 6.4 s and 839 MB.
+constexpr int32_t MaxComments = 10000;
+constexpr size_t MaxTextTogether = size_t(8) << 20;
+// A comment's own, measured before its text is decoded: its Text (a card shows a few hundred characters, and a
+// comment of this many takes a fraction of a second to make, where 100 MB took 25 s and 1.1 GB), each other string
+// (a font's name, a colour), and the rest but its picture's data (the program writes a few hundred characters). A
+// picture's data is bounded by the document's size.
+constexpr TComponentTextLimits CommentLimits{size_t(1) << 20, 4096, size_t(64) << 10};
+// Where a comment lies and how large it is, in the card's pixels, and its font's size: the frame and the editor
+// give far less, and a number past these only makes work.
+constexpr double MaxCommentReach = 1000000;
+constexpr double MaxFontSize = 10000;
+// A comment's picture is decoded fitted to the card's layer, its rows read as they come: decoding reads all of its
+// pixels (a PNG of zeros 16384 pixels a side took 3.3 s) for those it keeps. It may read this many for each one it
+// keeps, or a cheap few whatever it keeps.
+constexpr int64_t PixelsReadPerKept = 64;
+constexpr int64_t CheapPicturePixels = int64_t(1) << 24;
+// All pictures of a document together: the pixels decoding reads (as many as the largest picture the program reads
+// holds, some seconds of work), and those the card keeps (128 MB).
+constexpr int64_t MaxPixelsRead = plat::image::MaxPixels;
+constexpr int64_t MaxPixelsKept = int64_t(1) << 25;
+
+std::string Decimal(int64_t Value) { return std::to_string(Value); }
+
+// The kind of value the editor gives each property a comment sets.
+enum class TValue { Binding, Point, Size, FontSize, String, Name, Picture, Handler };
+
 // The properties the program writes for a comment, as the editor and the frame set them, with the class that has
 // each (nil for both); a document's comment sets no other. The press handler is the one the load binds anyway.
 struct TCommentProperty {
   const char* Path;
   const char* Class;
+  TValue Kind;
 };
 constexpr TCommentProperty CommentProperties[] = {
-    {"BindingName", nullptr}, {"Position.Point", nullptr}, {"Width", nullptr},         {"Height", nullptr},
-    {"OnMouseDown", nullptr}, {"Text", "TvxText"},         {"Fill.Color", "TvxText"},  {"Font.Family", "TvxText"},
-    {"Font.Size", "TvxText"}, {"Font.Style", "TvxText"},   {"Bitmap.PNG", "TvxImage"},
+    {"BindingName", nullptr, TValue::Binding},  {"Position.Point", nullptr, TValue::Point},
+    {"Width", nullptr, TValue::Size},           {"Height", nullptr, TValue::Size},
+    {"OnMouseDown", nullptr, TValue::Handler},  {"Text", "TvxText", TValue::String},
+    {"Fill.Color", "TvxText", TValue::String},  {"Font.Family", "TvxText", TValue::String},
+    {"Font.Size", "TvxText", TValue::FontSize}, {"Font.Style", "TvxText", TValue::Name},
+    {"Bitmap.PNG", "TvxImage", TValue::Picture},
 };
 
-// Past these a comment is none the program writes, and it is refused before its text is decoded: the characters of
-// its strings together (a text typed or pasted into the editor; a card shows a few hundred, and a comment of this
-// many takes a fraction of a second to make, where 100 MB took 25 s and 1.1 GB), and those of everything else but
-// its picture's data (the program writes a few hundred). A picture is bounded by the document's size alone.
-constexpr TComponentTextSize MaxCommentSize{size_t(1) << 20, size_t(64) << 10};
+// A number as the reader gives it to a float property.
+std::optional<double> StreamNumber(const plat::classlib::StreamValue& V) {
+  using plat::classlib::ValueType;
+  if (V.IsInteger()) return double(V.IntValue());
+  if (V.Type == ValueType::Extended) return double(plat::classlib::ExtendedToSingle(V.ExtendedValue()));
+  if (V.Type == ValueType::Single) return double(V.SingleValue());
+  return std::nullopt;
+}
+
+// The point "(x,y)" of a position's text; nothing for other text.
+std::optional<TvxPoint> PointOf(std::string_view Text) {
+  const size_t first = Text.find_first_not_of(" \t"), last = Text.find_last_not_of(" \t");
+  if (first == std::string_view::npos || Text[first] != '(' || Text[last] != ')' || last == first) return {};
+  const std::string_view numbers = Text.substr(first + 1, last - first - 1);
+  const size_t comma = numbers.find(',');
+  if (comma == std::string_view::npos || numbers.find(',', comma + 1) != std::string_view::npos) return {};
+  try {
+    return TvxPoint{TextToFloat(numbers.substr(0, comma)), TextToFloat(numbers.substr(comma + 1))};
+  } catch (const EConvertError&) {
+    return {};
+  }
+}
+
+// Why a value is none the editor gives property P of a comment bound as Binding, or "".
+std::string BadValue(const TCommentProperty& P, const plat::classlib::StreamValue& V, const std::string& Binding) {
+  using plat::classlib::ValueType;
+  const std::string its = std::string("its ") + P.Path;
+  const auto within = [](std::optional<double> N, double Least, double Most) { return N && *N >= Least && *N <= Most; };
+  switch (P.Kind) {
+    case TValue::Binding:
+      return V.IsByteString() && V.Text() == Binding ? "" : its + " is not '" + Binding + "'";
+    case TValue::Handler:
+      return V.Type == ValueType::Ident && SameText(V.Text(), "CommentMouseDown")
+                 ? ""
+                 : its + " is bound to a handler of the window";
+    case TValue::String:
+      return V.IsByteString() || V.IsWideString() || V.Type == ValueType::UTF8String ? "" : its + " is not a string";
+    case TValue::Name: return V.Type == ValueType::Ident ? "" : its + " is not a name";
+    case TValue::Picture: return V.Type == ValueType::Binary ? "" : its + " is not a picture's data";
+    case TValue::Size:
+      return within(StreamNumber(V), 0, MaxCommentReach)
+                 ? ""
+                 : its + " is not a size from 0 to " + Decimal(int64_t(MaxCommentReach));
+    case TValue::FontSize:
+      return within(StreamNumber(V), 0, MaxFontSize) && *StreamNumber(V) > 0
+                 ? ""
+                 : its + " is not a size above 0 and at most " + Decimal(int64_t(MaxFontSize));
+    case TValue::Point: {
+      const std::optional<TvxPoint> p = V.IsByteString() ? PointOf(V.Text()) : std::nullopt;
+      if (!p) return its + " does not read as a point";
+      return std::abs(double(p->X)) <= MaxCommentReach && std::abs(double(p->Y)) <= MaxCommentReach
+                 ? ""
+                 : its + " lies more than " + Decimal(int64_t(MaxCommentReach)) + " pixels from the card";
+    }
+  }
+  return {};
+}
 
 // Why a comment's component tree is none the program writes, or "" for one it does: an unnamed text or picture with
-// nothing under it, setting only what the editor sets. Its only event is the card's press handler; it names no
-// other component, offers itself as no style and binds to no resource of the program.
+// nothing under it, setting only what the editor sets, each to a value the editor gives. Its only event is the card's
+// press handler; it names no other component, offers itself as no style and binds to no resource of the program.
 std::string NotAComment(const plat::classlib::StreamNode& ANode) {
   const TClassInfo* cls = SameText(ANode.ClassName, "TvxText")    ? &TvxText::StaticClassInfo()
                           : SameText(ANode.ClassName, "TvxImage") ? &TvxImage::StaticClassInfo()
@@ -152,10 +242,10 @@ std::string NotAComment(const plat::classlib::StreamNode& ANode) {
   if (ANode.Flags != 0) return "its " + ANode.ClassName + " is marked as inherited or inline";
   const std::string binding = cls == &TvxText::StaticClassInfo() ? "text" : "image";
   for (const plat::classlib::StreamProperty& p : ANode.Properties) {
-    const bool written = std::any_of(std::begin(CommentProperties), std::end(CommentProperties), [&](const auto& c) {
+    const auto written = std::find_if(std::begin(CommentProperties), std::end(CommentProperties), [&](const auto& c) {
       return SameText(p.Name, c.Path) && (!c.Class || cls->Name() == c.Class);
     });
-    if (!written) {
+    if (written == std::end(CommentProperties)) {
       const TPropInfo* prop = PropertyAt(*cls, p.Name);
       const size_t dot = p.Name.rfind('.');
       if (SameText(std::string_view(p.Name).substr(dot + 1), "ResourceName"))
@@ -164,13 +254,82 @@ std::string NotAComment(const plat::classlib::StreamNode& ANode) {
       if (prop && prop->Kind == TPropKind::Method) return "its " + p.Name + " is bound to a handler of the window";
       return "its " + p.Name + " is set, which the program never writes";
     }
-    if (SameText(p.Name, "OnMouseDown") &&
-        !(p.Value.Type == plat::classlib::ValueType::Ident && SameText(p.Value.Text(), "CommentMouseDown")))
-      return "its OnMouseDown is bound to a handler of the window";
-    if (SameText(p.Name, "BindingName") && !(p.Value.IsByteString() && p.Value.Text() == binding))
-      return "its BindingName is not '" + binding + "'";
+    if (std::string why = BadValue(*written, p.Value, binding); !why.empty()) return why;
   }
   return {};
+}
+
+// Why what a comment's measure found is more than a comment holds, or "".
+std::string TooLong(const TComponentTextSize& Size) {
+  if (Size.Text > CommentLimits.Text)
+    return FormatMessage("its Text holds more than %s characters", {Decimal(int64_t(CommentLimits.Text))});
+  if (Size.LongestString > CommentLimits.String)
+    return FormatMessage("its %s holds more than %s characters",
+                         {Size.LongestStringName, Decimal(int64_t(CommentLimits.String))});
+  if (Size.Other > CommentLimits.Other)
+    return FormatMessage("it holds more than %s characters besides its strings and its picture",
+                         {Decimal(int64_t(CommentLimits.Other))});
+  return {};
+}
+
+// What a document's pictures have cost so far: the pixels decoding them reads, and those kept.
+struct TPictureCost {
+  int64_t Read = 0;
+  int64_t Kept = 0;
+};
+
+// Why a comment's picture data is none the program writes or the card takes, or "": a PNG or a one-scan sequential
+// JPEG, whose decoding fitted to Fit reads at most PixelsReadPerKept times the pixels it keeps. Cost is what it adds
+// to the document's.
+std::string BadPicture(std::span<const uint8_t> Data, int32_t Fit, TPictureCost& Cost) {
+  using plat::image::Format;
+  const Format type = plat::image::Sniff(Data);
+  if (type == Format::Jpeg && !plat::image::IsOneScanSequentialJpeg(Data))
+    return "its picture is a progressive or multi-scan JPEG, which the program never writes";
+  if (type != Format::Png && type != Format::Jpeg) {
+    const char* kind = nullptr;
+    switch (type) {
+      case Format::Gif: kind = "a GIF"; break;
+      case Format::Tiff: kind = "a TIFF"; break;
+      case Format::Bmp: kind = "a BMP"; break;
+      case Format::Jpeg2000: kind = "a JPEG 2000"; break;
+      case Format::Psd: kind = "a PSD"; break;
+      case Format::Icns: kind = "an ICNS"; break;
+      case Format::Tga: kind = "a TGA"; break;
+      default: return "its picture is not a PNG or a JPEG";
+    }
+    return std::string("its picture is ") + kind + ", not a PNG or a JPEG";
+  }
+  const plat::image::Size size = plat::image::DecodeSize(Data);
+  if (size == plat::image::Size{}) return "its picture's header does not read, or claims too many pixels";
+  const plat::image::Size kept = plat::image::ThumbnailSize(size, Fit);
+  Cost.Read = int64_t(size.Width) * size.Height;
+  Cost.Kept = int64_t(kept.Width) * kept.Height;
+  if (Cost.Read > std::max(PixelsReadPerKept * Cost.Kept, CheapPicturePixels))
+    return FormatMessage("its picture of %s x %s pixels has more than %s times the %s x %s the card keeps of it",
+                         {Decimal(size.Width), Decimal(size.Height), Decimal(PixelsReadPerKept), Decimal(kept.Width),
+                          Decimal(kept.Height)});
+  return {};
+}
+
+// Why pictures costing Cost together pass a document's bounds, or "".
+std::string TooManyPixels(const TPictureCost& Cost) {
+  if (Cost.Read > MaxPixelsRead) return "hold more than " + Decimal(MaxPixelsRead) + " pixels together";
+  if (Cost.Kept > MaxPixelsKept) return "keep more than " + Decimal(MaxPixelsKept) + " pixels together once fitted";
+  return {};
+}
+
+// "item" followed by a number as decimal writes it: the key of a comment.
+bool IsItemKey(std::string_view Name) {
+  return Name.size() > 4 && SameText(Name.substr(0, 4), "item") &&
+         Name.find_first_not_of("0123456789", 4) == std::string_view::npos && (Name.size() == 5 || Name[4] != '0');
+}
+
+// The picture data a comment's tree carries; nil for none.
+const plat::classlib::StreamValue* PictureOf(const plat::classlib::StreamNode& ANode) {
+  for (const plat::classlib::StreamProperty& p : ANode.Properties)
+    if (SameText(p.Name, "Bitmap.PNG") && p.Value.Type == plat::classlib::ValueType::Binary) return &p.Value;
+  return nullptr;
 }
 
 }  // namespace
@@ -197,24 +356,59 @@ void TfrmMain::WriteDocument(TStringList& Lines) {
   for (int i = 0; i < preview.GetChildrenCount(); ++i)
     if (IsComment(preview.GetChild(i))) comments.push_back(preview.GetChild(i));
   if (comments.empty()) return;
+  // A document that loading would refuse is not written: the editor takes text of any length and pictures of any
+  // size, so each comment is measured and checked as loading does.
+  if (comments.size() > size_t(MaxComments))
+    throw EWriteError(FormatMessage("The card holds %s comments, more than the %s a project keeps: delete some to save",
+                                    {Decimal(int64_t(comments.size())), Decimal(MaxComments)}));
+  const int32_t fit = CommentPictureFit();
+  size_t text = 0;
+  TPictureCost pictures;
+  std::vector<std::string> items;
+  items.reserve(comments.size());
+  for (TvxObject* comment : comments) {
+    TMemoryStream stream;
+    comment->SaveToStream(stream);
+    const std::string written = stream.AsString();
+    std::string hex = HexEncode(written);
+    const TComponentTextSize size = HexComponentTextSize(hex, CommentLimits);
+    std::string why = TooLong(size);
+    const plat::classlib::StreamNode tree = why.empty() ? plat::classlib::TextToTree(written)
+                                                        : plat::classlib::StreamNode{};
+    if (why.empty()) why = NotAComment(tree);
+    if (const plat::classlib::StreamValue* picture = why.empty() ? PictureOf(tree) : nullptr) {
+      TPictureCost cost;
+      why = BadPicture(picture->BinaryData(), fit, cost);
+      pictures.Read += cost.Read;
+      pictures.Kept += cost.Kept;
+    }
+    if (!why.empty()) throw EWriteError("A comment cannot be saved: " + why);
+    text += size.Text;
+    if (text > MaxTextTogether)
+      throw EWriteError(FormatMessage("The comments hold more than %s characters of text together, more than a "
+                                      "project keeps: shorten them to save",
+                                      {Decimal(int64_t(MaxTextTogether))}));
+    if (const std::string much = TooManyPixels(pictures); !much.empty())
+      throw EWriteError("The comments' pictures " + much +
+                        ", more than a project keeps: choose smaller pictures to save");
+    items.push_back(std::move(hex));
+  }
   Lines.SetValues("count", std::to_string(comments.size()));
   // Each item is a new key: added, not looked up, so a card with many comments saves in linear time.
-  for (size_t i = 0; i < comments.size(); ++i) {
-    TMemoryStream text;
-    comments[i]->SaveToStream(text);
-    std::string hex = HexEncode(text.AsString());
-    // A document that loading would refuse is not written: the editor takes any length of text.
-    const TComponentTextSize size = HexComponentTextSize(hex, MaxCommentSize);
-    if (size.Strings > MaxCommentSize.Strings || size.Other > MaxCommentSize.Other)
-      throw EWriteError(FormatMessage("A comment holds more than %s characters of text, more than a project keeps: "
-                                      "shorten it to save",
-                                      {std::to_string(MaxCommentSize.Strings)}));
-    Lines.Add("item" + std::to_string(i) + "=" + std::move(hex));
-  }
+  for (size_t i = 0; i < items.size(); ++i) Lines.Add("item" + std::to_string(i) + "=" + std::move(items[i]));
 }
 
 void TfrmMain::ReadDocument(const TStringList& Lines) {
   const TDocumentValues values(Lines);
+  // The comments are made first, apart from the card: a document refused for one of them changes nothing, and one
+  // stopped at a bad value adds none.
+  std::vector<TvxVisualObject*> comments = MakeComments(values);
+  struct TUnshown {
+    std::vector<TvxVisualObject*>& Comments;
+    ~TUnshown() {
+      for (auto c = Comments.rbegin(); c != Comments.rend(); ++c) (*c)->Free();
+    }
+  } unshown{comments};
   auto control = [&](const char* Name) -> TComponent& { return Need<TComponent>(Name); };
   auto readSwitch = [&](const char* Key, const char* Control) { SetCheckedOf(control(Control), values.Boolean(Key)); };
   auto readNumber = [&](const char* Key, const char* Control) { SetNumberOf(control(Control), values.Number(Key)); };
@@ -257,71 +451,150 @@ void TfrmMain::ReadDocument(const TStringList& Lines) {
   Need<TdxVisualObject>("cameraz").RotateAngle().SetZ(values.Number("cameraz"));
   Need<TdxVisualObject>("camerax").RotateAngle().SetX(values.Number("camerax"));
   Need<TdxVisualObject>("Camera1").Position().SetPoint(values.Point("camerapos"));
-  ReadComments(values);
+  if (!values.Value("count").empty()) ShowComments(std::exchange(comments, {}));
 }
 
-void TfrmMain::ReadComments(const TDocumentValues& Values) {
-  if (Values.Value("count").empty()) return;
+int32_t TfrmMain::CommentPictureFit() {
+  // A comment shows no more of its picture than the card's layer has pixels.
+  const auto& layer = Need<TdxCustomBufferLayer>("PreviewLayer");
+  return std::max({layer.BufferWidth(), layer.BufferHeight(), 1});
+}
+
+std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Values) {
+  const auto refuse = [](const std::string& Why) { throw EReadError(Why); };
+  // A second line of a name is never read, and the next save would drop it.
+  for (const std::string_view name : Values.Repeated())
+    if (SameText(name, "count") || IsItemKey(name)) refuse(FormatMessage("%s is given twice", {std::string(name)}));
+  // The count and the items agree, as the program writes them: an item past the count would be dropped by the next
+  // save, and an item missing below it is a document cut short.
+  const std::vector<int64_t> items = Values.Numbered("item");
+  if (Values.Value("count").empty()) {
+    if (!items.empty()) refuse(FormatMessage("item%s is given, but the document has no count", {Decimal(items[0])}));
+    return {};
+  }
+  const int32_t count = Values.Integer("count");
+  if (count > MaxComments)
+    refuse(FormatMessage("the document counts %s comments, more than the %s a project keeps",
+                         {Decimal(count), Decimal(MaxComments)}));
+  const size_t counted = size_t(std::max(count, 0));
+  for (size_t i = 0; i < counted; ++i)
+    if (i >= items.size() || items[i] != int64_t(i))
+      refuse(FormatMessage("item%s is missing, of the %s comments the document counts", {Decimal(int64_t(i)),
+                                                                                        Decimal(count)}));
+  if (items.size() > counted)
+    refuse(FormatMessage("item%s lies past the %s comments the document counts", {Decimal(items[counted]),
+                                                                                  Decimal(count)}));
+  const auto key = [](size_t I) { return "item" + std::to_string(I); };
+  const auto notAComment = [&](size_t I, const std::string& Why) {
+    refuse(FormatMessage("%s is not a comment the program writes: %s", {key(I), Why}));
+  };
+  // Each item measured as it stands, and all of them together, before one is decoded.
+  size_t text = 0;
+  for (size_t i = 0; i < counted; ++i) {
+    const TComponentTextSize size = HexComponentTextSize(Values.Value(key(i)), CommentLimits);
+    if (const std::string why = TooLong(size); !why.empty()) notAComment(i, why);
+    text += size.Text;
+    if (text > MaxTextTogether)
+      refuse(FormatMessage("the comments up to %s hold more than %s characters of text together, more than a project "
+                           "keeps",
+                           {key(i), Decimal(int64_t(MaxTextTogether))}));
+  }
+
+  // Made apart from the card, and all freed when one cannot be made.
+  std::vector<TvxVisualObject*> made;
+  made.reserve(counted);
+  struct TFreeMade {
+    std::vector<TvxVisualObject*>& Made;
+    bool Kept = false;
+    ~TFreeMade() {
+      if (Kept) return;
+      for (auto c = Made.rbegin(); c != Made.rend(); ++c) (*c)->Free();
+    }
+  } freeMade{made};
+  const int32_t fit = CommentPictureFit();
+  TPictureCost pictures;
+  for (size_t i = 0; i < counted; ++i) {
+    try {
+      const std::string text = Values.Decoded(key(i));
+      plat::classlib::StreamNode tree;
+      try {
+        tree = plat::classlib::TextToTree(text);
+      } catch (const EReadError& e) {
+        refuse(FormatMessage("%s does not read as a comment: %s", {key(i), e.what()}));
+      }
+      // Only what the program writes as a comment is made: anything else would sit on the card unsaved and
+      // unselectable, or hand the window's handlers to the document. It is refused before an object exists, so
+      // a control of many thousands of items costs only the reading of its text.
+      if (const std::string why = NotAComment(tree); !why.empty()) notAComment(i, why);
+      // The picture is decoded here, fitted to the card and refused with its reason, rather than by the reader.
+      plat::image::Picture picture;
+      if (const plat::classlib::StreamValue* data = PictureOf(tree)) {
+        TPictureCost cost;
+        if (const std::string why = BadPicture(data->BinaryData(), fit, cost); !why.empty())
+          notAComment(i, why);
+        pictures.Read += cost.Read;
+        pictures.Kept += cost.Kept;
+        if (const std::string much = TooManyPixels(pictures); !much.empty())
+          refuse("the pictures of the comments up to " + key(i) + " " + much + ", more than a project keeps");
+        std::string reason;
+        if (!plat::image::DecodeThumbnail(data->BinaryData(), fit, picture, &reason))
+          refuse(FormatMessage("%s does not read as a comment: its picture does not decode (%s)", {key(i), reason}));
+        std::erase_if(tree.Properties, [](const auto& P) { return SameText(P.Name, "Bitmap.PNG"); });
+      }
+      // The press handler is bound below, the one a comment may name: the reader would look for it on the comment.
+      std::erase_if(tree.Properties, [](const auto& P) { return SameText(P.Name, "OnMouseDown"); });
+      auto* comment = dynamic_cast<TvxVisualObject*>(FindClass(tree.ClassName)->Create(this));
+      made.push_back(comment);
+      // Fully made now: the window stops telling it of others when it cannot act on them, so that taking thousands
+      // of comments takes each in constant time.
+      SettleListeners();
+      try {
+        TreeToComponent(tree, *comment);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& e) {
+        refuse(FormatMessage("%s does not read as a comment: %s", {key(i), e.what()}));
+      }
+      if (!picture.Empty()) {
+        TvxBitmap& bitmap = static_cast<TvxImage*>(comment)->Bitmap();
+        bitmap.AdoptPixels(std::move(picture.Pixels), picture.Width, picture.Height);
+        bitmap.OnChange(&bitmap);
+      }
+    } catch (const std::bad_alloc&) {
+      refuse(FormatMessage("there is not enough memory to load %s", {key(i)}));
+    }
+  }
+  freeMade.Kept = true;
+  return made;
+}
+
+void TfrmMain::ShowComments(std::vector<TvxVisualObject*> Comments) {
   // The frame hides, and no comment stays selected without it.
   EnsureSelection();
   DeselectComment();
-  const int32_t count = Values.Integer("count");
   auto& preview = Need<TvxVisualObject>("Preview");
   // Each comment joining the card would repaint it, walking all of its children: they join under the host's update
-  // lock, and the card is repainted once, also when a bad item stops the load.
+  // lock, and the card is repainted once.
   IvxScene* host = preview.Scene();
   const bool lock = host && !host->GetDisableUpdate();
   const TWeak<TComponent> hostAlive(host ? host->GetComponent() : nullptr);
   if (lock) host->BeginUpdate();
-  // A comment shows no more of its picture than the card's layer has pixels: pictures decode reduced to that as
-  // they come, so a few kilobytes of document cannot make gigabytes of picture.
-  const auto& layer = Need<TdxCustomBufferLayer>("PreviewLayer");
-  const TvxPictureFit fit(std::max(layer.BufferWidth(), layer.BufferHeight()));
   const auto showComments = [&] {
     if (lock && hostAlive) host->EndUpdateNoInvalidate();
     preview.InvalidateUpdateRect();
     preview.UpdateEffects();
     RepaintPreview();
   };
+  std::vector<TWeak<TvxVisualObject>> joined(Comments.begin(), Comments.end());
   try {
-    // The count is a claim: the items present below it are read, in order, past any that are missing.
-    for (const int32_t i : Values.Numbered("item", count)) {
-      const std::string key = "item" + std::to_string(i);
-      const auto refuse = [&](const std::string& Why) {
-        throw EReadError(FormatMessage("%s is not a comment the program writes: %s", {key, Why}));
-      };
-      const TComponentTextSize size = HexComponentTextSize(Values.Value(key), MaxCommentSize);
-      if (size.Strings > MaxCommentSize.Strings)
-        refuse(FormatMessage("its text holds more than %s characters", {std::to_string(MaxCommentSize.Strings)}));
-      if (size.Other > MaxCommentSize.Other)
-        refuse(FormatMessage("it holds more than %s characters besides its text and its picture",
-                             {std::to_string(MaxCommentSize.Other)}));
-      const std::string text = Values.Decoded(key);
-      // Text that does not read as a component, or names a class that is gone, is skipped.
-      plat::classlib::StreamNode tree;
-      try {
-        tree = plat::classlib::TextToTree(text);
-      } catch (const std::exception&) {
-        continue;
-      }
-      if (!FindClass(tree.ClassName)) continue;
-      // Only what the program writes as a comment is made: anything else would sit on the card unsaved and
-      // unselectable, or hand the window's handlers to the document. It is refused before an object exists, so
-      // a control of many thousands of items costs only the reading of its text.
-      if (const std::string why = NotAComment(tree); !why.empty()) refuse(why);
-      plat::classlib::Bytes binary;
-      try {
-        binary = plat::classlib::TreeToBinary(tree);
-      } catch (const std::exception&) {
-        continue;
-      }
-      TMemoryStream stream(std::move(binary));
-      TvxObject* made = CreateObjectFromStream(this, stream);
-      if (!made) continue;
-      made->SetParent(&preview);
-      static_cast<TvxVisualObject*>(made)->OnMouseDown.Bind(this, &TfrmMain::CommentMouseDown);
+    for (TvxVisualObject* comment : Comments) {
+      comment->SetParent(&preview);
+      comment->OnMouseDown.Bind(this, &TfrmMain::CommentMouseDown);
     }
   } catch (...) {
+    // All or none: those that joined leave again.
+    for (auto c = joined.rbegin(); c != joined.rend(); ++c)
+      if (TvxVisualObject* comment = c->Get()) comment->Free();
     showComments();
     throw;
   }
@@ -346,6 +619,8 @@ void TfrmMain::LoadDocument(const std::string& FileName) {
     throw EConvertError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
   } catch (const EReadError& e) {
     throw EReadError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
+  } catch (const std::bad_alloc&) {
+    throw EReadError(FormatMessage("\"%s\" cannot be loaded: there is not enough memory", {FileName}));
   }
 }
 

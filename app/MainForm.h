@@ -199,7 +199,8 @@ class TfrmMain : public TForm, public IExportHost {
   void btnLoadClick(TPersistent* Sender);
   void WriteDocument(TStringList& Lines);
   // Sets the controls (whose handlers apply the values), the camera, and adds the comments; a value that does not
-  // convert raises EConvertError at its key, the keys before it applied.
+  // convert raises EConvertError at its key, the keys before it applied. The comments are made before anything
+  // changes: a document refused for one of them changes nothing.
   void ReadDocument(const TStringList& Lines);
   void SaveDocument(const std::string& FileName);
   void LoadDocument(const std::string& FileName);
@@ -253,8 +254,16 @@ class TfrmMain : public TForm, public IExportHost {
   TvxGlowRect& NeedGlowRect() const;
   TvxGlowEffect& NeedGlowEffect() const;
   void RepaintPreview();
-  // Adds the document's comments to the card.
-  void ReadComments(const TDocumentValues& Values);
+  // The document's comments, made apart from the card and owned by the window. Raises EReadError (EConvertError for
+  // a count or an item that does not convert) naming the item or the bound, having freed what it made, for a document
+  // whose count and items disagree, that passes a project's bounds, or holds an item that is no comment the program
+  // writes or does not read.
+  std::vector<TvxVisualObject*> MakeComments(const TDocumentValues& Values);
+  // Puts comments MakeComments made on the card, after those already there, unselected; all of them or, when one
+  // cannot join, none.
+  void ShowComments(std::vector<TvxVisualObject*> Comments);
+  // The side a comment's picture is fitted to: the card's layer's longest.
+  int32_t CommentPictureFit();
   // The picture list's part: files added through the list's own type check, and the card showing a reduced copy.
   void AddPictures(const std::vector<std::string>& AFiles);
   // Lists the next slice of the added files; false once all are listed.

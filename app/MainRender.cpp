@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "bitmaps/Bitmap.h"
 #include "MainForm.h"
 #include "PreviewObjects.h"
+#include "classlib/Errors.h"
 #include "classlib/Properties.h"
 #include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
@@ -326,6 +328,9 @@ bool TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap
     }
   } catch (const TRenderStopped&) {
     return false;
+  } catch (const std::bad_alloc&) {
+    throw Exception(FormatMessage("A picture of %s x %s pixels cannot be rendered: there is not enough memory for it",
+                                  {std::to_string(AWidth), std::to_string(AHeight)}));
   }
   if (rendered.Width() == AWidth && rendered.Height() == AHeight) ABitmap.TakePixels(rendered);
   return true;

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   for (int i = 0; values.Has("item" + std::to_string(i)); ++i) {
     // A comment's size is counted no further than just past its limits.
-    const TComponentTextSize size = HexComponentTextSize(values.Value("item" + std::to_string(i)), {64, 16});
-    if (size.Strings > 65 || size.Other > 17) __builtin_trap();
+    const TComponentTextSize size = HexComponentTextSize(values.Value("item" + std::to_string(i)), {64, 16, 16});
+    if (size.Text > 65 || size.LongestString > 17 || size.Other > 17) __builtin_trap();
     try {
       const std::string text = HexDecode(values.Value("item" + std::to_string(i)));
       if (HexDecode(HexEncode(text)) != text) __builtin_trap();

@@ -291,8 +291,11 @@ bool TdxCustomObjectLayer::PaintQueuedPart(int64_t APixels) {
   const TWeak<TdxCustomObjectLayer> alive(this);
   BindCanvas();
   if (!alive || FQueue.empty()) return false;
+  // The bands start within the buffer: a rectangle reaching far above it (an object placed far away) would
+  // otherwise be painted through every empty row in between, a band at a time.
   float top = FQueue.front().Top;
   for (const TvxRect& r : FQueue) top = std::min(top, r.Top);
+  top = std::max(top, 0.0f);
   const int64_t rows = std::max<int64_t>(1, APixels / std::max<int64_t>(1, BufferWidth()));
   const float bandBottom = float(std::min<int64_t>(SaturatingTrunc<int64_t>(top) + rows, BufferHeight()));
   std::vector<TvxRect> later;

@@ -4,14 +4,26 @@
 #include <typeinfo>
 
 #include "ClassBuilder.h"
+#include "Component_p.h"
 #include "Errors.h"
 #include "StrUtils.h"
 
 namespace {
 thread_local uint64_t listenerVisits = 0;
+
+// Frees nested deeper than this are left to the outermost one, so that a long ownership chain cannot exhaust the
+// stack: each waits, already out of its owner's list, until the frees above it have returned.
+constexpr int MaxFreeDepth = 128;
+thread_local int freeDepth = 0;
+thread_local bool freeingLeft = false;
+struct TLeftFree {
+  TComponent* Component;
+  std::shared_ptr<TAliveToken> Token;
+};
+thread_local std::vector<TLeftFree> leftFrees;
 }  // namespace
 
-uint64_t TComponent::ListenerVisits() { return listenerVisits; }
+uint64_t plat::classlib::detail::ListenerVisits() { return listenerVisits; }
 
 const TClassInfo& TComponent::StaticClassInfo() { return ClassInfoOf<TComponent>("TComponent"); }
 
@@ -35,18 +47,44 @@ TComponent::~TComponent() {
 void TComponent::Free() {
   if (FTornDown) return;  // a Free from inside its own teardown: the outer one deletes
   FTornDown = true;
-  MarkGoing();
-  Destroying();
-  Teardown();
-  // Partners that asked while the owned components were being freed are told too.
-  NotifyFreePartners();
-  delete this;
+  struct TDepth {
+    TDepth() { ++freeDepth; }
+    ~TDepth() { --freeDepth; }
+  };
+  {
+    const TDepth depth;
+    MarkGoing();
+    Destroying();
+    Teardown();
+    // Partners that asked while the owned components were being freed are told too.
+    NotifyFreePartners();
+    delete this;
+  }
+  if (freeDepth > 0 || freeingLeft) return;
+  freeingLeft = true;
+  while (!leftFrees.empty()) {
+    const TLeftFree left = std::move(leftFrees.back());
+    leftFrees.pop_back();
+    if (left.Token->Exists) left.Component->Free();
+  }
+  freeingLeft = false;
 }
 
 void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
-  for (size_t i = 0; i < FComponents.Size(); ++i) FComponents[i]->Destroying();
+  // A stack rather than recursion: ownership may run deep.
+  std::vector<TComponent*> owners{this};
+  while (!owners.empty()) {
+    TComponent* o = owners.back();
+    owners.pop_back();
+    for (size_t i = 0; i < o->FComponents.Size(); ++i) {
+      TComponent* c = o->FComponents[i];
+      if (c->FComponentState.Contains(csDestroying)) continue;
+      c->FComponentState.Include(csDestroying);
+      if (!c->FComponents.Empty()) owners.push_back(c);
+    }
+  }
 }
 
 void TComponent::Teardown() {
@@ -109,8 +147,10 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->FOwner) {
     // The old owner's notification may free the component or hand it to another owner: then it stays as it was left.
     std::shared_ptr<TAliveToken> token = AComponent->AliveToken();
+    const std::shared_ptr<TAliveToken> self = AliveToken();
     AComponent->FOwner->RemoveComponent(AComponent);
-    if (!token->Exists || AComponent->FOwner) return;
+    // Nor does it join this owner when that notification freed this one.
+    if (!token->Exists || AComponent->FOwner || !self->Exists) return;
   }
   AComponent->FOwnedAt = FNextOwnedAt++;
   FComponents.PushBack(AComponent);
@@ -225,7 +265,11 @@ void TComponent::DestroyComponents() {
     TComponent* c = FComponents.Back();
     std::shared_ptr<TAliveToken> token = c->AliveToken();
     RemoveComponent(c);
-    if (token->Exists) c->Free();
+    if (!token->Exists) continue;
+    if (freeDepth < MaxFreeDepth)
+      c->Free();
+    else
+      leftFrees.push_back({c, std::move(token)});
   }
 }
 
@@ -344,6 +388,11 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   // meanwhile: the walk goes on below the number of the one just told, with whoever listens there now. One not
   // examined yet is examined on the way, once past its base constructor, and left out when it proves quiet: telling
   // it would have done nothing. So each is examined once, settled or not, and walks stay linear.
+  if (FListeners.empty()) return;
+  // A listener may free this component, or the one leaving: the walk ends there. Freeing the one leaving told
+  // every listener of its going, through its own removal.
+  const std::shared_ptr<TAliveToken> self = AliveToken();
+  const std::shared_ptr<TAliveToken> leaving = Operation == opRemove && AComponent ? AComponent->AliveToken() : nullptr;
   for (uint64_t below = FNextOwnedAt;;) {
     auto it = FListeners.lower_bound(below);
     if (it == FListeners.begin()) break;
@@ -353,6 +402,7 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     ++listenerVisits;
     if (!c->FSettled && !c->FConstructing && LeftOutQuiet(c)) continue;
     c->Notification(AComponent, Operation);
+    if (!self->Exists || (leaving && !leaving->Exists)) break;
   }
 }
 

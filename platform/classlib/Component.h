@@ -48,9 +48,6 @@ class TComponent : public TPersistent {
   // components that act on no other component's coming or going, or watch what they refer to through free links.
   // An owner of thousands of them adds and frees each in constant time.
   void IgnoreOwnerNotifications();
-  // Owned components visited by this thread's notification walks and settles so far: tests check that the work stays
-  // linear in the components added and freed.
-  static uint64_t ListenerVisits();
 
   const std::string& Name() const { return FName; }
   // Raises EComponentError for a name that is not an identifier or is taken among the owner's components.

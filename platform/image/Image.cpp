@@ -384,6 +384,14 @@ Size DecodeFileSize(const std::string& Path) {
   return Result;
 }
 
+bool IsOneScanSequentialJpeg(ByteSpan Bytes) {
+  try {
+    return Sniff(Bytes) == Format::Jpeg && JpegIsOneScanSequential(Bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 Size ThumbnailSize(Size Source, int Fit) {
   if (Fit < 1 || Source.Width < 1 || Source.Height < 1) return {};
   const std::int64_t Long = std::max(Source.Width, Source.Height);

@@ -81,6 +81,11 @@ bool DecodeFile(const std::string& Path, Picture& Out, std::string* Reason = nul
 Size DecodeSize(ByteSpan Bytes, std::string_view FileName = {});
 Size DecodeFileSize(const std::string& Path);
 
+// Whether a JPEG is sequential with every component in its first scan, as the encoder here writes it: it then decodes
+// as its rows come, where a progressive or multi-scan file keeps the coefficients of the whole picture until its last
+// scan.
+bool IsOneScanSequentialJpeg(ByteSpan Bytes);
+
 // The size a thumbnail of a Source-sized picture gets: longest side at most Fit, proportions kept, never enlarged.
 // (0, 0) when Fit < 1 or Source is empty.
 Size ThumbnailSize(Size Source, int Fit);

@@ -132,6 +132,7 @@ bool PngDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int Fit = 0);
 bool PngEncode(const PictureView& Pic, std::vector<std::uint8_t>& Out, std::string* Reason);
 
 bool JpegSize(ByteSpan Bytes, Size& Out);
+bool JpegIsOneScanSequential(ByteSpan Bytes);
 // MinLongSide > 0 lets the decoder reduce by 1/2, 1/4 or 1/8 while the longest side stays at least that long; a
 // ShrinkTo size (each side at most the picture's) then reduces the rows to it as they come. Turn, a transposing EXIF
 // orientation 5 to 8, has the picture read upright (then nothing is shrunk); other values leave it as stored.

@@ -55,6 +55,8 @@ struct DecodeState {
   int MinLongSide = 0;
   bool HeaderOnly = false;
   Size HeaderSize;
+  // Read with the header: a sequential file whose first scan holds every component.
+  bool OneScanSequential = false;
   std::vector<std::uint8_t> Cmyk;
   // A transposing EXIF orientation (5 to 8) the rows are placed by as they come; 0 for none.
   int Turn = 0;
@@ -116,6 +118,7 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   }
   if (S.HeaderOnly) {
     S.HeaderSize = {int(Info.image_width), int(Info.image_height)};
+    S.OneScanSequential = !Info.progressive_mode && !jpeg_has_multiple_scans(&Info);
     jpeg_destroy_decompress(&Info);
     return true;
   }
@@ -260,6 +263,12 @@ bool JpegSize(ByteSpan Bytes, Size& Out) {
   if (!Run(Bytes, S)) return false;
   Out = S.HeaderSize;
   return true;
+}
+
+bool JpegIsOneScanSequential(ByteSpan Bytes) {
+  DecodeState S;
+  S.HeaderOnly = true;
+  return Run(Bytes, S) && S.OneScanSequential;
 }
 
 bool JpegDecode(ByteSpan Bytes, Picture& Out, std::string* Reason, int MinLongSide, int Turn, Size ShrinkTo) {

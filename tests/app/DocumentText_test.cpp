@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -88,62 +89,89 @@ TEST(DocumentText, Values_ByNameIgnoringCase_FirstLineWins_MissingIsEmpty) {
   EXPECT_EQ(v.Decoded("count"), std::string("\x20\0\0\0\0", 5));
 }
 
-TEST(DocumentText, Numbered_TheNumbersBelowTheLimitThatHaveALine_InOrder_PastGaps) {
+TEST(DocumentText, Numbered_EveryNumberALineHas_InOrder_AndTheNamesGivenTwice) {
   TStringList lines;
   lines.SetText("item7=a\nitem0=b\nITEM3=c\nitem3=d\nitem9=e\nitem03=f\nitem-1=g\nitem=h\nitem2x=i\n"
-                "items=j\nitem99999999999=k\nother1=l\nitem8\n");
+                "items=j\nitem99999999999999999999=k\nother1=l\nitem8\nItem7=m\ncount=1\nCOUNT=2\n");
   const TDocumentValues v(lines);
-  EXPECT_EQ(v.Numbered("item", 9), (std::vector<int32_t>{0, 3, 7}));
-  EXPECT_EQ(v.Numbered("Item", 2000000000), (std::vector<int32_t>{0, 3, 7, 9}));
-  EXPECT_TRUE(v.Numbered("item", 0).empty());
-  EXPECT_TRUE(v.Numbered("item", -4).empty());
+  EXPECT_EQ(v.Numbered("item"), (std::vector<int64_t>{0, 3, 7, 9, INT64_MAX}));
+  EXPECT_EQ(v.Numbered("other"), (std::vector<int64_t>{1}));
+  EXPECT_TRUE(v.Numbered("none").empty());
+  // The first line of a name is the one read; the names given again are told, each once.
+  EXPECT_EQ(v.Value("item3"), "c");
+  EXPECT_EQ(v.Repeated(), (std::vector<std::string_view>{"item3", "Item7", "COUNT"}));
 }
 
-// A comment's size is told from its hexadecimal text without decoding it: the characters its strings hold, and
-// those of everything else but its binary data, each as the component text reader reads them.
-TEST(DocumentText, ComponentTextSize_CountsStringsAndTheRest_LeavesBinaryData_StopsPastALimit) {
-  constexpr TComponentTextSize NoLimit{size_t(-1) - 1, size_t(-1) - 1};
+// A comment's size is told from its hexadecimal text without decoding it, as the component text reader takes it:
+// the characters of its Text, of its longest other string (named), and of everything else but a picture's data.
+TEST(DocumentText, ComponentTextSize_CountsTheTextOtherStringsAndTheRest_LeavesThePicture_StopsPastALimit) {
+  constexpr TComponentTextLimits NoLimit{size_t(-1) - 1, size_t(-1) - 1, size_t(-1) - 1};
   const struct {
     const char* What;
     std::string Text;
-    size_t Strings, Other;
+    size_t TextChars, Longest;
+    const char* LongestName;
+    size_t Other;
   } cases[] = {
-      {"a quoted string with a doubled quote", "Text = 'ab''c'", 4, 7},
-      {"codes and quotes joined", "#233#10'x'#20013", 4, 0},
-      {"a string joined over lines", "'ab' +\n  'cd'", 4, 5},
-      {"digits past the seven a code can need", "#00000000065", 1, 4},
-      {"binary data over lines", "{\n  0A1b\r\n\t 9F\n}", 0, 0},
-      {"no digits in binary data", "{0A'x}", 0, 2},
-      {"a line end ends a string", "'abc\nd'", 3, 2},
-      {"a number and names", "Font.Size =  3.1000000000000000E+0001", 0, 37},
+      {"a quoted text with a doubled quote", "Text = 'ab''c'", 4, 0, "", 7},
+      {"another property's string", "Font.Family = 'Serif'", 0, 5, "Font.Family", 14},
+      {"the longest of two strings", "Hint = 'abc'\nFill.Color = 'ab'", 0, 3, "Hint", 21},
+      {"codes and quotes joined", "Text = #233#10'x'#20013", 4, 0, "", 7},
+      {"a code above the basic plane", "Text = #128512", 1, 0, "", 7},
+      {"a surrogate pair as two codes", "Text = #55357#56832", 1, 0, "", 7},
+      {"a lone low surrogate", "Text = 'a'#56832", 2, 0, "", 7},
+      {"UTF-8 between quotes", "Text = '\xC3\xA9t\xE4\xB8\xAD\xF0\x9F\x98\x80'", 4, 0, "", 7},
+      {"bytes that are no UTF-8", "Text = '\x80\xBF\xC3'", 3, 0, "", 7},
+      {"a string joined over lines", "Text = 'ab' +\n  'cd'", 4, 0, "", 12},
+      {"digits past the seven a code can need", "Text = #00000000065", 1, 0, "", 11},
+      {"a picture's data over lines", "Bitmap.PNG = {\n  0A1b\r\n\t 9F\n}", 0, 0, "", 13},
+      {"binary data given to another property", "Width = {0A1B}", 0, 0, "", 12},
+      {"no digits in a picture's data", "Bitmap.PNG = {0A'x}", 0, 0, "", 15},
+      {"a line end ends a string", "Text = 'abc\nd'", 3, 0, "", 9},
+      {"a number and names", "Font.Size =  3.1000000000000000E+0001", 0, 0, "", 37},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
     const TComponentTextSize size = HexComponentTextSize(HexEncode(c.Text), NoLimit);
-    EXPECT_EQ(size.Strings, c.Strings) << c.What;
-    EXPECT_EQ(size.Other, c.Other) << c.What;
+    EXPECT_EQ(size.Text, c.TextChars);
+    EXPECT_EQ(size.LongestString, c.Longest);
+    EXPECT_EQ(size.LongestStringName, c.LongestName);
+    EXPECT_EQ(size.Other, c.Other);
   }
 
-  // What the writer lays out, strings of every kind and a picture's bytes, counts each string's characters.
+  // What the writer lays out counts what it was given: a text's code points, a picture's bytes not at all.
   plat::classlib::StreamNode node;
   node.ClassName = "TvxText";
   std::string bytes;
   for (int b = 0; b < 256; ++b) bytes += char(b);
-  const std::u16string wide = u"It's \u00e9t\u00e9\n\u4e2d\U0001F600";
+  std::u16string wide = u"It's \u00e9t\u00e9\n\u4e2d";
+  for (int i = 0; i < 1000; ++i) wide += u"\U0001F600";
   node.Properties = {{"BindingName", plat::classlib::StreamValue::String("text")},
                      {"Text", plat::classlib::StreamValue::WideString(wide)},
                      {"Hint", plat::classlib::StreamValue::String(bytes.substr(1))},
                      {"Bitmap.PNG", plat::classlib::StreamValue::Binary({bytes.begin(), bytes.end()})}};
   const std::string text = plat::classlib::TreeToText(node);
   const TComponentTextSize size = HexComponentTextSize(HexEncode(text), NoLimit);
-  EXPECT_EQ(size.Strings, 4 + wide.size() + 255) << text;
-  EXPECT_LT(size.Other, 100u) << text;
+  EXPECT_EQ(size.Text, 10u + 1000u) << text;
+  EXPECT_EQ(size.LongestString, 255u);
+  EXPECT_EQ(size.LongestStringName, "Hint");
+  EXPECT_LT(size.Other, 120u) << text;
 
   // Counting stops at the first pair that is not hexadecimal, and just past a limit, however long the text.
-  EXPECT_EQ(HexComponentTextSize(HexEncode("'ab'") + "ZZ" + HexEncode("'cd'"), NoLimit).Strings, 2u);
-  EXPECT_EQ(HexComponentTextSize(HexEncode("'ab'") + "2", NoLimit).Strings, 2u);
-  const std::string longString = HexEncode("'" + std::string(100000, 'x') + "'");
-  EXPECT_EQ(HexComponentTextSize(longString, {1000, 10}).Strings, 1001u);
-  EXPECT_EQ(HexComponentTextSize(HexEncode(std::string(100000, 'x')), {1000, 10}).Other, 11u);
+  EXPECT_EQ(HexComponentTextSize(HexEncode("Text = 'ab'") + "ZZ" + HexEncode("'cd'"), NoLimit).Text, 2u);
+  EXPECT_EQ(HexComponentTextSize(HexEncode("Text = 'ab'") + "2", NoLimit).Text, 2u);
+  const std::string longText = HexEncode("Text = '" + std::string(100000, 'x') + "'");
+  EXPECT_EQ(HexComponentTextSize(longText, {1000, 10, 100}).Text, 1001u);
+  const std::string longHint = HexEncode("Hint = '" + std::string(100000, 'x') + "'");
+  EXPECT_EQ(HexComponentTextSize(longHint, {1000, 10, 100}).LongestString, 11u);
+  EXPECT_EQ(HexComponentTextSize(HexEncode(std::string(100000, 'x')), {1000, 10, 100}).Other, 101u);
+  // A text of codes stops just past its limit too, with the code it stopped in left uncounted.
+  std::string codes;
+  for (int i = 0; i < 100; ++i) codes += "#65";
+  EXPECT_EQ(HexComponentTextSize(HexEncode("Text = " + codes), {3, 10, 100}).Text, 4u);
+  EXPECT_EQ(HexComponentTextSize(HexEncode("Hint = " + codes), {1000, 3, 100}).LongestString, 4u);
+  EXPECT_EQ(HexComponentTextSize(HexEncode("Width = {" + std::string(100000, '0') + "}"), {1000, 10, 100}).Other,
+            101u);
 }
 
 }  // namespace

@@ -19,13 +19,16 @@
 #include "MainForm.h"
 #include "MainLayout.h"
 #include "PreviewObjects.h"
+#include "classlib/Component_p.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
 #include "classlib/StringList.h"
 #include "controls/Buttons.h"
 #include "controls/Compound.h"
 #include "controls/ImageControl.h"
+#include "controls/ImageListBox.h"
 #include "controls/Memo.h"
+#include "image/Image.h"
 #include "lumi_resources.h"
 #include "objects/VisualObject.h"
 #include "scene/Scene3D.h"
@@ -44,6 +47,7 @@
 
 namespace {
 
+using plat::classlib::detail::ListenerVisits;
 using testsupport::Xdotool;
 
 std::string Repeated(const std::string& Text, size_t Times) {
@@ -212,7 +216,7 @@ TEST_F(MainDocument, ABadValue_StopsTheLoadThere_WithTheValuesBeforeItApplied) {
   EXPECT_FALSE(form->Component<TdxVisualObject>("ImageBack")->Visible());
   // A document without its first key changes nothing at all.
   form = Read();
-  EXPECT_THROW(Load(*form, "count=1\n"), EConvertError);
+  EXPECT_THROW(Load(*form, "cameraz=1\n"), EConvertError);
   EXPECT_EQ(Written(*form), StartDocument);
 }
 
@@ -368,10 +372,11 @@ TEST_F(MainDocument, Comments_TravelAsHexComponentText_AndComeBackOnTheCardUnsel
   EXPECT_EQ(comments().size(), 4u);
 }
 
-// Hand-broken comment parts: the count is a claim, the items below it are read past gaps, and text that does not
-// read, or names a class that is gone, is skipped; hexadecimal that is not, or anything but a comment, stops the load
-// there.
-TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
+// Hand-broken comment parts: the count and the items agree as the program writes them, or the document is refused
+// naming the item (an item past the count would be dropped by the next save; one missing below it is a document cut
+// short), and none of its comments is added, nor any of its values applied. Hexadecimal that is not, and a count
+// that is no number, raise the conversion error at their key.
+TEST_F(MainDocument, HandBrokenCommentParts_LoadWholeOrAreRefusedNamingTheItem_ChangingNothing) {
   const std::string text = HexEncode("object TvxText\n  Text = 'kept'\nend\n");
   const std::string image = HexEncode("object TvxImage\n  Width = 30\nend\n");
   struct {
@@ -379,48 +384,76 @@ TEST_F(MainDocument, HandBrokenComments_LoadWhatTheyHold_AndNeverMore) {
     std::string Part;
     size_t Comments;
     const char* Raises;  // the class of what is raised, nil for nothing
+    std::string Message;
   } const cases[] = {
-      {"a count of two billion with two items", "count=2000000000\nitem0=" + text + "\nitem1=" + image, 2, nullptr},
-      {"a gap: the items after it are read", "count=3\nitem0=" + text + "\nitem2=" + image, 2, nullptr},
-      {"only the last item of the count", "count=3\nitem2=" + image, 1, nullptr},
-      {"items at and past the count are not read", "count=2\nitem0=" + text + "\nitem2=" + image, 1, nullptr},
-      {"no count", "item0=" + text, 0, nullptr},
-      {"a negative count", "count=-4\nitem0=" + text, 0, nullptr},
-      {"an unknown class", "count=2\nitem0=" + HexEncode("object TvxNoSuchThing\nend\n") + "\nitem1=" + text, 1,
-       nullptr},
-      {"text that is no component", "count=2\nitem0=" + HexEncode("object\n  ((((\n") + "\nitem1=" + text, 1, nullptr},
+      {"two items counted", "count=2\nitem0=" + text + "\nitem1=" + image, 2, nullptr, ""},
+      {"a count of none", "count=0", 0, nullptr, ""},
+      {"no count and no items", "", 0, nullptr, ""},
+      {"a count of two billion with two items", "count=2000000000\nitem0=" + text + "\nitem1=" + image, 0,
+       "EReadError", "the document counts 2000000000 comments, more than the 10000 a project keeps"},
+      {"a gap", "count=3\nitem0=" + text + "\nitem2=" + image, 0, "EReadError",
+       "item1 is missing, of the 3 comments the document counts"},
+      {"only the last item of the count", "count=3\nitem2=" + image, 0, "EReadError",
+       "item0 is missing, of the 3 comments the document counts"},
+      {"an item past the count", "count=2\nitem0=" + text + "\nitem1=" + text + "\nitem2=" + image, 0,
+       "EReadError", "item2 lies past the 2 comments the document counts"},
+      {"items without a count", "item0=" + text, 0, "EReadError", "item0 is given, but the document has no count"},
+      {"a negative count", "count=-4\nitem0=" + text, 0, "EReadError",
+       "item0 lies past the -4 comments the document counts"},
+      {"an item given twice", "count=1\nitem0=" + text + "\nITEM0=" + image, 0, "EReadError",
+       "ITEM0 is given twice"},
+      {"a count given twice", "count=1\nitem0=" + text + "\ncount=2", 0, "EReadError", "count is given twice"},
+      {"an unknown class, before a good item", "count=2\nitem0=" + HexEncode("object TvxNoSuchThing\nend\n") +
+       "\nitem1=" + text, 0, "EReadError",
+       "item0 is not a comment the program writes: it is a TvxNoSuchThing, not a text or a picture"},
+      {"text that is no component, after a good item", "count=2\nitem0=" + text + "\nitem1=" +
+       HexEncode("object\n  ((((\n"), 0, "EReadError", "item1 does not read as a comment: "},
+      {"a style that is no style", "count=1\nitem0=" + HexEncode("object TvxText\n  Font.Style = vgFontHuge\nend\n"),
+       0, "EReadError", "item0 does not read as a comment: "},
       {"a class that is no comment, after a good item",
-       "count=2\nitem0=" + image + "\nitem1=" + HexEncode("object TvxRectangle\n  Width = 5000\nend\n"), 1,
-       "EReadError"},
-      {"a child named as the card",
-       "count=1\nitem0=" + HexEncode("object TvxText\n  object Preview: TvxRectangle\n  end\nend\n"), 0, "EReadError"},
-      {"hexadecimal that is not, after a good item", "count=2\nitem0=" + text + "\nitem1=4G41", 1, "EConvertError"},
-      {"a count that is no number", "count=two\nitem0=" + text, 0, "EConvertError"},
+       "count=2\nitem0=" + image + "\nitem1=" + HexEncode("object TvxRectangle\n  Width = 5000\nend\n"), 0,
+       "EReadError", "item1 is not a comment the program writes: it is a TvxRectangle, not a text or a picture"},
+      {"hexadecimal that is not, after a good item", "count=2\nitem0=" + text + "\nitem1=4G41", 0, "EConvertError",
+       "\"$4G\" is not a valid integer value for \"item1\""},
+      {"a count that is no number", "count=two\nitem0=" + text, 0, "EConvertError",
+       "\"two\" is not a valid integer value for \"count\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     TfrmMain* form = Read();
     auto& card = *form->Component<TvxRectangle>("Preview");
-    const int before = card.GetChildrenCount();
-    if (!c.Raises)
-      EXPECT_NO_THROW(Load(*form, StartDocument + std::string(c.Part) + "\n"));
-    else if (std::string(c.Raises) == "EReadError")
-      EXPECT_THROW(Load(*form, StartDocument + std::string(c.Part) + "\n"), EReadError);
-    else
-      EXPECT_THROW(Load(*form, StartDocument + std::string(c.Part) + "\n"), EConvertError);
+    const int owned = form->ComponentCount();
+    std::string raised, message;
+    try {
+      Load(*form, ChangedDocument + c.Part + "\n");
+    } catch (const EConvertError& e) {
+      raised = "EConvertError";
+      message = e.what();
+    } catch (const EReadError& e) {
+      raised = "EReadError";
+      message = e.what();
+    }
+    EXPECT_EQ(raised, c.Raises ? c.Raises : "");
+    // Messages that quote the reader's own words are checked as far as they are the load's.
+    EXPECT_EQ(message.substr(0, c.Message.size()), c.Message);
+    if (c.Message.empty()) EXPECT_EQ(message, "");
     size_t comments = 0;
     for (int i = 0; i < card.GetChildrenCount(); ++i)
       comments += dynamic_cast<TvxText*>(card.GetChild(i)) || dynamic_cast<TvxImage*>(card.GetChild(i));
     EXPECT_EQ(comments, c.Comments);
-    EXPECT_LE(card.GetChildrenCount(), before + 1 + int(c.Comments)) << "the frame and the comments, nothing else";
-    EXPECT_EQ(form->Component<TvxRectangle>("Preview"), &card);
+    const std::string look = Written(*form).substr(0, std::string(ChangedDocument).size());
+    EXPECT_EQ(look, c.Raises ? StartDocument : ChangedDocument);
+    // The comments and the frame, nothing else: what a refused load made is gone again.
+    const bool framed = !c.Raises && c.Part.rfind("count=", 0) == 0;
+    EXPECT_EQ(form->ComponentCount(), owned + int(c.Comments) + int(framed));
   }
 }
 
 // A comment is what the program writes: an unnamed text or picture with nothing under it, setting only what the
-// editor sets, bound to the card's press handler alone and to no resource at any depth. Anything else is refused
-// before an object is made, saying which document and which item: a text carrying a tab control of 10,000 tabs
-// (which took seconds and hundreds of megabytes to make) is refused at once, by its size before it is decoded.
+// editor sets, to values the editor gives, bound to the card's press handler alone and to no resource at any depth.
+// Anything else is refused before an object is made, saying which document and which item, and nothing of the
+// document is added: a text carrying a tab control of 10,000 tabs (which took seconds and hundreds of megabytes to
+// make) is refused at once, by its size before it is decoded.
 TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_BeforeAnythingIsMade) {
   std::string tabs = "object TvxText\n  Text = 'tabs'\n  object TvxTabControl\n";
   for (int i = 0; i < 10000; ++i)
@@ -433,7 +466,7 @@ TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_Bef
     const char* Why;
   } const cases[] = {
       {"a text carrying a tab control of many tabs", tabs,
-       "it holds more than 65536 characters besides its text and its picture"},
+       "it holds more than 65536 characters besides its strings and its picture"},
       {"a text carrying a tab control", "object TvxText\n  object TvxTabControl\n  end\nend\n",
        "its TvxText holds a TvxTabControl"},
       {"a control", "object TvxTabControl\nend\n", "it is a TvxTabControl, not a text or a picture"},
@@ -472,12 +505,35 @@ TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_Bef
       {"a text named", "object Comment1: TvxText\nend\n", "its TvxText is named Comment1"},
       {"a picture named as the card", "object preview: TvxImage\nend\n", "its TvxImage is named preview"},
       {"a text of more characters than the bound",
-       "object TvxText\n  BindingName = 'text'\n  Text = '" + std::string((1 << 20) - 3, 'x') + "'\nend\n",
-       "its text holds more than 1048576 characters"},
+       "object TvxText\n  BindingName = 'text'\n  Text = '" + std::string((1 << 20) + 1, 'x') + "'\nend\n",
+       "its Text holds more than 1048576 characters"},
       {"a picture carrying a long string", "object TvxImage\n  Hint = '" + std::string(1 << 21, 'x') + "'\nend\n",
-       "its text holds more than 1048576 characters"},
+       "its Hint holds more than 4096 characters"},
+      {"a font of a long name", "object TvxText\n  Font.Family = '" + std::string(5000, 'F') + "'\nend\n",
+       "its Font.Family holds more than 4096 characters"},
       {"a picture of many properties", "object TvxImage\n" + Repeated("  Width = 30\n", 10000) + "end\n",
-       "it holds more than 65536 characters besides its text and its picture"},
+       "it holds more than 65536 characters besides its strings and its picture"},
+      // Numbers no editor gives, which would load as infinity and never save, or only make work.
+      {"a width past a float's range", "object TvxText\n  Width = 1e39\nend\n",
+       "its Width is not a size from 0 to 1000000"},
+      {"a negative height", "object TvxImage\n  Height = -5\nend\n", "its Height is not a size from 0 to 1000000"},
+      {"a width of binary data", "object TvxText\n  Width = {00112233}\nend\n",
+       "its Width is not a size from 0 to 1000000"},
+      {"a place far off the card", "object TvxText\n  Position.Point = '(0,-1e30)'\nend\n",
+       "its Position.Point lies more than 1000000 pixels from the card"},
+      {"a place that is no point", "object TvxText\n  Position.Point = 'far'\nend\n",
+       "its Position.Point does not read as a point"},
+      {"a place past a float's range", "object TvxImage\n  Position.Point = '(1e39,0)'\nend\n",
+       "its Position.Point does not read as a point"},
+      {"a font of no size", "object TvxText\n  Font.Size = 0\nend\n",
+       "its Font.Size is not a size above 0 and at most 10000"},
+      {"a font past a float's range", "object TvxText\n  Font.Size = 1e39\nend\n",
+       "its Font.Size is not a size above 0 and at most 10000"},
+      {"a text that is a number", "object TvxText\n  Text = 5\nend\n", "its Text is not a string"},
+      {"a style given as a string", "object TvxText\n  Font.Style = 'vgFontBold'\nend\n",
+       "its Font.Style is not a name"},
+      {"a picture given as a string", "object TvxImage\n  Bitmap.PNG = 'x'\nend\n",
+       "its Bitmap.PNG is not a picture's data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -495,11 +551,8 @@ TEST_F(MainDocument, ItemsThatAreNoComment_AreRefusedNamingTheFileAndTheItem_Bef
       EXPECT_EQ(e.what(), "In \"" + path + "\", item1 is not a comment the program writes: " + c.Why);
     }
     EXPECT_LT(testsupport::ThreadCpuTime() - start, std::chrono::seconds(5));
-    // The comment before it stays on the card, with the frame; nothing of the refused one, nor what follows it.
-    ASSERT_EQ(card.GetChildrenCount(), before + 2);
-    auto* kept = dynamic_cast<TvxText*>(card.GetChild(card.GetChildrenCount() - 1));
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->Text(), u"kept");
+    // Nothing of the document: not the good comment before it, nor the one after it.
+    EXPECT_EQ(card.GetChildrenCount(), before);
   }
 }
 
@@ -539,8 +592,9 @@ TEST_F(MainDocument, ANamedComment_IsRefused_AndTheExportDialogStillOpens) {
 }
 
 // A comment of 100 MB of text took 25 s and 1.1 GB to be made: one past the bound is refused before its text is
-// decoded, at a cost that does not grow with it, whether the text is a comment's own or any other string. (Reading
-// a file's 200 MB of lines comes before and is the document's own bound's matter.)
+// decoded, at a cost that does not grow with it, whether the text is a comment's own, any other string, or binary
+// data given to a property that takes none (200 MB of it took 549 MB, and the value was then dropped). (Reading a
+// file's 200 MB of lines comes before and is the document's own bound's matter.)
 TEST_F(MainDocument, AHugeComment_IsRefusedBeforeItIsDecoded_InLittleTimeAndMemory) {
   const size_t Huge = size_t(100) << 20;
   const struct {
@@ -549,11 +603,15 @@ TEST_F(MainDocument, AHugeComment_IsRefusedBeforeItIsDecoded_InLittleTimeAndMemo
     const char* Why;
   } cases[] = {
       {"a text of 100 MB", "object TvxText\n  BindingName = 'text'\n  Text = '", "x", "'\nend\n",
-       "its text holds more than 1048576 characters"},
+       "its Text holds more than 1048576 characters"},
+      {"a text of 100 MB of codes", "object TvxText\n  Text = ", "#128512", "\nend\n",
+       "its Text holds more than 1048576 characters"},
       {"a picture's string of 100 MB", "object TvxImage\n  Hint = '", "x", "'\nend\n",
-       "its text holds more than 1048576 characters"},
+       "its Hint holds more than 4096 characters"},
       {"a picture of 100 MB of properties", "object TvxImage\n", "  Width = 30\n", "end\n",
-       "it holds more than 65536 characters besides its text and its picture"},
+       "it holds more than 65536 characters besides its strings and its picture"},
+      {"a width of 100 MB of binary data", "object TvxImage\n  Width = {", "00", "}\nend\n",
+       "it holds more than 65536 characters besides its strings and its picture"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -585,6 +643,228 @@ TEST_F(MainDocument, AHugeComment_IsRefusedBeforeItIsDecoded_InLittleTimeAndMemo
       EXPECT_LT(taken, std::int64_t(16) << 20);
     }
   }
+}
+
+// A document is bounded as a whole, far above what the editor makes: 100,000 comments (a 4.9 MB file that took 6.4 s
+// and 839 MB) are refused at once, and so are comments whose texts together pass their bound, before any is decoded;
+// the message names the file and the bound, and nothing of the document is applied.
+TEST_F(MainDocument, ADocumentPastAProjectsBounds_IsRefusedAtOnce_NamingTheFileAndTheBound) {
+  const std::string small = HexEncode("object TvxText\n  Position.Point = '(100,100)'\n  Width = 40\n  Height = 20\n"
+                                      "  Text = 'x'\nend\n");
+  const std::string wordy = HexEncode("object TvxText\n  Text = '" + std::string(size_t(1) << 20, 'x') + "'\nend\n");
+  const auto comments = [](size_t N, const std::string& Item) {
+    std::string d = ChangedDocument + std::string("count=") + std::to_string(N) + "\n";
+    for (size_t i = 0; i < N; ++i) d += "item" + std::to_string(i) + "=" + Item + "\n";
+    return d;
+  };
+  const struct {
+    const char* What;
+    std::string Document;
+    const char* Why;
+  } cases[] = {
+      {"100,000 comments", comments(100000, small),
+       "the document counts 100000 comments, more than the 10000 a project keeps"},
+      {"nine texts of a million characters", comments(9, wordy),
+       "the comments up to item8 hold more than 8388608 characters of text together, more than a project keeps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = (Dir / "large.lmtp").string();
+    std::ofstream(path, std::ios::binary) << c.Document;
+    TfrmMain* form = Read();
+    auto& card = *form->Component<TvxRectangle>("Preview");
+    const int before = card.GetChildrenCount();
+    std::string message = "loaded";
+    const auto start = testsupport::ProcessCpuTime();
+    const std::int64_t taken = imagetest::BytesAllocatedDuring([&] {
+      try {
+        form->LoadDocument(path);
+      } catch (const EReadError& e) {
+        message = e.what();
+      }
+    });
+    const auto spent = testsupport::ProcessCpuTime() - start;
+    std::printf("%s: refused in %.0f ms, %lld bytes allocated\n", c.What,
+                std::chrono::duration<double, std::milli>(spent).count(), static_cast<long long>(taken));
+    EXPECT_EQ(message, "In \"" + path + "\", " + c.Why);
+    EXPECT_LT(spent, std::chrono::seconds(3) * testsupport::SanitizedSlowdown);
+    if (taken >= 0) {
+      EXPECT_LT(taken, std::int64_t(300) << 20);
+    }
+    EXPECT_EQ(card.GetChildrenCount(), before);
+    EXPECT_EQ(Written(*form), StartDocument);
+  }
+}
+
+// A comment's picture is a PNG or a one-scan sequential JPEG, as the program writes them, decoded fitted to the card
+// as its rows come. Any other kind is refused, however small (a 69 KB JPEG 2000 took 7.7 s and 2 GB, TIFF, GIF and
+// BMP about 1 GB each, a progressive JPEG 1.6 GB); so is a picture whose decoding would read more than 64 of its
+// pixels for each it keeps (a PNG of zeros 16384 pixels a side took 3.3 s), one that does not decode (half a PNG
+// loaded as a picture of one pixel), and pictures that together keep more than the bound. Each is refused within
+// 3 s and 300 MB, naming the file and the item, and nothing of the document is added.
+TEST_F(MainDocument, ACommentsPictureOfAnotherKindTooCostlyOrBroken_IsRefusedInLittleTimeAndMemory) {
+  using plat::image::Format;
+  const auto encoded = [](Format Type) {
+    plat::image::Picture p;
+    p.Width = 64;
+    p.Height = 48;
+    p.Pixels.resize(64 * 48, 0xFF2040C0);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(plat::image::Encode(p, Type, std::nullopt, bytes));
+    return bytes;
+  };
+  const auto picture = [](const std::vector<uint8_t>& Bytes) {
+    return HexEncode("object TvxImage\n  Width = 300\n  Height = 300\n  Bitmap.PNG = {" +
+                     HexEncode(std::string(Bytes.begin(), Bytes.end())) + "}\nend\n");
+  };
+  const auto one = [&](const std::vector<uint8_t>& Bytes) {
+    return StartDocument + std::string("count=1\nitem0=") + picture(Bytes) + "\n";
+  };
+  std::vector<uint8_t> halfPng = encoded(Format::Png);
+  halfPng.resize(halfPng.size() / 2);
+  // Pictures each filling the card's layer, one more than the bound keeps together.
+  TfrmMain* form = Read();
+  const auto& layer = *form->Component<TdxCustomBufferLayer>("PreviewLayer");
+  const int32_t side = std::max(layer.BufferWidth(), layer.BufferHeight());
+  const size_t filling = size_t((int64_t(1) << 25) / (int64_t(side) * side)) + 1;
+  std::string many = StartDocument + std::string("count=") + std::to_string(filling) + "\n";
+  const std::string full = picture(testsupport::QuarteredPng(side, side, 0xFF0000, 0x0000FF, false));
+  for (size_t i = 0; i < filling; ++i) many += "item" + std::to_string(i) + "=" + full + "\n";
+  const std::string last = "item" + std::to_string(filling - 1);
+  const struct {
+    const char* What;
+    std::string Document;
+    std::string Why;
+  } cases[] = {
+      {"a JPEG 2000", one(encoded(Format::Jpeg2000)),
+       "item0 is not a comment the program writes: its picture is a JPEG 2000, not a PNG or a JPEG"},
+      {"a TIFF", one(encoded(Format::Tiff)),
+       "item0 is not a comment the program writes: its picture is a TIFF, not a PNG or a JPEG"},
+      {"a GIF", one(encoded(Format::Gif)),
+       "item0 is not a comment the program writes: its picture is a GIF, not a PNG or a JPEG"},
+      {"a BMP", one(encoded(Format::Bmp)),
+       "item0 is not a comment the program writes: its picture is a BMP, not a PNG or a JPEG"},
+      {"no picture at all", one({1, 2, 3, 4}),
+       "item0 is not a comment the program writes: its picture is not a PNG or a JPEG"},
+      {"a progressive JPEG 16000 pixels a side", one(testsupport::GreyJpeg(16000, 16000, true)),
+       "item0 is not a comment the program writes: its picture is a progressive or multi-scan JPEG, which the "
+       "program never writes"},
+      {"a PNG 16384 pixels a side", one(testsupport::QuarteredPng(16384, 16384, 0xFF0000, 0x0000FF, false)),
+       "item0 is not a comment the program writes: its picture of 16384 x 16384 pixels has more than 64 times the " +
+           std::to_string(side) + " x " + std::to_string(side) + " the card keeps of it"},
+      {"half a PNG", one(halfPng),
+       "item0 does not read as a comment: its picture does not decode (the PNG data is damaged or truncated)"},
+      {"pictures that keep too much together", many,
+       "the pictures of the comments up to " + last + " keep more than 33554432 pixels together once fitted, more "
+       "than a project keeps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = (Dir / "picture.lmtp").string();
+    std::ofstream(path, std::ios::binary) << c.Document;
+    auto& card = *form->Component<TvxRectangle>("Preview");
+    const int before = card.GetChildrenCount();
+    std::string message = "loaded";
+    const auto start = testsupport::ProcessCpuTime();
+    const std::int64_t taken = imagetest::BytesAllocatedDuring([&] {
+      try {
+        form->LoadDocument(path);
+      } catch (const EReadError& e) {
+        message = e.what();
+      }
+    });
+    const auto spent = testsupport::ProcessCpuTime() - start;
+    std::printf("%s: refused in %.0f ms, %lld bytes allocated\n", c.What,
+                std::chrono::duration<double, std::milli>(spent).count(), static_cast<long long>(taken));
+    EXPECT_EQ(message, "In \"" + path + "\", " + c.Why);
+    EXPECT_LT(spent, std::chrono::seconds(3) * testsupport::SanitizedSlowdown);
+    if (taken >= 0) {
+      EXPECT_LT(taken, std::int64_t(300) << 20);
+    }
+    EXPECT_EQ(card.GetChildrenCount(), before);
+  }
+}
+
+// A document cut short, wherever the cut falls among its comments, is refused naming the file and the item, and
+// adds nothing: the comments before the cut loaded and the cut one was skipped without a word, so that the next save
+// dropped it.
+TEST_F(MainDocument, ADocumentCutShort_IsRefusedNamingTheItem_AndAddsNothing) {
+  for (int i = 0; i < 3; ++i) {
+    if (i == 1) {
+      Form->AddImageComment();
+    } else {
+      Form->AddTextComment();
+      dynamic_cast<TvxText&>(*Form->SelectedComment()).SetText(u"Comment " + std::u16string(1, char16_t(u'0' + i)));
+    }
+  }
+  const std::string whole = Written(*Form);
+  const size_t item1 = whole.find("\nitem1=") + 7, item2 = whole.find("\nitem2=") + 7;
+  const struct {
+    const char* What;
+    size_t Cut;
+    const char* Why;
+  } cases[] = {
+      {"inside the picture", item1 + (item2 - item1) / 2, "item2 is missing, of the 3 comments the document counts"},
+      {"after a whole line", item2 - 6, "item2 is missing, of the 3 comments the document counts"},
+      {"inside the last comment", item2 + (whole.size() - item2) / 2, "item2 does not read as a comment: "},
+      {"inside the last comment, at an odd digit", item2 + (whole.size() - item2) / 2 + 1,
+       "item2 does not read as a comment: "},
+      {"before the last comment's end", whole.size() - 10, "item2 does not read as a comment: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = (Dir / "cut.lmtp").string();
+    std::ofstream(path, std::ios::binary) << whole.substr(0, c.Cut);
+    TfrmMain* fresh = Read();
+    auto& card = *fresh->Component<TvxRectangle>("Preview");
+    const int before = card.GetChildrenCount();
+    std::string message = "loaded";
+    try {
+      fresh->LoadDocument(path);
+    } catch (const EReadError& e) {
+      message = e.what();
+    }
+    const std::string expected = "In \"" + path + "\", " + c.Why;
+    EXPECT_EQ(message.substr(0, expected.size()), expected);
+    EXPECT_EQ(card.GetChildrenCount(), before);
+    EXPECT_EQ(Written(*fresh), StartDocument);
+  }
+}
+
+// A comment far off the card costs a render of a photo's card no more than one on it, even one placed farther than
+// a document may put it (at -1e30 it added 8-13 s to every preview, export and batch picture): the layer paints its
+// bands from its buffer's top, not through every empty row above it. Each render is a fresh window's first, as an
+// export's is at its detail; measured in the process's own time, at most twice the near one's with room to spare.
+TEST_F(MainDocument, ACommentFarOffTheCard_CostsARenderNoMoreThanOneOnIt) {
+  plat::image::Picture photo;
+  photo.Width = 3200;
+  photo.Height = 2400;
+  photo.Pixels.resize(size_t(photo.Width) * size_t(photo.Height), 0xFF808080);
+  const std::string file = (Dir / "photo.png").string();
+  ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
+  const auto render = [&](float Y) {
+    TfrmMain* form = Read();
+    auto& scene = *form->Component<Tdx3DScene>("dx3DScene1");
+    scene.SetSize(640, 480);
+    scene.CreateWnd();
+    scene.RenderScene();
+    form->Component<TvxImageListBox>("ImageList")->AddFile(file);
+    EXPECT_TRUE(form->WaitForPictures(60000));
+    Load(*form, StartDocument + std::string("count=1\nitem0=") +
+                    HexEncode("object TvxText\n  Position.Point = '(40,40)'\n  Width = 200\n  Height = 90\n"
+                              "  Text = 'far'\nend\n") +
+                    "\n");
+    auto& card = *form->Component<TvxRectangle>("Preview");
+    dynamic_cast<TvxText&>(*card.GetChild(card.GetChildrenCount() - 1)).Position().SetPoint({40, Y});
+    TvxBitmap out(1, 1);
+    const auto start = testsupport::ProcessCpuTime();
+    EXPECT_TRUE(form->RenderPicture(1600, 1200, out, false));
+    return std::chrono::duration<double, std::milli>(testsupport::ProcessCpuTime() - start).count();
+  };
+  render(40);
+  const double near = render(40), far = render(-1e30f);
+  std::printf("a render with the comment on the card: %.0f ms; far above it: %.0f ms\n", near, far);
+  EXPECT_LT(far, 2 * near + 500);
 }
 
 // The program's own comments, with every value the editor and the frame can give them, come back as they were.
@@ -638,30 +918,74 @@ TEST_F(MainDocument, TheProgramsOwnComments_WithEveryValueTheEditorSets_LoadBack
   EXPECT_EQ(again.Values("item0"), first.Values("item0"));
 }
 
-// Comments made through the editor's own controls: each style its B and I buttons give, sizes, colours, typed text
-// of every kind (quotes, line breaks, accents, a character beyond the basic plane), a pasted text of a million
-// characters, bounds from the frame and a picture from a file. Saved and loaded into a fresh window, they come back
-// as they were, and the texts are written again the same.
-// A comment longer than loading takes is refused at the save, the document already there left as it was.
-TEST_F(MainDocument, ACommentTooLongToLoad_IsRefusedAtTheSave_LeavingTheOldDocument) {
+// A comment's text is bounded in characters, counted alike when saved and when loaded: a text of exactly the bound
+// saves and loads back, and so does one of more than half the bound in characters beyond the basic plane (two UTF-16
+// units each, written as two codes, which the save counted twice), whether saved from the editor or loaded from codes
+// written by hand. One character past the bound is refused at the save, naming what is too long, the document
+// already there left as it was.
+TEST_F(MainDocument, ACommentsTextUpToItsBound_SavesAndLoadsBack_OnePastIsRefusedAtTheSave) {
   const auto ReadAll = [](const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
+  const auto beyond = [](size_t N) {
+    std::u16string t;
+    for (size_t i = 0; i < N; ++i) t += u"\U0001F600";
+    return t;
+  };
+  const struct {
+    const char* What;
+    std::u16string Text;
+    bool Saves;
+  } cases[] = {
+      {"exactly the bound", std::u16string(size_t(1) << 20, u'w'), true},
+      {"540,000 characters beyond the basic plane", beyond(540000), true},
+      {"one past the bound", std::u16string((size_t(1) << 20) + 1, u'w'), false},
+      {"one past the bound beyond the basic plane", beyond((size_t(1) << 20) + 1), false},
+  };
   const std::string path = (Dir / "long.lmtp").string();
-  Form->SaveDocument(path);
-  const std::string before = ReadAll(path);
-  Form->AddTextComment();
-  Form->Component<TvxCompoundMemo>("textComment")->Memo()->SetText(std::u16string(size_t(1) << 20, u'w'));
-  try {
-    Form->SaveDocument(path);
-    ADD_FAILURE() << "saved";
-  } catch (const EWriteError& e) {
-    EXPECT_NE(std::string(e.what()).find("1048576 characters"), std::string::npos) << e.what();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TfrmMain* form = Read();
+    form->SaveDocument(path);
+    const std::string before = ReadAll(path);
+    form->AddTextComment();
+    dynamic_cast<TvxText&>(*form->SelectedComment()).SetText(c.Text);
+    try {
+      form->SaveDocument(path);
+      EXPECT_TRUE(c.Saves) << "saved";
+    } catch (const EWriteError& e) {
+      EXPECT_FALSE(c.Saves) << e.what();
+      EXPECT_STREQ(e.what(), "A comment cannot be saved: its Text holds more than 1048576 characters");
+      EXPECT_EQ(ReadAll(path), before);
+      continue;
+    }
+    TfrmMain* fresh = Read();
+    fresh->LoadDocument(path);
+    auto& card = *fresh->Component<TvxRectangle>("Preview");
+    auto* back = dynamic_cast<TvxText*>(card.GetChild(card.GetChildrenCount() - 1));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->Text() == c.Text);
   }
-  EXPECT_EQ(ReadAll(path), before);
+  // As many codes above the basic plane written by hand load, and save again.
+  std::string codes;
+  for (int i = 0; i < 540000; ++i) codes += "#128512";
+  TfrmMain* form = Read();
+  Load(*form, StartDocument + std::string("count=1\nitem0=") +
+                  HexEncode("object TvxText\n  BindingName = 'text'\n  Text = " + codes + "\nend\n") + "\n");
+  EXPECT_NO_THROW(form->SaveDocument(path));
+  TfrmMain* fresh = Read();
+  fresh->LoadDocument(path);
+  auto& card = *fresh->Component<TvxRectangle>("Preview");
+  auto* back = dynamic_cast<TvxText*>(card.GetChild(card.GetChildrenCount() - 1));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->Text() == beyond(540000));
 }
 
+// Comments made through the editor's own controls: each style its B and I buttons give, sizes, colours, typed text
+// of every kind (quotes, line breaks, accents, a character beyond the basic plane), a pasted text of a million
+// characters, bounds from the frame and a picture from a file. Saved and loaded into a fresh window, they come back
+// as they were, and the texts are written again the same.
 TEST_F(MainDocument, CommentsMadeThroughTheEditor_LoadBackAsTheyWere) {
   const struct {
     std::u16string Text;
@@ -807,11 +1131,11 @@ TEST_F(MainDocument, ManyComments_LoadInTimeLinearInTheirNumber_AndTheCardShowsT
     layer.PaintScene();
     const size_t queuedBefore = layer.QueuedRects().size();
     TWork work;
-    const uint64_t visitsBefore = TComponent::ListenerVisits();
+    const uint64_t visitsBefore = ListenerVisits();
     const auto start = testsupport::ThreadCpuTime();
     form->ReadDocument(lines);
     work.CpuMs = std::chrono::duration<double, std::milli>(testsupport::ThreadCpuTime() - start).count();
-    work.Visits = TComponent::ListenerVisits() - visitsBefore;
+    work.Visits = ListenerVisits() - visitsBefore;
     EXPECT_EQ(card.GetChildrenCount(), children + ACount);
     // A few repaints of the card, not some for each comment, and they cover the comments (taken before anything
     // else is asked of them).

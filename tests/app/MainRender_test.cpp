@@ -99,6 +99,23 @@ TEST(MattePixel, CoverageComesFromTheBackgroundsDifference) {
   for (const auto& c : cases) EXPECT_EQ(MattePixel(c.OnBlack, c.OnWhite), c.Expected) << c.Name;
 }
 
+// A picture whose memory cannot be had (here past the largest a bitmap may be) reaches the user saying which picture
+// could not be made and why, not as the bare name of the allocator's error; what was shown before stays.
+TEST_F(MainRender, APictureWhoseMemoryCannotBeHad_IsRefusedNamingItsSizeAndWhy) {
+  TvxBitmap out(3, 2);
+  try {
+    Form->RenderPicture(20000, 15000, out, false);
+    ADD_FAILURE() << "rendered";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "A picture of 20000 x 15000 pixels cannot be rendered: there is not enough memory for it");
+  }
+  EXPECT_EQ(out.Width(), 3);
+  // The window renders again as before.
+  TvxBitmap again(1, 1);
+  EXPECT_TRUE(Form->RenderPicture(64, 48, again, false));
+  EXPECT_EQ(again.Width(), 64);
+}
+
 TEST_F(MainRender, Opaque_FitsTheCardIntoTheSizeCentredOnTheBackgroundColour) {
   Get<TvxColorButton>("backColorButton").SetColor("#FF0000FF");
   ASSERT_EQ(Scene->FillColorText(), "#FF0000FF");  // the solid background is chosen

@@ -78,4 +78,24 @@ std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, s
   return D;
 }
 
+std::vector<std::uint8_t> GreyJpeg(int Width, int Height, bool Progressive) {
+  std::vector<std::uint8_t> D{0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  D.insert(D.end(), 64, 1);
+  const std::uint8_t Frame[] = {0xFF, std::uint8_t(Progressive ? 0xC2 : 0xC0), 0, 11, 8,
+                                std::uint8_t(Height >> 8), std::uint8_t(Height), std::uint8_t(Width >> 8),
+                                std::uint8_t(Width), 1, 1, 0x11, 0};
+  D.insert(D.end(), std::begin(Frame), std::end(Frame));
+  // A DC and an AC table, each of one 1-bit code for symbol 0: no change of DC, and at once the end of the block.
+  for (std::uint8_t Class : {0x00, 0x10}) {
+    D.insert(D.end(), {0xFF, 0xC4, 0, 20, Class, 1});
+    D.insert(D.end(), 16, 0);
+  }
+  D.insert(D.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, std::uint8_t(Progressive ? 0 : 63), 0});
+  // Every block's bits are 0: one per block for the DC scan, two with the AC codes of a baseline one.
+  const std::size_t Blocks = std::size_t((Width + 7) / 8) * std::size_t((Height + 7) / 8);
+  D.insert(D.end(), (Blocks * (Progressive ? 1 : 2) + 7) / 8, 0);
+  D.insert(D.end(), {0xFF, 0xD9});
+  return D;
+}
+
 }  // namespace testsupport

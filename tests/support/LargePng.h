@@ -1,6 +1,6 @@
 #pragma once
-// Valid PNG files of pictures far larger than the bytes they take: what a hostile document or a huge scan hands the
-// decoders. Made row by row through zlib, so a test never holds the picture itself.
+// Valid PNG and JPEG files of pictures far larger than the bytes they take: what a hostile document or a huge scan
+// hands the decoders. Made row by row (the PNG through zlib), so a test never holds the picture itself.
 #include <cstdint>
 #include <vector>
 
@@ -9,5 +9,9 @@ namespace testsupport {
 // Width x Height pixels of two palette colours, one bit each: A in the top left and bottom right quarters, B in the
 // other two (colours 0xRRGGBB, opaque). Adam7-interlaced when asked.
 std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, std::uint32_t B, bool Interlaced);
+
+// Width x Height mid-grey pixels as a one-component JPEG, baseline or progressive (its DC scan alone): one Huffman
+// code of one bit per block, so a picture 16,000 pixels a side takes half a megabyte.
+std::vector<std::uint8_t> GreyJpeg(int Width, int Height, bool Progressive);
 
 }  // namespace testsupport

@@ -113,18 +113,6 @@ thread_local TvxPictureShare* GPictureShare = nullptr;
 constexpr char SharedPictureMark[16] = {'\0', 'L', 'u', 'm', 'i', 'S', 'h', 'a', 'r', 'e', 'd', 'P', 'i', 'x', '\0', '1'};
 }  // namespace
 
-namespace {
-thread_local TvxPictureFit* GPictureFit = nullptr;
-}  // namespace
-
-TvxPictureFit::TvxPictureFit(int32_t AFit) : FFit(std::max<int32_t>(AFit, 1)), FOuter(GPictureFit) {
-  GPictureFit = this;
-}
-
-TvxPictureFit::~TvxPictureFit() { GPictureFit = FOuter; }
-
-int32_t TvxPictureFit::Current() { return GPictureFit ? GPictureFit->FFit : 0; }
-
 TvxPictureShare::TvxPictureShare() : FOuter(GPictureShare) { GPictureShare = this; }
 
 TvxPictureShare::~TvxPictureShare() { GPictureShare = FOuter; }
@@ -358,16 +346,12 @@ bool TvxBitmap::Decode(TStream& AStream) {
   if (!filter) return false;
   // Decoding goes into a bitmap of its own, so a failure halfway leaves this one as it was.
   TvxBitmap decoded{TNoPixels{}};
-  const int32_t fit = TvxPictureFit::Current();
-  const auto load = [&](TStream& S) {
-    return fit > 0 ? filter->LoadThumbnailFromStream(S, fit, decoded) : filter->LoadFromStream(S, decoded);
-  };
   bool ok;
   if (AStream.Position() == 0) {
-    ok = load(AStream);
+    ok = filter->LoadFromStream(AStream, decoded);
   } else {
     TMemoryStream rest(AStream.ReadRest());
-    ok = load(rest);
+    ok = filter->LoadFromStream(rest, decoded);
   }
   if (!ok || decoded.FBits.empty()) return false;
   TakePixels(decoded);

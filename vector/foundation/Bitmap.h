@@ -80,10 +80,6 @@ class TvxFilter : public TPersistent {
   }
   // Decodes from the stream's current position.
   virtual bool LoadFromStream(TStream& AStream, TvxBitmap& ABitmap) = 0;
-  // The same, reduced so that the longest side is at most AFit, never enlarged; here the whole picture.
-  virtual bool LoadThumbnailFromStream(TStream& AStream, int32_t /*AFit*/, TvxBitmap& ABitmap) {
-    return LoadFromStream(AStream, ABitmap);
-  }
   // Writes a complete picture file of type AType ("png", "jpeg", ...).
   virtual bool SaveToStream(TStream& AStream, TvxBitmap& ABitmap, const std::string& AType,
                             const std::string& AParams) = 0;
@@ -116,23 +112,6 @@ class TvxPictureShare {
   };
   std::vector<TEntry> FEntries;
   TvxPictureShare* FOuter;
-};
-
-// While one lives on a thread, the pictures bitmaps load from streams there decode reduced so that their longest
-// side is at most Fit, proportions kept: for pictures never shown larger than that, which a few kilobytes of
-// compressed data could otherwise make gigabytes. The innermost one counts.
-class TvxPictureFit {
- public:
-  explicit TvxPictureFit(int32_t AFit);
-  ~TvxPictureFit();
-  TvxPictureFit(const TvxPictureFit&) = delete;
-  TvxPictureFit& operator=(const TvxPictureFit&) = delete;
-  // The fit in force on this thread; 0 for none.
-  static int32_t Current();
-
- private:
-  int32_t FFit;
-  TvxPictureFit* FOuter;
 };
 
 class TvxBitmap : public TPersistent, public IvxFreeNotify {
@@ -189,8 +168,7 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   void LoadFromFile(const std::string& AFileName, float ARotate = 0);
   void LoadThumbnailFromFile(const std::string& AFileName, float AFitWidth, float AFitHeight, bool AFlag);
   void SaveToFile(const std::string& AFileName, const std::string& AParams = {});
-  // A complete PNG or JPEG file from the stream's position on, reduced as a TvxPictureFit asks; a failure leaves
-  // the bitmap as it was.
+  // A complete PNG or JPEG file from the stream's position on; a failure leaves the bitmap as it was.
   void LoadFromStream(TStream& AStream);
   // A complete PNG when any pixel is not opaque, else a complete JPEG at quality 100.
   void SaveToStream(TStream& AStream);

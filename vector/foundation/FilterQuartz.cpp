@@ -134,14 +134,6 @@ bool TvxFilterQuartz::LoadFromStream(TStream& AStream, TvxBitmap& ABitmap) {
   return PutPicture(picture, ABitmap);
 }
 
-bool TvxFilterQuartz::LoadThumbnailFromStream(TStream& AStream, int32_t AFit, TvxBitmap& ABitmap) {
-  const std::vector<uint8_t> bytes = AStream.ReadRest();
-  if (bytes.empty() || AFit < 1) return false;
-  plat::image::Picture picture;
-  if (!plat::image::DecodeThumbnail(bytes, AFit, picture)) return false;
-  return PutPicture(picture, ABitmap);
-}
-
 bool TvxFilterQuartz::SaveToStream(TStream& AStream, TvxBitmap& ABitmap, const std::string& AType,
                                    const std::string& AParams) {
   Format type = WrittenTypeOf(AType);

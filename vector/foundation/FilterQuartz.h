@@ -28,7 +28,6 @@ class TvxFilterQuartz : public TvxFilter {
   // The bytes from the stream's current position to its end.
   bool LoadFromStream(TStream& AStream, TvxBitmap& ABitmap) override;
   // PNG and JPEG are reduced as their rows come, without the whole picture in memory.
-  bool LoadThumbnailFromStream(TStream& AStream, int32_t AFit, TvxBitmap& ABitmap) override;
   // By the lower-cased format word; any other word, the empty one included, writes PNG.
   bool SaveToStream(TStream& AStream, TvxBitmap& ABitmap, const std::string& AType,
                     const std::string& AParams) override;

@@ -333,6 +333,21 @@ TEST_F(ObjectLayer, PaintQueuedPart_PaintsTheTopRowsAndLeavesTheRestQueued_TheBa
   EXPECT_EQ(differ, 0);
 }
 
+// A repaint reaching far above the buffer (an object placed a long way off) is painted in as many bands as one
+// inside it: the bands start at the buffer's top, not at the rectangle's.
+TEST_F(ObjectLayer, PaintQueuedPart_OfARectangleFromFarAbove_TakesTheBandsOfTheBufferAlone) {
+  Scene->RenderScene();
+  constexpr int Rows = 7;
+  for (const float top : {0.0f, -5000.0f, -1e30f}) {
+    SCOPED_TRACE(top);
+    Layer->AddUpdateRect({0, top, 200, 60});
+    ASSERT_FALSE(Layer->QueuedRects().empty());
+    int steps = 1;
+    while (Layer->PaintQueuedPart(200 * Rows)) ASSERT_LE(++steps, 60 / Rows + 1) << "bands above the buffer";
+    EXPECT_TRUE(Layer->QueuedRects().empty());
+  }
+}
+
 // Each export gives a transparent layer a colour: a fill that clears before and after changes no pixel and must
 // not repaint a large buffer; any other change repaints it whole.
 TEST_F(ObjectLayer, FillChanges_RepaintTheWholeBufferUnlessTheFillClearsBeforeAndAfter) {

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "ClassLibFixtures.h"
+#include "classlib/Component_p.h"
 #include "support/Allocations.h"
+
+using plat::classlib::detail::ListenerVisits;
 
 TEST(Component, FreeingOwner_FreesOwnedLastFirst_EachLeavingTheList) {
   std::vector<std::string> log;
@@ -545,6 +548,85 @@ TEST(Component, ListenerFreedDuringANotificationWalk_OthersHearOnce) {
   TRemovalLog::Log = nullptr;
 }
 
+// The first hearer told of a removal frees the component leaving: that free tells every hearer of its going, and
+// the walk that was under way touches the freed component no more (ASan reports any touch).
+TEST(Component, HearerThatFreesTheComponentItIsToldIsLeaving_EachOtherHearerHearsOnce) {
+  std::vector<std::string> log;
+  TRemovalLog::Log = &log;
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "taken by another owner" : "removed by its owner");
+    TListRoot* root = MakeList(8, {2, 4}, TFill::ByCode);
+    auto* leaving = root->FindComponent("Item6");
+    // The walk goes from the last component down: Item4 is told first.
+    static_cast<TRemovalLog*>(root->FindComponent("Item4"))->FreeOnHearing = leaving;
+    const TWeak<TComponent> watch(leaving);
+    auto* taker = new TQuietItem(nullptr);
+    log.clear();
+    if (moved)
+      taker->InsertComponent(leaving);
+    else
+      root->RemoveComponent(leaving);
+    EXPECT_FALSE(watch);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Item2 hears Item6"), 1);
+    EXPECT_EQ(root->ComponentCount(), 7);
+    EXPECT_EQ(taker->ComponentCount(), 0);
+    taker->Free();
+    root->Free();
+  }
+  TRemovalLog::Log = nullptr;
+}
+
+// A hearer frees the owner whose walk is telling it something: the walk ends with its owner, and the component it
+// told of is left whole.
+TEST(Component, HearerThatFreesTheOwnerTellingIt_EndsThatOwnersWalk) {
+  std::vector<std::string> log;
+  TRemovalLog::Log = &log;
+  TListRoot* root = MakeList(6, {1, 3}, TFill::ByCode);
+  auto* partner = new TRemovalLog(nullptr);
+  partner->SetName("Partner");
+  root->FreeNotification(partner);
+  static_cast<TRemovalLog*>(root->FindComponent("Item3"))->FreeOnHearing = root;
+  const TWeak<TComponent> rootAlive(root);
+  partner->Free();
+  EXPECT_FALSE(rootAlive);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Item3 hears Partner"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Item1 hears Partner"), 0) << "freed with its owner before its turn";
+  TRemovalLog::Log = nullptr;
+}
+
+// A hearer of the old owner frees the new one while a component moves between them: the component is left with no
+// owner, and nothing touches the freed owner.
+TEST(Component, HearerThatFreesTheNewOwnerDuringAMove_LeavesTheComponentWithoutAnOwner) {
+  TListRoot* root = MakeList(5, {1}, TFill::ByCode);
+  auto* moving = root->FindComponent("Item3");
+  auto* taker = new TQuietItem(nullptr);
+  static_cast<TRemovalLog*>(root->FindComponent("Item1"))->FreeOnHearing = taker;
+  const TWeak<TComponent> takerAlive(taker);
+  taker->InsertComponent(moving);
+  EXPECT_FALSE(takerAlive);
+  EXPECT_EQ(moving->Owner(), nullptr);
+  EXPECT_EQ(root->ComponentCount(), 4);
+  moving->Free();
+  root->Free();
+}
+
+// Ownership may run as deep as components are made: freeing a chain of 100,000, each owned by the one before it,
+// frees them all without running out of stack.
+TEST(Component, FreeingAVeryDeepOwnershipChain_FreesEveryLink) {
+  RegisterClasses({&TQuietItem::StaticClassInfo()});
+  auto* root = new TQuietItem(nullptr);
+  TComponent* last = root;
+  TWeak<TComponent> middle;
+  for (int i = 0; i < 100000; ++i) {
+    last = new TQuietItem(last);
+    if (i == 50000) middle.Reset(last);
+  }
+  const TWeak<TComponent> deepest(last);
+  root->Free();
+  EXPECT_FALSE(deepest);
+  EXPECT_FALSE(middle);
+}
+
 // A component that ignores its owner's walks hears no sibling come or go, here or with a later owner, but still
 // hears its free-link partners and what it owns itself; its siblings still hear of it.
 TEST(Component, ComponentIgnoringItsOwner_HearsOnlyItsFreeLinksAndWhatItOwns_AndIsStillHeardOf) {
@@ -961,7 +1043,7 @@ TEST(Component, QuietComponentsAddedAndFreedUnderOneOwner_CostVisitsLinearInThei
       if (c.AmongHearers) (new TRemovalLog(owner))->SetName("Hearer");
       if (c.SettledBefore) root->SettleListeners();
       log.clear();
-      const uint64_t before = TComponent::ListenerVisits();
+      const uint64_t before = ListenerVisits();
       std::vector<TComponent*> added;
       for (int i = 0; i < N; ++i) {
         added.push_back(new TQuietItem(owner));
@@ -978,7 +1060,7 @@ TEST(Component, QuietComponentsAddedAndFreedUnderOneOwner_CostVisitsLinearInThei
           owner->Free();
           break;
       }
-      const uint64_t spent = TComponent::ListenerVisits() - before;
+      const uint64_t spent = ListenerVisits() - before;
       if (c.AmongHearers) EXPECT_EQ(log.size(), size_t(N)) << "the hearer hears each one go";
       if (c.Free != TFree::WithTheOwner || c.BelowAnItem) root->Free();
       return double(spent);
@@ -1042,10 +1124,10 @@ TEST(Component, SettlingARoot_ReachesComponentsAddedBelowAComponentItSettledBefo
     for (int i = 0; i < 200; ++i) parts.push_back(new TQuietItem(owner));
     new TQuietItem(parts[7]);
     root->SettleListeners();
-    const uint64_t before = TComponent::ListenerVisits();
+    const uint64_t before = ListenerVisits();
     parts[100]->Free();
     parts[7]->Free();
-    EXPECT_EQ(TComponent::ListenerVisits() - before, 0u) << "walks visited components the settle should have left out";
+    EXPECT_EQ(ListenerVisits() - before, 0u) << "walks visited components the settle should have left out";
     root->Free();
   }
 }

@@ -536,6 +536,31 @@ INSTANTIATE_TEST_SUITE_P(
                       BombCase{"TiffRaw", [] { return TiffBomb(1); }, {16000, 16000}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Only a sequential JPEG whose first scan carries every component decodes holding rows alone: the encoder here writes
+// that, whatever its quality; a progressive file, or one with a scan per component, keeps every block until the end.
+TEST(Jpeg, OneScanSequentialFilesAreToldFromProgressiveAndMultiScanOnes) {
+  // JpegBomb's frame with a second component that its one scan leaves out.
+  Bytes TwoScans = JpegBomb(false);
+  const std::size_t Sof = Find(TwoScans, {0xFF, 0xC0});
+  TwoScans[Sof + 3] = 14;
+  TwoScans[Sof + 9] = 2;
+  TwoScans.insert(TwoScans.begin() + std::ptrdiff_t(Sof) + 13, {2, 0x11, 0});
+  const struct {
+    const char* What;
+    Bytes Data;
+    bool OneScan;
+  } Cases[] = {
+      {"written here", Encoded(Format::Jpeg, MakePattern(48, 32), 1.0), true},
+      {"written here at a low quality", Encoded(Format::Jpeg, MakePattern(48, 32), 0.3), true},
+      {"baseline, one component", JpegBomb(false), true},
+      {"progressive", JpegBomb(true), false},
+      {"a scan for one of two components", TwoScans, false},
+      {"a PNG", Encoded(Format::Png), false},
+      {"cut inside its header", Bytes(TwoScans.begin(), TwoScans.begin() + 20), false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(plat::image::IsOneScanSequentialJpeg(C.Data), C.OneScan) << C.What;
+}
+
 // A grey 1-bit 8000 x 8000 PNG whose stored (uncompressed) data ends after about two hundred rows.
 Bytes PngCutAfterAFewRows() {
   Bytes D{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "support/ImageTestUtil.h"
-#include "support/LargePng.h"
 #include "ValueFixtures.h"
 #include "foundation/FilterQuartz.h"
 #include "image/Image.h"
@@ -718,49 +717,6 @@ TEST_F(FilterQuartz, ADocumentWhosePicturesClaimTooManyPixels_FailsToReadBeforeD
   ASSERT_NE(Read.Obj, nullptr);
   ASSERT_EQ(Read->GetChildrenCount(), 3);
   EXPECT_TRUE(SamePixels(PictureOf(static_cast<TTestValueShape*>(Read->GetChild(2))->Bitmap()), MakePattern(4, 3), 1));
-}
-
-// Under a picture fit, a valid picture of a quarter of a gigabyte in a document of a few kilobytes is read reduced
-// to the fit as it decodes, never whole, and shows what it shows whole; the fit ends with its scope.
-TEST_F(FilterQuartz, PicturesReadUnderAFit_AreReducedAsTheyDecode) {
-  RegisterClass(TTestValueShape::StaticClassInfo());
-  TFreeLater<TTestValueShape> Source(new TTestValueShape(nullptr));
-  Fill(Source->Bitmap(), MakePattern(4, 3));
-  TMemoryStream Real;
-  Source->SaveToBinStream(Real);
-  plat::classlib::StreamNode Tree = plat::classlib::BinaryToTree(Real.Bytes());
-  for (auto& P : Tree.Properties)
-    if (P.Name == "Bitmap.PNG")
-      P.Value = plat::classlib::StreamValue::Binary(testsupport::QuarteredPng(8192, 6144, 0xFF0000, 0x0000FF, false));
-  TMemoryStream Bin(plat::classlib::TreeToBinary(Tree));
-  TMemoryStream Text;
-  ObjectBinaryToText(Bin, Text);
-  ASSERT_LT(Text.Size(), 1 << 20);
-
-  EXPECT_EQ(TvxPictureFit::Current(), 0);
-  TvxObject* Made = nullptr;
-  std::int64_t Taken = 0;
-  {
-    const TvxPictureFit Outer(4000);
-    const TvxPictureFit Fit(512);
-    EXPECT_EQ(TvxPictureFit::Current(), 512);
-    Text.SetPosition(0);
-    Taken = BytesAllocatedDuring([&] { Made = CreateObjectFromTextStream(nullptr, Text); });
-  }
-  EXPECT_EQ(TvxPictureFit::Current(), 0);
-  TFreeLater<TvxObject> Read(Made);
-  auto* Shape = dynamic_cast<TTestValueShape*>(Made);
-  ASSERT_NE(Shape, nullptr);
-  const TvxBitmap& B = Shape->Bitmap();
-  ASSERT_EQ(B.Width(), 512);
-  ASSERT_EQ(B.Height(), 384);
-  EXPECT_EQ(B.GetScanline(96)[128], 0xFFFF0000u);
-  EXPECT_EQ(B.GetScanline(96)[384], 0xFF0000FFu);
-  EXPECT_EQ(B.GetScanline(288)[128], 0xFF0000FFu);
-  EXPECT_EQ(B.GetScanline(288)[384], 0xFFFF0000u);
-  if (Taken >= 0) {
-    EXPECT_LT(Taken, std::int64_t(48) << 20);
-  }
 }
 
 }  // namespace
