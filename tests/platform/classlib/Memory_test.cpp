@@ -56,6 +56,25 @@ TEST(PixelBuffer, GrownPixelsAreZero_WhateverTheStorageHeldBefore) {
   }
 }
 
+// Sized for overwrite, a buffer keeps the pixels it has as it grows, and storage it took without clearing (a kept
+// block holding another picture) is never taken for cleared: pixels a later resize grows into are zero.
+TEST(PixelBuffer, SizedForOverwrite_KeepsItsPixels_AndWhatResizeGrowsIntoIsStillZero) {
+  const plat::classlib::TReuseFreedMemory keep;
+  for (const std::size_t count : {std::size_t(8), Large}) {
+    SCOPED_TRACE(count);
+    // The storage the growth below takes, full of another picture's pixels while kept.
+    { PixelBuffer used(count * 3 / 2, 0xFFFFFFFFu); }
+    PixelBuffer b(count * 3 / 4, 0x12345678u);
+    b.resize_for_overwrite(count);
+    EXPECT_EQ(b.size(), count);
+    EXPECT_EQ(b[count * 3 / 4 - 1], 0x12345678u);
+    std::fill(b.begin() + count * 3 / 4, b.end(), 0x9u);
+    b.resize(count * 3 / 2);
+    EXPECT_EQ(b[count - 1], 0x9u);
+    EXPECT_TRUE(AllZero(b, count, count * 3 / 2));
+  }
+}
+
 TEST(PixelBuffer, CopiesAndMovesOwnTheirPixels) {
   PixelBuffer a(Large, 0x01020304u);
   PixelBuffer b = a;
