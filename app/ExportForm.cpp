@@ -58,6 +58,8 @@ constexpr float OptionsSlide = 0.6f;
 constexpr auto BusyDelay = std::chrono::milliseconds(150);
 // A save that takes longer than this says on the status line what it writes.
 constexpr auto SayingAfter = std::chrono::seconds(1);
+// The memory of the last render, save or batch is kept this long after it for the next, which often follows.
+constexpr int KeepAfterWorkMs = 3000;
 
 std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
@@ -233,6 +235,37 @@ struct TfrmExport::TReduction {
 TfrmExport::~TfrmExport() {
   if (FPutOffIdle) plat::ui::RemoveIdle(FPutOffIdle);
   if (FOutputIdle) plat::ui::RemoveIdle(FOutputIdle);
+  LetGo();
+}
+
+void TfrmExport::BeginWork() {
+  ++FWorking;
+  if (!FKeepMemory) FKeepMemory.emplace();
+  if (FLetGoTimer) FLetGoTimer->SetEnabled(false);
+}
+
+void TfrmExport::EndWork() {
+  if (--FWorking > 0) return;
+  if (!FLetGoTimer) {
+    FLetGoTimer = new TvxTimer(this);
+    FLetGoTimer->SetInterval(KeepAfterWorkMs);
+    FLetGoTimer->SetOnTimer(this, &TfrmExport::LetGoTimerTimer);
+  }
+  FLetGoTimer->SetEnabled(true);
+}
+
+void TfrmExport::LetGoTimerTimer(TPersistent*) {
+  // A preview render holds the target: it goes at the next tick.
+  if (FWorking > 0 || (FMain && FMain->RenderingPicture())) return;
+  FLetGoTimer->SetEnabled(false);
+  LetGo();
+}
+
+void TfrmExport::LetGo() {
+  if (!FKeepMemory) return;
+  // The target's textures first: the C library's freed memory goes back with the kept blocks.
+  if (FMain && !FMain->RenderingPicture()) FMain->ReleaseRenderTarget();
+  FKeepMemory.reset();
 }
 
 
@@ -305,6 +338,7 @@ TfrmExport::TOutput TfrmExport::WantedOutput() const {
 class TfrmExport::TLongWork {
  public:
   explicit TLongWork(TfrmExport& ADialog) : FDialog(&ADialog) {
+    ADialog.BeginWork();
     ADialog.FCloseAsked = false;
     ADialog.FStopAsked = false;
     TfrmExport* dialog = &ADialog;
@@ -314,7 +348,10 @@ class TfrmExport::TLongWork {
     });
   }
   ~TLongWork() {
-    if (TfrmExport* dialog = FDialog.Get()) dialog->Window().SetOnCloseRequest([dialog] { dialog->Close(); });
+    TfrmExport* dialog = FDialog.Get();
+    if (!dialog) return;
+    dialog->Window().SetOnCloseRequest([dialog] { dialog->Close(); });
+    dialog->EndWork();
   }
   TLongWork(const TLongWork&) = delete;
   TLongWork& operator=(const TLongWork&) = delete;
@@ -574,8 +611,6 @@ bool TfrmExport::RenderOutput(const TOutput& AOutput, const std::function<bool()
   const TWeak<TfrmMain> mainAlive(&main);
   auto picture = std::make_unique<TvxBitmap>(1, 1);
   const bool rendered = main.RenderPictureAnew(AOutput.Width, AOutput.Height, *picture, AOutput.Transparent, AStop);
-  // A large render leaves a target as large, which the preview does not need.
-  if (mainAlive) main.ReleaseRenderTarget();
   if (!self || !rendered || !mainAlive) return false;
   FOutput = std::move(picture);
   FOutputOf = AOutput;

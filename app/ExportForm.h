@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -167,8 +168,16 @@ class TfrmExport : public TForm {
   void RunPutOff();
   void RunPutOffLater();
 
-  // While the dialog is open its renders reuse the memory of the last: a batch makes pictures of one size in turn.
-  plat::classlib::TReuseFreedMemory FReuseMemory;
+  // A render, a save or a batch begins or ends: from the first begun until a few seconds after the last ended, the
+  // memory of pictures freed serves the next and the main window keeps its render target and textures; then both go.
+  void BeginWork();
+  void EndWork();
+  void LetGoTimerTimer(TPersistent* Sender);
+  void LetGo();
+
+  int FWorking = 0;
+  std::optional<plat::classlib::TReuseFreedMemory> FKeepMemory;
+  TvxTimer* FLetGoTimer = nullptr;
   TWeak<TfrmMain> FMain;
   bool FAdjusting = false;
   // The size of the picture the preview shows.
