@@ -41,6 +41,8 @@ constexpr float OptionsSlide = 0.6f;
 constexpr int SayingAfterMs = 1000;
 // What a stop or a batch's end came to stays on the status line this long, unless the next action clears it first.
 constexpr int PassingSayingMs = 8000;
+// The memory of the last render, save or batch is kept this long after it for the next, which often follows.
+constexpr int KeepAfterWorkMs = 3000;
 
 std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
@@ -87,10 +89,41 @@ TfrmExport::TfrmExport(TComponent* AOwner, IExportHost& AHost)
 TfrmExport::~TfrmExport() {
   if (FPutOffIdle) plat::ui::RemoveIdle(FPutOffIdle);
   if (FOutputIdle) plat::ui::RemoveIdle(FOutputIdle);
+  LetGo();
   // The layout's parts have gone already: the view's scopes end showing nothing.
   FPending.reset();
   FView.reset();
   if (IExportHost* host = Host()) host->ExportDialogGone();
+}
+
+void TfrmExport::BeginWork() {
+  ++FWorking;
+  if (!FKeepMemory) FKeepMemory.emplace();
+  if (FLetGoTimer) FLetGoTimer->SetEnabled(false);
+}
+
+void TfrmExport::EndWork() {
+  if (--FWorking > 0) return;
+  if (!FLetGoTimer) {
+    FLetGoTimer = new TvxTimer(this);
+    FLetGoTimer->SetInterval(KeepAfterWorkMs);
+    FLetGoTimer->SetOnTimer(this, &TfrmExport::LetGoTimerTimer);
+  }
+  FLetGoTimer->SetEnabled(true);
+}
+
+void TfrmExport::LetGoTimerTimer(TPersistent*) {
+  // A preview render holds the target: it goes at the next tick.
+  if (FWorking > 0 || (Host() && Host()->RenderingPicture())) return;
+  FLetGoTimer->SetEnabled(false);
+  LetGo();
+}
+
+void TfrmExport::LetGo() {
+  if (!FKeepMemory) return;
+  // The target's textures first: the C library's freed memory goes back with the kept blocks.
+  if (IExportHost* host = Host(); host && !host->RenderingPicture()) host->ReleaseRenderTarget();
+  FKeepMemory.reset();
 }
 
 void TfrmExport::MissingComponent(std::string_view Name) {
@@ -175,6 +208,7 @@ class TfrmExport::TLongWork {
   TLongWork(TfrmExport& ADialog, TWork AKind, std::u16string AName = {})
       : FDialog(&ADialog), FOuter(ADialog.FLongWork), FBusy(ADialog.FBusy), FKind(AKind), FName(std::move(AName)) {
     ADialog.FLongWork = this;
+    ADialog.BeginWork();
     TfrmExport* dialog = &ADialog;
     ADialog.Window().SetOnCloseRequest([dialog] {
       if (dialog->FLongWork) dialog->FLongWork->FCloseAsked = true;
@@ -188,6 +222,7 @@ class TfrmExport::TLongWork {
     if (!FOuter) dialog->Window().SetOnCloseRequest([dialog] { dialog->Close(); });
     // What it said it does, or what waited for it, is over.
     dialog->UnsayProgress();
+    dialog->EndWork();
   }
   TLongWork(const TLongWork&) = delete;
   TLongWork& operator=(const TLongWork&) = delete;
@@ -409,8 +444,6 @@ const TvxBitmap* TfrmExport::RenderOutput(const TExportView::TOutput& AOutput, c
   auto picture = std::make_unique<TvxBitmap>(1, 1);
   const bool rendered = host.RenderPictureAnew(AOutput.Width, AOutput.Height, *picture, AOutput.Transparent, AStop);
   if (!self || !Host()) return nullptr;
-  // A large render leaves a target as large, which the preview does not need.
-  Host()->ReleaseRenderTarget();
   if (!rendered) return nullptr;
   // A picture that reached the card meanwhile is the one rendered.
   TExportView::TOutput of = AOutput;

@@ -4,6 +4,7 @@
 // list with names made from a pattern. Made for each use, shown modally over the main window and freed.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 class TExportBatch;
 class TTimer;
+class TvxTimer;
 class TvxBitmap;
 class TvxImageViewer;
 
@@ -122,8 +124,16 @@ class TfrmExport : public TForm {
   void RunPutOff();
   void RunPutOffLater();
 
-  // While the dialog is open its renders reuse the memory of the last: a batch makes pictures of one size in turn.
-  plat::classlib::TReuseFreedMemory FReuseMemory;
+  // A render, a save or a batch begins or ends: from the first begun until a few seconds after the last ended, the
+  // memory of pictures freed serves the next and the main window keeps its render target and textures; then both go.
+  void BeginWork();
+  void EndWork();
+  void LetGoTimerTimer(TPersistent* Sender);
+  void LetGo();
+
+  int FWorking = 0;
+  std::optional<plat::classlib::TReuseFreedMemory> FKeepMemory;
+  TvxTimer* FLetGoTimer = nullptr;
   IExportHost* FHost = nullptr;
   // The host as a component, whose going the dialog sees.
   TWeak<TComponent> FHostComponent;

@@ -4,7 +4,10 @@
 // a soft shadow) at the same size, in the same run. The card carries the photo at the detail the export needs, so
 // both work from the photo's own pixels, reduced to the size asked for:
 //   - a 4000 x 3000 photo exported at 4000 x 3000 as a transparent PNG and as a JPEG;
-//   - a 24-megapixel camera JPEG exported at 4000 and at 8192 wide, with the peak memory each takes;
+//   - a 24-megapixel camera JPEG exported at 4000 and at 8192 wide (and at 8192 as a transparent PNG), with the peak
+//     memory each takes;
+//   - the same 8192 through the export dialog's Save, against the export without the dialog, round by round;
+//   - what the dialog holds idle after ten saves at 8192 and after a batch, and once closed;
 //   - the export dialog's batch of 20 photos against its batch of one, which must take at least a twentieth of it;
 //   - a batch of 20 camera photos at 3000 x 3000 on two and on four cores, with the processor time it used.
 // Needs a display (xvfb-run).
@@ -116,16 +119,6 @@ double Best(benchmark::State& State, const std::function<void()>& Run, const std
   }
   return B;
 }
-// The same for work that times itself: Run answers its seconds.
-double BestTimed(benchmark::State& State, const std::function<double()>& Run) {
-  double B = 1e30;
-  for (auto _ : State) {
-    const double T = Run();
-    State.SetIterationTime(T);
-    B = std::min(B, T);
-  }
-  return B;
-}
 
 // As the export dialog does for a Save right after it opens: its memory is reused within the render, and goes back
 // to the system at the end.
@@ -155,13 +148,13 @@ void ShowCameraPhoto() {
   Main->WaitForPictures(60000);
 }
 // A JPEG of the card at Width x (three quarters of it), its peak memory above the memory held before it began.
-void BM_OursCameraExport(benchmark::State& State, int Width, const std::string& Key) {
+void BM_OursCameraExport(benchmark::State& State, int Width, const std::string& Key, bool Png = false) {
   ShowCameraPhoto();
   double peak = 0;
   Seconds[Key] = Best(State, [&] {
     const long before = StatusKb("VmRSS:");
     ResetPeak();
-    Export(Width, Width * 3 / 4, false, (Dir() / ("camera-" + std::to_string(Width) + ".jpg")).string());
+    Export(Width, Width * 3 / 4, Png, (Dir() / ("camera-" + std::to_string(Width) + (Png ? ".png" : ".jpg"))).string());
     peak = std::max(peak, double(StatusKb("VmHWM:") - before) / 1024);
   });
   PeakMb[Key] = peak;
@@ -248,16 +241,42 @@ class TChooserAnswer {
 
 // The export dialog's own Save in the program's window, as a user makes it: the dialog open over the shown main
 // window at the size typed, its preview rendered, Save pressed and the chooser answered; timed from the answer to
-// the file closed, the longest the loop went unrun meanwhile kept beside it.
+// the file closed, the longest the loop went unrun meanwhile kept beside it. Each round times the export without the
+// dialog, then a new dialog's first Save (which renders the picture anew and decodes the photo at its detail, as
+// the first save after opening the dialog does), then a second Save of the same size in that dialog after another
+// size was tried, which renders anew but finds the memory and the renderer's textures of the first still kept: the
+// machine's load changes from round to round, and the ratio within one round holds the least of it.
 std::map<std::string, double> LongestGapMs, LongestGapCpuMs;
+std::map<std::string, std::vector<double>> RoundRatios;
+// The dialog's Save of File, its seconds from the chooser's answer to the file closed; -1 when no file came.
+double TimedSave(TfrmExport* Dialog, const std::string& File, const std::string& Key) {
+  std::filesystem::remove(File);
+  TChooserAnswer answer(File);
+  TLoopWatch watch;
+  Dialog->btnSaveClick(Dialog);
+  const auto done = std::chrono::steady_clock::now();
+  LongestGapMs[Key] = std::max(LongestGapMs[Key], watch.LongestMs);
+  LongestGapCpuMs[Key] = std::max(LongestGapCpuMs[Key], watch.LongestCpuMs);
+  if (!std::filesystem::exists(File)) return -1;
+  return std::chrono::duration<double>(done - answer.Answered).count();
+}
+// Runs the loop until the dialog has let its kept memory go, as an idle dialog does a few seconds after its work.
+bool WaitForLetGo() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (plat::classlib::LargeBlocksHeld().Keeping && std::chrono::steady_clock::now() < deadline)
+    plat::ui::IterateMainLoop(true);
+  return !plat::classlib::LargeBlocksHeld().Keeping;
+}
 void BM_OursDialogSave(benchmark::State& State, int Width, const char* Format, const std::string& Key) {
   ShowCameraPhoto();
   Main->Show();
   const std::string file = (Dir() / ("dialog-" + std::to_string(Width) + "." + Format)).string();
-  double gap = 0, gapCpu = 0;
-  Seconds[Key] = BestTimed(State, [&] {
-    // A dialog of its own each time, its preview of the size typed rendered: the save renders the picture anew and
-    // decodes the photo at its detail, as the first save after opening the dialog does.
+  const std::string exported = (Dir() / ("export-" + std::to_string(Width) + "." + Format)).string();
+  double bestExport = 1e30, bestSave = 1e30, bestAgain = 1e30;
+  for (auto _ : State) {
+    const auto start = std::chrono::steady_clock::now();
+    Export(Width, Width * 3 / 4, false, exported);
+    const double alone = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     auto* dialog = new TfrmExport(Main);
     TMemoryStream stream = Layout("frmexport");
     dialog->ReadLayout(stream);
@@ -267,25 +286,39 @@ void BM_OursDialogSave(benchmark::State& State, int Width, const char* Format, c
     dialog->Show();
     SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(Width));
     while (dialog->Component<TTimer>("UpdateTimer")->Enabled()) plat::ui::IterateMainLoop(true);
-    std::filesystem::remove(file);
-    TChooserAnswer answer(file);
-    TLoopWatch watch;
-    dialog->btnSaveClick(dialog);
-    const auto done = std::chrono::steady_clock::now();
-    if (!std::filesystem::exists(file)) State.SkipWithError("the dialog wrote no file");
-    gap = std::max(gap, watch.LongestMs);
-    gapCpu = std::max(gapCpu, watch.LongestCpuMs);
+    const double save = TimedSave(dialog, file, Key);
+    // Another size and back, as a user trying sizes does: the output of the first is gone, and the second save
+    // renders anew.
+    SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(Width - 192));
+    dialog->UpdatePreview();
+    SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(Width));
+    dialog->UpdatePreview();
+    const double again = TimedSave(dialog, file, Key + "-again");
     dialog->Free();
-    return std::chrono::duration<double>(done - answer.Answered).count();
-  });
-  LongestGapMs[Key] = gap;
-  LongestGapCpuMs[Key] = gapCpu;
+    if (save < 0 || again < 0) {
+      State.SkipWithError("the dialog wrote no file");
+      break;
+    }
+    State.SetIterationTime(save);
+    bestExport = std::min(bestExport, alone);
+    bestSave = std::min(bestSave, save);
+    bestAgain = std::min(bestAgain, again);
+    RoundRatios[Key].push_back(save / alone);
+    RoundRatios[Key + "-again"].push_back(again / alone);
+  }
+  Seconds[Key] = bestSave;
+  Seconds[Key + "-again"] = bestAgain;
+  Seconds[Key + "-export"] = bestExport;
 }
 void BM_OursDialogSaveCameraAt8192(benchmark::State& State) {
   BM_OursDialogSave(State, 8192, "jpeg", "camera8192/dialog");
 }
 void BM_OursCameraAt4000(benchmark::State& State) { BM_OursCameraExport(State, 4000, "camera4000/ours"); }
 void BM_OursCameraAt8192(benchmark::State& State) { BM_OursCameraExport(State, 8192, "camera8192/ours"); }
+// The same as a transparent PNG: rendered on black and on white and matted.
+void BM_OursCameraPngAt8192(benchmark::State& State) {
+  BM_OursCameraExport(State, 8192, "camera8192png/ours", true);
+}
 
 void BM_OursExportPng(benchmark::State& State) {
   Seconds["png/ours"] = Best(State, [] { Export(Width, Height, true, (Dir() / "ours.png").string()); });
@@ -441,10 +474,12 @@ double Batch(benchmark::State& State, int Count, int W = BatchWidth, int H = Bat
   BatchCpuSeconds = cpu / double(std::max<int64_t>(1, int64_t(State.iterations())));
   return best;
 }
-// What the program holds once the export dialog has closed, against what it held before the dialog opened: after
-// ten JPEG saves of the camera photo at 8192 wide, and after a batch of 24 photos at 3000 x 3000. The C library's
-// allocator is left as it is (nothing trims it).
+// What the program holds with the export dialog open and idle, and once it has closed, against what it held before
+// the dialog opened: after ten JPEG saves of the camera photo at 8192 wide, and after a batch of 24 photos at 3000 x
+// 3000. The memory of the dialog's work is kept for a few seconds after it and then goes back, with what the C
+// library holds freed; the idle figure is taken once it has.
 std::map<std::string, double> HeldMb;
+double OutputMb = 0;
 void PumpEvents() {
   for (int i = 0; i < 50; ++i) plat::ui::IterateMainLoop(false);
 }
@@ -464,9 +499,11 @@ void BM_OursMemoryAfterDialog(benchmark::State& State) {
   ShowCameraPhoto();
   Main->Show();
   PumpEvents();
-  // What the dialog held while open and holds once closed, against Before.
+  // What the dialog held right after its work, once idle, and once closed, against Before.
   const auto close = [](TfrmExport* Dialog, long Before, const std::string& Key) {
     HeldMb[Key + "/open"] = double(StatusKb("VmRSS:") - Before) / 1024;
+    if (!WaitForLetGo()) std::fprintf(stderr, "the dialog kept its memory for a minute\n");
+    HeldMb[Key + "/idle"] = double(StatusKb("VmRSS:") - Before) / 1024;
     Dialog->Free();
     PumpEvents();
     HeldMb[Key + "/closed"] = double(StatusKb("VmRSS:") - Before) / 1024;
@@ -483,6 +520,9 @@ void BM_OursMemoryAfterDialog(benchmark::State& State) {
       TChooserAnswer answer(file);
       dialog->btnSaveClick(dialog);
     }
+    // The dialog keeps the last save's output for its view.
+    OutputMb = double(GetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value").AsFloat()) *
+               double(GetPropValue(*dialog->Component<TComponent>("numberHeight"), "Value").AsFloat()) * 4 / (1 << 20);
     close(dialog, before, "saves");
 
     auto* list = Main->Component<TvxImageListBox>("ImageList");
@@ -570,7 +610,8 @@ LUMI_EXPORT_BENCH(BM_OursCameraAt4000);
 LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt4000);
 LUMI_EXPORT_BENCH(BM_OursCameraAt8192);
 LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt8192);
-LUMI_EXPORT_BENCH(BM_OursDialogSaveCameraAt8192);
+LUMI_EXPORT_BENCH(BM_OursCameraPngAt8192);
+BENCHMARK(BM_OursDialogSaveCameraAt8192)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 LUMI_EXPORT_BENCH(BM_OursExportOneAt1024);
 LUMI_EXPORT_BENCH(BM_OursBatchOf1);
 LUMI_EXPORT_BENCH(BM_OursBatchOf20);
@@ -586,31 +627,46 @@ void PrintRatios() {
       std::printf("%-12s %12.1f %18s %16s\n", work, ours->second * 1e3, "-", "not measured");
       continue;
     }
-    std::printf("%-12s %12.1f %18.1f %16.2f\n", work, ours->second * 1e3, peer->second * 1e3,
-                ours->second / peer->second);
+    // A decorated camera photo exported 4000 wide is the work a user most often asks for.
+    std::printf("%-12s %12.1f %18.1f %16.2f%s\n", work, ours->second * 1e3, peer->second * 1e3,
+                ours->second / peer->second, std::string(work) == "camera4000" ? " (goal: at most 0.16)" : "");
   }
-  for (const char* work : {"camera4000", "camera8192"}) {
+  for (const char* work : {"camera4000", "camera8192", "camera8192png"}) {
     const auto ours = PeakMb.find(std::string(work) + "/ours");
     const auto peer = PeakMb.find(std::string(work) + "/imagemagick");
     if (ours == PeakMb.end()) continue;
-    std::printf("%s peak memory: ours %.0f MB above what the program held, imagemagick %.0f MB (its process)%s\n", work,
-                ours->second, peer == PeakMb.end() ? -1.0 : peer->second,
-                peer == PeakMb.end() ? "" : (" ratio " + std::to_string(ours->second / peer->second)).c_str());
+    if (peer == PeakMb.end()) {
+      std::printf("%s peak memory: ours %.0f MB above what the program held\n", work, ours->second);
+      continue;
+    }
+    std::printf("%s peak memory: ours %.0f MB above what the program held, imagemagick %.0f MB (its process), ratio"
+                " %.2f\n",
+                work, ours->second, peer->second, ours->second / peer->second);
   }
-  for (const auto& [key, seconds] : Seconds) {
-    if (key.find("/dialog") == std::string::npos) continue;
+  for (const auto& [key, ratios] : RoundRatios) {
+    if (ratios.empty()) continue;
     const std::string work = key.substr(0, key.find('/'));
-    std::printf("%s through the dialog's Save: %.1f ms, the loop unrun at most %.0f ms (%.0f ms of the main thread's"
-                " time)", work.c_str(), seconds * 1e3, LongestGapMs[key], LongestGapCpuMs[key]);
-    if (Seconds.count(work + "/ours"))
-      std::printf("; ratio dialog/export %.2f", seconds / Seconds[work + "/ours"]);
-    std::printf("\n");
+    const bool again = key.find("-again") != std::string::npos;
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted.size() % 2 ? sorted[sorted.size() / 2]
+                                            : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
+    std::printf("%s through the dialog's Save%s: best %.1f ms (export without the dialog best %.1f ms), the loop"
+                " unrun at most %.0f ms (%.0f ms of the main thread's time); ratio dialog/export over %zu rounds:"
+                " median %.2f, %.2f-%.2f%s\n",
+                work.c_str(), again ? ", a second one in the same dialog" : "", Seconds[key] * 1e3,
+                Seconds[work + "/dialog-export"] * 1e3, LongestGapMs[key], LongestGapCpuMs[key], sorted.size(), median,
+                sorted.front(), sorted.back(), again ? "" : " (goal: 1.25)");
   }
-  if (HeldMb.count("saves/closed"))
-    std::printf("\nmemory the export dialog adds: ten JPEG saves at 8192 wide %.0f MB while open, %.0f MB once closed;"
-                " a batch of 24 photos at %dx%d %.0f MB while open, %.0f MB once closed\n",
-                HeldMb["saves/open"], HeldMb["saves/closed"], LargeBatchSide, LargeBatchSide, HeldMb["batch/open"],
-                HeldMb["batch/closed"]);
+  if (HeldMb.count("saves/closed")) {
+    // No zoom asked for a reduction of the output.
+    const double output = OutputMb;
+    std::printf("\nmemory the export dialog adds: ten JPEG saves at 8192 wide %.0f MB as the last ended, %.0f MB idle"
+                " (its output %.0f MB; goal: at most %.0f MB), %.0f MB once closed; a batch of 24 photos at %dx%d"
+                " %.0f MB as it ended, %.0f MB idle, %.0f MB once closed\n",
+                HeldMb["saves/open"], HeldMb["saves/idle"], output, output + 150, HeldMb["saves/closed"],
+                LargeBatchSide, LargeBatchSide, HeldMb["batch/open"], HeldMb["batch/idle"], HeldMb["batch/closed"]);
+  }
   if (Seconds.count("large/ours") && Seconds.count("large/ours-cpu")) {
     const double wall = Seconds["large/ours"], cpu = Seconds["large/ours-cpu"];
     std::printf("\nbatch of %d photos at %dx%d on %ld cores: %.1f s, %.1f s of processor time (%.2f cores busy)",

@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/steps.sh
 build=${LUMI_TSAN_BUILD:-build/check-tsan}
-# Each test binary with the filter that picks its threaded tests.
-list='tests/platform/text/text_tests Text.Threads_*
+# Each test binary with the filter that picks its threaded tests, and the large-block store's, whose own path only a
+# build without the address sanitizer takes.
+list='tests/platform/classlib/classlib_tests PixelBuffer.*:LargeBlocks.*
+tests/platform/text/text_tests Text.Threads_*
 tests/platform/draw/draw_tests Context.LargeDrawingsInBands*
 tests/platform/image/image_tests Concurrency.*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*

@@ -169,6 +169,10 @@ bool TdxCustomObjectLayer::FillClears() const {
          (FFill->Style() == vgBrushSolid && (FFill->GetColorValue() & 0xFF000000u) == 0);
 }
 
+bool TdxCustomObjectLayer::FillCovers() const {
+  return FillClears() || (FFill->Style() == vgBrushSolid && (FFill->GetColorValue() & 0xFF000000u) == 0xFF000000u);
+}
+
 void TdxCustomObjectLayer::FillChanged(TPersistent*) {
   // A fill that only clears, before and after, leaves every pixel as it was: a colour given to a transparent
   // layer (each export does) must not repaint a large buffer.
@@ -280,9 +284,11 @@ bool TdxCustomObjectLayer::PaintQueuedPart(int64_t APixels) {
   if (FPainting) return !FQueue.empty();
   const auto sized = [this] { return Buffer().Width() == BufferWidth() && Buffer().Height() == BufferHeight(); };
   if (!sized()) {
+    const size_t queued = FQueue.size();
     QueueWholeBuffer();
-    SizeBuffer();
-    // A new buffer's pixels are all touched in the making: a step of its own. (One that could not be made is
+    // Every pixel of the new buffer is then painted from the queue before anything reads it: not cleared first.
+    SizeBuffer(FQueue.size() > queued && FillCovers());
+    // A new buffer cleared in the making touches all its pixels: a step of its own. (One that could not be made is
     // painted at the size it has, as before.)
     if (sized()) return !FQueue.empty();
   }

@@ -155,6 +155,8 @@ class TdxCustomObjectLayer : public TdxCustomBufferLayer, public TvxSceneHost {
   void FillChanged(TPersistent* Sender);
   // The fill clears the buffer (no fill, or a colour without alpha) rather than painting it.
   bool FillClears() const;
+  // The fill sets every pixel it paints whatever was there: it clears, or is one opaque colour.
+  bool FillCovers() const;
   void FirstPaintTick(TPersistent* Sender);
 
  private:

@@ -1,6 +1,7 @@
 #include "Memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -26,15 +27,12 @@
 namespace plat::classlib {
 
 namespace {
-
 [[maybe_unused]] constexpr std::size_t PageBytes = 4096;
-// Mapped in steps of a huge page: the system can then back them with huge pages, which halve the cost of the first
-// touch, and blocks of nearby sizes round to one size a kept block serves.
+// Mapped in steps of a huge page: the system can then back them with huge pages, which cost less to touch first,
+// and blocks of nearby sizes round to one size a kept block serves.
 [[maybe_unused]] constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 // A kept block serves a request at most an eighth smaller: more would hold memory nothing uses.
 [[maybe_unused]] constexpr std::size_t SlackShare = 8;
-// Kept blocks beyond this go back to the system, oldest first: a dialog typed to many sizes keeps only the recent.
-[[maybe_unused]] constexpr std::size_t MostKeptBytes = std::size_t(1) << 30;
 
 [[maybe_unused]] std::size_t MappedBytes(std::size_t Bytes) {
   const std::size_t step = Bytes >= HugePageBytes ? HugePageBytes : PageBytes;
@@ -63,7 +61,15 @@ TStore& Store() {
   return *store;
 }
 
-void Unmap(const TBlock& B) { munmap(B.Address, B.Bytes); }
+// Gives blocks back to the system, and what the C library holds freed: what others took meanwhile through it (the
+// renderer's textures and targets) and freed in the middle of its heaps would stay with the process. Called
+// without the lock: it takes a while.
+[[maybe_unused]] void LetGo(const std::deque<TBlock>& Blocks) {
+  for (const TBlock& b : Blocks) munmap(b.Address, b.Bytes);
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 // The kept block that serves Bytes best, taken out of the store; nil when none does. Called with the lock held.
 [[maybe_unused]] TBlock TakeKept(TStore& S, std::size_t Bytes) {
@@ -80,6 +86,16 @@ void Unmap(const TBlock& B) { munmap(B.Address, B.Bytes); }
 
 }  // namespace
 
+std::size_t MostKeptBytes() {
+  static const std::size_t most = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
+    // Without a figure, as much as a machine of 4 GiB would keep.
+    if (pages <= 0 || pageBytes <= 0) return std::size_t(512) << 20;
+    return std::size_t(pages) / 8 * std::size_t(pageBytes);
+  }();
+  return most;
+}
+
 void* TakeBlock(std::size_t Bytes, bool Zeroed) {
   if (Bytes == 0) Bytes = 1;
 #if !defined(LUMI_BLOCKS_FROM_HEAP)
@@ -87,21 +103,28 @@ void* TakeBlock(std::size_t Bytes, bool Zeroed) {
     TStore& s = Store();
     const std::size_t mapped = MappedBytes(Bytes);
     TBlock b;
+    bool fresh = false;
     {
       std::lock_guard guard(s.Lock);
       b = TakeKept(s, mapped);
     }
-    if (b.Address) {
-      if (Zeroed) std::memset(b.Address, 0, Bytes);
-    } else {
+    if (!b.Address) {
       void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p == MAP_FAILED) return nullptr;
       madvise(p, mapped, MADV_HUGEPAGE);
       b = {p, mapped};
+      fresh = true;
     }
-    std::lock_guard guard(s.Lock);
-    s.Live[b.Address] = b.Bytes;
-    s.LiveBytes += b.Bytes;
+    try {
+      std::lock_guard guard(s.Lock);
+      s.Live.emplace(b.Address, b.Bytes);
+      s.LiveBytes += b.Bytes;
+    } catch (const std::bad_alloc&) {
+      // No room to note it: the block is nobody's, and goes back.
+      munmap(b.Address, b.Bytes);
+      return nullptr;
+    }
+    if (Zeroed && !fresh) std::memset(b.Address, 0, Bytes);
     return b.Address;
   }
 #endif
@@ -124,7 +147,7 @@ void GiveBackBlock(void* Block, std::size_t Bytes) {
       if (s.Holders > 0) {
         s.Kept.push_back(b);
         s.KeptBytes += b.Bytes;
-        while (s.KeptBytes > MostKeptBytes) {
+        while (s.KeptBytes > MostKeptBytes()) {
           gone.push_back(s.Kept.front());
           s.KeptBytes -= s.Kept.front().Bytes;
           s.Kept.pop_front();
@@ -134,7 +157,7 @@ void GiveBackBlock(void* Block, std::size_t Bytes) {
       }
     }
     // Unmapped outside the lock: giving back a large block takes a while.
-    for (const TBlock& b : gone) Unmap(b);
+    for (const TBlock& b : gone) munmap(b.Address, b.Bytes);
     return;
   }
 #else
@@ -158,18 +181,15 @@ TReuseFreedMemory::~TReuseFreedMemory() {
     gone.swap(s.Kept);
     s.KeptBytes = 0;
   }
-  for (const TBlock& b : gone) Unmap(b);
-#if defined(__GLIBC__) && !defined(LUMI_BLOCKS_FROM_HEAP)
-  // What others took meanwhile through the C library (the renderer's textures and targets) and freed is given back
-  // too: freed in the middle of its heaps, it would stay with the process. Its settings are left as they are.
-  malloc_trim(0);
+#if !defined(LUMI_BLOCKS_FROM_HEAP)
+  LetGo(gone);
 #endif
 }
 
 LargeBlockBytesHeld LargeBlocksHeld() {
   TStore& s = Store();
   std::lock_guard guard(s.Lock);
-  return {s.LiveBytes, s.KeptBytes};
+  return {s.LiveBytes, s.KeptBytes, s.Holders > 0};
 }
 
 }  // namespace plat::classlib

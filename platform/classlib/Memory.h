@@ -11,16 +11,16 @@ inline constexpr std::size_t LargeBlockBytes = std::size_t(1) << 20;
 
 // A block of at least Bytes (of any size: small ones come from the C library), zeroed when asked. A fresh large
 // block is zeroed by the system as its pages are first written, not by a pass over it: a picture written a band at
-// a time is touched a band at a time. Nil when no memory can be had.
+// a time is touched a band at a time. A kept block handed out again holds the last picture's pixels unless Zeroed:
+// a caller that writes every byte before reading any asks for none. Nil when no memory can be had.
 void* TakeBlock(std::size_t Bytes, bool Zeroed);
 // Gives back a block TakeBlock made for Bytes (the same count). Any thread may give back what any thread took.
 void GiveBackBlock(void* Block, std::size_t Bytes);
 
 // While one lives, large blocks given back stay with the process for the next that asks for about their size, on any
-// thread: touching fresh memory costs far more here than reusing it (48 MB: 300 ms against 2 ms), and an export
-// frees and takes pictures of the same sizes again and again. When the last one goes, the kept blocks go back to the
-// system, and so does what the C library holds freed. Any thread may make or end one. The C library's settings are
-// left as they are.
+// thread: touching fresh memory costs far more than reusing it, and an export frees and takes pictures of the same
+// sizes again and again. When the last one goes, the kept blocks go back to the system, and so does what the C
+// library holds freed; its settings are left as they are. Any thread may make or end one.
 class TReuseFreedMemory {
  public:
   TReuseFreedMemory();
@@ -29,10 +29,15 @@ class TReuseFreedMemory {
   TReuseFreedMemory& operator=(const TReuseFreedMemory&) = delete;
 };
 
-// What the large blocks hold now: in use, and kept for reuse.
+// The most the kept blocks hold together: an eighth of the machine's memory. Beyond it the oldest go back.
+std::size_t MostKeptBytes();
+
+// What the large blocks hold now: in use, and kept for reuse (under the address sanitizer every block comes from its
+// allocator, which checks them, and neither is counted); and whether a TReuseFreedMemory lives.
 struct LargeBlockBytesHeld {
   std::size_t InUse = 0;
   std::size_t Kept = 0;
+  bool Keeping = false;
 };
 LargeBlockBytesHeld LargeBlocksHeld();
 

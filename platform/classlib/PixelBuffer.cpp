@@ -41,24 +41,33 @@ PixelBuffer::~PixelBuffer() {
   if (FData) GiveBackBlock(FData, FCapacity * sizeof(std::uint32_t));
 }
 
-void PixelBuffer::Grow(std::size_t Count, bool Exact) {
+void PixelBuffer::Grow(std::size_t Count, bool Exact, bool Zeroed) {
   if (Count <= FCapacity) return;
   if (Count > MostPixels) throw std::bad_alloc();
   // Room to grow, as the standard vector keeps, for pixels added a row at a time.
   const std::size_t capacity = Exact ? Count : std::max(Count, std::min(MostPixels, FCapacity * 2));
-  auto* data = static_cast<std::uint32_t*>(TakeBlock(capacity * sizeof(std::uint32_t), true));
+  auto* data = static_cast<std::uint32_t*>(TakeBlock(capacity * sizeof(std::uint32_t), Zeroed));
   if (!data) throw std::bad_alloc();
   if (FSize > 0) std::memcpy(data, FData, FSize * sizeof(std::uint32_t));
   if (FData) GiveBackBlock(FData, FCapacity * sizeof(std::uint32_t));
   FData = data;
   FCapacity = capacity;
-  FZeroTail = true;
+  FZeroTail = Zeroed;
 }
 
 void PixelBuffer::resize(std::size_t Count) {
   if (Count > FSize) {
     Grow(Count, FSize == 0);
     if (!FZeroTail) std::fill(FData + FSize, FData + Count, 0u);
+  } else if (Count < FSize) {
+    FZeroTail = false;
+  }
+  FSize = Count;
+}
+
+void PixelBuffer::resize_for_overwrite(std::size_t Count) {
+  if (Count > FSize) {
+    Grow(Count, FSize == 0, false);
   } else if (Count < FSize) {
     FZeroTail = false;
   }

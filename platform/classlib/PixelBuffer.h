@@ -53,6 +53,9 @@ class PixelBuffer {
   // New pixels are zero (or Value). Raises std::bad_alloc when no memory can be had, the buffer unchanged.
   void resize(std::size_t Count);
   void resize(std::size_t Count, std::uint32_t Value);
+  // New pixels hold whatever their storage held (a kept block, the last picture's pixels), for a caller that writes
+  // every one before reading any: a picture about to be drawn whole is not cleared first.
+  void resize_for_overwrite(std::size_t Count);
   void reserve(std::size_t Count);
   void push_back(std::uint32_t Value);
   void pop_back() { resize(FSize - 1); }
@@ -72,8 +75,9 @@ class PixelBuffer {
   bool operator==(const PixelBuffer& Other) const;
 
  private:
-  // Storage for at least Count, the pixels kept; Exact takes no room to grow in.
-  void Grow(std::size_t Count, bool Exact);
+  // Storage for at least Count, the pixels kept; Exact takes no room to grow in. Unless Zeroed, the storage past the
+  // pixels holds anything.
+  void Grow(std::size_t Count, bool Exact, bool Zeroed = true);
 
   std::uint32_t* FData = nullptr;
   std::size_t FSize = 0;

@@ -35,24 +35,21 @@ bool ReadWhole(const std::string& Path, std::size_t MaxBytes, Bytes& Out, std::s
   const Descriptor Fd(OpenPlainFile(Path, Size, Reason));
   if (!Fd.Valid()) return false;
   if (Size > 0 && std::uint64_t(Size) > MaxBytes) return TooLarge(Reason, MaxBytes);
-  // One byte past the bound shows a file that grew beyond it.
-  const std::size_t Cap = MaxBytes < SIZE_MAX ? MaxBytes + 1 : MaxBytes;
   Bytes Data;
   try {
-    // Read straight into the buffer; one byte spare shows the end without another grow.
-    Data.resize(std::size_t(std::max<off_t>(Size, 0)) + 1);
-    std::size_t Len = 0;
+    // Read through a small buffer into room made for the whole file: growing the container to read into it would
+    // first zero every byte the read then writes.
+    Data.reserve(std::size_t(std::max<off_t>(Size, 0)));
+    char Chunk[1 << 16];
     for (;;) {
-      // A file that grows while it is read is still held to the bound.
-      if (Len > MaxBytes) return TooLarge(Reason, MaxBytes);
-      if (Len == Data.size()) Data.resize(std::min(Data.size() * 2 + (1 << 16), Cap));
-      const ssize_t N = ::read(Fd.Get(), Data.data() + Len, Data.size() - Len);
+      const ssize_t N = ::read(Fd.Get(), Chunk, sizeof Chunk);
       if (N < 0 && errno == EINTR) continue;
       if (N < 0) return Fail(Reason, SystemReason(errno));
       if (N == 0) break;
-      Len += std::size_t(N);
+      // A file that grows while it is read is still held to the bound.
+      if (std::size_t(N) > MaxBytes - Data.size()) return TooLarge(Reason, MaxBytes);
+      Data.insert(Data.end(), Chunk, Chunk + N);
     }
-    Data.resize(Len);
   } catch (const std::bad_alloc&) {
     return Fail(Reason, "out of memory");
   }

@@ -52,7 +52,7 @@ void TdxBitmap::DropTextures() {
   FCanvasList.clear();
 }
 
-void TdxBitmap::Recreate() {
+void TdxBitmap::Recreate(bool AZeroed) {
   DropTextures();
   plat::classlib::PixelBuffer().swap(FBits);
   // Both sides or neither: a row length without a pixel block would let row copies run off it.
@@ -62,7 +62,10 @@ void TdxBitmap::Recreate() {
     const size_t pixels = PixelCount(FWidth, FHeight);
     // A fresh block is zero already, without a pass over it: its pages are touched as the rows are written.
     try {
-      FBits.resize(pixels);
+      if (AZeroed)
+        FBits.resize(pixels);
+      else
+        FBits.resize_for_overwrite(pixels);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -82,7 +85,7 @@ void TdxBitmap::SetRenderSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth == FWidth && AHeight == FHeight) return;
   FWidth = AWidth;
   FHeight = AHeight;
-  Recreate();
+  Recreate(false);
   // A canvas that cannot take the size goes; the next GetCanvas makes one that fits.
   if (FCanvas && (FBits.empty() || !FCanvas->ResizeBuffer(FWidth, FHeight) || FCanvas->Width() != FWidth ||
                   FCanvas->Height() != FHeight))

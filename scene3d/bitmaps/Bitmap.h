@@ -116,8 +116,8 @@ class TdxBitmap : public TPersistent {
   void AssignTo(TPersistent* Dest) const override;
 
  private:
-  // New pixels for the size, all 0.
-  void Recreate();
+  // New pixels for the size, all 0 unless AZeroed is false (then as their storage held them).
+  void Recreate(bool AZeroed = true);
   void DropTextures();
   void Changed();
 

@@ -121,10 +121,14 @@ void TdxCustomBufferLayer::SetName(const std::string& NewName) {
   RenameBitmapResource(this, NewName);
 }
 
-void TdxCustomBufferLayer::SizeBuffer() {
+void TdxCustomBufferLayer::SizeBuffer(bool APaintedWhole) {
   if (!FBuffer)
     FBuffer = std::make_unique<TdxBitmap>(FBufferWidth, FBufferHeight);
-  else if (FBuffer->Width() != FBufferWidth || FBuffer->Height() != FBufferHeight)
+  else if (FBuffer->Width() == FBufferWidth && FBuffer->Height() == FBufferHeight)
+    return;
+  else if (APaintedWhole)
+    FBuffer->SetRenderSize(FBufferWidth, FBufferHeight);
+  else
     FBuffer->SetSize(FBufferWidth, FBufferHeight);
 }
 

@@ -74,8 +74,9 @@ class TdxCustomBufferLayer : public TdxCustomLayer, public IdxBitmapResource {
   void Teardown() override;
   // Writes this frame's pixels into Buffer, once it has its size; nothing here.
   virtual void PrepareBuffer() {}
-  // Gives Buffer the wanted size (its pixels cleared) when it has another.
-  void SizeBuffer();
+  // Gives Buffer the wanted size (its pixels cleared, unless the caller paints every one before anything reads
+  // them) when it has another.
+  void SizeBuffer(bool APaintedWhole = false);
 
  private:
   static uint32_t StringToColor3DText(const std::string& Value);

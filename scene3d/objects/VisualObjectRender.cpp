@@ -295,10 +295,8 @@ void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, 
                                               float(std::min(AHeight, MaxTextureSize()))});
   const int32_t width = std::max(1, SaturatingRound<int32_t>(RectWidth(ARegion) * k));
   const int32_t height = std::max(1, SaturatingRound<int32_t>(RectHeight(ARegion) * k));
-  const bool fresh = AOut.Width() != width || AOut.Height() != height;
-  AOut.SetSize(width, height);
-  // A fresh picture's pages were all touched by its making, as long as a band takes.
-  if (fresh && AStep) AStep();
+  // Every row is written below.
+  AOut.SetRenderSize(width, height);
   const int32_t bandRows = BandRows(width);
   for (int32_t top = 0; top < height; top += bandRows) {
     const int32_t rows = std::min(bandRows, height - top);
@@ -358,7 +356,7 @@ void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, i
   step();
   // Cleared and drawn into a band at a time: a pass over a picture that may be hundreds of megabytes, whose fresh
   // pages are touched as they are first written.
-  ABitmap.SetSize(AWidth, AHeight);
+  ABitmap.SetRenderSize(AWidth, AHeight);
   const bool shows = source.Right > source.Left && source.Bottom > source.Top;
   TvxRect dest = source;
   FitRect(dest, target);

@@ -44,12 +44,10 @@ class TdxCanvasOpenGL : public TdxCanvas {
   static constexpr int32_t DefaultTileSide = 2046;
   int32_t TileSide() const { return FTileSide; }
   void SetTileSide(int32_t Value) { FTileSide = std::max(Value, 1); }
-  // For tests: the texels handed to the driver so far, and the texture names held for bitmaps (one per tile).
-  uint64_t UploadedTexels() const { return FUploadedTexels; }
+  // For tests: the texture names held for bitmaps (one per tile).
   int64_t TextureNames() const { return FTextureNames; }
-  // Tiles of dropped grids kept with their storage for the next grid: pictures of one size in a row (a batch) do
-  // not have the driver take and clear every tile anew.
-  int64_t SpareTextures() const { return int64_t(FSpareTiles.size()); }
+  // Tiles of dropped grids are kept with their storage for the next grid, up to this many texels: pictures of one
+  // size in a row (a batch) do not have the driver take and clear every tile anew.
   static constexpr int64_t MostSpareTexels = int64_t(128) << 20;
 
   void MaterialChanged(TPersistent* Sender) override;
@@ -122,6 +120,8 @@ class TdxCanvasOpenGL : public TdxCanvas {
   TdxTiledTexture* BoundTiles() const;
   void DrawTiled(const TdxTiledTexture& ATiles, const std::vector<TdxColorTexVertexNormal>& Vertices,
                  const std::vector<uint16_t>& Indices);
+
+  friend struct TdxCanvasOpenGLCounts;
 
   std::unique_ptr<plat::gl::Context> FContext;
   std::array<uint32_t, RenderStateCount> FStateLists{};

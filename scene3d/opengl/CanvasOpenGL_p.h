@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "opengl/CanvasOpenGL.h"
+
 class TdxBitmap;
 
 struct TdxTextureTile {
@@ -33,4 +35,11 @@ struct TdxTiledTexture {
   int32_t Columns = 0, Rows = 0;
   // Row by row.
   std::vector<TdxTextureTile> Tiles;
+};
+
+// What a GL canvas handed the driver, for tests that bound it: the texels uploaded so far, and the tiles of dropped
+// grids it keeps for the next grid.
+struct TdxCanvasOpenGLCounts {
+  static uint64_t UploadedTexels(const TdxCanvasOpenGL& C) { return C.FUploadedTexels; }
+  static int64_t SpareTextures(const TdxCanvasOpenGL& C) { return int64_t(C.FSpareTiles.size()); }
 };

@@ -30,6 +30,7 @@
 #include "MainForm.h"
 #include "RenderFixture.h"
 #include "canvas/Canvas.h"
+#include "classlib/Memory.h"
 #include "classlib/Properties.h"
 #include "classlib/StrUtils.h"
 #include "controls/AniIndicator.h"
@@ -746,6 +747,53 @@ TEST_F(ExportDialog, Save_RendersTheWholePictureOnlyThen) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) differing += !Near(file.At(x, y), whole.GetScanline(y)[x], 2);
   EXPECT_LT(differing, W * H / 1000) << "pixels unlike the render at that size";
+  d->Free();
+}
+
+// The memory of freed pictures is kept for the next while a save works and for a few seconds after (a second save
+// often follows), and then goes back while the dialog stays open: an idle dialog holds its pictures, not an
+// export's worth of kept memory.
+TEST_F(ExportDialog, FreedMemoryIsKeptWhileASaveWorksAndBriefly_ThenGoesBackWithTheDialogOpen) {
+  using plat::classlib::LargeBlocksHeld;
+  AddPictures({"a.png"});
+  ASSERT_TRUE(Main->WaitForPictures(20000));
+  TfrmExport* d = Make();
+  Check(*d, "checkProp", false);
+  Get<TvxCompoundNumberBox>(*d, "numberWidth").SetValue(2400);
+  Get<TvxCompoundNumberBox>(*d, "numberHeight").SetValue(1800);
+  Get<TTimer>(*d, "UpdateTimer").SetEnabled(false);
+  d->Show();
+  ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
+  d->UpdatePreview();
+  EXPECT_FALSE(LargeBlocksHeld().Keeping) << "memory kept while nothing works";
+
+  const fs::path written = Dir.Path() / "kept.png";
+  struct TSeen {
+    fs::path File;
+    bool ChooserShown = false, Rendering = false, Kept = true;
+  } seen{written};
+  // From the loop the save runs, between the chooser's going and the file's coming.
+  const guint watch = g_timeout_add(
+      10,
+      [](gpointer Data) {
+        auto* s = static_cast<TSeen*>(Data);
+        const bool chooser = ChooserOnScreen();
+        s->ChooserShown |= chooser;
+        if (!s->ChooserShown || chooser || fs::exists(s->File)) return gboolean(G_SOURCE_CONTINUE);
+        s->Rendering = true;
+        s->Kept &= LargeBlocksHeld().Keeping;
+        return gboolean(G_SOURCE_CONTINUE);
+      },
+      &seen);
+  SaveThroughChooser(d, written);
+  g_source_remove(watch);
+  ASSERT_TRUE(fs::exists(written));
+  EXPECT_TRUE(seen.Rendering);
+  EXPECT_TRUE(seen.Kept) << "memory went back while the save worked";
+  EXPECT_TRUE(LargeBlocksHeld().Keeping) << "memory went back as the save ended";
+  ASSERT_TRUE(RunLoopUntil([] { return !LargeBlocksHeld().Keeping; }, 60000)) << "kept while the dialog idles";
+  EXPECT_TRUE(d->Visible());
+  EXPECT_EQ(LargeBlocksHeld().Kept, 0u);
   d->Free();
 }
 

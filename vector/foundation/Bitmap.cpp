@@ -165,6 +165,14 @@ void TvxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   Recreate();
 }
 
+void TvxBitmap::SetRenderSize(int32_t AWidth, int32_t AHeight) {
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  CheckSize(AWidth, AHeight);
+  FWidth = AWidth;
+  FHeight = AHeight;
+  MakePixels(false);
+}
+
 void TvxBitmap::DropHandle() {
   OnFreeHandle(this);
   FHandle = nullptr;
@@ -176,13 +184,21 @@ void TvxBitmap::CanvasFollows() {
 
 void TvxBitmap::Recreate() {
   CheckSize(FWidth, FHeight);
+  MakePixels(true);
+}
+
+void TvxBitmap::MakePixels(bool AZeroed) {
   // The handle goes while the old pixels live: a drawing surface flushes into them when released.
   DropHandle();
   FShared.reset();
   plat::classlib::PixelBuffer().swap(FBits);
   FWidth = std::max(FWidth, 1);
   FHeight = std::max(FHeight, 1);
-  FBits.resize(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+  const size_t pixels = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
+  if (AZeroed)
+    FBits.resize(pixels);
+  else
+    FBits.resize_for_overwrite(pixels);
   CanvasFollows();
 }
 

@@ -142,6 +142,9 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   // Keeps the pixels when the size is the same, else reallocates them all 0. Fires nothing. Raises
   // std::bad_alloc beyond the size limit and leaves the bitmap unchanged.
   void SetSize(int32_t AWidth, int32_t AHeight);
+  // For a picture that is drawn whole before anything reads it: as SetSize, but the pixels of a new size hold
+  // whatever their storage held rather than 0.
+  void SetRenderSize(int32_t AWidth, int32_t AHeight);
   // Drops Handle and makes new pixels, all 0, of at least 1 x 1; the canvas follows them.
   void Recreate();
   // Takes APixels (AWidth x AHeight, our layout) as its own without copying them; the canvas follows. Fires
@@ -203,6 +206,8 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   explicit TvxBitmap(TNoPixels) {}
   static void CheckSize(int64_t AWidth, int64_t AHeight);
   void DropHandle();
+  // New pixels for the size, 0 or as their storage held them; the canvas follows.
+  void MakePixels(bool AZeroed);
   // After new pixels: the canvas is pointed at them.
   void CanvasFollows();
   bool Decode(TStream& AStream);

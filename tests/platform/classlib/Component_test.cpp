@@ -1061,7 +1061,9 @@ TEST(Component, QuietComponentsAddedAndFreedUnderOneOwner_CostVisitsLinearInThei
           break;
       }
       const uint64_t spent = ListenerVisits() - before;
-      if (c.AmongHearers) EXPECT_EQ(log.size(), size_t(N)) << "the hearer hears each one go";
+      if (c.AmongHearers) {
+        EXPECT_EQ(log.size(), size_t(N)) << "the hearer hears each one go";
+      }
       if (c.Free != TFree::WithTheOwner || c.BelowAnItem) root->Free();
       return double(spent);
     };

@@ -1,12 +1,17 @@
 // Built without sanitizers, whose allocators would stand in for the system's: what the large-block store does with
-// the process's memory. Prints, one per line: the page faults of a round of pictures made on four threads and of the
-// same round again, those of a 96 MiB picture made on one thread and again on another, and the resident memory
-// (kB) before the keeping began, at its end, and after a picture made and freed with nothing kept.
+// the process's memory. Runs the part its argument names and prints what it saw, one "name value" a line; fails
+// (status 1, saying why) when a block it asked for could not be had at all, so that no figure stands for a picture
+// that was never made.
 #include <sys/resource.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,52 +20,161 @@
 
 namespace {
 
+using plat::classlib::GiveBackBlock;
+using plat::classlib::LargeBlocksHeld;
+using plat::classlib::TakeBlock;
+using plat::classlib::TReuseFreedMemory;
+
+constexpr std::size_t Mib = std::size_t(1) << 20;
+
+// While set, every allocation through operator new fails, as it does when the system has no memory left.
+std::atomic<bool> RefuseNew{false};
+
 long Faults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_minflt;
 }
 
-long ResidentKb() {
+// A figure of /proc/self/status in kB: VmRSS (memory held) or VmSize (address space mapped).
+long StatusKb(const char* Field) {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(Field, 0) == 0) return std::stol(line.substr(std::strlen(Field)));
   return -1;
 }
 
-// A picture as a render makes one: taken, every page written, given back.
-void Picture(std::size_t Bytes) {
-  void* block = plat::classlib::TakeBlock(Bytes, true);
-  if (!block) return;
-  std::memset(block, 0x5A, Bytes);
-  plat::classlib::GiveBackBlock(block, Bytes);
+void Print(const char* Name, long Value) { std::printf("%s %ld\n", Name, Value); }
+
+[[noreturn]] void Fail(const char* Why) {
+  std::fprintf(stderr, "%s\n", Why);
+  std::exit(1);
 }
 
-long OnThreads(int Threads, std::size_t Bytes) {
+// Bytes of Block that are not zero.
+long NonZero(const void* Block, std::size_t Bytes) {
+  long count = 0;
+  const auto* p = static_cast<const unsigned char*>(Block);
+  for (std::size_t i = 0; i < Bytes; ++i) count += p[i] != 0;
+  return count;
+}
+
+// Lets Count threads on only once all have come.
+class TBarrier {
+ public:
+  explicit TBarrier(int Count) : FLeft(Count) {}
+  void Arrive() {
+    std::unique_lock lock(FLock);
+    if (--FLeft == 0) FAll.notify_all();
+    FAll.wait(lock, [this] { return FLeft == 0; });
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FAll;
+  int FLeft;
+};
+
+// A round of pictures made on Threads threads at once, as a render's bands make them: each takes a zeroed block,
+// counts the bytes in it that are not zero, writes every page, and gives it back only once all hold theirs, so that
+// the round holds Threads blocks together however the threads happen to run. Answers the page faults the round took
+// and adds the stale bytes seen to Stale.
+long Round(int Threads, std::size_t Bytes, long& Stale) {
   const long before = Faults();
+  TBarrier allHold(Threads);
+  std::atomic<long> stale{0};
+  std::atomic<bool> refused{false};
   std::vector<std::thread> threads;
-  for (int i = 0; i < Threads; ++i) threads.emplace_back(Picture, Bytes);
+  for (int i = 0; i < Threads; ++i)
+    threads.emplace_back([&] {
+      void* block = TakeBlock(Bytes, true);
+      if (block) {
+        stale += NonZero(block, Bytes);
+        std::memset(block, 0x5A, Bytes);
+      } else {
+        refused = true;
+      }
+      allHold.Arrive();
+      GiveBackBlock(block, Bytes);
+    });
   for (std::thread& t : threads) t.join();
+  if (refused) Fail("a block could not be taken");
+  Stale += stale;
   return Faults() - before;
+}
+
+// Pictures freed on threads serve the next round on others while kept, a large one too; the bytes handed out are
+// zero where asked; and all goes back when the keeping ends, as it does when nothing keeps it.
+void Threads() {
+  const long start = StatusKb("VmRSS:");
+  long stale = 0;
+  {
+    const TReuseFreedMemory keep;
+    Print("first", Round(4, 40 * Mib, stale));
+    Print("kept", long(LargeBlocksHeld().Kept / Mib));
+    Print("keptRss", StatusKb("VmRSS:") - start);
+    Print("again", Round(4, 40 * Mib, stale));
+    Print("big", Round(1, 96 * Mib, stale));
+    Print("bigAgain", Round(1, 96 * Mib, stale));
+  }
+  Print("stale", stale);
+  Print("endedKept", long(LargeBlocksHeld().Kept / Mib));
+  Print("endedRss", StatusKb("VmRSS:") - start);
+  Round(1, 64 * Mib, stale);
+  Print("unkeptRss", StatusKb("VmRSS:") - start);
+}
+
+// However much is given back while kept, the store keeps at most its share of the machine's memory, and close to
+// it. The blocks are never written, so they take address space alone.
+void Cap() {
+  const std::size_t most = plat::classlib::MostKeptBytes();
+  const std::size_t block = 256 * Mib;
+  std::vector<void*> blocks;
+  const TReuseFreedMemory keep;
+  for (std::size_t taken = 0; taken < most + 2 * block; taken += block) {
+    blocks.push_back(TakeBlock(block, false));
+    if (!blocks.back()) Fail("a block could not be taken");
+  }
+  for (void* b : blocks) GiveBackBlock(b, block);
+  Print("mostMib", long(most / Mib));
+  Print("keptMib", long(LargeBlocksHeld().Kept / Mib));
+}
+
+// A block taken when the store cannot note it (no memory for its bookkeeping) is not left mapped: the caller gets
+// nil, as with no memory at all.
+void CannotNote() {
+  const long mapped = StatusKb("VmSize:");
+  const std::size_t inUse = LargeBlocksHeld().InUse;
+  RefuseNew = true;
+  void* block = nullptr;
+  bool threw = false;
+  try {
+    block = TakeBlock(256 * Mib, true);
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  RefuseNew = false;
+  Print("threw", threw);
+  Print("given", block != nullptr);
+  Print("mappedMib", (StatusKb("VmSize:") - mapped) / 1024);
+  Print("inUseMib", long((LargeBlocksHeld().InUse - inUse) / Mib));
 }
 
 }  // namespace
 
-int main() {
-  constexpr std::size_t Mib = std::size_t(1) << 20;
-  const long start = ResidentKb();
-  long first = 0, again = 0, big = 0, bigAgain = 0, kept = 0;
-  {
-    plat::classlib::TReuseFreedMemory keep;
-    first = OnThreads(4, 40 * Mib);
-    again = OnThreads(4, 40 * Mib);
-    big = OnThreads(1, 96 * Mib);
-    bigAgain = OnThreads(1, 96 * Mib);
-    kept = ResidentKb();
-  }
-  const long ended = ResidentKb();
-  Picture(64 * Mib);
-  const long unkept = ResidentKb();
-  std::printf("%ld\n%ld\n%ld\n%ld\n%ld\n%ld\n%ld\n%ld\n", first, again, big, bigAgain, start, kept, ended, unkept);
+void* operator new(std::size_t Bytes) {
+  if (RefuseNew) throw std::bad_alloc();
+  if (void* p = std::malloc(Bytes ? Bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+
+int main(int argc, char** argv) {
+  const std::string part = argc > 1 ? argv[1] : "";
+  if (part == "threads") Threads();
+  else if (part == "cap") Cap();
+  else if (part == "cannotnote") CannotNote();
+  else Fail("usage: memory_probe threads|cap|cannotnote");
   return 0;
 }

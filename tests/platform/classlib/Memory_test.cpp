@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "classlib/Memory.h"
 #include "classlib/PixelBuffer.h"
+#include "support/Allocations.h"
 
 using plat::classlib::PixelBuffer;
 
@@ -53,6 +56,25 @@ TEST(PixelBuffer, GrownPixelsAreZero_WhateverTheStorageHeldBefore) {
   }
 }
 
+// Sized for overwrite, a buffer keeps the pixels it has as it grows, and storage it took without clearing (a kept
+// block holding another picture) is never taken for cleared: pixels a later resize grows into are zero.
+TEST(PixelBuffer, SizedForOverwrite_KeepsItsPixels_AndWhatResizeGrowsIntoIsStillZero) {
+  const plat::classlib::TReuseFreedMemory keep;
+  for (const std::size_t count : {std::size_t(8), Large}) {
+    SCOPED_TRACE(count);
+    // The storage the growth below takes, full of another picture's pixels while kept.
+    { PixelBuffer used(count * 3 / 2, 0xFFFFFFFFu); }
+    PixelBuffer b(count * 3 / 4, 0x12345678u);
+    b.resize_for_overwrite(count);
+    EXPECT_EQ(b.size(), count);
+    EXPECT_EQ(b[count * 3 / 4 - 1], 0x12345678u);
+    std::fill(b.begin() + count * 3 / 4, b.end(), 0x9u);
+    b.resize(count * 3 / 2);
+    EXPECT_EQ(b[count - 1], 0x9u);
+    EXPECT_TRUE(AllZero(b, count, count * 3 / 2));
+  }
+}
+
 TEST(PixelBuffer, CopiesAndMovesOwnTheirPixels) {
   PixelBuffer a(Large, 0x01020304u);
   PixelBuffer b = a;
@@ -69,24 +91,75 @@ TEST(PixelBuffer, CopiesAndMovesOwnTheirPixels) {
   EXPECT_EQ(PixelBuffer(from.begin(), from.end()), (PixelBuffer{1, 2, 3}));
 }
 
-// In a process without sanitizers: pictures freed on one thread serve the next of their size on another while the
-// memory is kept, large ones too; the kept memory goes back to the system when the keeping ends, and none is held
-// when nothing is kept.
-TEST(LargeBlocks, KeptForAnyThreadWhileAsked_AndAllGivenBackAfter) {
-  std::FILE* probe = popen(LUMI_MEMORY_PROBE, "r");
-  ASSERT_NE(probe, nullptr);
+// What the memory probe (a process built without sanitizers) saw in one of its parts, by name; fails the test when
+// the probe failed.
+std::map<std::string, long> Probe(const std::string& Part) {
+  std::map<std::string, long> seen;
+  std::string command = LUMI_MEMORY_PROBE;
+  command.append(" ").append(Part);
+  std::FILE* probe = popen(command.c_str(), "r");
+  EXPECT_NE(probe, nullptr);
+  if (!probe) return seen;
   std::string out;
   char chunk[256];
   while (std::fgets(chunk, sizeof chunk, probe)) out += chunk;
-  ASSERT_EQ(pclose(probe), 0) << out;
+  EXPECT_EQ(pclose(probe), 0) << out;
   std::istringstream in(out);
-  long first = 0, again = 0, big = 0, bigAgain = 0, start = 0, kept = 0, ended = 0, unkept = 0;
-  ASSERT_TRUE(in >> first >> again >> big >> bigAgain >> start >> kept >> ended >> unkept) << out;
-  EXPECT_GT(first, 0);
-  EXPECT_LT(again * 10, first) << "pictures freed on threads were made afresh";
-  EXPECT_GT(big, 0);
-  EXPECT_LT(bigAgain * 10, big) << "a 96 MiB picture was made afresh";
-  EXPECT_GT(kept - start, 150 * 1024) << "nothing was kept";
-  EXPECT_LT(ended - start, 16 * 1024) << "kept memory stayed with the process";
-  EXPECT_LT(unkept - start, 16 * 1024) << "a picture freed with nothing kept stayed with the process";
+  std::string name;
+  for (long value = 0; in >> name >> value;) seen[name] = value;
+  return seen;
+}
+
+// Pictures freed on threads serve the next of their size on others while the memory is kept, large ones too, and
+// come zeroed where asked; the kept memory goes back to the system when the keeping ends, and none is held when
+// nothing is kept.
+TEST(LargeBlocks, KeptForAnyThreadWhileAsked_ZeroedWhereAsked_AndAllGivenBackAfter) {
+  auto seen = Probe("threads");
+  ASSERT_EQ(seen.size(), 10u);
+  EXPECT_GT(seen["first"], 0);
+  EXPECT_LT(seen["again"] * 10, seen["first"]) << "pictures freed on threads were made afresh";
+  EXPECT_GT(seen["big"], 0);
+  EXPECT_LT(seen["bigAgain"] * 10, seen["big"]) << "a 96 MiB picture was made afresh";
+  EXPECT_EQ(seen["stale"], 0) << "a block asked for zeroed held another picture's bytes";
+  // Four pictures of 40 MiB held at once.
+  EXPECT_GE(seen["kept"], 160) << "pictures freed while kept were not kept";
+  EXPECT_GT(seen["keptRss"], 150 * 1024) << "nothing was kept";
+  EXPECT_EQ(seen["endedKept"], 0);
+  EXPECT_LT(seen["endedRss"], 16 * 1024) << "kept memory stayed with the process";
+  EXPECT_LT(seen["unkeptRss"], 16 * 1024) << "a picture freed with nothing kept stayed with the process";
+}
+
+// Kept blocks hold at most an eighth of the machine's memory, and the store keeps up to that.
+TEST(LargeBlocks, KeptUpToAShareOfTheMachinesMemory) {
+  auto seen = Probe("cap");
+  ASSERT_EQ(seen.size(), 2u);
+  const long machineMib = long(sysconf(_SC_PHYS_PAGES) / 256 * (sysconf(_SC_PAGESIZE) / 4096));
+  EXPECT_LE(seen["mostMib"], machineMib / 8);
+  EXPECT_LE(seen["keptMib"], seen["mostMib"]);
+  EXPECT_GT(seen["keptMib"], seen["mostMib"] - 256 - 32);
+}
+
+// A block the store cannot note for want of memory is given back at once: nil answered, nothing left mapped.
+TEST(LargeBlocks, ABlockThatCannotBeNoted_IsNotLeftMapped) {
+  auto seen = Probe("cannotnote");
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen["threw"], 0);
+  EXPECT_EQ(seen["given"], 0);
+  EXPECT_LT(seen["mappedMib"], 16) << "the block's mapping was left behind";
+  EXPECT_EQ(seen["inUseMib"], 0);
+}
+
+// Large blocks come from the system and are counted, in every build but the address sanitizer's, whose allocator
+// checks them instead: the threads' tree takes the store's own path.
+TEST(LargeBlocks, ComeFromTheSystemUnlessTheAddressSanitizerChecksThem) {
+  const std::size_t before = plat::classlib::LargeBlocksHeld().InUse;
+  {
+    PixelBuffer picture(Large);
+#if defined(LUMI_WATCH_ALLOCATIONS)
+    EXPECT_EQ(plat::classlib::LargeBlocksHeld().InUse, before);
+#else
+    EXPECT_GE(plat::classlib::LargeBlocksHeld().InUse - before, Large * sizeof(uint32_t));
+#endif
+  }
+  EXPECT_EQ(plat::classlib::LargeBlocksHeld().InUse, before);
 }

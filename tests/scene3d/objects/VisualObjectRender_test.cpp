@@ -434,6 +434,31 @@ TEST_F(Render3D, PaintToBitmapThroughAKeptTargetRendersWithOneCanvas) {
   SetDefaultCanvasClass(nullptr);
 }
 
+// The scratch picture and the output are made without clearing (a kept block holds the last picture's pixels): every
+// pixel of both is written, so pictures that hold other pixels at their sizes give what fresh ones give.
+TEST_F(Render3D, PaintFittedIntoPicturesHoldingOtherPixels_WritesEveryOne) {
+  TRecordingCanvas3D::TScope scope;
+  InstallQuartzCanvas();
+  TRecordingCanvas3D::NewPicture = {TvxRect{}, 0xFFFF0000, TvxRect{50, 25, 150, 50}, TvxPoint{800, 600}};
+  TdxDummy* box = ScreenBox("box", 0, 0, 200, 100);
+  constexpr int W = 640, H = 480;
+  TdxFitPlan plan;
+  ASSERT_TRUE(box->PlanFit(W, H, plan));
+  TvxBitmap fresh(1, 1), scratch(1, 1);
+  box->PaintFitted(plan, fresh, W, H, 0xFF00FF00, nullptr, {}, &scratch);
+  ASSERT_EQ(fresh.Width(), W);
+  // Both at the sizes the render gives them, full of another picture's pixels.
+  TvxBitmap stale(W, H);
+  stale.Clear(0xFF123456);
+  scratch.Clear(0xFF654321);
+  box->PaintFitted(plan, stale, W, H, 0xFF00FF00, nullptr, {}, &scratch);
+  int differing = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) differing += PixelAt(stale, x, y) != PixelAt(fresh, x, y);
+  EXPECT_EQ(differing, 0);
+  SetDefaultCanvasClass(nullptr);
+}
+
 // A picture many times the screen's size finds what shows from a small first render, which sees a faint edge up to
 // one of its own pixels wider: several of the picture's. Rendered once more, larger, the picture fills its size
 // rather than leaving margins.

@@ -12,6 +12,7 @@
 #include "bitmaps/Bitmap.h"
 #include "objects/Camera.h"
 #include "opengl/CanvasOpenGL.h"
+#include "opengl/CanvasOpenGL_p.h"
 #include "values/MeshData.h"
 
 namespace {
@@ -21,6 +22,9 @@ struct TFreeComponent {
     if (C) C->Free();
   }
 };
+
+uint64_t TexelsSent(const TdxCanvasOpenGL& C) { return TdxCanvasOpenGLCounts::UploadedTexels(C); }
+int64_t Spare(const TdxCanvasOpenGL& C) { return TdxCanvasOpenGLCounts::SpareTextures(C); }
 
 // Large enough to hold no tiles at all.
 constexpr int32_t NoTiles = 1 << 20;
@@ -300,12 +304,12 @@ TEST(CanvasOpenGLTiles, DirtyParts_ReachEveryTileTheyTouchAndNoMore) {
   const TSeamViews Views;
   TTiledFrame F(FrameWidth, FrameHeight, 512);
   Views.Render(F, Texture);
-  const uint64_t Before = F.Canvas->UploadedTexels();
+  const uint64_t Before = TexelsSent(*F.Canvas);
   WritePart(Texture, {400, 450, 700, 600}, 1);
   WritePart(Texture, {1400, 0, 1500, 50}, 2);
   const auto Pictures = Views.Render(F, Texture);
   // The first part and, at both seams, the texel beyond each side; the second and one texel past two edges.
-  EXPECT_EQ(F.Canvas->UploadedTexels() - Before, uint64_t((300 + 2) * (150 + 2) + (100 + 1) * (50 + 1)));
+  EXPECT_EQ(TexelsSent(*F.Canvas) - Before, uint64_t((300 + 2) * (150 + 2) + (100 + 1) * (50 + 1)));
   const auto Expected = Views.Fresh(Texture);
   for (size_t I = 0; I < Pictures.size(); ++I)
     EXPECT_TRUE(SamePixels("part-" + std::to_string(I), Pictures[I], Expected[I], FrameWidth, FrameHeight));
@@ -321,9 +325,9 @@ TEST(CanvasOpenGLTiles, PrepareTexture_InStepsLeavesTheDrawNothingToSend) {
   const auto Prepare = [&](int64_t Budget, const std::function<void(int)>& BetweenSteps) {
     int Steps = 0;
     for (bool More = true; More; ++Steps) {
-      const uint64_t Before = F.Canvas->UploadedTexels();
+      const uint64_t Before = TexelsSent(*F.Canvas);
       More = F.Canvas->PrepareTexture(&Texture, Budget);
-      const uint64_t Sent = F.Canvas->UploadedTexels() - Before;
+      const uint64_t Sent = TexelsSent(*F.Canvas) - Before;
       EXPECT_GT(Sent, 0u) << "step " << Steps;
       // Whole tiles (at most 514 x 514 texels, or their parts) within the budget, and at least one.
       EXPECT_LE(Sent, std::max<uint64_t>(uint64_t(Budget), 514 * 514)) << "step " << Steps;
@@ -332,9 +336,9 @@ TEST(CanvasOpenGLTiles, PrepareTexture_InStepsLeavesTheDrawNothingToSend) {
     return Steps;
   };
   const auto Check = [&](const std::string& Name) {
-    const uint64_t Before = F.Canvas->UploadedTexels();
+    const uint64_t Before = TexelsSent(*F.Canvas);
     const auto Pictures = Views.Render(F, Texture);
-    EXPECT_EQ(F.Canvas->UploadedTexels(), Before) << Name;
+    EXPECT_EQ(TexelsSent(*F.Canvas), Before) << Name;
     const auto Expected = Views.Fresh(Texture);
     for (size_t I = 0; I < Pictures.size(); ++I)
       EXPECT_TRUE(SamePixels(Name + "-" + std::to_string(I), Pictures[I], Expected[I], FrameWidth, FrameHeight));
@@ -343,7 +347,7 @@ TEST(CanvasOpenGLTiles, PrepareTexture_InStepsLeavesTheDrawNothingToSend) {
   EXPECT_GT(Prepare(600000, [](int) {}), 1);
   Check("made");
   WritePart(Texture, {400, 450, 700, 600}, 1);
-  const uint64_t BeforeParts = F.Canvas->UploadedTexels();
+  const uint64_t BeforeParts = TexelsSent(*F.Canvas);
   // Another part is written after the first step took some tiles: those take both parts again, the others both
   // for the first time; no tile goes whole.
   EXPECT_GT(Prepare(30000,
@@ -351,15 +355,15 @@ TEST(CanvasOpenGLTiles, PrepareTexture_InStepsLeavesTheDrawNothingToSend) {
                       if (Step == 0) WritePart(Texture, {500, 100, 530, 1000}, 2);
                     }),
             1);
-  EXPECT_LT(F.Canvas->UploadedTexels() - BeforeParts, 150000u);
+  EXPECT_LT(TexelsSent(*F.Canvas) - BeforeParts, 150000u);
   Check("parts");
   // A bitmap of one texture is one step.
   TdxBitmap Small(300, 200);
   FillPattern(Small);
   EXPECT_FALSE(F.Canvas->PrepareTexture(&Small, 1000));
-  const uint64_t Before = F.Canvas->UploadedTexels();
+  const uint64_t Before = TexelsSent(*F.Canvas);
   F.Render(Small, Views.Draws[1]);
-  EXPECT_EQ(F.Canvas->UploadedTexels(), Before);
+  EXPECT_EQ(TexelsSent(*F.Canvas), Before);
 }
 
 // The tiles go with the bitmap's size or the bitmap, and a texture of the new size takes their place; the bitmap
@@ -404,13 +408,13 @@ TEST(CanvasOpenGLTiles, SpareTiles_ServeTheNextGridOfTheirSize_WithItsOwnTexels)
   auto First = std::make_unique<TdxBitmap>(1500, 1100);
   FillPattern(*First, 1);
   F.Render(*First, Views.Draws[0]);
-  EXPECT_EQ(F.Canvas->SpareTextures(), 0);
+  EXPECT_EQ(Spare(*F.Canvas), 0);
   First.reset();
-  EXPECT_EQ(F.Canvas->SpareTextures(), 3 * 3);
+  EXPECT_EQ(Spare(*F.Canvas), 3 * 3);
   TdxBitmap Second(1500, 1100);
   FillPattern(Second, 2);
   const auto Drawn = F.Render(Second, Views.Draws[0]);
-  EXPECT_EQ(F.Canvas->SpareTextures(), 0);
+  EXPECT_EQ(Spare(*F.Canvas), 0);
   EXPECT_EQ(F.Canvas->TextureNames(), 3 * 3 + 1);
   EXPECT_EQ(Drawn, Fresh.Render(Second, Views.Draws[0])) << "a spare tile showed another bitmap's texels";
 }
