@@ -2,7 +2,6 @@
 // preview layer with the card, the camera and light rigs, the background controls), read back pixel by pixel.
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <cstdio>
 
@@ -29,6 +28,7 @@
 #include "objects/BufferLayer.h"
 #include "objects/Camera.h"
 #include "scene/Scene3D.h"
+#include "support/CpuClock.h"
 #include "support/FineDetail.h"
 #include "support/TempDir.h"
 #include "ui/Window.h"
@@ -347,14 +347,6 @@ TEST_F(MainRender, ALargeExport_ShowsThePhotosOwnDetail) {
   EXPECT_EQ(Form->DetailScale(), 1);
 }
 
-// The main thread's processor time, in milliseconds: what a step took of the program itself, however busy the
-// machine is.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // A photo exported so large that the card's layer, to carry the photo's own pixels, is larger than the renderer
 // takes in one texture: the card holds most of the photo's fine detail. And the render goes in steps (decoding the
 // photo, painting the layer and its effects, making its textures, rendering the picture band by band) with the
@@ -377,18 +369,18 @@ TEST_F(MainRender, AnExportBeyondOneTexture_CarriesThePhotosOwnPixels_InStepsTha
       G_PRIORITY_HIGH, 5,
       [](gpointer Data) {
         auto* s = static_cast<TSeen*>(Data);
-        const double now = ThreadCpuMs();
+        const double now = testsupport::ThreadCpuMs();
         s->Longest = std::max(s->Longest, now - s->Last);
         s->Last = now;
         ++s->Runs;
         return gboolean(G_SOURCE_CONTINUE);
       },
       &seen, nullptr);
-  const double start = ThreadCpuMs();
+  const double start = testsupport::ThreadCpuMs();
   seen.Last = start;
   TvxBitmap out(1, 1);
   Form->RenderPicture(Out, OutH, out, false);
-  const double end = ThreadCpuMs();
+  const double end = testsupport::ThreadCpuMs();
   seen.Longest = std::max(seen.Longest, end - seen.Last);
   g_source_remove(watch);
   ASSERT_EQ(out.Width(), Out);
