@@ -9,11 +9,12 @@ build=${LUMI_TSAN_BUILD:-build/check-tsan}
 # build without the address sanitizer takes.
 list='tests/platform/classlib/classlib_tests PixelBuffer.*:LargeBlocks.*
 tests/platform/text/text_tests Text.Threads_*
-tests/platform/draw/draw_tests Context.LargeDrawingsInBands*
+tests/platform/draw/draw_tests Context.LargeDrawingsInBands*:Context.BandsWhoseContextsCannotBeMade*
 tests/platform/image/image_tests Concurrency.*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*
 tests/vector/foundation/vector_foundation_tests ForEachBand.*
 tests/vector/foundation/vector_values_tests Bitmap.PassesOverLargePictures*
+tests/vector/foundation/vector_canvas_tests CanvasQuartz.ALargeDrawingGivesTheSameBytes*
 tests/vector/visual/vector_effect_tests StackBlur.AnyThreadCount*:StackBlur.KeepsItsThreads*:StackBlur.BlursOnSeveralThreads*:EffectsInBands.*
 tests/vector/visual/vector_visual_tests EffectPaintTest.LargeRenderings*
 tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -560,27 +561,55 @@ bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& 
   return true;
 }
 
+// Bands are cut at every BandRows rows of the target, wherever the drawing lies and however many threads draw it:
+// cairo steps through a source from each band's first row, so the cuts decide the rounding, and cuts fixed here
+// give the same pixels on every machine.
+constexpr int BandRows = 64;
+
 // Draws the plan's rows band by band through Runner, each band by Paint on a fresh context over its rows set up
-// as the original. Cairo is told its target's pixels were written behind its back.
-void RunBands(const TBands& B, const Context::BandRunner& Runner, const std::function<void(cairo_t*)>& Paint) {
+// as the original (Cr). Cairo is told its target's pixels were written behind its back.
+void RunBands(const TBands& B, cairo_t* Cr, const Context::BandRunner& Runner,
+              const std::function<void(cairo_t*)>& Paint) {
+  const int first = B.Top / BandRows, count = (B.Bottom + BandRows - 1) / BandRows - first;
+  const auto rowsOf = [&](int Band) {
+    return std::pair{std::max(B.Top, (first + Band) * BandRows), std::min(B.Bottom, (first + Band + 1) * BandRows)};
+  };
+  // Each band's context failing, made or drawing: such a band is drawn again below.
+  std::vector<char> failed(static_cast<size_t>(count), 0);
   cairo_surface_flush(B.Target);
-  Runner(B.Bottom - B.Top, B.Width, [&](int First, int Last) {
-    const int top = B.Top + First;
-    cairo_surface_t* rows = cairo_image_surface_create_for_data(B.Data + static_cast<size_t>(top) * B.Stride,
-                                                                CAIRO_FORMAT_ARGB32, B.Width, Last - First, B.Stride);
-    cairo_t* cr = cairo_create(rows);
-    cairo_surface_destroy(rows);
-    for (const cairo_rectangle_t& r : B.Clip) cairo_rectangle(cr, r.x, r.y - top, r.width, r.height);
-    cairo_clip(cr);
-    cairo_matrix_t m = B.Matrix;
-    m.y0 -= top;
-    cairo_set_matrix(cr, &m);
-    cairo_set_antialias(cr, B.Antialias);
-    cairo_set_tolerance(cr, B.Tolerance);
-    Paint(cr);
-    cairo_destroy(cr);
+  Runner(count, static_cast<int64_t>(BandRows) * B.Width, [&](int First, int Last) {
+    for (int band = First; band < Last; ++band) {
+      const auto [top, bottom] = rowsOf(band);
+      cairo_surface_t* rows = cairo_image_surface_create_for_data(B.Data + static_cast<size_t>(top) * B.Stride,
+                                                                  CAIRO_FORMAT_ARGB32, B.Width, bottom - top, B.Stride);
+      const std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(rows), cairo_destroy);
+      cairo_surface_destroy(rows);
+      for (const cairo_rectangle_t& r : B.Clip) cairo_rectangle(cr.get(), r.x, r.y - top, r.width, r.height);
+      cairo_clip(cr.get());
+      cairo_matrix_t m = B.Matrix;
+      m.y0 -= top;
+      cairo_set_matrix(cr.get(), &m);
+      cairo_set_antialias(cr.get(), B.Antialias);
+      cairo_set_tolerance(cr.get(), B.Tolerance);
+      Paint(cr.get());
+      failed[static_cast<size_t>(band)] = cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS;
+    }
   });
   cairo_surface_mark_dirty(B.Target);
+  // A band whose context failed (cairo gives up when it cannot allocate) is drawn by the caller's own context,
+  // clipped to its rows: a drawing is never left with a band missing.
+  for (int band = 0; band < count; ++band) {
+    if (!failed[static_cast<size_t>(band)]) continue;
+    const auto [top, bottom] = rowsOf(band);
+    cairo_save(Cr);
+    cairo_new_path(Cr);
+    cairo_identity_matrix(Cr);
+    cairo_rectangle(Cr, 0, top, B.Width, bottom - top);
+    cairo_clip(Cr);
+    cairo_set_matrix(Cr, &B.Matrix);
+    Paint(Cr);
+    cairo_restore(Cr);
+  }
 }
 
 // Whether each band may draw from a source of its own made by BandSource.
@@ -631,18 +660,17 @@ bool FillInBands(Context::Impl& C) {
   cairo_path_extents(cr, &x1, &y1, &x2, &y2);
   TBands bands;
   if (!PlanBands(cr, x1, y1, x2, y2, bands)) return false;
-  cairo_path_t* path = cairo_copy_path(cr);
-  RunBands(bands, C.Bands, [&](cairo_t* band) {
+  const std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path(cairo_copy_path(cr), cairo_path_destroy);
+  RunBands(bands, cr, C.Bands, [&](cairo_t* band) {
     if (src.HasArea) {
       cairo_rectangle(band, src.Area.Left, src.Area.Top, src.Area.Width(), src.Area.Height());
       cairo_clip(band);
     }
-    cairo_append_path(band, path);
+    cairo_append_path(band, path.get());
     const PatternRef own = BandSource(src.Pattern.Get());
     cairo_set_source(band, own.Get());
     cairo_fill(band);
   });
-  cairo_path_destroy(path);
   cairo_new_path(cr);
   C.PathBad = false;
   C.CheckHealth();
@@ -737,7 +765,7 @@ void Context::ClearRect(const Rect& R) {
   // Clearing touches only what the rectangle covers, so it may go in bands as drawing over does.
   TBands bands;
   if (FImpl->Bands && PlanBands(cr, R.Left, R.Top, R.Right, R.Bottom, bands)) {
-    RunBands(bands, FImpl->Bands, [&](cairo_t* band) {
+    RunBands(bands, cr, FImpl->Bands, [&](cairo_t* band) {
       cairo_set_operator(band, CAIRO_OPERATOR_CLEAR);
       cairo_rectangle(band, R.Left, R.Top, R.Width(), R.Height());
       cairo_fill(band);
@@ -817,7 +845,7 @@ void Context::DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, 
   if (FImpl->Bands && w <= MaxTargetSide && h <= MaxTargetSide && Image.Pixels() &&
       PlanBands(cr, d.Left, d.Top, d.Right, d.Bottom, bands) && apartFromTarget()) {
     // Each band reads the image through a surface of its own: cairo changes what it keeps for a surface.
-    RunBands(bands, FImpl->Bands, [&](cairo_t* band) {
+    RunBands(bands, cr, FImpl->Bands, [&](cairo_t* band) {
       cairo_rectangle(band, d.Left, d.Top, d.Width(), d.Height());
       cairo_clip(band);
       PaintPiece(band, ImagePiece(Image, x, y, w, h), x, y, part, d, Opacity, Quality);

@@ -95,13 +95,14 @@ class Context {
   // Dst upright, at Opacity, with crisp edges along Dst. An image over this context's own pixels is copied first.
   void DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, double Opacity, ImageQuality Quality);
 
-  // Shares rows 0 .. Rows - 1 out as bands First .. Last - 1, each drawn exactly once on whichever thread it
-  // chooses, and returns when every band is drawn.
+  // Shares bands 0 .. Count - 1, each of up to BandPixels pixels, out in runs First .. Last - 1, each band drawn
+  // exactly once on whichever thread it chooses, and returns when every band is drawn.
   using BandRunner =
-      std::function<void(int Rows, int64_t RowPixels, const std::function<void(int First, int Last)>& Band)>;
+      std::function<void(int Count, int64_t BandPixels, const std::function<void(int First, int Last)>& Bands)>;
   // From then on a large fill, image or clear into an image target is drawn through Runner, band by band, each on a
-  // context of its own; the pixels are those drawn at once but for a level of rounding where cairo steps through
-  // a source from each band's first row. None (the default): the calling thread draws alone.
+  // context of its own. The bands are cut at the same rows whatever the runner, so its way of sharing them out
+  // changes no pixel; against the same drawing at once, cairo stepping through a source from each band's first row
+  // makes a pixel differ by up to two levels. None (the default): the calling thread draws at once.
   void SetBandRunner(BandRunner Runner);
 
   struct Impl;

@@ -2,14 +2,15 @@
 // preview layer with the card, the camera and light rigs, the background controls), read back pixel by pixel.
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <cstdio>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@
 #include "objects/BufferLayer.h"
 #include "objects/Camera.h"
 #include "scene/Scene3D.h"
+#include "support/CpuClock.h"
 #include "support/FineDetail.h"
+#include "support/OnCpus.h"
 #include "support/TempDir.h"
 #include "ui/Window.h"
 #include "visual/Effect.h"
@@ -410,14 +413,6 @@ TEST_F(MainRender, AnExportEnlargingThePhotoALittle_CarriesItsOwnPixels_LyingUpr
   }
 }
 
-// The main thread's processor time, in milliseconds: what a step took of the program itself, however busy the
-// machine is.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // A photo exported so large that the card's layer, to carry the photo's own pixels, is larger than the renderer
 // takes in one texture: the card holds most of the photo's fine detail. And the render goes in steps (decoding the
 // photo, painting the layer and its effects, making its textures, rendering the picture band by band) with the
@@ -440,18 +435,18 @@ TEST_F(MainRender, AnExportBeyondOneTexture_CarriesThePhotosOwnPixels_InStepsTha
       G_PRIORITY_HIGH, 5,
       [](gpointer Data) {
         auto* s = static_cast<TSeen*>(Data);
-        const double now = ThreadCpuMs();
+        const double now = testsupport::ThreadCpuMs();
         s->Longest = std::max(s->Longest, now - s->Last);
         s->Last = now;
         ++s->Runs;
         return gboolean(G_SOURCE_CONTINUE);
       },
       &seen, nullptr);
-  const double start = ThreadCpuMs();
+  const double start = testsupport::ThreadCpuMs();
   seen.Last = start;
   TvxBitmap out(1, 1);
   Form->RenderPicture(Out, OutH, out, false);
-  const double end = ThreadCpuMs();
+  const double end = testsupport::ThreadCpuMs();
   seen.Longest = std::max(seen.Longest, end - seen.Last);
   g_source_remove(watch);
   ASSERT_EQ(out.Width(), Out);
@@ -537,6 +532,40 @@ TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
     EXPECT_NEAR(glowLarge / double(Times), glowSmall, 1.5) << "the glow's reach at coverage " << level;
     const int reflectionSmall = reach(small, true, level), reflectionLarge = reach(large, true, level);
     EXPECT_NEAR(reflectionLarge / double(Times), reflectionSmall, 1.5) << "the reflection's reach at " << level;
+  }
+}
+
+// An export is the same file on a machine of any size: the card's gradient, its reflection, the shadow's blur and
+// the PNG's deflating are all shared out among the CPUs there are, and none may let their number change a byte.
+TEST_F(MainRender, AnExportWritesTheSameBytesAtEveryCpuCount) {
+  testsupport::TempDir dir;
+  TvxBrush& card = Get<TvxRectangle>("Preview").Fill();
+  card.SetStyle(vgBrushGradient);
+  card.Gradient().Points().GetPoint(0)->SetColorValue(0xFF102030);
+  card.Gradient().Points().GetPoint(1)->SetColorValue(0xFFE0B070);
+  card.Gradient().StopPosition().SetX(1);
+  Get<TvxEffect>("PreviewReflection").SetEnabled(true);
+  SetPropValue(Get<TComponent>("checkShadow"), "IsChecked", true);
+  InstallQuartzFilter();
+  const auto exported = [&](int Cpus) {
+    const std::string name = (dir / ("export at " + std::to_string(Cpus) + ".png")).string();
+    const bool pinned = testsupport::OnCpus(Cpus, [&] {
+      TvxBitmap out(1, 1);
+      Form->RenderPicture(2048, 1536, out, false);
+      out.SaveToFile(name);
+    });
+    std::ifstream in(name, std::ios::binary);
+    return pinned ? std::vector<char>(std::istreambuf_iterator<char>(in), {}) : std::vector<char>{};
+  };
+  const std::vector<char> alone = exported(1);
+  ASSERT_GT(alone.size(), 100000u);
+  for (const int cpus : {2, 3, 4, 6}) {
+    const std::vector<char> got = exported(cpus);
+    if (got.empty()) continue;
+    const auto parted = std::mismatch(got.begin(), got.end(), alone.begin(), alone.end());
+    EXPECT_TRUE(parted.first == got.end() && parted.second == alone.end())
+        << cpus << " CPUs: " << got.size() << " bytes against " << alone.size() << ", first differing at "
+        << parted.first - got.begin();
   }
 }
 

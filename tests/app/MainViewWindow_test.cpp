@@ -14,6 +14,7 @@
 #include "classlib/Properties.h"
 #include "controls/Compound.h"
 #include "support/CpuClock.h"
+#include "support/Sanitizers.h"
 #include "visual/Animation.h"
 // Last: the X headers define names such as None as macros.
 #include <gdk/gdkx.h>
@@ -319,17 +320,7 @@ TEST_F(MainViewWindow, TheShadowFallsUnderTheCard_TurnsWithTheLight_AndGoesWhenS
 // optimisation) make that work several times slower. The list takes the files a slice of bounded time at a time,
 // each slice laid out where it ends, so the longest pause left is a slice or a frame: 26-28 ms in a release build,
 // 80-105 ms with the sanitizers, and frames of up to 330 ms with the sanitizers while the display tests ran beside.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Slowed = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Slowed = true;
-#else
-constexpr bool Slowed = false;
-#endif
-#else
-constexpr bool Slowed = false;
-#endif
+constexpr bool Slowed = testsupport::UnderAddressSanitizer;
 #if defined(__OPTIMIZE__)
 constexpr bool Optimised = true;
 #else

@@ -5,16 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-// gcc names the address sanitizer build with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMI_WATCH_ALLOCATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMI_WATCH_ALLOCATIONS 1
-#endif
-#endif
+#include "support/Sanitizers.h"
 
-#if defined(LUMI_WATCH_ALLOCATIONS)
+#if defined(LUMI_UNDER_ASAN)
 #include <sanitizer/allocator_interface.h>
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, std::size_t),
                                                          void (*Free)(const volatile void*));
@@ -25,7 +18,7 @@ namespace testsupport {
 // The bytes requested from the heap while Body runs, on any thread (freed ones included); -1 when the build cannot
 // watch allocations (only the sanitizer build can). Calls must not overlap.
 inline std::int64_t BytesAllocatedDuring(const std::function<void()>& Body) {
-#if defined(LUMI_WATCH_ALLOCATIONS)
+#if defined(LUMI_UNDER_ASAN)
   static std::atomic<bool> Watching{false};
   static std::atomic<std::int64_t> Total{0};
   // The sanitizer offers no way to take hooks out again: install once and switch them on and off.
@@ -49,7 +42,7 @@ inline std::int64_t BytesAllocatedDuring(const std::function<void()>& Body) {
 
 // The bytes the heap holds now; -1 where the build cannot tell (only the sanitizer build can).
 inline std::int64_t HeapBytesHeld() {
-#if defined(LUMI_WATCH_ALLOCATIONS)
+#if defined(LUMI_UNDER_ASAN)
   return std::int64_t(__sanitizer_get_current_allocated_bytes());
 #else
   return -1;

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "support/Sanitizers.h"
+
 namespace testsupport {
 
 inline std::chrono::nanoseconds ThreadCpuTime() {
@@ -12,6 +14,8 @@ inline std::chrono::nanoseconds ThreadCpuTime() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
+
+inline double ThreadCpuMs() { return std::chrono::duration<double, std::milli>(ThreadCpuTime()).count(); }
 
 // The same for the whole process, every thread's work added: for work the code under test hands to threads of its
 // own.
@@ -23,16 +27,6 @@ inline std::chrono::nanoseconds ProcessCpuTime() {
 
 // How many times slower the code under test runs in the sanitizers' build than in the program a user runs: a bound
 // on processor time stated for the program is this many times as large there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int SanitizedSlowdown = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr int SanitizedSlowdown = 4;
-#else
-inline constexpr int SanitizedSlowdown = 1;
-#endif
-#else
-inline constexpr int SanitizedSlowdown = 1;
-#endif
+inline constexpr int SanitizedSlowdown = UnderAddressSanitizer ? 4 : 1;
 
 }  // namespace testsupport

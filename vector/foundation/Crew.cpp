@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "classlib/Cpus.h"
@@ -48,14 +50,20 @@ class TCrew {
       FWanted = std::min<size_t>(Helpers, FThreads.size());
       for (unsigned I = 0; I < FWanted; ++I) FWake.notify_one();
     }
-    {
+    try {
       TInCrewWork inside;
       Work();
+    } catch (...) {
+      Failed(std::current_exception());
     }
     std::unique_lock<std::mutex> lock(FLock);
     FJob = nullptr;
     FWanted = 0;
     FDone.wait(lock, [this] { return FInside == 0; });
+    if (const std::exception_ptr failure = std::exchange(FFailure, nullptr)) {
+      lock.unlock();
+      std::rethrow_exception(failure);
+    }
   }
 
  private:
@@ -70,10 +78,20 @@ class TCrew {
       ++FInside;
       const std::function<void()>& job = *FJob;
       lock.unlock();
-      job();
+      try {
+        job();
+      } catch (...) {
+        Failed(std::current_exception());
+      }
       lock.lock();
       if (--FInside == 0) FDone.notify_all();
     }
+  }
+
+  // The first exception of a run is the one its caller gets.
+  void Failed(std::exception_ptr Failure) {
+    const std::lock_guard<std::mutex> lock(FLock);
+    if (!FFailure) FFailure = std::move(Failure);
   }
 
   std::mutex FBusy;
@@ -81,6 +99,7 @@ class TCrew {
   std::condition_variable FWake, FDone;
   std::vector<std::thread> FThreads;
   const std::function<void()>* FJob = nullptr;
+  std::exception_ptr FFailure;
   uint64_t FGeneration = 0;
   size_t FWanted = 0;
   unsigned FInside = 0;
@@ -101,15 +120,22 @@ void RunOnCrew(unsigned Helpers, const std::function<void()>& Work) { Crew().Run
 
 void ForEachBand(int32_t Rows, int64_t RowPixels, const std::function<void(int32_t First, int32_t Last)>& Work) {
   if (Rows < 1) return;
-  const int32_t threads = std::max(1, UsableCpuCount());
-  if (threads == 1 || Rows < 2 || int64_t(Rows) * std::max<int64_t>(RowPixels, 0) < BandedPixels) {
+  // Asking for the CPUs is a call to the kernel: small jobs, an icon's pixels, do without.
+  const bool small = Rows < 2 || int64_t(Rows) * std::max<int64_t>(RowPixels, 0) < BandedPixels;
+  const int32_t threads = small ? 1 : std::max(1, UsableCpuCount());
+  if (threads == 1) {
     Work(0, Rows);
     return;
   }
   const int32_t bands = int32_t(std::min<int64_t>(Rows, int64_t(threads) * BandsPerThread));
   std::atomic<int32_t> next{0};
   RunOnCrew(unsigned(std::min(threads, bands) - 1), [&] {
-    for (int32_t b; (b = next.fetch_add(1)) < bands;)
-      Work(int32_t(int64_t(Rows) * b / bands), int32_t(int64_t(Rows) * (b + 1) / bands));
+    for (int32_t b; (b = next.fetch_add(1)) < bands;) try {
+        Work(int32_t(int64_t(Rows) * b / bands), int32_t(int64_t(Rows) * (b + 1) / bands));
+      } catch (...) {
+        // The caller gets the exception rather than the pixels: bands not yet begun are not begun.
+        next = bands;
+        throw;
+      }
   });
 }

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "PixelCanvas.h"
 #include "draw/Cairo.h"
+#include "support/PixelCompare.h"
 
 using namespace plat::draw;
 using namespace drawtest;
@@ -818,20 +820,23 @@ TEST(Context, SavedMatrixUsability_ComesBackWithRestore) {
 
 namespace {
 
-// Shares rows out as uneven bands, each on a thread of its own at once, and counts them.
+// Shares bands out in uneven runs, each on a thread of its own at once, and counts the runs.
 struct ThreadedBands {
   std::shared_ptr<std::atomic<int>> Count = std::make_shared<std::atomic<int>>(0);
-  void operator()(int Rows, int64_t, const std::function<void(int, int)>& Band) const {
-    const int cuts[] = {0, Rows / 7, Rows / 3, Rows / 3 + 1, Rows / 2, Rows * 4 / 5, Rows};
+  void operator()(int Bands, int64_t, const std::function<void(int, int)>& Run) const {
+    const int cuts[] = {0, Bands / 7, Bands / 3, Bands / 3 + 1, Bands / 2, Bands * 4 / 5, Bands};
     std::vector<std::thread> threads;
     for (size_t i = 0; i + 1 < std::size(cuts); ++i)
       if (cuts[i] < cuts[i + 1]) {
         ++*Count;
-        threads.emplace_back([&Band, first = cuts[i], last = cuts[i + 1]] { Band(first, last); });
+        threads.emplace_back([&Run, first = cuts[i], last = cuts[i + 1]] { Run(first, last); });
       }
     for (std::thread& t : threads) t.join();
   }
 };
+
+// Every band in one run on the calling thread, as on a machine of one CPU.
+void BandsInOrder(int Bands, int64_t, const std::function<void(int, int)>& Run) { Run(0, Bands); }
 
 // Opaque noise, so that a band drawn over the wrong rows or blended twice shows.
 void Noise(PixelCanvas& C) {
@@ -846,8 +851,8 @@ void Noise(PixelCanvas& C) {
 }  // namespace
 
 // A large drawing shared out in bands gives the pixels drawn at once (to rounding), whatever the source, matrix and
-// clip; what cannot be shared out (a clip or operator beyond whole-pixel rectangles and plain drawing) is drawn at
-// once.
+// clip, and exactly the same pixels however the bands are shared out; what cannot be shared out (a clip or operator
+// beyond whole-pixel rectangles and plain drawing) is drawn at once.
 TEST(Context, LargeDrawingsInBands_GiveThePixelsDrawnAtOnce) {
   const int W = 1500, H = 1000;
   std::vector<uint32_t> photo(size_t(640) * 480);
@@ -927,23 +932,84 @@ TEST(Context, LargeDrawingsInBands_GiveThePixelsDrawnAtOnce) {
        false},
   };
   for (const Case& k : cases) {
-    PixelCanvas once(W, H), banded(W, H);
-    Noise(once);
-    Noise(banded);
+    PixelCanvas once(W, H), banded(W, H), inOrder(W, H);
+    for (PixelCanvas* c : {&once, &banded, &inOrder}) Noise(*c);
     ThreadedBands bands;
     banded.Ctx.SetBandRunner(bands);
-    k.Draw(once.Ctx);
-    k.Draw(banded.Ctx);
-    once.Target.Flush();
-    banded.Target.Flush();
+    inOrder.Ctx.SetBandRunner(BandsInOrder);
+    for (PixelCanvas* c : {&once, &banded, &inOrder}) {
+      k.Draw(c->Ctx);
+      c->Target.Flush();
+    }
     EXPECT_EQ(*bands.Count > 0, k.Banded) << k.Name;
+    EXPECT_EQ(testsupport::FirstDifference(banded.Pixels, inOrder.Pixels), -1) << k.Name;
     // Cairo steps through a source from where each band starts: a level or two of rounding, nothing more.
-    int largest = 0;
-    for (size_t i = 0; i < once.Pixels.size(); ++i)
-      for (int shift = 0; shift < 32; shift += 8)
-        largest =
-            std::max(largest, std::abs(int(once.Pixels[i] >> shift & 0xFF) - int(banded.Pixels[i] >> shift & 0xFF)));
-    EXPECT_LE(largest, 2) << k.Name;
+    EXPECT_LE(testsupport::Difference(once.Pixels, banded.Pixels).Largest, 2) << k.Name;
     EXPECT_TRUE(Healthy(banded.Ctx)) << k.Name;
+  }
+}
+
+namespace {
+
+// While set, surfaces made over these pixels, past their first row, fail as they do when memory runs out: every
+// band of a drawing into them but one starting at the top.
+std::atomic<const unsigned char*> GFailFrom{nullptr}, GFailTo{nullptr};
+std::atomic<int> GFailed{0};
+
+}  // namespace
+
+extern "C" cairo_surface_t* cairo_image_surface_create_for_data(unsigned char* Data, cairo_format_t Format, int Width,
+                                                                int Height, int Stride) {
+  using TCreate = cairo_surface_t* (*)(unsigned char*, cairo_format_t, int, int, int);
+  static const auto real = reinterpret_cast<TCreate>(dlsym(RTLD_NEXT, "cairo_image_surface_create_for_data"));
+  const unsigned char* from = GFailFrom.load();
+  if (from && Data > from && Data < GFailTo.load()) {
+    ++GFailed;
+    return real(Data, Format, -1, -1, Stride);
+  }
+  return real(Data, Format, Width, Height, Stride);
+}
+
+// A band whose context cannot be made is not left out: the drawing comes out as if every band drew, whether it
+// fills, draws a picture or clears.
+TEST(Context, BandsWhoseContextsCannotBeMade_AreDrawnAllTheSame) {
+  const int W = 1500, H = 1000;
+  std::vector<uint32_t> photo(size_t(640) * 480);
+  for (size_t i = 0; i < photo.size(); ++i) photo[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  const Surface image(photo.data(), 640, 480);
+  const std::pair<const char*, std::function<void(Context&)>> cases[] = {
+      {"a gradient",
+       [](Context& C) {
+         C.SetFillGradient({0, 0}, {W, H}, [](double T) { return Rgba{T, 1 - T, 0.5, 0.9}; });
+         C.AddRect({10.5, 3.25, W - 7.5, H - 2.5});
+         C.Fill();
+       }},
+      {"a picture",
+       [&](Context& C) {
+         C.DrawImage(image, {0, 0, 640, 480}, {5.5, 2.25, W - 3.5, H - 1.5}, 0.8, ImageQuality::Smooth);
+       }},
+      {"a clear",
+       [](Context& C) {
+         C.ClearRect({20.5, 10.25, W - 30.5, H - 20.75});
+       }},
+  };
+  for (const auto& [name, draw] : cases) {
+    PixelCanvas whole(W, H), failing(W, H);
+    for (PixelCanvas* c : {&whole, &failing}) {
+      Noise(*c);
+      c->Ctx.SetBandRunner(ThreadedBands{});
+    }
+    draw(whole.Ctx);
+    const auto* pixels = reinterpret_cast<const unsigned char*>(failing.Pixels.data());
+    GFailTo = pixels + failing.Pixels.size() * 4;
+    GFailed = 0;
+    GFailFrom = pixels;
+    draw(failing.Ctx);
+    GFailFrom = nullptr;
+    EXPECT_GT(GFailed.load(), 0) << name;
+    for (PixelCanvas* c : {&whole, &failing}) c->Target.Flush();
+    // The rows the failed bands held are drawn by the caller's context, which rounds as the once drawn does.
+    EXPECT_LE(testsupport::Difference(whole.Pixels, failing.Pixels).Largest, 2) << name;
+    EXPECT_TRUE(Healthy(failing.Ctx)) << name;
   }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/ImageTestUtil.h"
+#include "support/OnCpus.h"
 
 using namespace imagetest;
 using plat::image::Format;
@@ -193,6 +194,20 @@ TEST(WrittenByUs, PngEncodesInARowWriteWhatEachWritesAlone) {
   EXPECT_TRUE(SamePixels(Back, Small, 0));
   ASSERT_TRUE(plat::image::Decode(Third, Back));
   EXPECT_TRUE(SamePixels(Back, Large, 0));
+}
+
+// A picture is the same file on a machine of any size: the bands deflated at once are cut by the rows alone, never
+// by the threads there are to deflate them.
+TEST(WrittenByUs, PngIsTheSameBytesAtEveryCpuCount) {
+  const Picture Source = PhotoLike(1500, 1100);
+  Bytes Alone;
+  testsupport::OnOneCpu([&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Alone)); });
+  for (const int Cpus : {2, 3, 4, 6}) {
+    Bytes Data;
+    if (!testsupport::OnCpus(Cpus, [&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Data)); }))
+      continue;
+    EXPECT_TRUE(Data == Alone) << Cpus << " CPUs: " << Data.size() << " bytes against " << Alone.size();
+  }
 }
 
 // Noise is where deflate settings show: a plasma picture by ImageMagick written by us takes no more than 3% over

@@ -21,6 +21,7 @@
 #include "support/CpuClock.h"
 #include "support/EngineClasses.h"
 #include "support/PaintScene.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
 #include "visual/Image.h"
@@ -84,13 +85,8 @@ bool WaitFor(Pred Done, bool IterateLoop, int Ms = 20000) {
   return true;
 }
 
-// gcc says which sanitizer is on by a macro, clang by a feature test.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(LUMI_UNDER_ASAN) || defined(LUMI_UNDER_TSAN)
 #define LUMI_HEAP_HOOKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LUMI_HEAP_HOOKS 1
-#endif
 #endif
 
 #ifdef LUMI_HEAP_HOOKS

@@ -14,10 +14,12 @@
 #include "ValueFixtures.h"
 #include "foundation/Canvas.h"
 #include "foundation/CanvasQuartz.h"
-#include "support/OneCpu.h"
+#include "support/OnCpus.h"
+#include "support/PixelCompare.h"
 #include "support/TempDir.h"
 #include "support/TestFiler.h"
 #include "support/TestFilter.h"
+#include "support/VariedBitmap.h"
 
 namespace {
 
@@ -203,26 +205,6 @@ TEST(Bitmap, AlphaMaskReadsAlphaAndFadesByTheShiftedMask) {
   EXPECT_EQ(changes.Count, 0);
 }
 
-// Premultiplied pixels of every kind, clear, opaque and translucent ones mixed.
-void FillVaried(TvxBitmap& B, uint32_t Seed) {
-  std::mt19937 rng(Seed);
-  uint32_t* p = B.Bits();
-  for (size_t i = 0, n = size_t(B.Width()) * size_t(B.Height()); i < n; ++i) {
-    const uint32_t kind = rng() % 4;
-    const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : rng() % 256;
-    const auto channel = [&] { return uint32_t(rng() % (a + 1)); };
-    const uint32_t r = channel(), g = channel(), b = channel();
-    p[i] = a << 24 | r << 16 | g << 8 | b;
-  }
-}
-
-// The first place two results differ, -1 for none: a million pixels are not printed.
-int64_t FirstDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
-  if (A.size() != B.size()) return int64_t(std::min(A.size(), B.size()));
-  const auto d = std::mismatch(A.begin(), A.end(), B.begin());
-  return d.first == A.end() ? -1 : int64_t(d.first - A.begin());
-}
-
 // Pictures from a million pixels on are worked in bands on several threads: each pass must give what it gives on
 // one thread, whatever the shape of the picture.
 TEST(Bitmap, PassesOverLargePicturesGiveWhatTheyGiveOnOneThread) {
@@ -232,7 +214,7 @@ TEST(Bitmap, PassesOverLargePicturesGiveWhatTheyGiveOnOneThread) {
   for (const TSize& size : sizes) {
     const size_t n = size_t(size.W) * size_t(size.H);
     TvxBitmap source(size.W, size.H);
-    FillVaried(source, 7);
+    testsupport::FillVaried(source, 7);
     std::vector<uint8_t> mask(n);
     std::mt19937 rng(11);
     for (uint8_t& m : mask) m = rng() % 3 == 0 ? uint8_t(rng() % 2 * 255) : uint8_t(rng() % 256);
@@ -269,8 +251,8 @@ TEST(Bitmap, PassesOverLargePicturesGiveWhatTheyGiveOnOneThread) {
       std::vector<uint32_t> expected;
       testsupport::OnOneCpu([&] { expected = pass.Run(alone); });
       EXPECT_EQ(got.size(), n);
-      EXPECT_EQ(FirstDifference(got, expected), -1);
-      EXPECT_NE(FirstDifference(got, Pixels(source)), -1);
+      EXPECT_EQ(testsupport::FirstDifference(got, expected), -1);
+      EXPECT_NE(testsupport::FirstDifference(got, Pixels(source)), -1);
     }
   }
 }

@@ -11,6 +11,8 @@
 #include "CanvasTestUtil.h"
 #include "ValueFixtures.h"
 #include "support/CpuClock.h"
+#include "support/OnCpus.h"
+#include "support/PixelCompare.h"
 #include "support/TestFilter.h"
 
 namespace {
@@ -474,6 +476,44 @@ TEST(CanvasQuartz, PicturesBeyondTheDrawingLimitDrawScaledWithoutSeams) {
     const int32_t nearEnd = Shown - 2, nearMiddle = Shown / 2 - 2;
     EXPECT_EQ(k.Wide ? paper.At(nearEnd, 1) : paper.At(1, nearEnd), colours[Bands - 1]);
     EXPECT_EQ(k.Wide ? paper.At(nearMiddle, 1) : paper.At(1, nearMiddle), colours[Bands - 2]);
+  }
+}
+
+// A large drawing into a bitmap is shared out among as many threads as there are CPUs, and cairo rounds from where
+// each band starts: the same drawing must give the same bytes on a machine of any size, or one project exported on
+// two machines gives two files.
+TEST(CanvasQuartz, ALargeDrawingGivesTheSameBytesAtEveryCpuCount) {
+  constexpr int32_t W = 4000, H = 3000;
+  TvxBitmap photo(1531, 1103);
+  uint32_t seed = 2024;
+  for (int32_t y = 0; y < photo.Height(); ++y)
+    for (int32_t x = 0; x < photo.Width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      photo.GetScanline(y)[x] = 0xFF000000u | uint32_t(x * 3 & 0xFF) << 16 | uint32_t(y * 5 & 0xFF) << 8 | seed >> 24;
+    }
+  const auto draw = [&] {
+    TPaper paper(W, H);
+    TvxCanvas& c = *paper.Canvas;
+    c.Fill().SetStyle(vgBrushGradient);
+    TvxGradient& g = c.Fill().Gradient();
+    g.Points().GetPoint(0)->SetColorValue(0xFF203040);
+    g.Points().GetPoint(1)->SetColorValue(0xFFF0C080);
+    g.StopPosition().SetX(1);
+    g.StopPosition().SetY(0.7f);
+    c.FillRect(MakeRect(10.5f, 7.25f, W - 13.5f, H - 9.75f), 60, 60, AllCorners, 0.9f);
+    c.DrawBitmap(&photo, MakeRect(0, 0, photo.Width(), photo.Height()), MakeRect(150.3f, 120.6f, 3810.7f, 2790.2f),
+                 0.85f, false);
+    return std::vector<uint32_t>(paper.Bitmap.ConstBits(), paper.Bitmap.ConstBits() + size_t(W) * H);
+  };
+  std::vector<uint32_t> alone;
+  testsupport::OnOneCpu([&] { alone = draw(); });
+  for (const int cpus : {2, 3, 4, 6}) {
+    std::vector<uint32_t> got;
+    if (!testsupport::OnCpus(cpus, [&] { got = draw(); })) continue;
+    ASSERT_EQ(got.size(), alone.size());
+    const testsupport::TPixelDifference d = testsupport::Difference(got, alone);
+    EXPECT_EQ(d.Pixels, 0u) << "of " << got.size() << " pixels at " << cpus << " CPUs, by up to " << d.Largest
+                            << " levels";
   }
 }
 

@@ -2,13 +2,16 @@
 // threads, and calls from inside work or from several threads at once.
 #include "foundation/Crew.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,6 +45,21 @@ struct TCoverage {
   std::vector<std::pair<int32_t, int32_t>> Bands;
   std::set<std::thread::id> Threads;
 };
+
+// Set, this thread's asks for its CPUs are counted.
+thread_local bool GCountAffinityAsks = false;
+thread_local int GAffinityAsks = 0;
+
+}  // namespace
+
+extern "C" int sched_getaffinity(pid_t Pid, size_t Size, cpu_set_t* Set) {
+  using TGet = int (*)(pid_t, size_t, cpu_set_t*);
+  static const auto real = reinterpret_cast<TGet>(dlsym(RTLD_NEXT, "sched_getaffinity"));
+  if (GCountAffinityAsks) ++GAffinityAsks;
+  return real(Pid, Size, Set);
+}
+
+namespace {
 
 TEST(ForEachBand, HoldsEveryRowOnce_SmallJobsInOneCallOnTheCaller) {
   const bool SeveralCpus = UsableCpuCount() > 1;
@@ -79,6 +97,21 @@ TEST(ForEachBand, HoldsEveryRowOnce_SmallJobsInOneCallOnTheCaller) {
   }
 }
 
+// Small jobs (an icon's pixels) run as they are: the CPUs are counted, a call to the kernel, only for a job that
+// may be shared out.
+TEST(ForEachBand, OnlyAJobLargeEnoughToShareCountsTheCpus) {
+  const auto asks = [](int32_t Rows, int64_t RowPixels) {
+    GAffinityAsks = 0;
+    GCountAffinityAsks = true;
+    ForEachBand(Rows, RowPixels, [](int32_t, int32_t) {});
+    GCountAffinityAsks = false;
+    return GAffinityAsks;
+  };
+  EXPECT_EQ(asks(32, 32), 0);
+  EXPECT_EQ(asks(1, int64_t(1) << 22), 0);
+  EXPECT_GE(asks(1024, 1024), 1);
+}
+
 TEST(ForEachBand, ALargeJobRunsOnTheKeptThreadsBesideTheCaller) {
   if (UsableCpuCount() < 2) GTEST_SKIP() << "one usable CPU: every band runs on the caller";
   // Each band waits until a second thread has taken one: the caller alone would hold the job until the deadline.
@@ -103,6 +136,62 @@ TEST(ForEachBand, ALargeJobRunsOnTheKeptThreadsBesideTheCaller) {
     ForEachBand(4000, 4000, [&](int32_t First, int32_t Last) { Again.Add(First, Last); });
     EXPECT_EQ(Again.FirstMiscounted(), -1) << I;
     EXPECT_EQ(testsupport::ThreadIds(), Kept) << I;
+  }
+}
+
+// A band that throws, on the caller or on a kept thread, ends neither the process nor the crew: the caller gets the
+// exception once the bands under way have finished, and the next job has the kept threads as before.
+TEST(ForEachBand, ABandThatThrowsReachesTheCallerAfterTheOthersFinish) {
+  if (UsableCpuCount() < 2) GTEST_SKIP() << "one usable CPU: every band runs on the caller";
+  const std::thread::id Caller = std::this_thread::get_id();
+  for (const bool OnCaller : {true, false}) {
+    SCOPED_TRACE(OnCaller ? "thrown on the caller" : "thrown on a kept thread");
+    // The thrower waits for a band under way on another thread; the others wait for the throw, then finish.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::mutex Lock;
+    std::condition_variable Changed;
+    int Begun = 0, Finished = 0, OthersBegun = 0;
+    bool Thrown = false;
+    TCoverage Coverage(4000);
+    try {
+      ForEachBand(4000, 4000, [&](int32_t First, int32_t Last) {
+        Coverage.Add(First, Last);
+        const bool Throws = (std::this_thread::get_id() == Caller) == OnCaller;
+        std::unique_lock<std::mutex> lock(Lock);
+        ++Begun;
+        if (Throws) Changed.wait_until(lock, Deadline, [&] { return OthersBegun > 0 || Thrown; });
+        if (Throws && !Thrown) {
+          Thrown = true;
+          Changed.notify_all();
+          throw std::runtime_error(OnCaller ? "from the caller" : "from a kept thread");
+        }
+        ++OthersBegun;
+        Changed.notify_all();
+        Changed.wait_until(lock, Deadline, [&] { return Thrown; });
+        ++Finished;
+      });
+      ADD_FAILURE() << "the exception was lost";
+    } catch (const std::runtime_error& E) {
+      EXPECT_STREQ(E.what(), OnCaller ? "from the caller" : "from a kept thread");
+      const std::lock_guard<std::mutex> lock(Lock);
+      EXPECT_TRUE(Thrown);
+      EXPECT_EQ(Finished, Begun - 1) << "a band was still under way";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now(), Deadline);
+    for (const int Held : Coverage.Counts) EXPECT_LE(Held, 1);
+    // The crew serves the next job whole, on more threads than the caller's.
+    TCoverage Again(4000);
+    std::set<std::thread::id> Threads;
+    std::condition_variable Joined;
+    ForEachBand(4000, 4000, [&](int32_t First, int32_t Last) {
+      Again.Add(First, Last);
+      std::unique_lock<std::mutex> lock(Lock);
+      Threads.insert(std::this_thread::get_id());
+      Joined.notify_all();
+      Joined.wait_until(lock, Deadline, [&] { return Threads.size() >= 2; });
+    });
+    EXPECT_EQ(Again.FirstMiscounted(), -1);
+    EXPECT_GE(Threads.size(), 2u);
   }
 }
 

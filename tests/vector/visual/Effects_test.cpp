@@ -8,16 +8,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/FilterQuartz.h"
 #include "visual/PaintBudget.h"
 #include "support/EngineClasses.h"
-#include "support/OneCpu.h"
+#include "support/OnCpus.h"
 #include "support/PaintScene.h"
+#include "support/PixelCompare.h"
 #include "support/TempDir.h"
+#include "support/VariedBitmap.h"
 
 using testsupport::TPaintScene;
 
@@ -513,29 +514,8 @@ TEST(ReflectionEffect, FadesAHundredRowPictureOverHalfAndClampsTheAlpha) {
   }
 }
 
-// Premultiplied pixels of every kind, clear, opaque and translucent ones mixed, in blobs as a picture has them.
-void FillVaried(TvxBitmap& B, uint32_t Seed) {
-  std::mt19937 rng(Seed);
-  uint32_t* p = B.Bits();
-  for (int32_t y = 0; y < B.Height(); ++y)
-    for (int32_t x = 0; x < B.Width(); ++x) {
-      const bool inside = (x / 97 + y / 61) % 3 != 0;
-      const uint32_t a = !inside ? (rng() % 8 == 0 ? rng() % 256 : 0) : rng() % 4 == 0 ? rng() % 256 : 255;
-      const auto channel = [&] { return uint32_t(rng() % (a + 1)); };
-      const uint32_t r = channel(), g = channel(), b = channel();
-      p[size_t(y) * size_t(B.Width()) + size_t(x)] = a << 24 | r << 16 | g << 8 | b;
-    }
-}
-
 std::vector<uint32_t> PixelsOf(const TvxBitmap& B) {
   return std::vector<uint32_t>(B.ConstBits(), B.ConstBits() + size_t(B.Width()) * size_t(B.Height()));
-}
-
-// The first place two pictures differ, -1 for none: a million pixels are not printed.
-int64_t FirstDifference(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
-  if (A.size() != B.size()) return int64_t(std::min(A.size(), B.size()));
-  const auto d = std::mismatch(A.begin(), A.end(), B.begin());
-  return d.first == A.end() ? -1 : int64_t(d.first - A.begin());
 }
 
 // An export's pictures are tens of megapixels, filtered in bands on several threads: each effect must make the
@@ -572,7 +552,7 @@ TEST(EffectsInBands, LargePicturesAreThoseMadeOnOneThread) {
        {0, 0, W, 1500}},
   };
   TvxBitmap source(W, H);
-  FillVaried(source, 31);
+  testsupport::FillVaried(source, 31);
   const std::vector<uint32_t> before = PixelsOf(source);
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -590,8 +570,8 @@ TEST(EffectsInBands, LargePicturesAreThoseMadeOnOneThread) {
     const std::vector<uint32_t> got = filter(banded);
     std::vector<uint32_t> expected;
     testsupport::OnOneCpu([&] { expected = filter(alone); });
-    EXPECT_EQ(FirstDifference(got, expected), -1);
-    EXPECT_NE(FirstDifference(got, before), -1);
+    EXPECT_EQ(testsupport::FirstDifference(got, expected), -1);
+    EXPECT_NE(testsupport::FirstDifference(got, before), -1);
     effect->Free();
   }
 }
