@@ -453,36 +453,16 @@ class EndToEnd : public ::testing::Test {
     plat::image::EncodeFile(plat::image::PictureView{Shot.Width, Shot.Height, Shot.Pixels.data()},
                             plat::image::Format::Png, std::nullopt, (ShotDir() / (Name + ".png")).string());
   }
-  // Answers the desktop's chooser the program opens next by typing Path into its location, as a user does.
+  // Answers the desktop's chooser the program opens next by typing Path into it, as a user does, and one Return: the
+  // chooser goes. One that takes the Return without answering fails the test, kept on a screenshot of the screen.
   void AnswerChooser(const std::string& Path, const std::set<uint64_t>& Known) {
     const uint64_t chooser = NewDialog(Known);
     ASSERT_NE(chooser, 0u) << "no chooser for " << Path;
-    RunLoopFor(500);  // the chooser fills its views first
-    // Keys as a hand gives them: Ctrl+L held until its entry is there (a release reaching the entry before it is
-    // shown upsets GTK) but not so long that the key repeats (a second Ctrl+L hides the entry again), the path
-    // typed at a typist's pace (faster, the entry's completion trips over itself). A busy machine can still lose
-    // the Ctrl+L, the path then going into the chooser's search: the user tries again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      // A chooser slow to go on a busy machine is typed at no more: the keys would reach the window beneath it, and
-      // a Return there presses its default button again.
-      if (attempt > 0 && !VisibleId(chooser)) return;
-      if (Xdotool({"windowfocus", "--sync", std::to_string(chooser)}) != 0) {
-        if (RunLoopUntil([&] { return !VisibleId(chooser); }, 5000)) return;
-        continue;
-      }
-      Xdotool({"keydown", "ctrl+l"});
-      RunLoopFor(250);
-      Xdotool({"keyup", "ctrl+l"});
-      RunLoopFor(300);
-      Xdotool({"key", "ctrl+a"});
-      Xdotool({"type", "--delay", "40", Path});
-      RunLoopFor(200);
-      Xdotool({"key", "Return"});
-      if (RunLoopUntil([&] { return !VisibleId(chooser); }, 15000)) return;
-      RunProgram(
-          {"import", "-window", "root", (ShotDir() / ("chooser-stayed-" + std::to_string(attempt) + ".png")).string()});
-    }
-    FAIL() << "the chooser stayed for " << Path;
+    std::string why;
+    const bool typed = testsupport::TypeIntoChooser(chooser, Path, &why);
+    if (typed && RunLoopUntil([&] { return !VisibleId(chooser); }, 30000)) return;
+    RunProgram({"import", "-window", "root", (ShotDir() / "chooser-stayed.png").string()});
+    FAIL() << (typed ? "the chooser took Return without answering" : why) << ", for " << Path;
   }
   // A visible window not among Known, once it shows.
   uint64_t NewWindow(const std::set<uint64_t>& Known, int TimeoutMs = 20000) {
@@ -1531,13 +1511,10 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
   // The chooser the program opens next, answered: its id, 0 when none showed.
   const auto typeInto = [&](const std::set<uint64_t>& Known, const std::string& Path) -> uint64_t {
     const uint64_t chooser = NewDialog(Known);
-    if (chooser == 0) return 0;
-    RunLoopFor(500);  // the chooser fills its views first
-    Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "40", Path});  // faster, the entry's completion trips over itself
-    RunLoopFor(300);  // the entry's completion settles
-    Xdotool({"key", "Return"});
+    std::string why;
+    if (chooser != 0) {
+      EXPECT_TRUE(testsupport::TypeIntoChooser(chooser, Path, &why)) << why;
+    }
     return chooser;
   };
   const auto gone = [&](uint64_t Window) { return RunLoopUntil([&] { return !VisibleId(Window); }, 15000); };
@@ -1557,9 +1534,6 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
     ASSERT_NE(chooser, 0u) << "no chooser";
     // Asked over the chooser whether to replace the old document: yes, the default.
     known.insert(chooser);
-    // A Return the chooser took without answering (seen on a loaded machine) is pressed again, as a user would.
-    for (int again = 0; again < 5 && NewDialog(known, 4000) == 0 && VisibleId(chooser); ++again)
-      if (Xdotool({"windowfocus", "--sync", std::to_string(chooser)}) == 0) Xdotool({"key", "Return"});
     EXPECT_TRUE(AnswerMessageBox(known, "03-replace")) << "no question before replacing the old document";
     ASSERT_TRUE(gone(chooser)) << "the chooser stayed";
     EXPECT_TRUE(AnswerMessageBox(known, "04-disk-full")) << "no word of the failed save";
