@@ -428,14 +428,15 @@ class EndToEnd : public ::testing::Test {
   // machine, is one colour in both).
   std::vector<uint32_t> Settled(const std::string& Name) {
     std::vector<uint32_t> before, now;
-    RunLoopUntil(
+    EXPECT_TRUE(RunLoopUntil(
         [&] {
           before = std::move(now);
           now = SceneOf(testsupport::GrabWindow(Main));
           return !now.empty() && now == before &&
                  std::any_of(now.begin(), now.end(), [&](uint32_t P) { return P != now.front(); });
         },
-        60000);
+        60000))
+        << Name << ": the scene did not settle";
     Keep(Name, now);
     return now;
   }

@@ -295,7 +295,13 @@ Screenshot GrabWindowUntilPasses(uint64_t WindowId, const std::function<void(con
     }
     if (Failures.size() == 0) return Shot;
     if (std::chrono::steady_clock::now() > End) {
-      Check(Shot);  // this time the failures are reported
+      // Reported as recorded, not by running Check again: a check comparing a shot with the one before it would
+      // then compare the shot with itself.
+      for (int i = 0; i < Failures.size(); ++i) {
+        const testing::TestPartResult& F = Failures.GetTestPartResult(i);
+        testing::internal::AssertHelper(F.type(), F.file_name() ? F.file_name() : "", F.line_number(),
+                                        F.message()) = testing::Message();
+      }
       return Shot;
     }
     RunLoopFor(20);

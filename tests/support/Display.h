@@ -75,8 +75,9 @@ struct Screenshot {
 };
 Screenshot GrabWindow(uint64_t WindowId);
 // Screenshots of the window, the event loop running between them, until Check records no failure or TimeoutMs
-// pass; then the last screenshot's failures are reported and it is answered. For what the window shows in its own
-// time (first paints, loaded pictures, a blinking caret), so no check depends on the moment a screenshot is taken.
+// pass; then the failures Check recorded on the last screenshot are reported and it is answered. Check runs once a
+// screenshot, so it may keep the one before to compare with. For what the window shows in its own time (first
+// paints, loaded pictures, a blinking caret), so no check depends on the moment a screenshot is taken.
 Screenshot GrabWindowUntilPasses(uint64_t WindowId, const std::function<void(const Screenshot&)>& Check,
                                  int TimeoutMs = 10000);
 
