@@ -1158,21 +1158,33 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
 }
 
 // Pings a window from another program as a window manager does while it is on screen, until Stop: how many were
-// answered, the longest any waited, and the most processor time the program's main thread spent while one waited
-// (given its Pid): that one does not grow with the machine's load.
+// answered, the longest any waited, and (given the program's Pid) the longest any waited on the program itself: its
+// main thread's work, counted as fast as in the program a user runs, and its waiting on anything but a processor,
+// less what a busy machine held up the program's other threads meanwhile. That one does not grow with the
+// machine's load. With that ping's work, waiting and hold-up.
 class TPings {
  public:
   TPings(uint64_t Window, const std::filesystem::path& Dir, int Pid = 0)
       : FOut((Dir / ("pings-" + std::to_string(Window))).string()),
         FPeer(std::make_unique<testsupport::Background>(
-            std::vector<std::string>{LUMI_X_PEER, "pings", std::to_string(Window), FOut, std::to_string(Pid)})) {}
+            std::vector<std::string>{LUMI_X_PEER, "pings", std::to_string(Window), FOut, std::to_string(Pid),
+                                     std::to_string(testsupport::SanitizedSlowdown)})) {}
   void Stop() {
     FPeer.reset();
-    std::ifstream(FOut) >> Answered >> LongestMs >> LongestCpuMs;
+    std::ifstream(FOut) >> Answered >> LongestMs >> LongestOwnMs >> OwnWorkMs >> OwnWaitMs >> OwnHeldUpMs;
+  }
+  // A line saying so, for Name.
+  std::string Said(const std::string& Name) const {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%s: pings answered %d; the longest waited %.0f ms, on the program %.0f ms (its main thread"
+                  " working %.0f, waiting %.0f, others held up %.0f)\n",
+                  Name.c_str(), Answered, LongestMs, LongestOwnMs, OwnWorkMs, OwnWaitMs, OwnHeldUpMs);
+    return line;
   }
   int Answered = 0;
   double LongestMs = -1;
-  double LongestCpuMs = -1;
+  double LongestOwnMs = -1, OwnWorkMs = -1, OwnWaitMs = -1, OwnHeldUpMs = -1;
 
  private:
   std::string FOut;
@@ -1198,9 +1210,9 @@ plat::image::Picture GrainPhoto(int Width, int Height, uint32_t Seed) {
 
 // A 6000 x 4000 photo of pixel-fine grain exported 6000 wide: the card is then 4800 pixels wide, more than its
 // layer could hold of the photo in one texture, and it shows the photo's own grain rather than the screen's copy
-// enlarged. Typing the size and saving never leave the dialog without an answer for long, measured in the program's
-// own processor time while a window manager's ping waited (the sanitizers' build runs several times slower than the
-// program a user runs).
+// enlarged. Typing the size and saving never leave the dialog without an answer for long, measured on the program
+// while a window manager's ping waited: its main thread's work and waiting, but not what a busy machine held it up
+// (the sanitizers' build works several times slower than the program a user runs).
 TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThroughout) {
   KeepIn("app-e2e-grain");
   const TControlMap map = ReadControlMap();
@@ -1229,11 +1241,11 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
   ASSERT_NO_FATAL_FAILURE(AnswerChooser(written, dialog.Windows));
   const TDecoded out = WaitForPicture(written);
   pings.Stop();
-  std::printf("pings answered %d; the longest waited %.0f ms, %.0f ms of the program's main thread\n", pings.Answered,
-              pings.LongestMs, pings.LongestCpuMs);
-  EXPECT_GE(pings.Answered, 1);
-  EXPECT_GE(pings.LongestCpuMs, 0) << "the program's processor time could not be read";
-  EXPECT_LT(pings.LongestCpuMs, testsupport::SanitizedSlowdown * 1000) << "the dialog's main thread worked long without answering";
+  std::printf("%s", pings.Said("the dialog").c_str());
+  // Pings went out every 50 ms or so throughout the size typed, the preview and the save.
+  EXPECT_GE(pings.Answered, 10);
+  EXPECT_GE(pings.LongestOwnMs, 0) << "the program's threads could not be measured";
+  EXPECT_LT(pings.LongestOwnMs, 1000) << "the dialog kept a ping waiting";
   ASSERT_EQ(out.Width, 6000);
   // The card is where the picture is opaque: its middle row and column give its size here.
   int left = -1, right = -1, top = -1, bottom = -1;
@@ -1322,15 +1334,13 @@ TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAnd
     EXPECT_EQ(d.Width, 3000) << f;
     EXPECT_EQ(d.Height, 3000) << f;
   }
-  std::printf("the longest a ping waited: %.0f ms for the main window, %.0f ms for the dialog; %.0f and %.0f ms of"
-              " the program's main thread\n",
-              mainPings.LongestMs, dialogPings.LongestMs, mainPings.LongestCpuMs, dialogPings.LongestCpuMs);
+  std::printf("%s%s", mainPings.Said("the main window").c_str(), dialogPings.Said("the dialog").c_str());
   EXPECT_GE(dialogPings.Answered, 5);
-  // Measured in the program's own processor time, which a busy machine does not stretch: within a second of the
-  // program a user runs.
-  EXPECT_GE(dialogPings.LongestCpuMs, 0) << "the program's processor time could not be read";
-  EXPECT_LT(dialogPings.LongestCpuMs, testsupport::SanitizedSlowdown * 1000);
-  EXPECT_LT(mainPings.LongestCpuMs, testsupport::SanitizedSlowdown * 1000);
+  // Measured on the program's own threads, less what a busy machine held them up: within a second of the program a
+  // user runs.
+  EXPECT_GE(dialogPings.LongestOwnMs, 0) << "the program's threads could not be measured";
+  EXPECT_LT(dialogPings.LongestOwnMs, 1000);
+  EXPECT_LT(mainPings.LongestOwnMs, 1000);
 }
 
 // The export dialog holds back the main window's drops too: a picture dropped there during a batch is refused, the
