@@ -606,8 +606,10 @@ class EndToEnd : public ::testing::Test {
   // The file once it is whole: written and read back by another decoder. A copy is kept beside the screenshots.
   TDecoded WaitForPicture(const std::string& Path) {
     TDecoded d;
-    // A large export under the sanitizers, beside other tests, takes a while.
-    RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); }, 180000);
+    // A large export under the sanitizers, beside other tests, takes minutes.
+    EXPECT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); },
+                             300000))
+        << Path << " was not written whole";
     std::error_code error;
     std::filesystem::copy_file(Path, ShotDir() / ("written-" + std::filesystem::path(Path).filename().string()),
                                std::filesystem::copy_options::overwrite_existing, error);

@@ -1297,7 +1297,7 @@ TEST(ExportProgram, ToolButtonAndMenuOpenTheDialogAndEscClosesIt) {
     return found.substr(0, found.find('\n'));
   };
   std::string main;
-  ASSERT_TRUE(RunLoopUntil([&] { return !(main = find("Lumitrope")).empty(); }, 20000));
+  ASSERT_TRUE(RunLoopUntil([&] { return !(main = find("Lumitrope")).empty(); }, testsupport::ProgramStartMs));
   // The tool bar lies below the menu bar; the button is in its middle.
   struct {
     const char* Name;
@@ -1319,7 +1319,8 @@ TEST(ExportProgram, ToolButtonAndMenuOpenTheDialogAndEscClosesIt) {
       RunLoopFor(100);
     }
     std::string dialog;
-    ASSERT_TRUE(RunLoopUntil([&] { return !(dialog = find("Export Image")).empty(); }, 20000)) << way.Name;
+    ASSERT_TRUE(RunLoopUntil([&] { return !(dialog = find("Export Image")).empty(); }, testsupport::ProgramStartMs))
+        << way.Name;
     testsupport::GrabWindowUntilPasses(std::stoull(dialog), [&](const testsupport::Screenshot& S) {
       int white = 0, grey = 0, card = 0;
       for (uint32_t p : S.Pixels) {

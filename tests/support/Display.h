@@ -44,6 +44,10 @@ bool Shows(uint64_t WindowId);
 // step did not come through within TimeoutMs; Return is then not pressed. What Return does is the caller's to see.
 bool TypeIntoChooser(uint64_t Chooser, const std::string& Path, std::string* Why = nullptr, int TimeoutMs = 30000);
 
+// How long a test waits for another program to come up (its first window, its first word): generous, as a loaded
+// machine with a sanitized build can take that long, and it costs nothing when the program comes.
+inline constexpr int ProgramStartMs = 120000;
+
 // A program left running in the background, in a process group of its own: ended, with whatever it started, when
 // the object goes.
 class Background {
