@@ -1,5 +1,10 @@
-# lumi_add_test(<name> SOURCES <files...> LIBS <targets...> [DISPLAY] [COST <weight>])
+# A test that hangs (a dialog nobody answers, a wait with no end) is ended after this many seconds and fails, and
+# the run goes on.
+set(LUMI_TEST_TIMEOUT 600)
+
+# lumi_add_test(<name> SOURCES <files...> LIBS <targets...> [DISPLAY] [COST <weight>] [TIMEOUT <seconds>])
 # One GoogleTest executable; each test case becomes a ctest test. DISPLAY labels them as needing an X server.
+# TIMEOUT bounds each test case, in seconds (LUMI_TEST_TIMEOUT unless given).
 # In the sanitized test tree the tests' own code is compiled unoptimised and without the undefined-behaviour checks,
 # which the code under test keeps: optimising and checking the expanded test macros took most of that tree's build.
 # AddressSanitizer stays, so the tests' own memory mistakes are still caught.
@@ -10,7 +15,7 @@ function(lumi_light_test_code target)
 endfunction()
 
 function(lumi_add_test name)
-  cmake_parse_arguments(T "DISPLAY" "COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "COST;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   # Leak suppressions must be linked into every test binary; a static library would drop them.
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} lumi_test_support GTest::gtest GTest::gmock)
@@ -28,6 +33,10 @@ function(lumi_add_test name)
   if(T_COST)
     list(APPEND properties COST ${T_COST})
   endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${LUMI_TEST_TIMEOUT})
+  endif()
+  list(APPEND properties TIMEOUT ${T_TIMEOUT})
   # Listing a sanitized binary's tests took over the default 5 s on a loaded machine, failing the whole run.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

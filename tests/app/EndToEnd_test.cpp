@@ -432,14 +432,15 @@ class EndToEnd : public ::testing::Test {
   // machine, is one colour in both).
   std::vector<uint32_t> Settled(const std::string& Name) {
     std::vector<uint32_t> before, now;
-    RunLoopUntil(
+    EXPECT_TRUE(RunLoopUntil(
         [&] {
           before = std::move(now);
           now = SceneOf(testsupport::GrabWindow(Main));
           return !now.empty() && now == before &&
                  std::any_of(now.begin(), now.end(), [&](uint32_t P) { return P != now.front(); });
         },
-        60000);
+        60000))
+        << Name << ": the scene did not settle";
     Keep(Name, now);
     return now;
   }
@@ -457,36 +458,16 @@ class EndToEnd : public ::testing::Test {
     plat::image::EncodeFile(plat::image::PictureView{Shot.Width, Shot.Height, Shot.Pixels.data()},
                             plat::image::Format::Png, std::nullopt, (ShotDir() / (Name + ".png")).string());
   }
-  // Answers the desktop's chooser the program opens next by typing Path into its location, as a user does.
+  // Answers the desktop's chooser the program opens next by typing Path into it, as a user does, and one Return: the
+  // chooser goes. One that takes the Return without answering fails the test, kept on a screenshot of the screen.
   void AnswerChooser(const std::string& Path, const std::set<uint64_t>& Known) {
     const uint64_t chooser = NewDialog(Known);
     ASSERT_NE(chooser, 0u) << "no chooser for " << Path;
-    RunLoopFor(500);  // the chooser fills its views first
-    // Keys as a hand gives them: Ctrl+L held until its entry is there (a release reaching the entry before it is
-    // shown upsets GTK) but not so long that the key repeats (a second Ctrl+L hides the entry again), the path
-    // typed at a typist's pace (faster, the entry's completion trips over itself). A busy machine can still lose
-    // the Ctrl+L, the path then going into the chooser's search: the user tries again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      // A chooser slow to go on a busy machine is typed at no more: the keys would reach the window beneath it, and
-      // a Return there presses its default button again.
-      if (attempt > 0 && !VisibleId(chooser)) return;
-      if (Xdotool({"windowfocus", "--sync", std::to_string(chooser)}) != 0) {
-        if (RunLoopUntil([&] { return !VisibleId(chooser); }, 5000)) return;
-        continue;
-      }
-      Xdotool({"keydown", "ctrl+l"});
-      RunLoopFor(250);
-      Xdotool({"keyup", "ctrl+l"});
-      RunLoopFor(300);
-      Xdotool({"key", "ctrl+a"});
-      Xdotool({"type", "--delay", "40", Path});
-      RunLoopFor(200);
-      Xdotool({"key", "Return"});
-      if (RunLoopUntil([&] { return !VisibleId(chooser); }, 15000)) return;
-      RunProgram(
-          {"import", "-window", "root", (ShotDir() / ("chooser-stayed-" + std::to_string(attempt) + ".png")).string()});
-    }
-    FAIL() << "the chooser stayed for " << Path;
+    std::string why;
+    const bool typed = testsupport::TypeIntoChooser(chooser, Path, &why);
+    if (typed && RunLoopUntil([&] { return !VisibleId(chooser); }, 30000)) return;
+    RunProgram({"import", "-window", "root", (ShotDir() / "chooser-stayed.png").string()});
+    FAIL() << (typed ? "the chooser took Return without answering" : why) << ", for " << Path;
   }
   // A visible window not among Known, once it shows.
   uint64_t NewWindow(const std::set<uint64_t>& Known, int TimeoutMs = 20000) {
@@ -628,9 +609,11 @@ class EndToEnd : public ::testing::Test {
   }
   // The file once it is whole: written and read back by another decoder. A copy is kept beside the screenshots.
   // A large export under the sanitizers, beside other tests, takes a while.
-  TDecoded WaitForPicture(const std::string& Path, int TimeoutMs = 180000) {
+  TDecoded WaitForPicture(const std::string& Path, int TimeoutMs = 300000) {
     TDecoded d;
-    RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); }, TimeoutMs);
+    EXPECT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(Path) && !(d = Decode(Path)).Pixels.empty(); },
+                             TimeoutMs))
+        << Path << " was not written whole";
     std::error_code error;
     std::filesystem::copy_file(Path, ShotDir() / ("written-" + std::filesystem::path(Path).filename().string()),
                                std::filesystem::copy_options::overwrite_existing, error);
@@ -1181,21 +1164,33 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
 }
 
 // Pings a window from another program as a window manager does while it is on screen, until Stop: how many were
-// answered, the longest any waited, and the most processor time the program's main thread spent while one waited
-// (given its Pid): that one does not grow with the machine's load.
+// answered, the longest any waited, and (given the program's Pid) the longest any waited on the program itself: its
+// main thread's work, counted as fast as in the program a user runs, and its waiting on anything but a processor,
+// less what a busy machine held up the program's other threads meanwhile. That one does not grow with the
+// machine's load. With that ping's work, waiting and hold-up.
 class TPings {
  public:
   TPings(uint64_t Window, const std::filesystem::path& Dir, int Pid = 0)
       : FOut((Dir / ("pings-" + std::to_string(Window))).string()),
         FPeer(std::make_unique<testsupport::Background>(
-            std::vector<std::string>{LUMI_X_PEER, "pings", std::to_string(Window), FOut, std::to_string(Pid)})) {}
+            std::vector<std::string>{LUMI_X_PEER, "pings", std::to_string(Window), FOut, std::to_string(Pid),
+                                     std::to_string(testsupport::SanitizedSlowdown)})) {}
   void Stop() {
     FPeer.reset();
-    std::ifstream(FOut) >> Answered >> LongestMs >> LongestCpuMs;
+    std::ifstream(FOut) >> Answered >> LongestMs >> LongestOwnMs >> OwnWorkMs >> OwnWaitMs >> OwnHeldUpMs;
+  }
+  // A line saying so, for Name.
+  std::string Said(const std::string& Name) const {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%s: pings answered %d; the longest waited %.0f ms, on the program %.0f ms (its main thread"
+                  " working %.0f, waiting %.0f, others held up %.0f)\n",
+                  Name.c_str(), Answered, LongestMs, LongestOwnMs, OwnWorkMs, OwnWaitMs, OwnHeldUpMs);
+    return line;
   }
   int Answered = 0;
   double LongestMs = -1;
-  double LongestCpuMs = -1;
+  double LongestOwnMs = -1, OwnWorkMs = -1, OwnWaitMs = -1, OwnHeldUpMs = -1;
 
  private:
   std::string FOut;
@@ -1222,8 +1217,9 @@ plat::image::Picture GrainPhoto(int Width, int Height, uint32_t Seed) {
 // A 6000 x 4000 photo of pixel-fine grain exported 8192 wide through the dialog's Save: the card is then about 6500
 // pixels wide, more than the photo has and far more than its layer could hold of it in one texture, and it keeps the
 // photo's own grain as a smooth enlargement of the photo does. Typing the size and saving never leave the dialog
-// without an answer for long, measured in the program's own processor time while a window manager's ping waited (the
-// sanitizers' build runs several times slower than the program a user runs).
+// without an answer for long, measured on the program while a window manager's ping waited: its main thread's work
+// and waiting, but not what a busy machine held it up (the sanitizers' build works several times slower than the
+// program a user runs).
 TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThroughout) {
   KeepIn("app-e2e-grain");
   const TControlMap map = ReadControlMap();
@@ -1256,11 +1252,11 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
   std::printf("written and read back after %.0f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - saved).count());
   pings.Stop();
-  std::printf("pings answered %d; the longest waited %.0f ms, %.0f ms of the program's main thread\n", pings.Answered,
-              pings.LongestMs, pings.LongestCpuMs);
-  EXPECT_GE(pings.Answered, 1);
-  EXPECT_GE(pings.LongestCpuMs, 0) << "the program's processor time could not be read";
-  EXPECT_LT(pings.LongestCpuMs, testsupport::SanitizedSlowdown * 1000) << "the dialog's main thread worked long without answering";
+  std::printf("%s", pings.Said("the dialog").c_str());
+  // Pings went out every 50 ms or so throughout the size typed, the preview and the save.
+  EXPECT_GE(pings.Answered, 10);
+  EXPECT_GE(pings.LongestOwnMs, 0) << "the program's threads could not be measured";
+  EXPECT_LT(pings.LongestOwnMs, 1000) << "the dialog kept a ping waiting";
   ASSERT_EQ(out.Width, 8192);
   // The card is where the picture is opaque: its middle row and column give its size here.
   int left = -1, right = -1, top = -1, bottom = -1;
@@ -1336,15 +1332,13 @@ TEST_F(EndToEnd, ClosingTheMainWindowDuringABatch_EndsItAfterThePictureInHandAnd
     EXPECT_EQ(d.Width, 3000) << f;
     EXPECT_EQ(d.Height, 3000) << f;
   }
-  std::printf("the longest a ping waited: %.0f ms for the main window, %.0f ms for the dialog; %.0f and %.0f ms of"
-              " the program's main thread\n",
-              mainPings.LongestMs, dialogPings.LongestMs, mainPings.LongestCpuMs, dialogPings.LongestCpuMs);
+  std::printf("%s%s", mainPings.Said("the main window").c_str(), dialogPings.Said("the dialog").c_str());
   EXPECT_GE(dialogPings.Answered, 5);
-  // Measured in the program's own processor time, which a busy machine does not stretch: within a second of the
-  // program a user runs.
-  EXPECT_GE(dialogPings.LongestCpuMs, 0) << "the program's processor time could not be read";
-  EXPECT_LT(dialogPings.LongestCpuMs, testsupport::SanitizedSlowdown * 1000);
-  EXPECT_LT(mainPings.LongestCpuMs, testsupport::SanitizedSlowdown * 1000);
+  // Measured on the program's own threads, less what a busy machine held them up: within a second of the program a
+  // user runs.
+  EXPECT_GE(dialogPings.LongestOwnMs, 0) << "the program's threads could not be measured";
+  EXPECT_LT(dialogPings.LongestOwnMs, 1000);
+  EXPECT_LT(mainPings.LongestOwnMs, 1000);
 }
 
 // The export dialog holds back the main window's drops too: a picture dropped there during a batch is refused, the
@@ -1526,13 +1520,10 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
   // The chooser the program opens next, answered: its id, 0 when none showed.
   const auto typeInto = [&](const std::set<uint64_t>& Known, const std::string& Path) -> uint64_t {
     const uint64_t chooser = NewDialog(Known);
-    if (chooser == 0) return 0;
-    RunLoopFor(500);  // the chooser fills its views first
-    Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "--delay", "40", Path});  // faster, the entry's completion trips over itself
-    RunLoopFor(300);  // the entry's completion settles
-    Xdotool({"key", "Return"});
+    std::string why;
+    if (chooser != 0) {
+      EXPECT_TRUE(testsupport::TypeIntoChooser(chooser, Path, &why)) << why;
+    }
     return chooser;
   };
   const auto gone = [&](uint64_t Window) { return RunLoopUntil([&] { return !VisibleId(Window); }, 15000); };
@@ -1552,9 +1543,6 @@ TEST_F(EndToEnd, SavingOverAProjectOnAFullDisk_KeepsTheOldOneByteForByteAndSaysS
     ASSERT_NE(chooser, 0u) << "no chooser";
     // Asked over the chooser whether to replace the old document: yes, the default.
     known.insert(chooser);
-    // A Return the chooser took without answering (seen on a loaded machine) is pressed again, as a user would.
-    for (int again = 0; again < 5 && NewDialog(known, 4000) == 0 && VisibleId(chooser); ++again)
-      if (Xdotool({"windowfocus", "--sync", std::to_string(chooser)}) == 0) Xdotool({"key", "Return"});
     EXPECT_TRUE(AnswerMessageBox(known, "03-replace")) << "no question before replacing the old document";
     ASSERT_TRUE(gone(chooser)) << "the chooser stayed";
     EXPECT_TRUE(AnswerMessageBox(known, "04-disk-full")) << "no word of the failed save";

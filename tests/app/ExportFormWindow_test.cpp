@@ -67,13 +67,15 @@ using testsupport::RunLoopFor;
 using testsupport::RunLoopUntil;
 using testsupport::Xdotool;
 
-// Answers the next desktop dialog of the GTK class named Kind once it is on screen, giving it the keyboard and
-// then running each step (xdotool arguments), the last key pressed until the dialog answers; a message box's text
-// is kept.
+// Answers the next desktop dialog of the GTK class named Kind once it is on screen, in this process: a file chooser
+// gets File as the name typed into it; then the dialog is answered as Key does (Return its default button, Escape
+// closing it). A message box's text is kept.
 struct Answer {
-  Answer(std::string AKind, std::vector<std::vector<std::string>> ASteps)
+  enum TKey { Return, Escape };
+  Answer(std::string AKind, TKey AKey, fs::path AFile = {})
       : Kind(std::move(AKind)),
-        Steps(std::move(ASteps)),
+        Key(AKey),
+        File(std::move(AFile)),
         Watch([this](GtkWidget* W) { return Kind == G_OBJECT_TYPE_NAME(W); },
               [this](GtkWidget* Found) {
                 if (GTK_IS_MESSAGE_DIALOG(Found)) {
@@ -82,21 +84,14 @@ struct Answer {
                   Text = text ? text : "";
                   g_free(text);
                 }
-                testsupport::FocusDialog(Found, 300);  // the chooser fills its views first
-                for (size_t i = 0; i < Steps.size(); ++i) {
-                  const auto& step = Steps[i];
-                  if (i + 1 == Steps.size() && step.size() == 2 && step[0] == "key") {
-                    Answered = testsupport::PressUntilAnswered(Found, step[1]);
-                    break;
-                  }
-                  Xdotool(step);
-                  RunLoopFor(150);
-                }
+                Answered = (File.empty() || testsupport::NameInChooser(Found, File)) &&
+                           testsupport::AnswerDialog(Found, Key == Escape);
               }) {}
   // Found and answered.
   bool Done() const { return Watch.Done() && Answered; }
   std::string Kind;
-  std::vector<std::vector<std::string>> Steps;
+  TKey Key;
+  fs::path File;
   std::string Text;
   bool Answered = false;
   testsupport::DialogWatch Watch;
@@ -104,8 +99,7 @@ struct Answer {
 
 // Presses the dialog's Save and names File in the chooser that opens.
 void SaveThroughChooser(TfrmExport* Dialog, const std::filesystem::path& File) {
-  Answer chooser("GtkFileChooserDialog",
-                 {{"key", "ctrl+a"}, {"type", "--delay", "30", File.string()}, {"key", "Return"}});
+  Answer chooser("GtkFileChooserDialog", Answer::Return, File);
   Dialog->btnSaveClick(Dialog);
   EXPECT_TRUE(chooser.Done());
 }
@@ -649,11 +643,10 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
   d->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0; }));
   const fs::path written = Dir.Path() / "photo.jpeg";
-  const auto save = [&](const std::string& Typed, std::vector<std::vector<std::string>> Confirm) {
-    Answer chooser("GtkFileChooserDialog",
-                   {{"key", "ctrl+a"}, {"type", "--delay", "30", (Dir.Path() / Typed).string()}, {"key", "Return"}});
+  const auto save = [&](const std::string& Typed, std::optional<Answer::TKey> Confirm) {
+    Answer chooser("GtkFileChooserDialog", Answer::Return, Dir.Path() / Typed);
     std::unique_ptr<Answer> question;
-    if (!Confirm.empty()) question = std::make_unique<Answer>("GtkMessageDialog", Confirm);
+    if (Confirm) question = std::make_unique<Answer>("GtkMessageDialog", *Confirm);
     d->btnSaveClick(d);
     EXPECT_TRUE(chooser.Done());
     return question ? question->Text : std::string();
@@ -668,10 +661,10 @@ TEST_F(ExportDialog, Save_WritesTheFormatsExtensionAndAsksBeforeReplacingThatFil
 
   // The chooser confirmed "photo.final", which is free; the file written is asked for.
   std::ofstream(written, std::ios::trunc) << "keep me";
-  const std::string question = save("photo.final", {{"key", "Escape"}});
+  const std::string question = save("photo.final", Answer::Escape);
   EXPECT_NE(question.find("\u201Cphoto.jpeg\u201D already exists"), std::string::npos) << question;
   EXPECT_EQ(fs::file_size(written), 7u);
-  save("photo.final", {{"key", "Return"}});
+  save("photo.final", Answer::Return);
   EXPECT_EQ(Decode(written.string()).Format, "JPEG");
 
   // A typed extension of the chosen format stays as typed; a name without one gets the format's, in lower case.
@@ -826,9 +819,7 @@ TEST_F(ExportDialog, SaveOrStartPressedWhileThePreviewRenders_WritesTheCardOnceT
     Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(folder.string()));
     std::optional<Answer> chooser;
     if (c.Save)
-      chooser.emplace("GtkFileChooserDialog", std::vector<std::vector<std::string>>{
-                                                  {"key", "ctrl+a"}, {"type", "--delay", "30", saved.string()},
-                                                  {"key", "Return"}});
+      chooser.emplace("GtkFileChooserDialog", Answer::Return, saved);
     TArrivals arrivals({Dir.Path(), folder});
     bool pressed = false;
     colour.OnChange = [&](TPersistent* Sender) {
@@ -1059,7 +1050,7 @@ TEST_F(ExportDialog, Start_AsksForAFolderOrANameAndWritesNothingWithout) {
   } const cases[] = {{true, "Please select destination folder."}, {false, "Please type prefix or suffix."}};
   for (const auto& c : cases) {
     Check(*d, c.ToFolder ? "checkDestFolder" : "checkSameFolder", true);
-    Answer box("GtkMessageDialog", {{"key", "Return"}});
+    Answer box("GtkMessageDialog", Answer::Return);
     d->btnStartClick(d);
     EXPECT_TRUE(box.Done());
     EXPECT_EQ(box.Text, c.Expected);
@@ -1235,7 +1226,7 @@ TEST_F(ExportDialog, Batch_IntoAFolderThatTakesNoFile_StopsAtOnceAndSaysWhy) {
       }
     };
     Get<TvxTextBox>(*d, "textDestFolder").SetText(Utf8ToUtf16(c.Folder.string()));
-    Answer box("GtkMessageDialog", {{"key", "Return"}});
+    Answer box("GtkMessageDialog", Answer::Return);
     d->btnStartClick(d);
     list.OnChange = shows;
     EXPECT_TRUE(box.Done()) << c.Name;
@@ -1455,7 +1446,7 @@ TEST(ExportProgram, ToolButtonAndMenuOpenTheDialogAndEscClosesIt) {
     return found.substr(0, found.find('\n'));
   };
   std::string main;
-  ASSERT_TRUE(RunLoopUntil([&] { return !(main = find("Lumitrope")).empty(); }, 20000));
+  ASSERT_TRUE(RunLoopUntil([&] { return !(main = find("Lumitrope")).empty(); }, testsupport::ProgramStartMs));
   // The tool bar lies below the menu bar; the button is in its middle.
   struct {
     const char* Name;
@@ -1477,7 +1468,8 @@ TEST(ExportProgram, ToolButtonAndMenuOpenTheDialogAndEscClosesIt) {
       RunLoopFor(100);
     }
     std::string dialog;
-    ASSERT_TRUE(RunLoopUntil([&] { return !(dialog = find("Export Image")).empty(); }, 20000)) << way.Name;
+    ASSERT_TRUE(RunLoopUntil([&] { return !(dialog = find("Export Image")).empty(); }, testsupport::ProgramStartMs))
+        << way.Name;
     testsupport::GrabWindowUntilPasses(std::stoull(dialog), [&](const testsupport::Screenshot& S) {
       int white = 0, grey = 0, card = 0;
       for (uint32_t p : S.Pixels) {

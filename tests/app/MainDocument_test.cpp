@@ -1211,12 +1211,10 @@ TEST(MainDocumentProgram, Save_WritesTheStartDocumentUnderTheNameTyped) {
       },
       30000))
       << "no chooser";
-  testsupport::RunLoopFor(500);
-  Xdotool({"windowfocus", "--sync", chooser});
-  Xdotool({"key", "ctrl+a"});
-  Xdotool({"type", "--delay", "40", (dir / "look").string()});
-  testsupport::RunLoopAfterInput(300);
-  ASSERT_TRUE(testsupport::PressUntilGone(std::stoull(chooser), "Return")) << "the chooser stayed";
+  std::string why;
+  ASSERT_TRUE(testsupport::TypeIntoChooser(std::stoull(chooser), (dir / "look").string(), &why)) << why;
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !testsupport::Shows(std::stoull(chooser)); }, 30000))
+      << "the chooser took Return without answering";
   const auto written = dir / "look.lmtp";
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return std::filesystem::exists(written); }, 15000));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {

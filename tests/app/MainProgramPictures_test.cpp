@@ -121,16 +121,12 @@ TEST(MainProgramPictures, PicturesDroppedAndChosen_ReachTheListAndTheSelectedOne
         },
         30000))
         << "no chooser";
-    // The chooser fills its views first; without a window manager it gets the keyboard only when given it.
-    RunLoopFor(1000);
-    Xdotool({"windowfocus", "--sync", std::to_string(chooser)});
-    Xdotool({"key", "ctrl+l"});
-    testsupport::RunLoopAfterInput(1000);
-    Xdotool({"type", "--delay", "40", path});
-    testsupport::RunLoopAfterInput(500);
-    if (!testsupport::PressUntilGone(chooser, "Return")) {
+    // Without a window manager it gets the keyboard only when given it.
+    std::string why;
+    if (!testsupport::TypeIntoChooser(chooser, path, &why) ||
+        !RunLoopUntil([&] { return !testsupport::Shows(chooser); }, 30000)) {
       testsupport::RunProgram({"import", "-window", "root", (testsupport::OutputDir("app") / "chooser-stayed.png").string()});
-      FAIL() << "the chooser stayed";
+      FAIL() << (why.empty() ? "the chooser took Return without answering" : why);
     }
     testsupport::PauseBeyondDoubleClick();
   }

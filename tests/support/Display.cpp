@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "image/Image.h"
@@ -186,16 +187,57 @@ bool WindowSays(uint64_t WindowId, const std::string& State) {
 
 bool TakesFocus(uint64_t WindowId) { return WindowSays(WindowId, "Override Redirect State: no"); }
 
-bool PressUntilGone(uint64_t WindowId, const std::string& Key, int TimeoutMs) {
-  const std::string id = std::to_string(WindowId);
-  const auto shows = [&] { return WindowSays(WindowId, "Map State: IsViewable"); };
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (shows()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    // A dialog gone meanwhile takes no focus, and its key goes nowhere.
-    if (Xdotool({"windowfocus", "--sync", id}) == 0) Xdotool({"key", Key});
-    for (int look = 0; look < 20 && shows(); ++look) RunLoopFor(200);
-  }
+bool Shows(uint64_t WindowId) { return WindowSays(WindowId, "Map State: IsViewable"); }
+
+namespace {
+
+// The clipboard's text as its owner gives it; empty when it has none, or gave none within TimeoutMs.
+std::string ClipboardText(int TimeoutMs) {
+  struct Asked {
+    bool Answered = false;
+    std::string Text;
+  };
+  // Shared with a late answer.
+  auto asked = std::make_shared<Asked>();
+  gtk_clipboard_request_text(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+      [](GtkClipboard*, const gchar* Text, gpointer Data) {
+        auto* held = static_cast<std::shared_ptr<Asked>*>(Data);
+        (*held)->Answered = true;
+        (*held)->Text = Text ? Text : "";
+        delete held;
+      },
+      new std::shared_ptr<Asked>(asked));
+  RunLoopUntil([&] { return asked->Answered; }, TimeoutMs);
+  return asked->Text;
+}
+
+}  // namespace
+
+bool TypeIntoChooser(uint64_t Chooser, const std::string& Path, std::string* Why, int TimeoutMs) {
+  const auto fail = [&](const std::string& What) {
+    if (Why) *Why = What;
+    return false;
+  };
+  const std::string id = std::to_string(Chooser);
+  Xdotool({"mousemove", "0", "0"});
+  if (Xdotool({"windowfocus", "--sync", id}) != 0) return fail("the chooser did not take the keyboard");
+  // Typed at a typist's pace: faster, the entry's completion trips over itself.
+  Xdotool({"key", "slash", "ctrl+a"});
+  Xdotool({"type", "--delay", "40", Path});
+  // Held here, the clipboard can hold nothing the program copied before.
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(clipboard, "", 0);
+  Xdotool({"key", "ctrl+a", "ctrl+c"});
+  std::string held;
+  if (!RunLoopUntil([&] { return !(held = ClipboardText(5000)).empty(); }, TimeoutMs))
+    return fail("the chooser's entry was not read back");
+  if (held != Path) return fail("the chooser's entry holds \"" + held + "\"");
+  // Selecting the whole text took the cursor to its start, and the completion may have listed the folder: back at
+  // the end, it lists what matches the path. Its list may stay (a save chooser shows the one name that matches), but
+  // with the pointer away no row of it is chosen, and Return goes to the entry.
+  Xdotool({"key", "End"});
+  Xdotool({"key", "Return"});
   return true;
 }
 
@@ -253,7 +295,13 @@ Screenshot GrabWindowUntilPasses(uint64_t WindowId, const std::function<void(con
     }
     if (Failures.size() == 0) return Shot;
     if (std::chrono::steady_clock::now() > End) {
-      Check(Shot);  // this time the failures are reported
+      // Reported as recorded, not by running Check again: a check comparing a shot with the one before it would
+      // then compare the shot with itself.
+      for (int i = 0; i < Failures.size(); ++i) {
+        const testing::TestPartResult& F = Failures.GetTestPartResult(i);
+        testing::internal::AssertHelper(F.type(), F.file_name() ? F.file_name() : "", F.line_number(),
+                                        F.message()) = testing::Message();
+      }
       return Shot;
     }
     RunLoopFor(20);

@@ -34,10 +34,19 @@ int Xdotool(const std::vector<std::string>& Args);
 // Whether an X window takes the keyboard when given it, as choosers and message boxes do: pop-ups (tooltips, menus,
 // lists) are placed past the window manager and do not, so keys meant for a dialog must not go by them.
 bool TakesFocus(uint64_t WindowId);
-// Gives another program's dialog the keyboard and presses Key (as xdotool names it), again every few seconds while
-// the dialog still shows: on a loaded machine GTK's file chooser now and then takes a Return without answering, and
-// a user would press it again. False when it still showed after TimeoutMs.
-bool PressUntilGone(uint64_t WindowId, const std::string& Key, int TimeoutMs = 40000);
+// Whether another program's window is on screen (mapped and viewable); false when it is gone.
+bool Shows(uint64_t WindowId);
+// Types Path into another program's file chooser as a hand does, over whatever it holds ("/" opens an open
+// chooser's location entry; a save chooser's name entry takes it as typed), and presses Return once, only once the
+// chooser is idle: it holds the keyboard, and its entry is read back holding Path whole through the clipboard
+// (Ctrl+A, Ctrl+C: the program answers only once it has handled every key before). The pointer is moved out of the
+// way first, so that it chooses no row of the entry's completion list. False, with what went wrong in Why, when a
+// step did not come through within TimeoutMs; Return is then not pressed. What Return does is the caller's to see.
+bool TypeIntoChooser(uint64_t Chooser, const std::string& Path, std::string* Why = nullptr, int TimeoutMs = 30000);
+
+// How long a test waits for another program to come up (its first window, its first word): generous, as a loaded
+// machine with a sanitized build can take that long, and it costs nothing when the program comes.
+inline constexpr int ProgramStartMs = 120000;
 
 // A program left running in the background, in a process group of its own: ended, with whatever it started, when
 // the object goes.
@@ -70,8 +79,9 @@ struct Screenshot {
 };
 Screenshot GrabWindow(uint64_t WindowId);
 // Screenshots of the window, the event loop running between them, until Check records no failure or TimeoutMs
-// pass; then the last screenshot's failures are reported and it is answered. For what the window shows in its own
-// time (first paints, loaded pictures, a blinking caret), so no check depends on the moment a screenshot is taken.
+// pass; then the failures Check recorded on the last screenshot are reported and it is answered. Check runs once a
+// screenshot, so it may keep the one before to compare with. For what the window shows in its own time (first
+// paints, loaded pictures, a blinking caret), so no check depends on the moment a screenshot is taken.
 Screenshot GrabWindowUntilPasses(uint64_t WindowId, const std::function<void(const Screenshot&)>& Check,
                                  int TimeoutMs = 10000);
 

@@ -21,18 +21,33 @@ namespace {
 
 using testsupport::Xdotool;
 
+bool IsFileChooser(GtkWidget* W) { return GTK_IS_FILE_CHOOSER_DIALOG(W); }
+
+// The chooser's own widget inside its dialog.
+GtkWidget* ChooserWidget(GtkWidget* W) {
+  if (GTK_IS_FILE_CHOOSER_WIDGET(W)) return W;
+  GtkWidget* found = nullptr;
+  if (GTK_IS_CONTAINER(W)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(W));
+    for (GList* c = children; c && !found; c = c->next) found = ChooserWidget(GTK_WIDGET(c->data));
+    g_list_free(children);
+  }
+  return found;
+}
+
 // Types Path into the next chooser once it is on screen, the keys sent while the loop is held up, so GTK takes them
-// all in one go as it does from a quick typist on a busy machine; then Return.
+// all in one go as it does from a quick typist on a busy machine; then, the chooser idle with the whole path, one
+// Return. A key lost on the way leaves the chooser unanswered: it is then cancelled, and the test fails.
 struct TypeIntoChooser {
   explicit TypeIntoChooser(std::string APath)
-      : Path(std::move(APath)), Watch([](GtkWidget* W) { return GTK_IS_FILE_CHOOSER_DIALOG(W); },
-                                      [this](GtkWidget* Chooser) {
-                                        // The chooser fills its views first.
-                                        testsupport::FocusDialog(Chooser, 500);
-                                        Xdotool({"type", "--delay", "1", Path});
-                                        testsupport::PressUntilAnswered(Chooser, "Return");
-                                      }) {}
+      : Path(std::move(APath)), Watch(IsFileChooser, [this](GtkWidget* Chooser) {
+          Focused = testsupport::FocusDialog(Chooser);
+          Xdotool({"type", "--delay", "1", Path});
+          Idle = testsupport::ChooserIdleWith(Chooser, Path);
+          Answered = testsupport::PressOnce(Chooser, "Return");
+        }) {}
   std::string Path;
+  bool Focused = false, Idle = false, Answered = false;
   testsupport::DialogWatch Watch;
 };
 
@@ -47,6 +62,9 @@ TEST(FileChooser, APathTypedStraightIn_ArrivesWhole_AndGtkHasNothingToSay) {
     const TypeIntoChooser answer(path);
     std::vector<std::string> files;
     EXPECT_TRUE(plat::ui::RunOpenDialog(nullptr, {}, files)) << "round " << round;
+    EXPECT_TRUE(answer.Focused) << "round " << round << ": the chooser did not get the keyboard";
+    EXPECT_TRUE(answer.Idle) << "round " << round << ": the path did not arrive whole";
+    EXPECT_TRUE(answer.Answered) << "round " << round << ": Return did not answer";
     EXPECT_EQ(files, std::vector<std::string>{path}) << "round " << round;
   }
   // A key release still on its way meets the closed chooser's remains.
@@ -54,7 +72,8 @@ TEST(FileChooser, APathTypedStraightIn_ArrivesWhole_AndGtkHasNothingToSay) {
 }
 
 // GTK's own work goes unwatched by the leak checker only while a chooser's remains live: they are there while it
-// runs, and go once it has closed and its loads have ended.
+// runs, and go once it has closed and its loads have ended. The path goes into the location entry as a typed "/"
+// opens it, with its completion's loads.
 TEST(FileChooser, ItsRemainsLiveWhileItRuns_AndGoOnceItClosed) {
   testsupport::OpenTestDisplayOrAbort();
   testsupport::TempDir dir;
@@ -62,18 +81,48 @@ TEST(FileChooser, ItsRemainsLiveWhileItRuns_AndGoOnceItClosed) {
   std::ofstream(path) << "background=True\n";
   ASSERT_TRUE(testsupport::RunLoopUntil([] { return plat::ui::ChooserRemains == 0; }));
   int remainsWhileOpen = 0;
-  const testsupport::DialogWatch watch([](GtkWidget* W) { return GTK_IS_FILE_CHOOSER_DIALOG(W); },
-                                       [&](GtkWidget* Chooser) {
-                                         remainsWhileOpen = plat::ui::ChooserRemains;
-                                         testsupport::FocusDialog(Chooser, 500);
-                                         Xdotool({"type", "--delay", "1", path});
-                                         testsupport::PressUntilAnswered(Chooser, "Return");
-                                       });
+  bool answered = false;
+  const testsupport::DialogWatch watch(IsFileChooser, [&](GtkWidget* Chooser) {
+    remainsWhileOpen = plat::ui::ChooserRemains;
+    g_signal_emit_by_name(ChooserWidget(Chooser), "location-popup", path.c_str());
+    answered = testsupport::ChooserIdleWith(Chooser, path) && testsupport::AnswerDialog(Chooser);
+  });
   std::vector<std::string> files;
   EXPECT_TRUE(plat::ui::RunOpenDialog(nullptr, {}, files));
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(files, std::vector<std::string>{path});
   EXPECT_GT(remainsWhileOpen, 0);
   EXPECT_TRUE(testsupport::RunLoopUntil([] { return plat::ui::ChooserRemains == 0; }))
       << plat::ui::ChooserRemains << " remain";
+}
+
+// An answer of the save chooser that names no file is no answer: the chooser stays, asking again, and the next
+// answer is the one taken. GTK lets no answer through without a name; here the name is taken away as the answer
+// passes, after GTK's checks, as a location with no path of its own on this machine gives none.
+TEST(FileChooser, ASaveAnsweredWithoutAName_AsksAgain_AndTakesTheNextAnswer) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  bool first = false, second = false;
+  const testsupport::DialogWatch nameless(IsFileChooser, [&](GtkWidget* Chooser) {
+    const gulong forget = g_signal_connect(Chooser, "response", G_CALLBACK(+[](GtkDialog* D, gint, gpointer) {
+                                             gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(D), "");
+                                           }),
+                                           nullptr);
+    first = testsupport::NameInChooser(Chooser, dir / "first.png") && testsupport::AnswerDialog(Chooser);
+    g_signal_handler_disconnect(Chooser, forget);
+  });
+  const testsupport::DialogWatch named([&](GtkWidget* W) { return nameless.Done() && IsFileChooser(W); },
+                                       [&](GtkWidget* Chooser) {
+                                         second = testsupport::NameInChooser(Chooser, dir / "second") &&
+                                                  testsupport::AnswerDialog(Chooser);
+                                       });
+  plat::ui::FileDialogOptions options;
+  options.DefaultExt = "png";
+  std::string file;
+  EXPECT_TRUE(plat::ui::RunSaveDialog(nullptr, options, file));
+  EXPECT_TRUE(first) << "the first answer did not come";
+  EXPECT_TRUE(second) << "the chooser did not ask again";
+  EXPECT_EQ(file, (dir / "second.png").string());
 }
 
 }  // namespace

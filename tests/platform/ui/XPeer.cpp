@@ -4,14 +4,19 @@
 //   lumi_x_peer clip-set TEXT     owns the clipboard with TEXT until its text was taken once (or 10 s passed)
 //   lumi_x_peer bind KEYSYM...    puts the keys on free key codes of the keyboard map for good (a keyboard that
 //                                 has them), so typing them needs no passing remap a program may read too late
-//   lumi_x_peer pings WINDOW OUT [PID]
+//   lumi_x_peer pings WINDOW OUT [PID [SLOWDOWN]]
 //                                 pings the window as a window manager does (_NET_WM_PING) while it is on screen,
 //                                 until SIGTERM; then writes to OUT how many pings were answered, the longest any
-//                                 waited in ms, and (given the program's PID) the most processor time the program's
-//                                 main thread spent while one waited, in ms: unlike the wait, that does not grow
-//                                 with the machine's load
+//                                 waited in ms, and (given the program's PID) the longest any waited on the
+//                                 program itself, in ms: what its main thread worked meanwhile, counted SLOWDOWN
+//                                 times faster (a sanitized build's), and what it waited on anything but a processor
+//                                 (a lock, a join, the X server, the GL driver), less the longest any other thread of
+//                                 the program that has ended its work waited for a processor meanwhile (a busy
+//                                 machine holds up the threads it waits on, too); then that ping's work, waiting and
+//                                 other threads' hold-up
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -145,32 +151,42 @@ int Bind(int Count, char** Names) {
 
 volatile std::sig_atomic_t Stopped = 0;
 
-// The processor time a process's main thread has used, in ms; -1 when it cannot be read.
-double MainThreadCpuMs(long Pid) {
-  if (Pid <= 0) return -1;
-  const std::string Path = "/proc/" + std::to_string(Pid) + "/task/" + std::to_string(Pid) + "/stat";
-  std::FILE* F = std::fopen(Path.c_str(), "r");
-  if (!F) return -1;
-  char Buffer[1024] = {};
-  const size_t Got = std::fread(Buffer, 1, sizeof Buffer - 1, F);
-  std::fclose(F);
-  Buffer[Got] = 0;
-  // The command's name may hold spaces: the fields count from the last parenthesis.
-  const char* P = std::strrchr(Buffer, ')');
-  if (!P) return -1;
-  unsigned long Fields[13] = {};
-  char State = 0;
-  if (std::sscanf(P + 1, " %c %lu %lu %lu %lu %lu %lu %lu %lu %lu %lu %lu %lu", &State, &Fields[0], &Fields[1],
-                  &Fields[2], &Fields[3], &Fields[4], &Fields[5], &Fields[6], &Fields[7], &Fields[8], &Fields[9],
-                  &Fields[10], &Fields[11]) != 13)
-    return -1;
-  // utime and stime, the 14th and 15th fields, in clock ticks.
-  return double(Fields[10] + Fields[11]) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+// The time a thread has run on a processor and waited for one, in ms, as the scheduler counts them, and whether it
+// is running or waiting to now.
+struct Scheduled {
+  double RanMs = 0, QueuedMs = 0;
+  bool Runnable = false;
+};
+// The process's threads by id; none when it cannot be read.
+std::map<long, Scheduled> ThreadsScheduled(long Pid) {
+  std::map<long, Scheduled> Threads;
+  if (Pid <= 0) return Threads;
+  const std::string Tasks = "/proc/" + std::to_string(Pid) + "/task/";
+  DIR* D = opendir(Tasks.c_str());
+  if (!D) return Threads;
+  while (const dirent* E = readdir(D)) {
+    if (E->d_name[0] == '.') continue;
+    std::FILE* F = std::fopen((Tasks + E->d_name + "/schedstat").c_str(), "r");
+    if (!F) continue;
+    unsigned long long Ran = 0, Queued = 0;
+    const bool Read = std::fscanf(F, "%llu %llu", &Ran, &Queued) == 2;
+    std::fclose(F);
+    // The state follows the command's name, which may hold spaces and parentheses.
+    char Stat[512] = {};
+    if (std::FILE* G = std::fopen((Tasks + E->d_name + "/stat").c_str(), "r")) {
+      Stat[std::fread(Stat, 1, sizeof Stat - 1, G)] = 0;
+      std::fclose(G);
+    }
+    const char* Name = std::strrchr(Stat, ')');
+    if (Read) Threads[std::strtol(E->d_name, nullptr, 10)] = {double(Ran) / 1e6, double(Queued) / 1e6, Name && Name[1] && Name[2] == 'R'};
+  }
+  closedir(D);
+  return Threads;
 }
 
 // A ping goes out once the last was answered, and no sooner than 50 ms after it: a program that answers within a
 // second throughout never makes one wait longer.
-int Pings(Window Target, const char* Out, long Pid) {
+int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
   std::signal(SIGTERM, [](int) { Stopped = 1; });
   XSelectInput(Dpy, DefaultRootWindow(Dpy), SubstructureNotifyMask);
   using Clock = std::chrono::steady_clock;
@@ -178,13 +194,34 @@ int Pings(Window Target, const char* Out, long Pid) {
   bool Waiting = false;
   bool Shown = true;
   Clock::time_point Sent{};
-  double Longest = 0, CpuAtSend = 0, LongestCpu = 0;
+  std::map<long, Scheduled> AtSend;
+  double Longest = 0, LongestOwn = -1, OwnWork = 0, OwnWaiting = 0, OwnHeldUp = 0;
   int Answered = 0;
-  const auto CpuWaited = [&] {
-    const double Now = MainThreadCpuMs(Pid);
-    if (Now >= 0 && CpuAtSend >= 0) LongestCpu = std::max(LongestCpu, Now - CpuAtSend);
-  };
   const auto Ms = [](Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
+  // The scheduler counts a wait for a processor once the thread runs again: read after the answer, every wait
+  // before it is in.
+  const auto Ended = [&] {
+    const double Waited = Ms(Clock::now() - Sent);
+    Longest = std::max(Longest, Waited);
+    const std::map<long, Scheduled> Now = ThreadsScheduled(Pid);
+    if (!AtSend.count(Pid) || !Now.count(Pid)) return;
+    // A thread the main thread waited on has ended its work by the time the main thread answers; one still at work
+    // went its own way meanwhile, however long it was held up.
+    double HeldUp = 0;
+    for (const auto& [Id, S] : Now)
+      if (Id != Pid && !S.Runnable)
+        HeldUp = std::max(HeldUp, S.QueuedMs - (AtSend.count(Id) ? AtSend.at(Id).QueuedMs : 0.0));
+    const Scheduled& Main = Now.at(Pid);
+    const double Work = Main.RanMs - AtSend.at(Pid).RanMs;
+    const double Blocked = std::max(0.0, Waited - Work - (Main.QueuedMs - AtSend.at(Pid).QueuedMs));
+    const double Own = Work / Slowdown + std::max(0.0, Blocked - HeldUp);
+    if (Own > LongestOwn) {
+      LongestOwn = Own;
+      OwnWork = Work;
+      OwnWaiting = Blocked;
+      OwnHeldUp = HeldUp;
+    }
+  };
   while (!Stopped) {
     if (Shown && !Waiting && Ms(Clock::now() - Sent) >= 50) {
       XEvent E{};
@@ -195,10 +232,10 @@ int Pings(Window Target, const char* Out, long Pid) {
       E.xclient.data.l[0] = long(A("_NET_WM_PING"));
       E.xclient.data.l[1] = ++Sequence;
       E.xclient.data.l[2] = long(Target);
+      AtSend = ThreadsScheduled(Pid);
       XSendEvent(Dpy, Target, False, NoEventMask, &E);
       XFlush(Dpy);
       Sent = Clock::now();
-      CpuAtSend = MainThreadCpuMs(Pid);
       Waiting = true;
     }
     while (XPending(Dpy)) {
@@ -207,10 +244,7 @@ int Pings(Window Target, const char* Out, long Pid) {
       // A window manager pings no window that is gone from the screen, nor waits for its answer.
       if ((E.type == UnmapNotify && E.xunmap.window == Target) ||
           (E.type == DestroyNotify && E.xdestroywindow.window == Target)) {
-        if (Waiting) {
-          Longest = std::max(Longest, Ms(Clock::now() - Sent));
-          CpuWaited();
-        }
+        if (Waiting) Ended();
         Waiting = false;
         Shown = false;
       }
@@ -219,19 +253,17 @@ int Pings(Window Target, const char* Out, long Pid) {
           Atom(E.xclient.data.l[0]) == A("_NET_WM_PING") && E.xclient.data.l[1] == Sequence) {
         Waiting = false;
         ++Answered;
-        Longest = std::max(Longest, Ms(Clock::now() - Sent));
-        CpuWaited();
+        Ended();
       }
     }
-    if (Waiting) {
-      Longest = std::max(Longest, Ms(Clock::now() - Sent));
-      CpuWaited();
-    }
+    if (Waiting) Longest = std::max(Longest, Ms(Clock::now() - Sent));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  // One still unanswered counts as far as it waited.
+  if (Waiting) Ended();
   std::FILE* F = std::fopen(Out, "w");
   if (!F) return 1;
-  std::fprintf(F, "%d %.1f %.1f\n", Answered, Longest, Pid > 0 ? LongestCpu : -1.0);
+  std::fprintf(F, "%d %.1f %.1f %.1f %.1f %.1f\n", Answered, Longest, LongestOwn, OwnWork, OwnWaiting, OwnHeldUp);
   std::fclose(F);
   return 0;
 }
@@ -253,7 +285,8 @@ int main(int argc, char** argv) {
   else if (Command == "clip-set" && argc >= 3) Result = ClipSet(argv[2]);
   else if (Command == "bind") Result = Bind(argc - 2, argv + 2);
   else if (Command == "pings" && argc >= 4)
-    Result = Pings(Window(std::strtoul(argv[2], nullptr, 0)), argv[3], argc >= 5 ? std::strtol(argv[4], nullptr, 10) : 0);
+    Result = Pings(Window(std::strtoul(argv[2], nullptr, 0)), argv[3], argc >= 5 ? std::strtol(argv[4], nullptr, 10) : 0,
+                   argc >= 6 ? std::max(1.0, std::strtod(argv[5], nullptr)) : 1.0);
   XCloseDisplay(Dpy);
   return Result;
 }

@@ -322,7 +322,7 @@ struct AnswerChooser {
               [this](GtkWidget* Found) {
                 if (GtkWindow* over = gtk_window_get_transient_for(GTK_WINDOW(Found)))
                   if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(over))) Over = gdk_x11_window_get_xid(w);
-                testsupport::FocusDialog(Found, 300);  // the chooser lays its swatches out first
+                Focused = testsupport::FocusDialog(Found);
                 for (size_t i = 0; i < Keys.size(); ++i) {
                   if (i + 1 == Keys.size()) {
                     GdkRGBA c{};
@@ -334,8 +334,9 @@ struct AnswerChooser {
                   testsupport::RunLoopAfterInput(150);
                 }
               }) {}
-  bool Done() const { return Watch.Done(); }
+  bool Done() const { return Watch.Done() && Focused; }
   std::vector<std::string> Keys;
+  bool Focused = false;
   uint64_t Over = 0;
   uint32_t Held = 0;
   testsupport::DialogWatch Watch;

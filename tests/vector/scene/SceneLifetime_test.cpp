@@ -164,7 +164,7 @@ TEST_F(Lifetime, AFileDropWhoseTargetFreesTheFormEndsTheDropCleanly) {
   testsupport::TempDir Dir;
   const std::string Ready = (Dir / "ready").string();
   testsupport::Background Source({LUMI_DRAG_SOURCE, "600", "500", Ready, "file:///tmp/a.png"});
-  ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(Ready); }, 10000));
+  ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(Ready); }, testsupport::ProgramStartMs));
   RunLoopFor(100);
   ASSERT_EQ(Xdotool({"mousemove", "--sync", "640", "540"}), 0);
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);

@@ -752,7 +752,7 @@ TEST_F(SceneDrop, FilesDroppedFromAnotherProgramReachTheObjectUnderThePointerInU
   testsupport::Background Source({LUMI_DRAG_SOURCE, "600", "500", Ready, UA, UB});
   g_free(UA);
   g_free(UB);
-  ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(Ready); }, 10000));
+  ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(Ready); }, testsupport::ProgramStartMs));
   RunLoopFor(100);
   ASSERT_EQ(Xdotool({"mousemove", "--sync", "640", "540"}), 0);
   ASSERT_EQ(Xdotool({"mousedown", "1"}), 0);
