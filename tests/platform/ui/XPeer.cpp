@@ -17,6 +17,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dirent.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,6 +185,21 @@ std::map<long, Scheduled> ThreadsScheduled(long Pid) {
   return Threads;
 }
 
+// The X server's process, met at the other end of our connection; 0 when it cannot be told (a TCP display).
+long ServerPid() {
+  ucred Peer{};
+  socklen_t Size = sizeof Peer;
+  if (getsockopt(ConnectionNumber(Dpy), SOL_SOCKET, SO_PEERCRED, &Peer, &Size) != 0) return 0;
+  return Peer.pid;
+}
+
+// The time all of a process's threads waited for a processor, in ms.
+double QueuedMs(const std::map<long, Scheduled>& Threads) {
+  double Sum = 0;
+  for (const auto& [Id, S] : Threads) Sum += S.QueuedMs;
+  return Sum;
+}
+
 // A ping goes out once the last was answered, and no sooner than 50 ms after it: a program that answers within a
 // second throughout never makes one wait longer.
 int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
@@ -195,6 +211,9 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
   bool Shown = true;
   Clock::time_point Sent{};
   std::map<long, Scheduled> AtSend;
+  // The program waits on the X server too: what the server waited for a processor held the program up as well.
+  const long Server = ServerPid();
+  double ServerAtSend = 0;
   double Longest = 0, LongestOwn = -1, OwnWork = 0, OwnWaiting = 0, OwnHeldUp = 0;
   int Answered = 0;
   const auto Ms = [](Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
@@ -211,6 +230,7 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
     for (const auto& [Id, S] : Now)
       if (Id != Pid && !S.Runnable)
         HeldUp = std::max(HeldUp, S.QueuedMs - (AtSend.count(Id) ? AtSend.at(Id).QueuedMs : 0.0));
+    if (Server > 0) HeldUp += std::max(0.0, QueuedMs(ThreadsScheduled(Server)) - ServerAtSend);
     const Scheduled& Main = Now.at(Pid);
     const double Work = Main.RanMs - AtSend.at(Pid).RanMs;
     const double Blocked = std::max(0.0, Waited - Work - (Main.QueuedMs - AtSend.at(Pid).QueuedMs));
@@ -233,6 +253,7 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
       E.xclient.data.l[1] = ++Sequence;
       E.xclient.data.l[2] = long(Target);
       AtSend = ThreadsScheduled(Pid);
+      if (Server > 0) ServerAtSend = QueuedMs(ThreadsScheduled(Server));
       XSendEvent(Dpy, Target, False, NoEventMask, &E);
       XFlush(Dpy);
       Sent = Clock::now();
