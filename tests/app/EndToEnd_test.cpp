@@ -852,7 +852,9 @@ TEST_F(EndToEnd, ANewUsersSession) {
     EXPECT_EQ(card.Height, 1200);
     // What 1:1 showed is what was written: the viewer, its frame and scroll bars aside, holds a part of the file's
     // pixels, one for one.
-    if (!card.Pixels.empty()) EXPECT_GT(ShowsOneForOne(oneToOne, map.Viewer, card), 0.98);
+    if (!card.Pixels.empty()) {
+      EXPECT_GT(ShowsOneForOne(oneToOne, map.Viewer, card), 0.98);
+    }
     ClickIn(exporter, map.Export.at("btnFit"));
     EXPECT_FALSE(std::filesystem::exists(Dir / "card.final"));
     if (!card.Pixels.empty()) {
