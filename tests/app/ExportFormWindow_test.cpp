@@ -3,6 +3,7 @@
 // user would) and the batch over the picture list, every written file read back by ImageMagick.
 #include "ExportForm.h"
 #include "ExportWrite_p.h"
+#include "HeldWrites.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -158,20 +159,6 @@ std::set<std::string> FilesIn(const fs::path& Folder) {
   for (const auto& e : fs::directory_iterator(Folder, error)) names.insert(e.path().filename().string());
   return names;
 }
-
-// Picture writes held while Hold answers true, for the object's life; a test that fails to let them go is not left
-// waiting for ever.
-struct THeldWrites {
-  explicit THeldWrites(std::function<bool(const std::string& Name, bool Stopped)> Hold) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    exportwrite::SetWriteHold([Hold = std::move(Hold), until](const std::string& Name, bool Stopped) {
-      return std::chrono::steady_clock::now() < until && Hold(Name, Stopped);
-    });
-  }
-  ~THeldWrites() { exportwrite::SetWriteHold(nullptr); }
-  THeldWrites(const THeldWrites&) = delete;
-  THeldWrites& operator=(const THeldWrites&) = delete;
-};
 
 // The files that come into some folders (made there, linked or moved in once written, or written and closed), in
 // the order the kernel saw them come. The codec links a file in only once it is whole.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ExportWrite_p.h"
+#include "HeldWrites.h"
 #include "FakeExportHost.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
@@ -58,20 +59,6 @@ class TChooserAnswer {
 
  private:
   testsupport::DialogWatch FWatch;
-};
-
-// Picture writes held while Hold answers true, for the object's life; a test that fails to let them go is not left
-// waiting for ever.
-struct THeldWrites {
-  explicit THeldWrites(std::function<bool(const std::string& Name, bool Stopped)> Hold) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    exportwrite::SetWriteHold([Hold = std::move(Hold), until](const std::string& Name, bool Stopped) {
-      return std::chrono::steady_clock::now() < until && Hold(Name, Stopped);
-    });
-  }
-  ~THeldWrites() { exportwrite::SetWriteHold(nullptr); }
-  THeldWrites(const THeldWrites&) = delete;
-  THeldWrites& operator=(const THeldWrites&) = delete;
 };
 
 // Runs Act once from the loop, as soon as Ready answers true, for as long as the object lives.

@@ -72,6 +72,33 @@ const char* const ChangedDocument =
     "3dshadowblur=3\n3dshadowcolor=#FF405060\nstroke=False\nstrokewidth=22\nstrokecolor=#FFA0B0C0\nreflect=False\n"
     "reflectlen=80\nreflectop=20\nreflectoff=-10\ncameraz=33.5\ncamerax=-12.25\ncamerapos=(0,-7.5,0.5)\n";
 
+// Document written to Path and loaded into Form is refused within 3 s and 300 MB with the message "In "Path", Why",
+// and adds no comment to the card.
+void ExpectRefused(TfrmMain& Form, const std::string& Path, const std::string& Document, const char* What,
+                   const std::string& Why) {
+  std::ofstream(Path, std::ios::binary) << Document;
+  auto& card = *Form.Component<TvxRectangle>("Preview");
+  const int before = card.GetChildrenCount();
+  std::string message = "loaded";
+  const auto start = testsupport::ProcessCpuTime();
+  const std::int64_t taken = imagetest::BytesAllocatedDuring([&] {
+    try {
+      Form.LoadDocument(Path);
+    } catch (const EReadError& e) {
+      message = e.what();
+    }
+  });
+  const auto spent = testsupport::ProcessCpuTime() - start;
+  std::printf("%s: refused in %.0f ms, %lld bytes allocated\n", What,
+              std::chrono::duration<double, std::milli>(spent).count(), static_cast<long long>(taken));
+  EXPECT_EQ(message, "In \"" + Path + "\", " + Why);
+  EXPECT_LT(spent, std::chrono::seconds(3) * testsupport::SanitizedSlowdown);
+  if (taken >= 0) {
+    EXPECT_LT(taken, std::int64_t(300) << 20);
+  }
+  EXPECT_EQ(card.GetChildrenCount(), before);
+}
+
 class MainDocument : public ::testing::Test {
  public:
   void SetUp() override { Form = Read(); }
@@ -669,29 +696,8 @@ TEST_F(MainDocument, ADocumentPastAProjectsBounds_IsRefusedAtOnce_NamingTheFileA
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    const std::string path = (Dir / "large.lmtp").string();
-    std::ofstream(path, std::ios::binary) << c.Document;
     TfrmMain* form = Read();
-    auto& card = *form->Component<TvxRectangle>("Preview");
-    const int before = card.GetChildrenCount();
-    std::string message = "loaded";
-    const auto start = testsupport::ProcessCpuTime();
-    const std::int64_t taken = imagetest::BytesAllocatedDuring([&] {
-      try {
-        form->LoadDocument(path);
-      } catch (const EReadError& e) {
-        message = e.what();
-      }
-    });
-    const auto spent = testsupport::ProcessCpuTime() - start;
-    std::printf("%s: refused in %.0f ms, %lld bytes allocated\n", c.What,
-                std::chrono::duration<double, std::milli>(spent).count(), static_cast<long long>(taken));
-    EXPECT_EQ(message, "In \"" + path + "\", " + c.Why);
-    EXPECT_LT(spent, std::chrono::seconds(3) * testsupport::SanitizedSlowdown);
-    if (taken >= 0) {
-      EXPECT_LT(taken, std::int64_t(300) << 20);
-    }
-    EXPECT_EQ(card.GetChildrenCount(), before);
+    ExpectRefused(*form, (Dir / "large.lmtp").string(), c.Document, c.What, c.Why);
     EXPECT_EQ(Written(*form), StartDocument);
   }
 }
@@ -760,28 +766,7 @@ TEST_F(MainDocument, ACommentsPictureOfAnotherKindTooCostlyOrBroken_IsRefusedInL
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    const std::string path = (Dir / "picture.lmtp").string();
-    std::ofstream(path, std::ios::binary) << c.Document;
-    auto& card = *form->Component<TvxRectangle>("Preview");
-    const int before = card.GetChildrenCount();
-    std::string message = "loaded";
-    const auto start = testsupport::ProcessCpuTime();
-    const std::int64_t taken = imagetest::BytesAllocatedDuring([&] {
-      try {
-        form->LoadDocument(path);
-      } catch (const EReadError& e) {
-        message = e.what();
-      }
-    });
-    const auto spent = testsupport::ProcessCpuTime() - start;
-    std::printf("%s: refused in %.0f ms, %lld bytes allocated\n", c.What,
-                std::chrono::duration<double, std::milli>(spent).count(), static_cast<long long>(taken));
-    EXPECT_EQ(message, "In \"" + path + "\", " + c.Why);
-    EXPECT_LT(spent, std::chrono::seconds(3) * testsupport::SanitizedSlowdown);
-    if (taken >= 0) {
-      EXPECT_LT(taken, std::int64_t(300) << 20);
-    }
-    EXPECT_EQ(card.GetChildrenCount(), before);
+    ExpectRefused(*form, (Dir / "picture.lmtp").string(), c.Document, c.What, c.Why);
   }
 }
 
