@@ -1137,7 +1137,7 @@ TEST(Component, SettlingARoot_ReachesComponentsAddedBelowAComponentItSettledBefo
 // An owner of thousands of components holds little beyond the components themselves: one that owns nothing holds
 // no memory for a list of its own (an empty deque took over half a kilobyte).
 TEST(Component, ComponentsThatOwnNothing_HoldNoListMemory) {
-#if defined(LUMI_WATCH_ALLOCATIONS)
+#if defined(LUMI_UNDER_ASAN)
   RegisterClasses({&TQuietItem::StaticClassInfo(), &TListRoot::StaticClassInfo()});
   auto* root = new TListRoot(nullptr);
   const int64_t before = testsupport::HeapBytesHeld();

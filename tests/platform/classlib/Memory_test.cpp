@@ -10,6 +10,7 @@
 
 #include "classlib/Memory.h"
 #include "classlib/PixelBuffer.h"
+#include "support/Sanitizers.h"
 #include "support/Allocations.h"
 
 using plat::classlib::PixelBuffer;
@@ -155,7 +156,7 @@ TEST(LargeBlocks, ComeFromTheSystemUnlessTheAddressSanitizerChecksThem) {
   const std::size_t before = plat::classlib::LargeBlocksHeld().InUse;
   {
     PixelBuffer picture(Large);
-#if defined(LUMI_WATCH_ALLOCATIONS)
+#if defined(LUMI_UNDER_ASAN)
     EXPECT_EQ(plat::classlib::LargeBlocksHeld().InUse, before);
 #else
     EXPECT_GE(plat::classlib::LargeBlocksHeld().InUse - before, Large * sizeof(uint32_t));
