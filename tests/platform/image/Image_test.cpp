@@ -821,7 +821,9 @@ TEST(EncodeFile, ReplacesTheFileBehindALinkAndKeepsItsPermissions) {
 
 TEST(EncodeFile, SavesUnderTheLongestFileName) {
   testsupport::TempDir Dir;
-  const std::string Path = (Dir / (std::string(251, 'a') + ".png")).string();
+  std::string name(251, 'a');
+  name += ".png";
+  const std::string Path = (Dir / name).string();
   ASSERT_TRUE(plat::image::EncodeFile(MakePattern(6, 4), Format::Png, std::nullopt, Path));
   EXPECT_EQ(plat::image::Sniff(ReadFile(Path)), Format::Png);
 }

@@ -98,7 +98,9 @@ TEST_F(TabControlTest, TabsBeyondTheView_AreNeitherPaintedNorStyled_UntilTheirPa
   for (int i = 0; i < 40; ++i) {
     layout += "  object TvxTabItem\n    Text = 'Tab " + std::to_string(i) + "'\n";
     layout += "    object TvxRectangle\n      Position.Point = '(10,10)'\n      Width = 40\n      Height = 30\n";
-    layout += std::string("      Fill.Color = '") + (i == 39 ? "#FFE02020" : "#FF20C020") + "'\n";
+    layout += "      Fill.Color = '";
+    layout += i == 39 ? "#FFE02020" : "#FF20C020";
+    layout += "'\n";
     layout += "      Stroke.Style = vgBrushNone\n    end\n  end\n";
   }
   layout += "end\n";
