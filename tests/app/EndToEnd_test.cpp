@@ -1176,33 +1176,53 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
 // Pings a window from another program as a window manager does while it is on screen, until Stop: how many were
 // answered, the longest any waited, and (given the program's Pid) the longest any waited on the program itself: its
 // main thread's work, counted as fast as in the program a user runs, and its waiting on anything but a processor,
-// less what a busy machine held up the program's other threads meanwhile. That one does not grow with the
-// machine's load. With that ping's work, waiting and hold-up.
+// its waiting on the program's other threads as long as they would have taken alone on the machine, and less what
+// a busy machine held up the X server and the pinger. That one does not grow with the machine's load. With that
+// ping's figures and the main thread's states.
 class TPings {
  public:
   TPings(uint64_t Window, const std::filesystem::path& Dir, int Pid = 0)
       : FOut((Dir / ("pings-" + std::to_string(Window))).string()),
         FPeer(std::make_unique<testsupport::Background>(
             std::vector<std::string>{LUMI_X_PEER, "pings", std::to_string(Window), FOut, std::to_string(Pid),
-                                     std::to_string(testsupport::SanitizedSlowdown)})) {}
+                                     std::to_string(ProgramSlowdown())})) {}
   void Stop() {
     FPeer.reset();
-    std::ifstream(FOut) >> Answered >> LongestMs >> LongestOwnMs >> OwnWorkMs >> OwnWaitMs >> OwnHeldUpMs;
+    std::ifstream in(FOut);
+    in >> Answered >> LongestMs >> LongestOwnMs >> OwnWorkMs >> OwnWaitMs >> OwnCrewMs >> OwnCrewAloneMs >> OwnHeldUpMs >>
+        OwnSentS;
+    std::getline(in, OwnStates);
   }
   // A line saying so, for Name.
   std::string Said(const std::string& Name) const {
-    char line[256];
+    char line[320];
     std::snprintf(line, sizeof line,
                   "%s: pings answered %d; the longest waited %.0f ms, on the program %.0f ms (its main thread"
-                  " working %.0f, waiting %.0f, others held up %.0f)\n",
-                  Name.c_str(), Answered, LongestMs, LongestOwnMs, OwnWorkMs, OwnWaitMs, OwnHeldUpMs);
-    return line;
+                  " working %.0f, waiting %.0f, of which on other threads %.0f, %.0f had they run alone; held up"
+                  " %.0f)\n",
+                  Name.c_str(), Answered, LongestMs, LongestOwnMs, OwnWorkMs, OwnWaitMs, OwnCrewMs, OwnCrewAloneMs,
+                  OwnHeldUpMs);
+    std::string said = line;
+    said += "  that ping went out ";
+    said += std::to_string(int(OwnSentS));
+    said += " s after the first; its main thread's states:";
+    said += OwnStates;
+    said += "\n";
+    return said;
   }
   int Answered = 0;
   double LongestMs = -1;
-  double LongestOwnMs = -1, OwnWorkMs = -1, OwnWaitMs = -1, OwnHeldUpMs = -1;
+  double LongestOwnMs = -1, OwnWorkMs = -1, OwnWaitMs = -1, OwnCrewMs = -1, OwnCrewAloneMs = -1, OwnHeldUpMs = -1,
+         OwnSentS = -1;
+  // As seen every 2 ms: "R:12 S futex_do_wait:340 ...".
+  std::string OwnStates;
 
  private:
+  // Another build named by LUMI_PROGRAM is the Release one, not sanitized as this test is.
+  static int ProgramSlowdown() {
+    const char* other = std::getenv("LUMI_PROGRAM");
+    return other && *other ? 1 : testsupport::SanitizedSlowdown;
+  }
   std::string FOut;
   std::unique_ptr<testsupport::Background> FPeer;
 };
@@ -1249,6 +1269,7 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
   const Screenshot first = dialog.Painted;
   const TvxRect preview = MakeRect(0, 70, float(first.Width), float(first.Height) - 40);
   TPings pings(dialog.Id, Dir.Path(), Program->Pid());
+  const auto pinged = std::chrono::steady_clock::now();
   TypeInto(dialog.Id, map.Export.at("numberWidth"), "8192");
   // The preview is rendered again for the larger picture, and then the picture is saved.
   GrabWindowUntilPasses(
@@ -1258,6 +1279,7 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
   ASSERT_NO_FATAL_FAILURE(AnswerChooser(written, dialog.Windows));
   // Several minutes under the sanitizers beside other tests: 64 megapixels rendered, matted and written.
   const auto saved = std::chrono::steady_clock::now();
+  std::printf("saving from %.0f s after the first ping\n", std::chrono::duration<double>(saved - pinged).count());
   const TDecoded out = WaitForPicture(written, 900000);
   std::printf("written and read back after %.0f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - saved).count());

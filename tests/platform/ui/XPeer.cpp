@@ -10,13 +10,18 @@
 //                                 waited in ms, and (given the program's PID) the longest any waited on the
 //                                 program itself, in ms: what its main thread worked meanwhile, counted SLOWDOWN
 //                                 times faster (a sanitized build's), and what it waited on anything but a processor
-//                                 (a lock, a join, the X server, the GL driver), less the longest any other thread of
-//                                 the program that has ended its work waited for a processor meanwhile (a busy
-//                                 machine holds up the threads it waits on, too); then that ping's work, waiting and
-//                                 other threads' hold-up
+//                                 (a lock, a join, the X server, the GL driver); waiting on the program's other
+//                                 threads that worked meanwhile counts as long as that work would have taken
+//                                 them alone on the machine's processors, and what the X server and this
+//                                 program waited for a processor is left out (a busy machine holds them up, not
+//                                 the program); then that ping's work, waiting, waiting on other threads as it was
+//                                 and as it would have been alone, hold-up, when it was sent (s after the first) and
+//                                 the main thread's states as seen every 2 ms (R running or queued, S sleeping, D in
+//                                 the kernel, each with where it slept)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dirent.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -152,12 +157,48 @@ int Bind(int Count, char** Names) {
 
 volatile std::sig_atomic_t Stopped = 0;
 
-// The time a thread has run on a processor and waited for one, in ms, as the scheduler counts them, and whether it
-// is running or waiting to now.
+// The time a thread has run on a processor and waited for one, in ms, as the scheduler counts them.
 struct Scheduled {
   double RanMs = 0, QueuedMs = 0;
-  bool Runnable = false;
 };
+// The main thread's state and, when it sleeps, where: "R", "S poll_schedule_timeout", "D ...".
+std::string MainState(long Pid) {
+  const std::string Task = "/proc/" + std::to_string(Pid) + "/task/" + std::to_string(Pid) + "/";
+  char Stat[512] = {};
+  if (std::FILE* F = std::fopen((Task + "stat").c_str(), "r")) {
+    Stat[std::fread(Stat, 1, sizeof Stat - 1, F)] = 0;
+    std::fclose(F);
+  }
+  const char* Name = std::strrchr(Stat, ')');
+  if (!Name || !Name[1] || !Name[2]) return "?";
+  std::string State(1, Name[2]);
+  if (State == "R") return State;
+  char Where[128] = {};
+  if (std::FILE* F = std::fopen((Task + "wchan").c_str(), "r")) {
+    Where[std::fread(Where, 1, sizeof Where - 1, F)] = 0;
+    std::fclose(F);
+  }
+  return State + " " + (Where[0] ? Where : "?");
+}
+
+// The processors the process may run on.
+int ProcessorsOf(long Pid) {
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  if (Pid <= 0 || sched_getaffinity(pid_t(Pid), sizeof Set, &Set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&Set));
+}
+
+// The time this process has waited for a processor, in ms.
+double OwnQueuedMs() {
+  unsigned long long Ran = 0, Queued = 0;
+  if (std::FILE* F = std::fopen("/proc/self/schedstat", "r")) {
+    if (std::fscanf(F, "%llu %llu", &Ran, &Queued) != 2) Queued = 0;
+    std::fclose(F);
+  }
+  return double(Queued) / 1e6;
+}
+
 // The process's threads by id; none when it cannot be read.
 std::map<long, Scheduled> ThreadsScheduled(long Pid) {
   std::map<long, Scheduled> Threads;
@@ -172,14 +213,7 @@ std::map<long, Scheduled> ThreadsScheduled(long Pid) {
     unsigned long long Ran = 0, Queued = 0;
     const bool Read = std::fscanf(F, "%llu %llu", &Ran, &Queued) == 2;
     std::fclose(F);
-    // The state follows the command's name, which may hold spaces and parentheses.
-    char Stat[512] = {};
-    if (std::FILE* G = std::fopen((Tasks + E->d_name + "/stat").c_str(), "r")) {
-      Stat[std::fread(Stat, 1, sizeof Stat - 1, G)] = 0;
-      std::fclose(G);
-    }
-    const char* Name = std::strrchr(Stat, ')');
-    if (Read) Threads[std::strtol(E->d_name, nullptr, 10)] = {double(Ran) / 1e6, double(Queued) / 1e6, Name && Name[1] && Name[2] == 'R'};
+    if (Read) Threads[std::strtol(E->d_name, nullptr, 10)] = {double(Ran) / 1e6, double(Queued) / 1e6};
   }
   closedir(D);
   return Threads;
@@ -213,8 +247,13 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
   std::map<long, Scheduled> AtSend;
   // The program waits on the X server too: what the server waited for a processor held the program up as well.
   const long Server = ServerPid();
-  double ServerAtSend = 0;
-  double Longest = 0, LongestOwn = -1, OwnWork = 0, OwnWaiting = 0, OwnHeldUp = 0;
+  double ServerAtSend = 0, PeerAtSend = 0;
+  double Longest = 0, LongestOwn = -1, OwnWork = 0, OwnWaiting = 0, OwnHeldUp = 0, OwnCrewTook = 0, OwnCrewAlone = 0;
+  const int Cpus = ProcessorsOf(Pid);
+  // The main thread's states while the ping waits, and those of the longest.
+  std::map<std::string, int> States, OwnStates;
+  const Clock::time_point First = Clock::now();
+  double OwnSentS = 0;
   int Answered = 0;
   const auto Ms = [](Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
   // The scheduler counts a wait for a processor once the thread runs again: read after the answer, every wait
@@ -224,22 +263,39 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
     Longest = std::max(Longest, Waited);
     const std::map<long, Scheduled> Now = ThreadsScheduled(Pid);
     if (!AtSend.count(Pid) || !Now.count(Pid)) return;
-    // A thread the main thread waited on has ended its work by the time the main thread answers; one still at work
-    // went its own way meanwhile, however long it was held up.
+    // The threads that worked meanwhile took, on this machine, as long as the longest ran and waited for a
+    // processor; alone on it, their work would have spread over as many processors as there were threads or
+    // processors. (One may be at work again already: a crew the main thread hands the next part to at once.)
+    double CrewTook = 0, CrewWork = 0;
+    int CrewCount = 0;
+    for (const auto& [Id, S] : Now) {
+      if (Id == Pid) continue;
+      const Scheduled Before = AtSend.count(Id) ? AtSend.at(Id) : Scheduled{};
+      const double Ran = S.RanMs - Before.RanMs;
+      if (Ran <= 0) continue;
+      CrewTook = std::max(CrewTook, Ran + S.QueuedMs - Before.QueuedMs);
+      CrewWork += Ran;
+      ++CrewCount;
+    }
     double HeldUp = 0;
-    for (const auto& [Id, S] : Now)
-      if (Id != Pid && !S.Runnable)
-        HeldUp = std::max(HeldUp, S.QueuedMs - (AtSend.count(Id) ? AtSend.at(Id).QueuedMs : 0.0));
     if (Server > 0) HeldUp += std::max(0.0, QueuedMs(ThreadsScheduled(Server)) - ServerAtSend);
+    // An answer read late here is this machine's doing too.
+    HeldUp += std::max(0.0, OwnQueuedMs() - PeerAtSend);
     const Scheduled& Main = Now.at(Pid);
     const double Work = Main.RanMs - AtSend.at(Pid).RanMs;
     const double Blocked = std::max(0.0, Waited - Work - (Main.QueuedMs - AtSend.at(Pid).QueuedMs));
-    const double Own = Work / Slowdown + std::max(0.0, Blocked - HeldUp);
+    const double OnCrew = std::min(Blocked, CrewTook);
+    const double CrewAlone = CrewCount ? std::min(OnCrew, CrewWork / std::min(CrewCount, Cpus)) : 0.0;
+    const double Own = Work / Slowdown + CrewAlone + std::max(0.0, Blocked - OnCrew - HeldUp);
     if (Own > LongestOwn) {
       LongestOwn = Own;
       OwnWork = Work;
       OwnWaiting = Blocked;
       OwnHeldUp = HeldUp;
+      OwnCrewTook = OnCrew;
+      OwnCrewAlone = CrewAlone;
+      OwnStates = States;
+      OwnSentS = std::chrono::duration<double>(Sent - First).count();
     }
   };
   while (!Stopped) {
@@ -254,6 +310,8 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
       E.xclient.data.l[2] = long(Target);
       AtSend = ThreadsScheduled(Pid);
       if (Server > 0) ServerAtSend = QueuedMs(ThreadsScheduled(Server));
+      PeerAtSend = OwnQueuedMs();
+      States.clear();
       XSendEvent(Dpy, Target, False, NoEventMask, &E);
       XFlush(Dpy);
       Sent = Clock::now();
@@ -277,14 +335,20 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
         Ended();
       }
     }
-    if (Waiting) Longest = std::max(Longest, Ms(Clock::now() - Sent));
+    if (Waiting) {
+      Longest = std::max(Longest, Ms(Clock::now() - Sent));
+      if (Pid > 0) ++States[MainState(Pid)];
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   // One still unanswered counts as far as it waited.
   if (Waiting) Ended();
   std::FILE* F = std::fopen(Out, "w");
   if (!F) return 1;
-  std::fprintf(F, "%d %.1f %.1f %.1f %.1f %.1f\n", Answered, Longest, LongestOwn, OwnWork, OwnWaiting, OwnHeldUp);
+  std::fprintf(F, "%d %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f", Answered, Longest, LongestOwn, OwnWork, OwnWaiting,
+               OwnCrewTook, OwnCrewAlone, OwnHeldUp, OwnSentS);
+  for (const auto& [State, Count] : OwnStates) std::fprintf(F, " %s:%d", State.c_str(), Count);
+  std::fprintf(F, "\n");
   std::fclose(F);
   return 0;
 }
