@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 build=build/check
 jobs=$(nproc)
-# The libraries in batches of files: a third of the time; the Release tree below still compiles each file alone.
+# The libraries and tests in batches of files: the Release tree below still compiles each file alone.
 configure() { scripts/configure-tests.sh "$build" -DLUMI_UNITY=ON >/dev/null; }
 step configure configure
 step build cmake --build "$build" -j "$jobs"

@@ -24,6 +24,10 @@ function(lumi_add_test name)
   # with the same thread support throughout, as the toolkit's libraries ask of some binaries.
   target_compile_options(${name} PRIVATE -pthread)
   target_precompile_headers(${name} REUSE_FROM lumi_test_pch)
+  # Eight test files a compile in the trees CI only runs: each one's own headers are parsed once, not eight times.
+  if(LUMI_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   set(properties LABELS unit)
   if(T_DISPLAY)
     # One X server each: ctest hands out the servers test.sh starts when given its resource file, else ignores this.
