@@ -21,7 +21,8 @@ tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*
 tests/platform/ui/event_loop_tests EventLoop.*
 tests/app/export_write_tests PictureWrite.*'
 # g++ here, so the tests are also compiled and warned about by the other compiler; -O1 with line tables only, in
-# about 60% of g++'s time at -O2 -g, and the libraries and tests in batches of files (the Release tree checks each file alone).
+# about 60% of g++'s time at -O2 -g, and the libraries and tests in batches of files (the Release tree checks each
+# file alone).
 flags="-O1 -g1 -DNDEBUG"
 build_tsan() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -36,6 +36,12 @@
 
 namespace {
 
+// LUMI_PROGRAM names another build of the program, such as the Release one, to see it as a user runs it; nil if none.
+const char* OtherProgram() {
+  const char* other = std::getenv("LUMI_PROGRAM");
+  return other && *other ? other : nullptr;
+}
+
 using namespace shownmain;
 using testsupport::GrabWindowUntilPasses;
 using testsupport::RunProgram;
@@ -277,9 +283,7 @@ class EndToEnd : public ::testing::Test {
   void StartProgram(const std::vector<std::string>& Prefix = {}, const std::string& Script = "exec \"$0\" 2>\"$1\"",
                     const std::vector<std::string>& More = {}) {
     Errors = (ShotDir() / "program-stderr.txt").string();
-    // LUMI_PROGRAM names another build of the program, such as the Release one, to see it as a user runs it.
-    const char* other = std::getenv("LUMI_PROGRAM");
-    const std::string program = other && *other ? other : LUMITROPE_PATH;
+    const std::string program = OtherProgram() ? OtherProgram() : LUMITROPE_PATH;
     std::vector<std::string> command = Prefix;
     for (const std::string& arg : {std::string("sh"), std::string("-c"), "export " + QuietLeakChecker + "; " + Script,
                                    program, Errors})
@@ -1218,11 +1222,8 @@ class TPings {
   std::string OwnStates;
 
  private:
-  // Another build named by LUMI_PROGRAM is the Release one, not sanitized as this test is.
-  static int ProgramSlowdown() {
-    const char* other = std::getenv("LUMI_PROGRAM");
-    return other && *other ? 1 : testsupport::SanitizedSlowdown;
-  }
+  // Another build of the program is the Release one, not sanitized as this test is.
+  static int ProgramSlowdown() { return OtherProgram() ? 1 : testsupport::SanitizedSlowdown; }
   std::string FOut;
   std::unique_ptr<testsupport::Background> FPeer;
 };
