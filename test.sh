@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 build=build/check
 jobs=$(nproc)
-# The libraries and tests in batches of files: the Release tree below still compiles each file alone.
+# The libraries and tests in batches of files, as the Release tree below is built.
 configure() { scripts/configure-tests.sh "$build" -DLUMI_UNITY=ON >/dev/null; }
 step configure configure
 step build cmake --build "$build" -j "$jobs"
@@ -36,8 +36,11 @@ fi
 headless() { (cd "$build" && ctest --output-on-failure -j "$jobs" -LE display); }
 step "headless tests" headless || status=1
 # Tests that need an X server: one Xvfb per core, each test given one to itself.
+# The large grainy export is driven once, against the Release program below: its subject is how the program a user
+# runs answers while it works, and under the sanitizers it took three CPU-minutes.
+grain='^EndToEnd\.AGrainyPhotoExportedLarge_'
 if (cd "$build" && ctest -N -L display | grep -q 'Total Tests: [1-9]'); then
-  step "display tests" scripts/display-tests.sh "$build" || status=1
+  step "display tests" scripts/display-tests.sh "$build" -E "$grain" || status=1
 fi
 # The program a user runs, driven from outside: the Release build, with the real block store the sanitized one lacks.
 release_built=0
@@ -45,7 +48,7 @@ wait "$release_build" || release_built=$?
 cat "$build/release-build.log"
 if [ "$release_built" -eq 0 ]; then
   LUMI_PROGRAM=$PWD/$release/app/lumitrope step "end-to-end on the Release program" scripts/display-tests.sh "$build" \
-    -R '^EndToEnd\.(ANewUsersSession|AGrainyPhotoExportedLarge_.*)$' || status=1
+    -R "^EndToEnd\.ANewUsersSession\$|$grain" || status=1
 else
   echo "The Release build failed (see above)."
   status=1

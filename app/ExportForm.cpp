@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ControlValues.h"
 #include "ExportBatch.h"
 #include "ExportWrite.h"
 #include "canvas/Canvas.h"
@@ -46,8 +47,6 @@ constexpr int KeepAfterWorkMs = 3000;
 
 std::string Utf8(const std::u16string& Text) { return Utf16ToUtf8(Text); }
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
-
-bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").AsBoolean(); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "ControlValues.h"
 #include "DocumentText.h"
 #include "MainForm.h"
 #include "classlib/ComponentStream.h"
@@ -26,10 +27,6 @@
 namespace {
 
 // The controls are reached through their published properties, whichever kind of control holds them.
-bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").AsBoolean(); }
-void SetCheckedOf(TComponent& Control, bool Value) { SetPropValue(Control, "IsChecked", Value); }
-std::string ColorOf(TComponent& Control) { return GetPropValue(Control, "Color").AsString(); }
-void SetColorOf(TComponent& Control, const std::string& Value) { SetPropValue(Control, "Color", Value); }
 std::string NumberOf(TComponent& Control) {
   return FloatToText3D(float(GetPropValue(Control, "Value").AsFloat()));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlValues.h"
 #include "bitmaps/Bitmap.h"
 #include "MainForm.h"
 #include "PreviewObjects.h"
@@ -24,14 +25,6 @@
 #include "vglayer/ObjectLayer.h"
 #include "values/Text3D.h"
 #include "visual/Rectangle.h"
-
-namespace {
-
-std::string ColorOf(TComponent& Control) { return GetPropValue(Control, "Color").AsString(); }
-void SetColorOf(TComponent& Control, const std::string& Value) { SetPropValue(Control, "Color", Value); }
-bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").AsBoolean(); }
-
-}  // namespace
 
 uint32_t MattePixel(uint32_t OnBlack, uint32_t OnWhite) {
   // A white render darker than the black one is rounding, not coverage: it must not wrap into a hole.

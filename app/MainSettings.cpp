@@ -2,6 +2,7 @@
 // reflection, the 3D layer, the light rig or the background, so every setting has one way in.
 #include <cmath>
 
+#include "ControlValues.h"
 #include "MainForm.h"
 #include "PreviewObjects.h"
 #include "classlib/Properties.h"
@@ -16,9 +17,6 @@ namespace {
 // The controls are read and set through their published properties, whichever kind of control holds them.
 float ValueOf(TComponent& Control) { return float(GetPropValue(Control, "Value").AsFloat()); }
 void SetValueOf(TComponent& Control, float Value) { SetPropValue(Control, "Value", Value); }
-bool CheckedOf(TComponent& Control) { return GetPropValue(Control, "IsChecked").AsBoolean(); }
-void SetCheckedOf(TComponent& Control, bool Value) { SetPropValue(Control, "IsChecked", Value); }
-std::string ColorOf(TComponent& Control) { return GetPropValue(Control, "Color").AsString(); }
 
 constexpr uint32_t TransparentBackground = 0x00909090;
 constexpr const char* CornerBoxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"};

@@ -21,8 +21,7 @@ tests/vector/controls/vector_control_tests ImageThread.*:ImageListBoxTest.*
 tests/platform/ui/event_loop_tests EventLoop.*
 tests/app/export_write_tests PictureWrite.*'
 # g++ here, so the tests are also compiled and warned about by the other compiler; -O1 with line tables only, in
-# about 60% of g++'s time at -O2 -g, and the libraries and tests in batches of files (the Release tree checks each
-# file alone).
+# about 60% of g++'s time at -O2 -g, and the libraries and tests in batches of files.
 flags="-O1 -g1 -DNDEBUG"
 build_tsan() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -34,10 +33,13 @@ build_tsan() {
   cmake --build "$build" -j "${LUMI_JOBS:-$(nproc)}" --target $targets
 }
 run_tsan() {
-  local status=0 exe filter
+  local status=0 exe filter result
   while read -r exe filter; do
     echo "tsan: $exe $filter"
-    (cd "$(dirname "$build/$exe")" && "./$(basename "$exe")" --gtest_filter="$filter") || status=1
+    result=0
+    (cd "$(dirname "$build/$exe")" && "./$(basename "$exe")" --gtest_filter="$filter") || result=$?
+    # 77: some tests skipped (saying why above), none failed.
+    if [ "$result" -ne 0 ] && [ "$result" -ne 77 ]; then status=1; fi
   done <<<"$list"
   return $status
 }

@@ -4,6 +4,7 @@
 
 #include "Modules.h"
 #include "support/Display.h"
+#include "support/RunTests.h"
 
 namespace {
 
@@ -21,5 +22,5 @@ class TProgramEnvironment : public ::testing::Environment {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new TProgramEnvironment);
-  return RUN_ALL_TESTS();
+  return testsupport::RunAllTests();
 }

@@ -49,7 +49,7 @@ std::string StreamText(TvxObject* AObject) {
 }
 
 // Each alignment pair puts the ink of "Hello" against the matching sides of a 200 x 60 text, read from the PNG.
-TEST(Text, Alignments_PlaceTheInkAgainstTheChosenSides) {
+TEST(TextShape, Alignments_PlaceTheInkAgainstTheChosenSides) {
   constexpr int32_t W = 200, H = 60;
   const struct {
     TvxTextAlign Horz, Vert;
@@ -101,7 +101,7 @@ TEST(Text, Alignments_PlaceTheInkAgainstTheChosenSides) {
   }
 }
 
-TEST(Text, AutoSize_WithoutWrap_TakesTheMeasuredWidthPlusHalfTheSize_AndKeepsACentredHeight) {
+TEST(TextShape, AutoSize_WithoutWrap_TakesTheMeasuredWidthPlusHalfTheSize_AndKeepsACentredHeight) {
   TStage stage(400, 200);
   TvxText* t = AddText(stage, 50, 40, u"Hello there");
   t->SetWordWrap(false);
@@ -122,7 +122,7 @@ TEST(Text, AutoSize_WithoutWrap_TakesTheMeasuredWidthPlusHalfTheSize_AndKeepsACe
   EXPECT_FLOAT_EQ(t->Width(), w);
 }
 
-TEST(Text, AutoSize_WithWrapAndNearAlignment_GrowsOnlyTheHeightToTheWrappedLines) {
+TEST(TextShape, AutoSize_WithWrapAndNearAlignment_GrowsOnlyTheHeightToTheWrappedLines) {
   TStage stage(400, 300);
   TvxText* t = AddText(stage, 120, 20, u"one two three four five six seven eight nine ten", 16);
   t->SetVertTextAlign(vgTextAlignNear);
@@ -135,7 +135,7 @@ TEST(Text, AutoSize_WithWrapAndNearAlignment_GrowsOnlyTheHeightToTheWrappedLines
   EXPECT_LT(t->Height(), 1.33f * 16 + 2);
 }
 
-TEST(Text, AutoSize_WaitsForAHostCanvas_AndRealignsItsParent) {
+TEST(TextShape, AutoSize_WaitsForAHostCanvas_AndRealignsItsParent) {
   TStage stage(400, 200);
   auto* box = stage.Add<TvxLayout>(0, 0, 300, 100);
   auto* label = new TvxText(box);
@@ -158,7 +158,7 @@ TEST(Text, AutoSize_WaitsForAHostCanvas_AndRealignsItsParent) {
   EXPECT_FLOAT_EQ(rest->Width(), 300 - label->Width());
 }
 
-TEST(Text, Stretch_ScalesTheTextOntoTheWholeRect_AndTurnsAutoSizeOff) {
+TEST(TextShape, Stretch_ScalesTheTextOntoTheWholeRect_AndTurnsAutoSizeOff) {
   constexpr int32_t W = 300, H = 120;
   TStage stage(W, H);
   TvxText* t = AddText(stage, W, H, u"Wide", 12);
@@ -182,7 +182,7 @@ TEST(Text, Stretch_ScalesTheTextOntoTheWholeRect_AndTurnsAutoSizeOff) {
       InkOf(shapetest::SaveAndReadPng(stage.Bitmap, testsupport::OutputDir("shapes") / "text-empty.png")).Empty());
 }
 
-TEST(Text, NewText_IsBlackWithoutOutline_AndStreamsOnlyWhatDiffers) {
+TEST(TextShape, NewText_IsBlackWithoutOutline_AndStreamsOnlyWhatDiffers) {
   RegisterClass(TvxText::StaticClassInfo());
   TStage stage(10, 10);
   auto* t = stage.Add<TvxText>(0, 0, 10, 10);
@@ -212,7 +212,7 @@ TEST(Text, NewText_IsBlackWithoutOutline_AndStreamsOnlyWhatDiffers) {
   read->Free();
 }
 
-TEST(Text, Data_IsTheText_AndANumberIsStoredAsItsText) {
+TEST(TextShape, Data_IsTheText_AndANumberIsStoredAsItsText) {
   TStage stage(10, 10);
   auto* t = stage.Add<TvxText>(0, 0, 10, 10);
   t->SetData(TVariant(u"caption"));
@@ -223,7 +223,7 @@ TEST(Text, Data_IsTheText_AndANumberIsStoredAsItsText) {
   EXPECT_EQ(t->Text(), u"2.5");
 }
 
-TEST(Text, Setters_RepaintOnAChange_AndAnEqualFontStillCounts) {
+TEST(TextShape, Setters_RepaintOnAChange_AndAnEqualFontStillCounts) {
   TStage stage(10, 10);
   auto* t = stage.Add<TvxText>(0, 0, 20, 20);
   stage.Scene->UpdateRects.clear();
