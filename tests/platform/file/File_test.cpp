@@ -1053,6 +1053,33 @@ TEST(ReplaceFile, ASaveCutShortBeforeAReboot_IsPutBackByTheNextSave) {
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", otherFile}));
 }
 
+// Saves of Texts through Paths, one each, by processes of their own started at once; true when every one replaced
+// the file.
+bool SavesAtOnce(const fs::path (&Paths)[3], const std::string (&Texts)[3]) {
+  int gate[2];
+  if (::pipe2(gate, O_CLOEXEC) != 0) return false;
+  pid_t savers[3];
+  for (int i = 0; i < 3; ++i) {
+    savers[i] = ::fork();
+    if (savers[i] == 0) {
+      ::close(gate[1]);
+      char start;
+      [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
+      ::_exit(int(Replace(Paths[i], Texts[i])));
+    }
+  }
+  // They start together when the gate closes.
+  ::close(gate[0]);
+  ::close(gate[1]);
+  bool replaced = true;
+  for (const pid_t saver : savers) {
+    int status = 0;
+    replaced = ::waitpid(saver, &status, 0) == saver && WIFEXITED(status) &&
+               ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced && replaced;
+  }
+  return replaced;
+}
+
 // In-place saves of one file at once, by three processes, each through a name of its own: one follows another, and
 // the file holds the whole of one of them, every time.
 TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
@@ -1063,26 +1090,7 @@ TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
   fs::create_hard_link(paths[0], paths[2]);
   const std::string texts[3] = {std::string(300000, 'a'), std::string(200000, 'b'), std::string(100000, 'c')};
   for (int round = 0; round < 40; ++round) {
-    int gate[2];
-    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-    pid_t savers[3];
-    for (int i = 0; i < 3; ++i) {
-      savers[i] = ::fork();
-      if (savers[i] == 0) {
-        ::close(gate[1]);
-        char start;
-        [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
-        ::_exit(int(Replace(paths[i], texts[i])));
-      }
-    }
-    // They start together when the gate closes.
-    ::close(gate[0]);
-    ::close(gate[1]);
-    for (const pid_t saver : savers) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-      EXPECT_TRUE(WIFEXITED(status) && ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced) << status;
-    }
+    EXPECT_TRUE(SavesAtOnce(paths, texts)) << "round " << round;
     std::string now;
     ASSERT_TRUE(plat::file::ReadPlainFile(paths[0].string(), 1 << 20, now));
     ASSERT_TRUE(std::find(std::begin(texts), std::end(texts), now) != std::end(texts))
@@ -1466,25 +1474,7 @@ TEST(ReplaceFile, PastAReadersLock_ASaveUnderWayKeepsOthersOut) {
   const std::string texts[3] = {std::string(300000, 'a'), std::string(200000, 'b'), std::string(100000, 'c')};
   for (int round = 0; round < 6; ++round) {
     reader = readLock();
-    int gate[2];
-    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-    pid_t savers[3];
-    for (int i = 0; i < 3; ++i) {
-      savers[i] = ::fork();
-      if (savers[i] == 0) {
-        ::close(gate[1]);
-        char start;
-        [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
-        ::_exit(int(Replace(paths[i], texts[i])));
-      }
-    }
-    ::close(gate[0]);
-    ::close(gate[1]);
-    for (const pid_t one : savers) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(one, &status, 0), one);
-      EXPECT_TRUE(WIFEXITED(status) && ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced) << status;
-    }
+    EXPECT_TRUE(SavesAtOnce(paths, texts)) << "round " << round;
     EXPECT_EQ(LockOn(doc), F_RDLCK);
     ::close(reader);
     const std::string now = Contents(doc);
