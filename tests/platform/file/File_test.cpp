@@ -1179,13 +1179,24 @@ TEST(ReplaceFile, OnlyTheSaversOwnCopyOfThisFile_IsPutBack_NothingElseIsReadInto
       return Copy;
     };
   };
+  // Where anyone may link any file (fs.protected_hardlinks 0, the kernel's default), a link to her file in a sticky
+  // folder, made here by root; her editor then saves the diary through a new file, leaving the link its only name.
+  const auto diaryLinked = [&](const fs::path& Folder, const std::string&, const std::string& Tag) {
+    const std::string name = "x.~" + Tag + "-2000000000-" + std::to_string(Inode(Folder / "doc.lmtp")) + "-1.old";
+    fs::create_hard_link(Folder / "diary.txt", Folder / name);
+    Write(Folder / "diary.new", diary + " and more");
+    fs::rename(Folder / "diary.new", Folder / "diary.txt");
+    return name;
+  };
   struct {
     const char* What;
     bool Cut, TwoNames;
     TPlant Plant;
     bool PutBack;
+    mode_t FolderMode = 02775;
   } const cases[] = {
       {"her private file given a copy's name beside the real copy", true, true, diaryAsCopy, true},
+      {"her private file linked under a copy's name in a sticky folder", true, true, diaryLinked, true, 01777},
       {"her private file given the real copy's name", true, true, diaryForCopy, false},
       {"her file the group may write, with the copy's attributes", true, true, markedFile(Alice, 0660), false},
       {"another user's file with the copy's attributes", true, true, markedFile(Bob, 0640), false},
@@ -1199,7 +1210,7 @@ TEST(ReplaceFile, OnlyTheSaversOwnCopyOfThisFile_IsPutBack_NothingElseIsReadInto
     const fs::path folder = dir / ("case" + std::to_string(n++)), doc = folder / "doc.lmtp";
     fs::create_directories(folder);
     ASSERT_EQ(::chown(folder.c_str(), Alice, Team), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
     const auto own = [&](const fs::path& Path, const std::string& Text, gid_t Group, mode_t Mode) {
       Write(Path, Text);
       ASSERT_EQ(::chown(Path.c_str(), Alice, Group), 0);
@@ -1234,8 +1245,8 @@ TEST(ReplaceFile, OnlyTheSaversOwnCopyOfThisFile_IsPutBack_NothingElseIsReadInto
     EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::NotWritten) << saved.Said;
     EXPECT_EQ(Contents(doc), c.PutBack ? old : before);
     if (!planted.empty()) {
-      ASSERT_TRUE(fs::exists(folder / planted)) << "the planted file was removed";
-      EXPECT_EQ(Contents(folder / planted), plantedBytes);
+      EXPECT_TRUE(fs::exists(folder / planted)) << "the planted file was removed";
+      if (fs::exists(folder / planted)) EXPECT_EQ(Contents(folder / planted), plantedBytes);
     }
     if (c.PutBack) {
       EXPECT_FALSE(fs::exists(folder / copy)) << "the copy put back is still there";
