@@ -130,15 +130,43 @@ void ToPixels(const PngLayout& H, const std::uint8_t* Raw, std::size_t Count, st
   }
 }
 
+// Storage every element of which is written before it is read: taken without a pass clearing it, which for a
+// picture a row high and thousands wide cost more than its decoding.
+template <class T>
+class Uncleared {
+ public:
+  // False when out of memory.
+  bool Hold(std::size_t Count) {
+    if (Count <= FCount) return true;
+    FData.reset(new (std::nothrow) T[Count]);
+    FCount = FData ? Count : 0;
+    return bool(FData);
+  }
+  T* data() const { return FData.get(); }
+
+ private:
+  std::unique_ptr<T[]> FData;
+  std::size_t FCount = 0;
+};
+
 inline int PaethPick(int A, int B, int C) {
   const int Pa = std::abs(B - C), Pb = std::abs(A - C), Pc = std::abs(A + B - 2 * C);
   if (Pa <= Pb && Pa <= Pc) return A;
   return Pb <= Pc ? B : C;
 }
 
-// Undoes a row's filtering in place; Prev is the row above, unfiltered (zeros above a pass's first row).
+// Undoes a row's filtering in place; Prev is the row above, unfiltered, or null above a pass's first row (zeros).
 bool Unfilter(int Type, std::uint8_t* Row, const std::uint8_t* Prev, std::size_t Len, std::size_t Unit) {
   const std::size_t Start = std::min(Unit, Len);
+  if (!Prev) {
+    // Up adds nothing, the average halves the left byte alone and Paeth predicts the left byte.
+    if (Type == 3) {
+      for (std::size_t I = Unit; I < Len; ++I) Row[I] = std::uint8_t(Row[I] + (Row[I - Unit] >> 1));
+      return true;
+    }
+    if (Type == 2) return true;
+    if (Type == 4) Type = 1;
+  }
   switch (Type) {
     case 0:
       return true;
@@ -182,7 +210,7 @@ class IdatStream {
     if ((Head[0] & 15) != 8 || (Head[0] >> 4) > 7 || (Head[1] & 0x20) || (Head[0] * 256 + Head[1]) % 31)
       return Fail(Reason, "the PNG data is damaged or truncated");
     try {
-      FState = std::make_unique<inflate_state>();
+      FState.reset(new inflate_state);  // set up by isal_inflate_init, not cleared first
     } catch (const std::bad_alloc&) {
       return Fail(Reason, "out of memory");
     }
@@ -257,20 +285,18 @@ class RowReader {
     FRowsLeft = Rows;
     FBlockRows = std::max<std::size_t>(1, std::min(Rows, (std::size_t(256) << 10) / FLine));
     FAt = FInBlock = 0;
-    try {
-      FBlock.resize(FBlockRows * FLine);
-      FPrev.assign(FLen, 0);
-    } catch (const std::bad_alloc&) {
-      return Fail(Reason, "out of memory");
-    }
-    FPrevRow = FPrev.data();
-    return true;
+    FPrevRow = nullptr;
+    return FBlock.Hold(FBlockRows * FLine) || Fail(Reason, "out of memory");
   }
 
   // The next row, unfiltered; null with a reason when the data is damaged or ends first.
   const std::uint8_t* Next(std::string* Reason) {
     if (FAt == FInBlock) {
-      if (FInBlock > 0) {
+      if (FPrevRow) {
+        if (!FPrev.Hold(FLen)) {
+          Fail(Reason, "out of memory");
+          return nullptr;
+        }
         std::memcpy(FPrev.data(), FPrevRow, FLen);
         FPrevRow = FPrev.data();
       }
@@ -293,7 +319,7 @@ class RowReader {
   IdatStream& FStream;
   const PngLayout& FHeader;
   std::size_t FLen = 0, FLine = 0, FRowsLeft = 0, FBlockRows = 0, FAt = 0, FInBlock = 0;
-  std::vector<std::uint8_t> FBlock, FPrev;
+  Uncleared<std::uint8_t> FBlock, FPrev;
   const std::uint8_t* FPrevRow = nullptr;
 };
 
@@ -377,7 +403,7 @@ int PassesFor(Size Source, Size Target, int& Step) {
 // The first Passes passes of an interlaced picture, each pixel put at its place divided by Step in Out (which holds
 // the picture's size divided by Step, rounded up).
 bool ReadPasses(RowReader& Rows, const PngLayout& H, int Passes, int Step, Picture& Out, std::string* Reason) {
-  std::vector<std::uint32_t> Pixels;
+  Uncleared<std::uint32_t> Pixels;
   for (int Pass = 0; Pass < Passes; ++Pass) {
     const png_uint_32 Cols =
         (H.Width + png_uint_32(PassStepX[Pass] - PassStartX[Pass]) - 1) / png_uint_32(PassStepX[Pass]);
@@ -385,11 +411,7 @@ bool ReadPasses(RowReader& Rows, const PngLayout& H, int Passes, int Step, Pictu
         (H.Height + png_uint_32(PassStepY[Pass] - PassStartY[Pass]) - 1) / png_uint_32(PassStepY[Pass]);
     // An empty pass has no bytes at all, not even its rows' filter bytes.
     if (Cols == 0 || Lines == 0) continue;
-    try {
-      Pixels.resize(Cols);
-    } catch (const std::bad_alloc&) {
-      return Fail(Reason, "out of memory");
-    }
+    if (!Pixels.Hold(Cols)) return Fail(Reason, "out of memory");
     if (!Rows.StartPass(Cols, Lines, Reason)) return false;
     for (png_uint_32 R = 0; R < Lines; ++R) {
       const std::uint8_t* Raw = Rows.Next(Reason);
@@ -398,7 +420,7 @@ bool ReadPasses(RowReader& Rows, const PngLayout& H, int Passes, int Step, Pictu
       const std::size_t Y = (PassStartY[Pass] + std::size_t(R) * std::size_t(PassStepY[Pass])) / std::size_t(Step);
       std::uint32_t* Dst = Out.Pixels.data() + Y * std::size_t(Out.Width);
       for (png_uint_32 I = 0; I < Cols; ++I)
-        Dst[(PassStartX[Pass] + std::size_t(I) * std::size_t(PassStepX[Pass])) / std::size_t(Step)] = Pixels[I];
+        Dst[(PassStartX[Pass] + std::size_t(I) * std::size_t(PassStepX[Pass])) / std::size_t(Step)] = Pixels.data()[I];
     }
   }
   return true;
@@ -427,7 +449,7 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
   IdatStream Stream;
   if (!Stream.Start(Bytes, S.IdatPos, S.Reason)) return false;
   RowReader Rows(Stream, H);
-  std::vector<std::uint32_t> Row;
+  Uncleared<std::uint32_t> Row;
 
   if (Reduce && (!Interlaced || Passes > 0)) {
     // Only a block of rows, the sums and the result (or the coarse grid of the first passes) are held.
@@ -441,11 +463,7 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
       return Shrink(Grid, Target, *S.Out) || Fail(S.Reason, "cannot scale the picture");
     }
     RowShrinker Shrinker;
-    try {
-      Row.resize(W);
-    } catch (const std::bad_alloc&) {
-      return Fail(S.Reason, "out of memory");
-    }
+    if (!Row.Hold(W)) return Fail(S.Reason, "out of memory");
     if (!Shrinker.Start({int(W), int(Ht)}, Target, S.Reason) || !Rows.StartPass(W, Ht, S.Reason)) return false;
     for (png_uint_32 Y = 0; Y < Ht; ++Y) {
       const std::uint8_t* Raw = Rows.Next(S.Reason);
