@@ -823,6 +823,6 @@ int main(int argc, char** argv) {
   if (!cores && (filter.empty() || filter.find("Large") != std::string::npos))
     CompareCores("/proc/self/exe", "BM_OursLargeBatch", "large", 2, 4, "goal: at least 1.5");
   if (!cores && (filter.empty() || filter.find("Cores") != std::string::npos))
-    CompareCores("/proc/self/exe", "BM_OursCameraAt8192$", "camera8192", 4, 6, "goal: above 1");
+    CompareCores("/proc/self/exe", "BM_OursCameraAt8192/", "camera8192", 4, 6, "goal: above 1");
   return 0;
 }

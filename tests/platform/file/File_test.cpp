@@ -1053,6 +1053,33 @@ TEST(ReplaceFile, ASaveCutShortBeforeAReboot_IsPutBackByTheNextSave) {
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", otherFile}));
 }
 
+// Saves of Texts through Paths, one each, by processes of their own started at once; true when every one replaced
+// the file.
+bool SavesAtOnce(const fs::path (&Paths)[3], const std::string (&Texts)[3]) {
+  int gate[2];
+  if (::pipe2(gate, O_CLOEXEC) != 0) return false;
+  pid_t savers[3];
+  for (int i = 0; i < 3; ++i) {
+    savers[i] = ::fork();
+    if (savers[i] == 0) {
+      ::close(gate[1]);
+      char start;
+      [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
+      ::_exit(int(Replace(Paths[i], Texts[i])));
+    }
+  }
+  // They start together when the gate closes.
+  ::close(gate[0]);
+  ::close(gate[1]);
+  bool replaced = true;
+  for (const pid_t saver : savers) {
+    int status = 0;
+    replaced = ::waitpid(saver, &status, 0) == saver && WIFEXITED(status) &&
+               ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced && replaced;
+  }
+  return replaced;
+}
+
 // In-place saves of one file at once, by three processes, each through a name of its own: one follows another, and
 // the file holds the whole of one of them, every time.
 TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
@@ -1063,26 +1090,7 @@ TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
   fs::create_hard_link(paths[0], paths[2]);
   const std::string texts[3] = {std::string(300000, 'a'), std::string(200000, 'b'), std::string(100000, 'c')};
   for (int round = 0; round < 40; ++round) {
-    int gate[2];
-    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-    pid_t savers[3];
-    for (int i = 0; i < 3; ++i) {
-      savers[i] = ::fork();
-      if (savers[i] == 0) {
-        ::close(gate[1]);
-        char start;
-        [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
-        ::_exit(int(Replace(paths[i], texts[i])));
-      }
-    }
-    // They start together when the gate closes.
-    ::close(gate[0]);
-    ::close(gate[1]);
-    for (const pid_t saver : savers) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-      EXPECT_TRUE(WIFEXITED(status) && ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced) << status;
-    }
+    EXPECT_TRUE(SavesAtOnce(paths, texts)) << "round " << round;
     std::string now;
     ASSERT_TRUE(plat::file::ReadPlainFile(paths[0].string(), 1 << 20, now));
     ASSERT_TRUE(std::find(std::begin(texts), std::end(texts), now) != std::end(texts))
@@ -1171,13 +1179,24 @@ TEST(ReplaceFile, OnlyTheSaversOwnCopyOfThisFile_IsPutBack_NothingElseIsReadInto
       return Copy;
     };
   };
+  // Where anyone may link any file (fs.protected_hardlinks 0, the kernel's default), a link to her file in a sticky
+  // folder, made here by root; her editor then saves the diary through a new file, leaving the link its only name.
+  const auto diaryLinked = [&](const fs::path& Folder, const std::string&, const std::string& Tag) {
+    const std::string name = "x.~" + Tag + "-2000000000-" + std::to_string(Inode(Folder / "doc.lmtp")) + "-1.old";
+    fs::create_hard_link(Folder / "diary.txt", Folder / name);
+    Write(Folder / "diary.new", diary + " and more");
+    fs::rename(Folder / "diary.new", Folder / "diary.txt");
+    return name;
+  };
   struct {
     const char* What;
     bool Cut, TwoNames;
     TPlant Plant;
     bool PutBack;
+    mode_t FolderMode = 02775;
   } const cases[] = {
       {"her private file given a copy's name beside the real copy", true, true, diaryAsCopy, true},
+      {"her private file linked under a copy's name in a sticky folder", true, true, diaryLinked, true, 01777},
       {"her private file given the real copy's name", true, true, diaryForCopy, false},
       {"her file the group may write, with the copy's attributes", true, true, markedFile(Alice, 0660), false},
       {"another user's file with the copy's attributes", true, true, markedFile(Bob, 0640), false},
@@ -1191,7 +1210,7 @@ TEST(ReplaceFile, OnlyTheSaversOwnCopyOfThisFile_IsPutBack_NothingElseIsReadInto
     const fs::path folder = dir / ("case" + std::to_string(n++)), doc = folder / "doc.lmtp";
     fs::create_directories(folder);
     ASSERT_EQ(::chown(folder.c_str(), Alice, Team), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
     const auto own = [&](const fs::path& Path, const std::string& Text, gid_t Group, mode_t Mode) {
       Write(Path, Text);
       ASSERT_EQ(::chown(Path.c_str(), Alice, Group), 0);
@@ -1226,8 +1245,8 @@ TEST(ReplaceFile, OnlyTheSaversOwnCopyOfThisFile_IsPutBack_NothingElseIsReadInto
     EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::NotWritten) << saved.Said;
     EXPECT_EQ(Contents(doc), c.PutBack ? old : before);
     if (!planted.empty()) {
-      ASSERT_TRUE(fs::exists(folder / planted)) << "the planted file was removed";
-      EXPECT_EQ(Contents(folder / planted), plantedBytes);
+      EXPECT_TRUE(fs::exists(folder / planted)) << "the planted file was removed";
+      if (fs::exists(folder / planted)) EXPECT_EQ(Contents(folder / planted), plantedBytes);
     }
     if (c.PutBack) {
       EXPECT_FALSE(fs::exists(folder / copy)) << "the copy put back is still there";
@@ -1466,25 +1485,7 @@ TEST(ReplaceFile, PastAReadersLock_ASaveUnderWayKeepsOthersOut) {
   const std::string texts[3] = {std::string(300000, 'a'), std::string(200000, 'b'), std::string(100000, 'c')};
   for (int round = 0; round < 6; ++round) {
     reader = readLock();
-    int gate[2];
-    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-    pid_t savers[3];
-    for (int i = 0; i < 3; ++i) {
-      savers[i] = ::fork();
-      if (savers[i] == 0) {
-        ::close(gate[1]);
-        char start;
-        [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
-        ::_exit(int(Replace(paths[i], texts[i])));
-      }
-    }
-    ::close(gate[0]);
-    ::close(gate[1]);
-    for (const pid_t one : savers) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(one, &status, 0), one);
-      EXPECT_TRUE(WIFEXITED(status) && ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced) << status;
-    }
+    EXPECT_TRUE(SavesAtOnce(paths, texts)) << "round " << round;
     EXPECT_EQ(LockOn(doc), F_RDLCK);
     ::close(reader);
     const std::string now = Contents(doc);
