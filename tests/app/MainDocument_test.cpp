@@ -712,7 +712,8 @@ TEST_F(MainDocument, ADocumentPastAProjectsBounds_IsRefusedAtOnce_NamingTheFileA
 }
 
 // Each bound of a project's document the README states, at its edge: a document holding the figure itself loads
-// and saves again, and one holding one more is refused naming what is too large, with nothing of it applied.
+// and saves again, and one holding one more is refused naming what is too large, with nothing of it applied. Where
+// the editor can take a project one past the figure, its save is refused too, naming the bound, and writes nothing.
 TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) {
   const auto& layer = *Form->Component<TdxCustomBufferLayer>("PreviewLayer");
   const int64_t side = std::max(layer.BufferWidth(), layer.BufferHeight());
@@ -735,6 +736,16 @@ TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) 
     Items.push_back(Item);
     return Items;
   };
+  // The comment a load put last on the card.
+  const auto last = [](TfrmMain& F) -> TvxVisualObject& {
+    auto& card = *F.Component<TvxRectangle>("Preview");
+    for (int i = card.GetChildrenCount() - 1; i >= 0; --i)
+      if (auto* c = dynamic_cast<TvxVisualObject*>(card.GetChild(i));
+          c && (dynamic_cast<TvxText*>(c) || dynamic_cast<TvxImage*>(c)))
+        return *c;
+    throw Exception("no comment");
+  };
+  const auto lastText = [&](TfrmMain& F) -> TvxText& { return dynamic_cast<TvxText&>(last(F)); };
   const std::string refused = "item0 is not a comment the program writes: ";
   // A picture reading 64 of its pixels for each it keeps, not cheap: 8 times the fit across and 8 times its kept
   // rows down; one column more reads more than that for as many kept.
@@ -748,62 +759,94 @@ TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) 
     const char* Bound;
     std::function<std::string(int)> Document;
     std::string Why;
+    // An edit taking the loaded figure one past it, and what its save says; none where the editor cannot.
+    std::function<void(TfrmMain&)> Beyond;
+    std::string SaveWhy;
   } rows_[] = {
       {"comments", [&](int More) { return document(many(10000 + size_t(More), text(""))); },
-       "the document counts 10001 comments, more than the 10000 a project keeps"},
+       "the document counts 10001 comments, more than the 10000 a project keeps",
+       [](TfrmMain& F) { F.AddTextComment(); },
+       "The card holds 10001 comments, more than the 10000 a project keeps: delete some to save"},
       {"text of a comment",
        [&](int More) { return document({text("  Text = '" + std::string((1u << 20) + size_t(More), 'x') + "'\n")}); },
-       refused + "its Text holds more than 1048576 characters"},
+       refused + "its Text holds more than 1048576 characters",
+       [&](TfrmMain& F) { lastText(F).SetText(lastText(F).Text() + u"x"); },
+       "A comment cannot be saved: its Text holds more than 1048576 characters"},
       {"text together",
        [&](int More) {
          return document({text("  Text = '" + std::string(1u << 19, 'x') + "'\n"),
                           text("  Text = '" + std::string((1u << 19) + size_t(More), 'y') + "'\n")});
        },
-       "the comments up to item1 hold more than 1048576 characters of text together, more than a project keeps"},
+       "the comments up to item1 hold more than 1048576 characters of text together, more than a project keeps",
+       [&](TfrmMain& F) { lastText(F).SetText(lastText(F).Text() + u"y"); },
+       "The comments hold more than 1048576 characters of text together, more than a project keeps: shorten them to "
+       "save"},
       {"any other string",
        [&](int More) { return document({text("  Font.Family = '" + std::string(4096 + size_t(More), 'f') + "'\n")}); },
-       refused + "its Font.Family holds more than 4096 characters"},
+       refused + "its Font.Family holds more than 4096 characters",
+       [&](TfrmMain& F) { lastText(F).Font().SetFamily(lastText(F).Font().Family() + "f"); },
+       "A comment cannot be saved: its Font.Family holds more than 4096 characters"},
       {"the rest of a comment",
        [&](int More) {
          // No strings and no data: every character counts.
          const std::string head = "object TvxText\n  Width = 40\n", tail = "\nend\n";
          return document({head + std::string(65536 + size_t(More) - head.size() - tail.size(), ' ') + tail});
        },
-       refused + "it holds more than 65536 characters besides its strings and its picture"},
+       refused + "it holds more than 65536 characters besides its strings and its picture", nullptr, ""},
       {"pixels a picture reads for each it keeps",
        [&](int More) { return document({picture(int(8 * side) + More, int(8 * rows))}); },
        refused + "its picture of " + std::to_string(8 * side + 1) + " x " + std::to_string(8 * rows) +
-           " pixels has more than 64 times the " + kept(8 * side + 1, 8 * rows) + " the card keeps of it"},
+           " pixels has more than 64 times the " + kept(8 * side + 1, 8 * rows) + " the card keeps of it",
+       nullptr, ""},
       {"pixels a picture reads whatever it keeps",
        [&](int More) { return document({picture(32768 + More, 512)}); },
        refused + "its picture of 32769 x 512 pixels has more than 64 times the " + kept(32769, 512) +
-           " the card keeps of it"},
+           " the card keeps of it",
+       nullptr, ""},
       {"pixels the pictures read together",
        [&](int More) {
          const auto four = many(4, picture(4096, 4096));
          return document(More ? with(four, picture(1, 1)) : four);
        },
-       "the pictures of the comments up to item4 hold more than 67108864 pixels together, more than a project keeps"},
+       "the pictures of the comments up to item4 hold more than 67108864 pixels together, more than a project keeps",
+       [](TfrmMain& F) { F.AddImageComment(); },
+       "The comments' pictures hold more than 67108864 pixels together, more than a project keeps: choose smaller "
+       "pictures to save"},
       {"pixels the pictures keep together",
        [&](int More) {
          const auto all = many(32, picture(1024, 1024));
          return document(More ? with(all, picture(1, 1)) : all);
        },
        "the pictures of the comments up to item32 keep more than 33554432 pixels together once fitted, more than a "
-       "project keeps"},
-      {"place", [&](int More) { return document({text("  Position.Point = '(" + std::to_string(1000000 + More) + ",-1000000)'\n")}); },
-       refused + "its Position.Point lies more than 1000000 pixels from the card"},
+       "project keeps",
+       [](TfrmMain& F) { F.AddImageComment(); },
+       "The comments' pictures keep more than 33554432 pixels together once fitted, more than a project keeps: choose "
+       "smaller pictures to save"},
+      {"place",
+       [&](int More) {
+         return document({text("  Position.Point = '(" + std::to_string(1000000 + More) + ",-1000000)'\n")});
+       },
+       refused + "its Position.Point lies more than 1000000 pixels from the card",
+       [&](TfrmMain& F) { last(F).Position().SetX(1000001); },
+       "A comment cannot be saved: its Position.Point lies more than 1000000 pixels from the card"},
       {"size", [&](int More) { return document({text("  Width = " + std::to_string(1000000 + More) + "\n")}); },
-       refused + "its Width is not a size from 0 to 1000000"},
-      {"font size", [&](int More) { return document({text("  Font.Size = " + std::to_string(10000 + More) + "\n")}); },
-       refused + "its Font.Size is not a size above 0 and at most 10000"},
+       refused + "its Width is not a size from 0 to 1000000", [&](TfrmMain& F) { last(F).SetWidth(1000001); },
+       "A comment cannot be saved: its Width is not a size from 0 to 1000000"},
+      {"font size",
+       [&](int More) { return document({text("  Font.Size = " + std::to_string(10000 + More) + "\n")}); },
+       refused + "its Font.Size is not a size above 0 and at most 10000",
+       [&](TfrmMain& F) { lastText(F).Font().SetSize(10001); },
+       "A comment cannot be saved: its Font.Size is not a size above 0 and at most 10000"},
       {"cover of the card's layer",
        [&](int More) {
          const auto layers = many(16, "object TvxText\n  BindingName = 'text'\n  Position.Point = '(-500000,-500000)'\n"
                                       "  Width = 1000000\n  Height = 1000000\nend\n");
          return document(More ? with(layers, text("")) : layers);
        },
-       "the comments up to item16 cover more than 16 times the card's layer, more than a project keeps"},
+       "the comments up to item16 cover more than 16 times the card's layer, more than a project keeps",
+       [](TfrmMain& F) { F.AddTextComment(); },
+       "The comments cover more than 16 times the card's layer together, more than a project keeps: make them smaller "
+       "to save"},
       {"the document's size",
        [&](int More) {
          std::string d = StartDocument;
@@ -811,7 +854,7 @@ TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) 
          while (int64_t(d.size() + line.size()) <= maxDocument) d += line;
          return d + std::string(size_t(maxDocument - int64_t(d.size()) - 1 + More), '#') + "\n";
        },
-       "larger than 128 MB"},
+       "larger than 128 MB", nullptr, ""},
   };
   const std::string path = (Dir / "bound.lmtp").string(), saved = (Dir / "saved.lmtp").string();
   for (const auto& row : rows_) {
@@ -840,6 +883,19 @@ TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) 
         EXPECT_EQ(Written(*form), StartDocument);
       } else {
         EXPECT_EQ(message, "loaded");
+        if (row.Beyond) {
+          // The figure saved again: an edit one past it is refused, the document saved left as it was.
+          const auto before = std::filesystem::file_size(saved);
+          row.Beyond(*form);
+          std::string why = "saved";
+          try {
+            form->SaveDocument(saved);
+          } catch (const EWriteError& e) {
+            why = e.what();
+          }
+          EXPECT_EQ(why, row.SaveWhy);
+          EXPECT_EQ(std::filesystem::file_size(saved), before);
+        }
       }
       form->Free();
     }
