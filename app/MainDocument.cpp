@@ -85,8 +85,9 @@ constexpr TKey SettingKeys[] = {
 
 // No real document comes near this: its comments' pictures are what makes one large. Past it a file is refused
 // before it is read, so a name that leads to something endless costs nothing, and a save that would write more is
-// refused: reading a document holds it whole, and its comments' data once more while they are made.
-constexpr size_t MaxDocumentBytes = size_t(128) << 20;
+// refused: reading a document holds it whole, and its comments' data once more while they are made (a document of
+// 118 MB of pictures took 4.6 s and 207 MB to load, 6.5 s and 433 MB to save).
+constexpr size_t MaxDocumentBytes = size_t(64) << 20;
 
 // Whether a file begins as a project document does: its first line that is not blank holds one of its keys, within
 // the first bytes (a document the program writes begins "background="; one made or reordered by hand may begin
@@ -457,7 +458,7 @@ void TfrmMain::WriteDocument(TStringList& Lines) {
                                     {Decimal(int64_t(comments.size())), Decimal(MaxComments)}));
   const int32_t fit = CommentPictureFit();
   const TvxRect region = CommentRegion();
-  std::erase_if(FKeptPictures, [](const TKeptPicture& K) { return !K.Comment; });
+  std::erase_if(FKeptPictures, [](const auto& K) { return !K.second.Comment; });
   size_t text = 0;
   double coverage = 0;
   TPictureCost pictures;
@@ -519,11 +520,16 @@ void TfrmMain::WriteDocument(TStringList& Lines) {
       throw EWriteError(FormatMessage("The project's document would be larger than %s bytes, more than a project "
                                       "may be: choose smaller pictures or fewer comments to save",
                                       {Decimal(int64_t(MaxDocumentBytes))}));
-    items.push_back(std::move(hex));
+    // The line whole at once: a document of pictures is large, and is not copied again on its way to the list.
+    std::string line = "item" + std::to_string(i) + "=";
+    line.reserve(line.size() + hex.size());
+    line += hex;
+    hex = std::string();
+    items.push_back(std::move(line));
   }
   Lines.SetValues("count", count);
   // Each item is a new key: added, not looked up, so a card with many comments saves in linear time.
-  for (size_t i = 0; i < items.size(); ++i) Lines.Add("item" + std::to_string(i) + "=" + std::move(items[i]));
+  for (std::string& item : items) Lines.Add(std::move(item));
 }
 
 void TfrmMain::ReadDocument(const TStringList& Lines) {
@@ -603,10 +609,12 @@ std::vector<uint8_t> TfrmMain::CommentPictureData(TvxVisualObject& AComment, int
   auto* image = dynamic_cast<TvxImage*>(&AComment);
   if (!image) return {};
   TvxBitmap& bitmap = image->Bitmap();
-  for (const TKeptPicture& kept : FKeptPictures)
+  if (const auto at = FKeptPictures.find(&AComment); at != FKeptPictures.end()) {
+    const TKeptPicture& kept = at->second;
     if (kept.Comment.Get() == &AComment && kept.Pixels == bitmap.ConstBits() && kept.Width == bitmap.Width() &&
         kept.Height == bitmap.Height() && kept.Hash == PixelsHash(bitmap))
       return kept.Data;
+  }
   return PictureFile(bitmap, AFit);
 }
 
@@ -730,8 +738,11 @@ std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Valu
     }
   }
   freeMade.Kept = true;
-  std::erase_if(FKeptPictures, [](const TKeptPicture& K) { return !K.Comment; });
-  FKeptPictures.insert(FKeptPictures.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  std::erase_if(FKeptPictures, [](const auto& K) { return !K.second.Comment; });
+  for (TKeptPicture& k : kept) {
+    const TvxVisualObject* comment = k.Comment.Get();
+    FKeptPictures.insert_or_assign(comment, std::move(k));
+  }
   return made;
 }
 

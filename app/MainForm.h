@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ExportHost.h"
@@ -321,7 +322,7 @@ class TfrmMain : public TForm, public IExportHost {
     uint64_t Hash;
     std::vector<uint8_t> Data;
   };
-  std::vector<TKeptPicture> FKeptPictures;
+  std::unordered_map<const TvxVisualObject*, TKeptPicture> FKeptPictures;
   std::string FClipArtFolder;
   // The crop window, made at start-up after this window.
   TWeak<TfrmCrop> FCropForm;

@@ -296,10 +296,10 @@ TEST_F(MainDocument, Loading_RefusesWhatIsNoDocument_AndNamesTheFileAndTheKey) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   // Larger than any document (a sparse file: nothing of it is on the disk).
   const std::string huge = file("huge.lmtp", "background=True\n");
-  std::filesystem::resize_file(huge, (size_t(128) << 20) + 1);
+  std::filesystem::resize_file(huge, (size_t(64) << 20) + 1);
   // Within the bound, and nothing like a document from its first byte.
   const std::string zeros = file("zeros.lmtp", "");
-  std::filesystem::resize_file(zeros, size_t(127) << 20);
+  std::filesystem::resize_file(zeros, size_t(63) << 20);
   struct {
     std::string Path;
     std::string Message;
@@ -312,7 +312,7 @@ TEST_F(MainDocument, Loading_RefusesWhatIsNoDocument_AndNamesTheFileAndTheKey) {
       {zeros, "\"" + zeros + "\" is not a project document"},
       {pipe, "Unable to open file \"" + pipe + "\": not a plain file"},
       {"/dev/zero", "Unable to open file \"/dev/zero\": not a plain file"},
-      {huge, "Unable to open file \"" + huge + "\": larger than 128 MB"},
+      {huge, "Unable to open file \"" + huge + "\": larger than 64 MB"},
       {file("cut.lmtp", "background=True\nbackcolor=#FF2050C0\n"),
        "In \"" + (Dir / "cut.lmtp").string() + "\", \"\" is not a valid boolean value for \"transparent\""},
   };
@@ -754,7 +754,7 @@ TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) 
     const plat::image::Size k = plat::image::ThumbnailSize({int(Width), int(Height)}, int(side));
     return std::to_string(k.Width) + " x " + std::to_string(k.Height);
   };
-  const int64_t maxDocument = int64_t(128) << 20;
+  const int64_t maxDocument = int64_t(64) << 20;
   const struct {
     const char* Bound;
     std::function<std::string(int)> Document;
@@ -854,7 +854,7 @@ TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) 
          while (int64_t(d.size() + line.size()) <= maxDocument) d += line;
          return d + std::string(size_t(maxDocument - int64_t(d.size()) - 1 + More), '#') + "\n";
        },
-       "larger than 128 MB", nullptr, ""},
+       "larger than 64 MB", nullptr, ""},
   };
   const std::string path = (Dir / "bound.lmtp").string(), saved = (Dir / "saved.lmtp").string();
   for (const auto& row : rows_) {
@@ -908,19 +908,18 @@ TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) 
 // whose document would be larger than a load takes is refused naming the bound, the file already there left as it
 // was: a project saving to exactly as many bytes saves and loads again, one byte more does not save.
 TEST_F(MainDocument, WhatIsSavedOpensAgain_PicturesAsTheyCame_NoDocumentLargerThanALoadTakes) {
-  const size_t maxDocument = size_t(128) << 20;
+  const size_t maxDocument = size_t(64) << 20;
   const int width = 1400;
   const auto item = [](const std::vector<uint8_t>& Png) {
     return HexEncode("object TvxImage\n  BindingName = 'image'\n  Position.Point = '(10,10)'\n  Width = 300\n"
                      "  Height = 300\n  Bitmap.PNG = {" + HexEncode(std::string(Png.begin(), Png.end())) + "}\nend\n");
   };
-  // Four pictures of grain; the last one's rows bring the document near the bound.
-  std::vector<std::vector<uint8_t>> pngs;
-  for (uint32_t i = 0; i < 3; ++i) pngs.push_back(testsupport::StoredPng(width, 1300, i));
+  // Two pictures of grain; the second one's rows bring the document near the bound.
+  std::vector<std::vector<uint8_t>> pngs{testsupport::StoredPng(width, 1300, 0)};
   const auto loaded = [&](int LastRows) {
-    pngs.resize(3);
-    pngs.push_back(testsupport::StoredPng(width, LastRows, 3));
-    std::string d = StartDocument + std::string("count=4\n");
+    pngs.resize(1);
+    pngs.push_back(testsupport::StoredPng(width, LastRows, 1));
+    std::string d = StartDocument + std::string("count=2\n");
     for (size_t i = 0; i < pngs.size(); ++i) d += "item" + std::to_string(i) + "=" + item(pngs[i]) + "\n";
     TfrmMain* form = Read();
     Load(*form, d);
@@ -931,7 +930,7 @@ TEST_F(MainDocument, WhatIsSavedOpensAgain_PicturesAsTheyCame_NoDocumentLargerTh
     F.WriteDocument(lines);
     size_t bytes = 0;
     for (const std::string& line : lines.Items()) bytes += line.size() + 1;
-    return std::pair{bytes, lines.Values("item3")};
+    return std::pair{bytes, lines.Values("item1")};
   };
   TfrmMain* form = loaded(1300);
   const auto [first, firstItem] = size(*form);
@@ -939,7 +938,7 @@ TEST_F(MainDocument, WhatIsSavedOpensAgain_PicturesAsTheyCame_NoDocumentLargerTh
   const plat::classlib::StreamNode tree = plat::classlib::TextToTree(HexDecode(firstItem));
   const plat::classlib::StreamProperty* data = tree.FindProperty("Bitmap.PNG");
   ASSERT_TRUE(data);
-  EXPECT_TRUE(data->Value.BinaryData() == pngs[3]);
+  EXPECT_TRUE(data->Value.BinaryData() == pngs[1]);
   // About 600 KB below the bound, from what a row of the last picture adds.
   const size_t perRow = (1 + 4 * size_t(width)) * 138 / 32;
   ASSERT_LT(first, maxDocument - 600000);
@@ -968,7 +967,7 @@ TEST_F(MainDocument, WhatIsSavedOpensAgain_PicturesAsTheyCame_NoDocumentLargerTh
   } catch (const EWriteError& e) {
     message = e.what();
   }
-  EXPECT_EQ(message, "The project's document would be larger than 134217728 bytes, more than a project may be: choose "
+  EXPECT_EQ(message, "The project's document would be larger than 67108864 bytes, more than a project may be: choose "
                      "smaller pictures or fewer comments to save");
   EXPECT_EQ(std::filesystem::file_size(path), maxDocument);
   // A picture given since is written fitted as a load keeps it, not as it came.
@@ -1406,7 +1405,7 @@ TEST_F(MainDocument, CommentsMadeThroughTheEditor_LoadBackAsTheyWere) {
   }
 }
 
-// Picture comments holding valid pictures of 128 MB each, in a few kilobytes of document: they
+// Picture comments holding valid pictures of 128 MB of pixels each, in a few kilobytes of document: they
 // load reduced to what the card's layer can show, without ever holding a whole picture, and show their pictures.
 TEST_F(MainDocument, CommentsHoldingHugePictures_LoadReducedToTheCard_InLittleMemory) {
   // One plain picture and one interlaced, each 5792 x 5792 (together as many pixels as a document's pictures may
