@@ -38,7 +38,8 @@ step "headless tests" headless || status=1
 # Tests that need an X server: one Xvfb per core, each test given one to itself.
 # The large grainy export is driven once, against the Release program below: its subject is how the program a user
 # runs answers while it works, and under the sanitizers it took three CPU-minutes.
-grain='^EndToEnd\.AGrainyPhotoExportedLarge_'
+# So are ten large Saves whose memory is measured: the sanitized program's pictures come from the sanitizer's allocator.
+grain='^EndToEnd\.AGrainyPhotoExportedLarge_|^EndToEnd\.TenLargeSaves_'
 if (cd "$build" && ctest -N -L display | grep -q 'Total Tests: [1-9]'); then
   step "display tests" scripts/display-tests.sh "$build" -E "$grain" || status=1
 fi
