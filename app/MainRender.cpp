@@ -291,10 +291,14 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   }
   // The render is the same on any background (it is made on none and fitted over one): it is fitted over black and
   // over white together a band at a time, each band matted into the black picture (whose pixels the picture then
-  // takes) and its pages on white let go of: no second picture that large is held.
+  // takes) and its pages on white let go of: no second picture that large is held. The window's background goes
+  // white for the matting as it went black for the render, so that what watches it sees the render's steps.
+  color = "#FFFFFFFF";
+  SetColorOf(colorButton, color);
+  SetPropValue(layer, "Fill.Color", color);
   TvxBitmap black(1, 1), white(1, 1);
   TdxVisualObject::FitRendered(
-      *FRenderScratch, source, {{&black, StringToColor3D(color)}, {&white, StringToColor3D("#FFFFFFFF")}}, AWidth,
+      *FRenderScratch, source, {{&black, StringToColor3D("#FF000000")}, {&white, StringToColor3D(color)}}, AWidth,
       AHeight, answer, [&](int32_t ATop, int32_t ABottom) {
         for (int32_t y = ATop; y < ABottom; ++y) {
           uint32_t* onBlack = black.GetScanline(y);
