@@ -38,8 +38,9 @@ step "headless tests" headless || status=1
 # Tests that need an X server: one Xvfb per core, each test given one to itself.
 # The large grainy export is driven once, against the Release program below: its subject is how the program a user
 # runs answers while it works, and under the sanitizers it took three CPU-minutes.
-# So are ten large Saves whose memory is measured: the sanitized program's pictures come from the sanitizer's allocator.
-grain='^EndToEnd\.AGrainyPhotoExportedLarge_|^EndToEnd\.TenLargeSaves_'
+# So are ten large Saves and one large export whose memory is measured: the sanitized program's pictures come from the
+# sanitizer's allocator.
+grain='^EndToEnd\.AGrainyPhotoExportedLarge_|^EndToEnd\.TenLargeSaves_|^EndToEnd\.OneLargeExport_'
 if (cd "$build" && ctest -N -L display | grep -q 'Total Tests: [1-9]'); then
   step "display tests" scripts/display-tests.sh "$build" -E "$grain" || status=1
 fi

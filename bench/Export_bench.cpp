@@ -125,11 +125,11 @@ double Best(benchmark::State& State, const std::function<void()>& Run, const std
 
 // As the export dialog does for a Save right after it opens: its memory is reused within the render, and goes back
 // to the system at the end.
-void Export(int W, int H, bool Transparent, const std::string& File) {
+void Export(int W, int H, bool Transparent, const std::string& File, bool KeepTarget = false) {
   // As a Save after the dialog opens: the photo is decoded at the export's detail (as ImageMagick decodes it too),
-  // and the renderer's target and textures are made afresh.
+  // and the renderer's target and textures are made afresh (unless kept, as for a Save after another).
   Main->ForgetPrefetched();
-  Main->ReleaseRenderTarget();
+  if (!KeepTarget) Main->ReleaseRenderTarget();
   plat::classlib::TReuseFreedMemory reuse;
   TvxBitmap out(1, 1);
   Main->RenderPicture(W, H, out, Transparent);
@@ -333,6 +333,29 @@ void BM_OursDialogSaveCameraAt8192(benchmark::State& State) {
   BM_OursDialogSave(State, 8192, "jpeg", "camera8192/dialog");
 }
 void BM_OursCameraAt4000(benchmark::State& State) { BM_OursCameraExport(State, 4000, "camera4000/ours"); }
+// The camera photo at 4000 right after an export at 8192 in the same dialog, whose renderer's target and textures
+// are kept, against the same export with them made afresh, in alternating rounds: what fresh textures cost.
+std::vector<double> KeptTextureRatios;
+void BM_OursCameraAt4000AfterAnother(benchmark::State& State) {
+  ShowCameraPhoto();
+  const std::string file = (Dir() / "camera-4000-after.jpg").string();
+  const auto timed = [&](bool Kept) {
+    if (Kept) Export(8192, 6144, false, (Dir() / "camera-8192-before.jpg").string());
+    const auto start = std::chrono::steady_clock::now();
+    Export(4000, 3000, false, file, Kept);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double bestFresh = 1e30, bestKept = 1e30;
+  for (auto _ : State) {
+    const double fresh = timed(false), kept = timed(true);
+    State.SetIterationTime(kept);
+    KeptTextureRatios.push_back(kept / fresh);
+    bestFresh = std::min(bestFresh, fresh);
+    bestKept = std::min(bestKept, kept);
+  }
+  Seconds["camera4000/fresh"] = bestFresh;
+  Seconds["camera4000/kept"] = bestKept;
+}
 void BM_OursCameraAt8192(benchmark::State& State) { BM_OursCameraExport(State, 8192, "camera8192/ours"); }
 // The same as a transparent PNG: rendered on black and on white and matted.
 void BM_OursCameraPngAt8192(benchmark::State& State) {
@@ -663,6 +686,7 @@ LUMI_EXPORT_BENCH(BM_OursExportJpeg);
 LUMI_EXPORT_BENCH(BM_ImageMagickCompositionJpeg);
 LUMI_EXPORT_BENCH(BM_OursCameraAt4000);
 LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt4000);
+BENCHMARK(BM_OursCameraAt4000AfterAnother)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 LUMI_EXPORT_BENCH(BM_OursCameraAt8192);
 LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt8192);
 LUMI_EXPORT_BENCH(BM_OursCameraPngAt8192);
@@ -698,6 +722,15 @@ void PrintRatios() {
     std::printf("%s peak memory: ours %.0f MB above what the program held, imagemagick %.0f MB (its process), ratio"
                 " %.2f\n",
                 work, ours->second, peer->second, ours->second / peer->second);
+  }
+  if (!KeptTextureRatios.empty()) {
+    std::vector<double> v = KeptTextureRatios;
+    std::sort(v.begin(), v.end());
+    std::printf("camera4000 right after an export at 8192 in the same dialog: best %.1f ms, with the target and its"
+                " textures made afresh best %.1f ms; ratio kept/fresh over %zu rounds: %.2f / %.2f / %.2f (min /"
+                " median / max)\n",
+                Seconds["camera4000/kept"] * 1e3, Seconds["camera4000/fresh"] * 1e3, v.size(), v.front(),
+                v[v.size() / 2], v.back());
   }
   for (const auto& [work, rounds] : PeakRounds) {
     std::vector<double> ours, peer, ratio;
