@@ -1011,8 +1011,10 @@ TEST_F(ExportDialog, SaveAll_SlidesTheOptionsInBelowTheToolBarOverADisabledDialo
   d->btnBatchClick(d);
   EXPECT_TRUE(options.Visible());
   EXPECT_FLOAT_EQ(options.Position().Y(), toolBar.Height());
-  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"})
+  // The status bar's controls rest, not the bar: its status line says what a batch does, as active.
+  for (const char* name : {"ToolBar1", "Preview", "btnFit", "btnOriginal", "trackScale"})
     EXPECT_FALSE(Get<TvxVisualObject>(*d, name).Enabled()) << name;
+  EXPECT_TRUE(Get<TvxVisualObject>(*d, "labelStatus").GetAbsoluteEnabled());
   // The panel shows its groups on the screen.
   testsupport::GrabWindowUntilPasses(d->Window().NativeId(), [&](const testsupport::Screenshot& S) {
     EXPECT_EQ(S.Width, d->ClientWidth());
@@ -1024,7 +1026,7 @@ TEST_F(ExportDialog, SaveAll_SlidesTheOptionsInBelowTheToolBarOverADisabledDialo
   d->btnCancelClick(d);
   EXPECT_FALSE(options.Visible());
   EXPECT_FLOAT_EQ(options.Position().Y(), -options.Height());
-  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"})
+  for (const char* name : {"ToolBar1", "Preview", "btnFit", "btnOriginal", "trackScale"})
     EXPECT_TRUE(Get<TvxVisualObject>(*d, name).Enabled()) << name;
   d->Free();
 }
