@@ -197,15 +197,14 @@ TEST(WrittenByUs, PngEncodesInARowWriteWhatEachWritesAlone) {
 }
 
 // A picture is the same file on a machine of any size: the bands deflated at once are cut by the rows alone, never
-// by the threads there are to deflate them.
+// by the threads there are to deflate them. Every count is written on any machine, the threads sharing its CPUs.
 TEST(WrittenByUs, PngIsTheSameBytesAtEveryCpuCount) {
   const Picture Source = PhotoLike(1500, 1100);
   Bytes Alone;
   testsupport::OnOneCpu([&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Alone)); });
   for (const int Cpus : {2, 3, 4, 6}) {
     Bytes Data;
-    if (!testsupport::OnCpus(Cpus, [&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Data)); }))
-      continue;
+    testsupport::OnCpus(Cpus, [&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Data)); });
     EXPECT_TRUE(Data == Alone) << Cpus << " CPUs: " << Data.size() << " bytes against " << Alone.size();
   }
 }
