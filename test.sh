@@ -36,20 +36,24 @@ step "headless tests" headless || status=1
 # Tests that need an X server: one Xvfb per core, each test given one to itself.
 # The large grainy export is driven once, against the Release program below: its subject is how the program a user
 # runs answers while it works, and under the sanitizers it took three CPU-minutes.
-grain='^EndToEnd\.AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThroughout$'
-step "display tests" scripts/display-tests.sh "$build" -E "$grain" || status=1
+# So are ten large Saves whose memory is measured: the sanitized program's pictures come from the sanitizer's allocator.
+release_only=(EndToEnd.AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThroughout
+              EndToEnd.TenLargeSaves_TheDialogHoldsWhatItShows_AndAllComesBackOnClosing)
+# Test names as one expression matching each whole, and nothing else.
+whole_names() { local IFS='|'; local names="$*"; echo "^(${names//./\\.})\$"; }
+step "display tests" scripts/display-tests.sh "$build" -E "$(whole_names "${release_only[@]}")" || status=1
 # The program a user runs, driven from outside: the Release build, with the real block store the sanitized one lacks.
 release_built=0
 wait "$release_build" || release_built=$?
 cat "$build/release-build.log"
-# Both sessions by their whole names, each of which must be there: one renamed leaves the other running alone.
-sessions="^EndToEnd\.ANewUsersSession\$|$grain"
-if ! (cd "$build" && ctest -N -L display -R "$sessions" | grep -q '^Total Tests: 2$'); then
-  echo "The end-to-end sessions for the Release program are not both there: $sessions"
+# The sessions by their whole names, each of which must be there: one renamed would leave the others running alone.
+sessions=(EndToEnd.ANewUsersSession "${release_only[@]}")
+if ! (cd "$build" && ctest -N -L display -R "$(whole_names "${sessions[@]}")" | grep -q "^Total Tests: ${#sessions[@]}\$"); then
+  echo "The end-to-end sessions for the Release program are not all there: ${sessions[*]}"
   status=1
 elif [ "$release_built" -eq 0 ]; then
   LUMI_PROGRAM=$PWD/$release/app/lumitrope step "end-to-end on the Release program" scripts/display-tests.sh "$build" \
-    -R "$sessions" || status=1
+    -R "$(whole_names "${sessions[@]}")" || status=1
 else
   echo "The Release build failed (see above)."
   status=1

@@ -41,6 +41,10 @@ void TExportBatch::RestoreSelection() {
     host->ShowSource(FSelectedBefore.Get(), 0);
 }
 
+std::string TExportBatch::InHand() const {
+  return FPending->Write ? FileNamePart(FPending->Write->Name()) : FLastWritten;
+}
+
 bool TExportBatch::Refuses(const std::string& Folder) {
   if (FRefused.count(Folder)) return true;
   if (Folder == FWritable) return false;
@@ -127,7 +131,10 @@ bool TExportBatch::SettleWrite() {
   const bool written = FPending->Write->Finish();
   const std::string name = FPending->Write->Name();
   FPending->Write.reset();
-  if (written) ++FWritten;
+  if (written) {
+    ++FWritten;
+    FLastWritten = FileNamePart(name);
+  }
   return !written && Failed(name, FPending->Index);
 }
 

@@ -57,6 +57,9 @@ class TExportBatch {
   // Pictures rendered and handed to be written, and of those how many were written.
   int Done() const { return FDone; }
   int Written() const { return FWritten; }
+  // The file name of the picture the batch ends with if it stops now: the one being written, or else the last
+  // written; empty while none is.
+  std::string InHand() const;
   // Pictures that could not be written, and the first of them.
   int Failures() const { return FFailures; }
   const std::string& FirstFailed() const { return FFirstFailed; }
@@ -86,6 +89,7 @@ class TExportBatch {
   std::set<std::string> FRefused;
   std::string FRefusedFolder, FRefusal, FWritable;
   std::string FFirstFailed;
+  std::string FLastWritten;
   int FDone = 0;
   int FWritten = 0;
   int FFailures = 0;

@@ -28,6 +28,7 @@
 #include "scene/Scene.h"
 #include "scene/Timer.h"
 #include "ui/EventLoop.h"
+#include "ui/Keys.h"
 #include "ui/Window.h"
 #include "visual/Layout.h"
 
@@ -72,13 +73,13 @@ void TfrmExport::DescribeClass(TClassBuilder<TfrmExport>& c) {
 }
 
 TfrmExport::TfrmExport(TComponent* AOwner)
-    : TForm(AOwner), FHost(dynamic_cast<IExportHost*>(AOwner)), FBusy([this](bool Value) { ShowBusy(Value); }) {
+    : TForm(AOwner), FHost(dynamic_cast<IExportHost*>(AOwner)), FBusy(BusyShows(), WorkKeepsMemory()) {
   FHostComponent.Reset(AOwner);
   FHostIsComponent = FHost != nullptr;
 }
 
 TfrmExport::TfrmExport(TComponent* AOwner, IExportHost& AHost)
-    : TForm(AOwner), FHost(&AHost), FBusy([this](bool Value) { ShowBusy(Value); }) {
+    : TForm(AOwner), FHost(&AHost), FBusy(BusyShows(), WorkKeepsMemory()) {
   if (auto* component = dynamic_cast<TComponent*>(&AHost)) {
     FHostComponent.Reset(component);
     FHostIsComponent = true;
@@ -95,32 +96,46 @@ TfrmExport::~TfrmExport() {
   if (IExportHost* host = Host()) host->ExportDialogGone();
 }
 
+std::function<void(bool)> TfrmExport::BusyShows() {
+  return [this](bool Value) { ShowBusy(Value); };
+}
+
+std::function<void(bool)> TfrmExport::WorkKeepsMemory() {
+  return [this](bool Working) {
+    if (Working)
+      BeginWork();
+    else
+      EndWork();
+  };
+}
+
 void TfrmExport::BeginWork() {
-  ++FWorking;
   if (!FKeepMemory) FKeepMemory.emplace();
   if (FLetGoTimer) FLetGoTimer->SetEnabled(false);
 }
 
 void TfrmExport::EndWork() {
-  if (--FWorking > 0) return;
   if (!FLetGoTimer) {
-    FLetGoTimer = new TvxTimer(this);
-    FLetGoTimer->SetInterval(KeepAfterWorkMs);
-    FLetGoTimer->SetOnTimer(this, &TfrmExport::LetGoTimerTimer);
+    auto* timer = new TTimer(this);
+    timer->SetEnabled(false);
+    timer->SetInterval(KeepAfterWorkMs);
+    timer->SetOnTimer(this, &TfrmExport::LetGoTimerTimer);
+    FLetGoTimer.Reset(timer);
   }
+  // The whole while from the last work's end.
+  FLetGoTimer->SetEnabled(false);
   FLetGoTimer->SetEnabled(true);
 }
 
 void TfrmExport::LetGoTimerTimer(TPersistent*) {
-  // A preview render holds the target: it goes at the next tick.
-  if (FWorking > 0 || (Host() && Host()->RenderingPicture())) return;
-  FLetGoTimer->SetEnabled(false);
-  LetGo();
+  if (FLetGoTimer) FLetGoTimer->SetEnabled(false);
+  if (!FBusy.Working()) LetGo();
 }
 
 void TfrmExport::LetGo() {
   if (!FKeepMemory) return;
-  // The target's textures first: the C library's freed memory goes back with the kept blocks.
+  // The target's textures first: the C library's freed memory goes back with the kept blocks. (A dialog freed from
+  // the loop a render runs leaves that render its target.)
   if (IExportHost* host = Host(); host && !host->RenderingPicture()) host->ReleaseRenderTarget();
   FKeepMemory.reset();
 }
@@ -173,6 +188,10 @@ void TfrmExport::FormCreate(TPersistent*) {
     auto& size = Need<TvxCompoundNumberBox>(box);
     size.SetMax(std::max(size.Max(), float(MaxTextureSize())));
   }
+  auto& scene = Need<TvxScene>("vxScene1");
+  TEvent<TPersistent*, uint16_t&, TShiftState> keyDown;
+  keyDown = [this](TPersistent* Sender, uint16_t& Key, TShiftState Shift) { SceneKeyDown(Sender, Key, Shift); };
+  scene.OnKeyDown = keyDown;
   fit(format.TextLabel());
   if (TvxLabel* label = format.TextLabel())
     Need<TvxVisualObject>("checkTransparent").Position().SetX(format.Position().X() + label->Width());
@@ -205,12 +224,18 @@ class TfrmExport::TLongWork {
  public:
   // AName is the file a save writes.
   TLongWork(TfrmExport& ADialog, TWork AKind, std::u16string AName = {})
-      : FDialog(&ADialog), FOuter(ADialog.FLongWork), FBusy(ADialog.FBusy), FKind(AKind), FName(std::move(AName)) {
+      : FDialog(&ADialog),
+        FOuter(ADialog.FLongWork),
+        FBusy(ADialog.FBusy, TExportBusy::TKind::Work),
+        FKind(AKind),
+        FName(std::move(AName)) {
     ADialog.FLongWork = this;
-    ADialog.BeginWork();
     TfrmExport* dialog = &ADialog;
     ADialog.Window().SetOnCloseRequest([dialog] {
-      if (dialog->FLongWork) dialog->FLongWork->FCloseAsked = true;
+      if (dialog->FLongWork) {
+        dialog->FLongWork->FCloseAsked = true;
+        dialog->ShowStopping();
+      }
       dialog->Close();
     });
   }
@@ -221,7 +246,6 @@ class TfrmExport::TLongWork {
     if (!FOuter) dialog->Window().SetOnCloseRequest([dialog] { dialog->Close(); });
     // What it said it does, or what waited for it, is over.
     dialog->UnsayProgress();
-    dialog->EndWork();
   }
   TLongWork(const TLongWork&) = delete;
   TLongWork& operator=(const TLongWork&) = delete;
@@ -253,18 +277,16 @@ class TfrmExport::TLongWork {
 };
 
 bool TfrmExport::StopAsked() const {
-  return ModalResult() != mrNone || (FLongWork && FLongWork->StopAsked()) || Application().Terminated();
+  return ModalResult() != mrNone || (FLongWork && (FLongWork->StopAsked() || FLongWork->Closing())) ||
+         Application().Terminated();
 }
 
-bool TfrmExport::Idle() const {
-  const IExportHost* host = Host();
-  return !FLongWork && !(host && host->RenderingPicture());
-}
+bool TfrmExport::Idle() const { return !FBusy.Working(); }
 
 void TfrmExport::UpdatePreview() {
   IExportHost& host = NeedHost();
   TExportView& view = View();
-  const TExportBusy::TScope busy(FBusy);
+  const TExportBusy::TScope busy(FBusy, TExportBusy::TKind::Work);
   TExportView::TOutput output = WantedOutput();
   // What will be written, at a size the viewer shows whole: the output itself is rendered when the view or a save
   // needs its pixels.
@@ -387,7 +409,7 @@ void TfrmExport::ActionStarts() {
 
 void TfrmExport::ScheduleUpdate() {
   ActionStarts();
-  if (!FPending) FPending = std::make_unique<TExportBusy::TScope>(FBusy);
+  if (!FPending) FPending = std::make_unique<TExportBusy::TScope>(FBusy, TExportBusy::TKind::Waiting);
   Need<TTimer>("UpdateTimer").SetEnabled(true);
 }
 
@@ -605,8 +627,14 @@ TfrmExport::TSaved TfrmExport::RenderAndSave(const std::string& Name) {
   return saved;
 }
 
+namespace {
+// What rests behind the batch's panel. The status bar's controls, not the bar: its status line says what the batch
+// does, and reads as active.
+constexpr const char* BehindThePanel[] = {"ToolBar1", "Preview", "btnFit", "btnOriginal", "trackScale", "ValueLabel1"};
+}  // namespace
+
 void TfrmExport::SetOptionsShown(bool Value) {
-  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"}) Need<TvxVisualObject>(name).SetEnabled(!Value);
+  for (const char* name : BehindThePanel) Need<TvxVisualObject>(name).SetEnabled(!Value);
 }
 
 void TfrmExport::btnBatchClick(TPersistent*) {
@@ -628,6 +656,7 @@ void TfrmExport::btnCancelClick(TPersistent*) {
   // During a batch "Close" stops it after the picture in hand, as Esc does; the panel stays, saying how far it went.
   if (FLongWork && FLongWork->Kind() == TWork::Batch) {
     FLongWork->AskStop();
+    ShowStopping();
     return;
   }
   auto& options = Need<TvxVisualObject>("layoutOptions");
@@ -679,7 +708,13 @@ void TfrmExport::btnStartClick(TPersistent*) {
   TExportBatch::TDialog dialog;
   dialog.Host = [self] { return self ? self->Host() : nullptr; };
   dialog.Alive = [self] { return bool(self); };
-  dialog.StopAsked = [self] { return !self || self->StopAsked(); };
+  dialog.StopAsked = [self] {
+    if (!self) return true;
+    // However the stop came, it shows at the first look.
+    if (!self->StopAsked()) return false;
+    self->ShowStopping();
+    return true;
+  };
   dialog.Progress = [self](const std::string& FileName, int Number, int Total) {
     if (!self) return;
     self->Say(self->ProgressText(FileName, Number, Total), TSaying::Progress);
@@ -689,7 +724,9 @@ void TfrmExport::btnStartClick(TPersistent*) {
 
   // The panel's settings and everything behind it rest while the batch runs; its "Close" stops the batch.
   std::vector<std::pair<TvxVisualObject*, bool>> resting;
-  for (const char* name : {"ToolBar1", "StatusBar1", "Preview", "GroupBox1", "GroupBox2", "GroupBox3", "btnStart"}) {
+  std::vector<const char*> rest(std::begin(BehindThePanel), std::end(BehindThePanel));
+  rest.insert(rest.end(), {"GroupBox1", "GroupBox2", "GroupBox3", "btnStart"});
+  for (const char* name : rest) {
     auto& control = Need<TvxVisualObject>(name);
     resting.emplace_back(&control, control.Enabled());
     control.SetEnabled(false);
@@ -697,8 +734,11 @@ void TfrmExport::btnStartClick(TPersistent*) {
   bool closing = false, stopped = false;
   {
     TLongWork work(*this, TWork::Batch);
+    FBatch = &batch;
+    FStoppingShown = false;
     batch.Run();
     if (!self) return;
+    FBatch = nullptr;
     for (const auto& [control, enabled] : resting) control->SetEnabled(enabled);
     closing = work.Closing();
     stopped = work.Stopped();
@@ -726,16 +766,20 @@ void TfrmExport::EndBatch(TExportBatch& Batch, bool Closing, bool Stopped) {
     Say(Wide(std::to_string(Batch.Failures()) + (Batch.Failures() == 1 ? " image" : " images") +
              " could not be written, the first: " + Batch.FirstFailed()),
         TSaying::Outcome);
-  } else if (Stopped) {
-    Say(Wide("Stopped after " + std::to_string(Batch.Done()) + " of " + std::to_string(Batch.Total()) +
-             (Batch.Total() == 1 ? " picture." : " pictures.")),
+  } else if (Stopped || Closing) {
+    Say(Wide("Stopped: " + std::to_string(Batch.Written()) + " of " + std::to_string(Batch.Total()) +
+             (Batch.Total() == 1 ? " picture written." : " pictures written.")),
         TSaying::Passing);
   } else {
     Say(Wide("Finished: " + std::to_string(Batch.Written()) +
              (Batch.Written() == 1 ? " picture written." : " pictures written.")),
         TSaying::Passing);
   }
-  if (Closing) return;
+  if (Closing) {
+    // The dialog goes: the window it exports from says what the batch came to.
+    if (IExportHost* host = Host(); host && !Application().Terminated()) host->SayExportOutcome(Need<TvxLabel>("labelStatus").Text());
+    return;
+  }
   if (!refusedText.empty()) {
     MessageDlg(refusedText, mtError, TMsgDlgButtons{mbOK});
     if (!self) return;
@@ -744,6 +788,23 @@ void TfrmExport::EndBatch(TExportBatch& Batch, bool Closing, bool Stopped) {
   if (!self) return;
   ShowView();
   RunPutOffLater();
+}
+
+void TfrmExport::ShowStopping() {
+  if (!FBatch || !FLongWork || FLongWork->Kind() != TWork::Batch || FStoppingShown) return;
+  FStoppingShown = true;
+  const std::string last = FBatch->InHand();
+  Say(last.empty() ? std::u16string(u"Stopping ...")
+                   : FitName([](const std::u16string& Shown) { return u"Stopping after " + Shown + u" ..."; }, Wide(last)),
+      TSaying::Progress);
+}
+
+void TfrmExport::SceneKeyDown(TPersistent*, uint16_t& Key, TShiftState) {
+  // Before the scene makes it the modal result: a batch says at once that it stops.
+  if (Key == plat::ui::keys::Escape && FLongWork && FLongWork->Kind() == TWork::Batch) {
+    FLongWork->AskStop();
+    ShowStopping();
+  }
 }
 
 std::u16string TfrmExport::ProgressText(const std::string& FileName, int Number, int Total) {

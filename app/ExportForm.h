@@ -12,13 +12,13 @@
 #include "ExportHost.h"
 #include "ExportNames.h"
 #include "ExportView.h"
+#include "classlib/Input.h"
 #include "classlib/Memory.h"
 #include "classlib/classlib.h"
 #include "scene/Form.h"
 
 class TExportBatch;
 class TTimer;
-class TvxTimer;
 class TvxBitmap;
 class TvxImageViewer;
 
@@ -96,6 +96,10 @@ class TfrmExport : public TForm {
   TSaved RenderAndSave(const std::string& Name);
   // The batch's end: what it came to on the status line, the picture chosen before shown again.
   void EndBatch(TExportBatch& Batch, bool Closing, bool Stopped);
+  // A batch asked to stop says so at once, naming the picture it ends with (the one being written), whatever it waits
+  // for meanwhile.
+  void ShowStopping();
+  void SceneKeyDown(TPersistent* Sender, uint16_t& Key, TShiftState Shift);
   // The status line while the batch writes the Number-th of Total pictures to FileName.
   std::u16string ProgressText(const std::string& FileName, int Number, int Total);
   // Text made with FileName, the name giving way in its middle until the whole fits the status line.
@@ -124,16 +128,18 @@ class TfrmExport : public TForm {
   void RunPutOff();
   void RunPutOffLater();
 
-  // A render, a save or a batch begins or ends: from the first begun until a few seconds after the last ended, the
-  // memory of pictures freed serves the next and the main window keeps its render target and textures; then both go.
+  // What the busy scopes tell: the indicator shows while any lives; and from the first scope of work begun until a
+  // few seconds after the last ended, the memory of pictures freed serves the next and the main window keeps its
+  // render target and textures; then both go.
+  std::function<void(bool)> BusyShows();
+  std::function<void(bool)> WorkKeepsMemory();
   void BeginWork();
   void EndWork();
   void LetGoTimerTimer(TPersistent* Sender);
   void LetGo();
 
-  int FWorking = 0;
   std::optional<plat::classlib::TReuseFreedMemory> FKeepMemory;
-  TvxTimer* FLetGoTimer = nullptr;
+  TWeak<TTimer> FLetGoTimer;
   IExportHost* FHost = nullptr;
   // The host as a component, whose going the dialog sees.
   TWeak<TComponent> FHostComponent;
@@ -142,6 +148,9 @@ class TfrmExport : public TForm {
   std::unique_ptr<TExportView> FView;
   // The long piece of work under way; nil while none is.
   TLongWork* FLongWork = nullptr;
+  // The batch under way, and whether it said it stops.
+  TExportBatch* FBatch = nullptr;
+  bool FStoppingShown = false;
   // A box is being set from the other to keep their proportion.
   bool FAdjusting = false;
   // The re-render delay is running, which the busy indicator shows.

@@ -52,6 +52,10 @@ class IExportHost {
   // Decodes ahead, off the main thread, what showing and exporting the file will ask for.
   virtual void PrefetchPicture(const std::string& FileName, const std::string& CropText) = 0;
 
+  // The dialog closes as a batch ends (its close was asked for meanwhile): the window says what the batch came to, as
+  // the dialog's status line did, for a while.
+  virtual void SayExportOutcome(const std::u16string& Text) = 0;
+
   // The dialog has gone: what was kept for its renders and its batch goes too.
   virtual void ExportDialogGone() = 0;
 

@@ -11,7 +11,7 @@
 #include "controls/TrackBar.h"
 #include "foundation/Bitmap.h"
 #include "foundation/NumberText.h"
-#include "foundation/Timer.h"
+#include "scene/Timer.h"
 
 namespace {
 // How often the view looks whether a reduction has come.
@@ -20,7 +20,7 @@ constexpr int ReductionLookMs = 20;
 
 // A reduction of the output under way on a worker; the worker reads a copy sharing the output's pixels.
 struct TExportView::TReduction {
-  explicit TReduction(TExportBusy& ABusy) : Busy(ABusy) {}
+  explicit TReduction(TExportBusy& ABusy) : Busy(ABusy, TExportBusy::TKind::Waiting) {}
   ~TReduction() {
     if (Worker.joinable()) Worker.join();
   }
@@ -132,7 +132,8 @@ void TExportView::StartReduction(int32_t AWidth, int32_t AHeight) {
   }
   FReduction = std::move(reduction);
   if (!FReductionTimer) {
-    auto* timer = new TvxTimer(&FTimerOwner);
+    auto* timer = new TTimer(&FTimerOwner);
+    timer->SetEnabled(false);
     timer->SetInterval(ReductionLookMs);
     TNotifyEvent look;
     look = [this](TPersistent* Sender) { ReductionTimerTimer(Sender); };

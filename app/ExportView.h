@@ -13,7 +13,7 @@
 
 class TvxBitmap;
 class TvxImageViewer;
-class TvxTimer;
+class TTimer;
 class TvxTrackBar;
 class TvxValueLabel;
 
@@ -86,5 +86,5 @@ class TExportView {
   std::unique_ptr<TvxBitmap> FReduced;
   TOutput FReducedOf;
   // Freed with its owner, which may go before the view.
-  TWeak<TvxTimer> FReductionTimer;
+  TWeak<TTimer> FReductionTimer;
 };

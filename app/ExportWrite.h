@@ -1,11 +1,10 @@
 #pragma once
-// A picture written to its file on a thread of its own, so the window repaints and answers meanwhile.
-#include <atomic>
-#include <exception>
+// A picture written to its file on the writer's thread, so the window repaints and answers meanwhile. The writer is one
+// thread kept for the program's life: what the codec takes from the C library comes from one arena, which the export
+// dialog's letting go trims, rather than from a new arena for each save.
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "foundation/Bitmap.h"
 
@@ -26,15 +25,8 @@ class TPictureWrite {
   const std::string& Name() const { return FName; }
 
  private:
-  void Write();
-
+  struct TJob;
   std::string FName;
-  TvxBitmap FPicture{1, 1};
-  std::unique_ptr<TvxFilter> FCodec;
-  std::atomic<bool> FDone = false;
-  // Set, the writer writes nothing.
-  std::atomic<bool> FStop = false;
-  bool FWritten = false;
-  std::exception_ptr FError;
-  std::thread FWorker;
+  // Shared with the writer, which may take it up after this has gone.
+  std::shared_ptr<TJob> FJob;
 };

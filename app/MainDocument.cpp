@@ -1,9 +1,14 @@
 // Project documents: the settings panel's values, the camera and the comments as name=value lines. Loading sets
 // the controls, so their own change handlers apply the values, as if the user had set them in the document's order.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "ControlValues.h"
@@ -14,12 +19,14 @@
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
 #include "classlib/StreamText.h"
+#include "file/File.h"
 #include "foundation/Bitmap.h"
 #include "foundation/NumberText.h"
 #include "image/Image.h"
 #include "objects/BufferLayer.h"
 #include "objects/VisualObject.h"
 #include "scene/Dialogs.h"
+#include "ui/EventLoop.h"
 #include "values/Text3D.h"
 #include "visual/Image.h"
 #include "visual/Text.h"
@@ -101,6 +108,48 @@ bool StartsLikeDocument(std::string_view Head) {
     start = end + 1;
   }
   return false;
+}
+
+// Runs Work on a thread of its own, the main loop running until it is done; what it raises is raised here.
+void WithTheLoopRunning(const std::function<void()>& Work) {
+  std::atomic<bool> done = false;
+  std::exception_ptr error;
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        Work();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      done = true;
+      plat::ui::WakeMainLoop();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: done here rather than never.
+    Work();
+    return;
+  }
+  while (!done) plat::ui::IterateMainLoop(true);
+  worker.join();
+  if (error) std::rethrow_exception(error);
+}
+
+// What a refused load adds where a save of the document was cut short: where its whole bytes from before that save
+// are.
+std::string CutSaveNote(const std::string& FileName) {
+  const std::vector<std::string> copies = plat::file::CutSaveCopies(FileName);
+  if (copies.empty()) return {};
+  return FormatMessage("; a save of it was cut short, and its whole bytes from before that save are in \"%s\"",
+                       {copies.front()});
+}
+
+// Raises the load's Error again, naming where the document's whole bytes are when a save of it was cut short.
+template <class TError>
+[[noreturn]] void RaiseNamingCutSave(const TError& Error, const std::string& FileName) {
+  const std::string note = CutSaveNote(FileName);
+  if (note.empty()) std::rethrow_exception(std::current_exception());
+  throw TError(Error.what() + note);
 }
 
 // The comments are the card's text and image children; the drop hint, the reflection and the frame are not.
@@ -601,23 +650,33 @@ void TfrmMain::ShowComments(std::vector<TvxVisualObject*> Comments) {
 void TfrmMain::SaveDocument(const std::string& FileName) {
   TStringList lines;
   WriteDocument(lines);
-  lines.SaveToFile(FileName);
+  // The window answers while the file is written: a save may wait a few seconds for another's, and a large document
+  // takes a while to reach the disk.
+  WithTheLoopRunning([&] { lines.SaveToFile(FileName); });
 }
 
 void TfrmMain::LoadDocument(const std::string& FileName) {
-  TStringList lines;
-  lines.LoadFromFile(FileName, MaxDocumentBytes, [&](std::string_view Head) {
-    if (!StartsLikeDocument(Head)) throw EReadError(FormatMessage("\"%s\" is not a project document", {FileName}));
-  });
-  // The values before a bad one stay applied; the message says in which document the bad one is.
   try {
-    ReadDocument(lines);
+    TStringList lines;
+    lines.LoadFromFile(FileName, MaxDocumentBytes, [&](std::string_view Head) {
+      if (!StartsLikeDocument(Head)) throw EReadError(FormatMessage("\"%s\" is not a project document", {FileName}));
+    });
+    // The values before a bad one stay applied; the message says in which document the bad one is.
+    try {
+      ReadDocument(lines);
+    } catch (const EConvertError& e) {
+      throw EConvertError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
+    } catch (const EReadError& e) {
+      throw EReadError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
+    } catch (const std::bad_alloc&) {
+      throw EReadError(FormatMessage("\"%s\" cannot be loaded: there is not enough memory", {FileName}));
+    }
   } catch (const EConvertError& e) {
-    throw EConvertError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
+    RaiseNamingCutSave(e, FileName);
   } catch (const EReadError& e) {
-    throw EReadError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
-  } catch (const std::bad_alloc&) {
-    throw EReadError(FormatMessage("\"%s\" cannot be loaded: there is not enough memory", {FileName}));
+    RaiseNamingCutSave(e, FileName);
+  } catch (const EStreamError& e) {
+    RaiseNamingCutSave(e, FileName);
   }
 }
 

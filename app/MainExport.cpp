@@ -1,5 +1,7 @@
 // The export dialog, made for each use of "Render...", and what it asks of the main window besides its renders: the
 // style its scene takes, and the picture list, shown on the card one picture at a time for a batch.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ExportForm.h"
@@ -7,9 +9,12 @@
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
 #include "controls/ImageListBox.h"
+#include "controls/Labels.h"
 #include "controls/Resources.h"
+#include "foundation/Canvas.h"
 #include "lumi_resources.h"
 #include "scene/Application.h"
+#include "scene/Timer.h"
 
 TvxResources* TfrmMain::ExportStyle() const { return Part<TvxResources>("skinResource"); }
 
@@ -41,6 +46,41 @@ bool TfrmMain::ShowSource(TComponent* AItem, int ATimeoutMs) {
 bool TfrmMain::CardShows(const TExportSource& ASource) const {
   auto* list = Part<TvxImageListBox>("ImageList");
   return list && ASource.Item && list->Selected() == ASource.Item.Get() && CardPicture().FileName == ASource.FileName;
+}
+
+namespace {
+// What a batch came to stays on the status bar this long.
+constexpr int OutcomeShownMs = 8000;
+}  // namespace
+
+void TfrmMain::SayExportOutcome(const std::u16string& Text) {
+  auto* label = Part<TvxLabel>("Label1");
+  if (!label) return;
+  if (!FOutcomeTimer) {
+    FStatusHint = label->Text();
+    FStatusHintWidth = label->Width();
+    auto* timer = new TTimer(this);
+    timer->SetEnabled(false);
+    timer->SetInterval(OutcomeShownMs);
+    TNotifyEvent back;
+    const TWeak<TfrmMain> self(this);
+    back = [self](TPersistent* Sender) {
+      TfrmMain* form = self.Get();
+      if (!form) return;
+      if (auto* hint = form->Part<TvxLabel>("Label1")) {
+        hint->SetText(form->FStatusHint);
+        hint->SetWidth(form->FStatusHintWidth);
+      }
+      static_cast<TComponent*>(Sender)->Free();
+    };
+    timer->SetOnTimer(back);
+    FOutcomeTimer.Reset(timer);
+  }
+  label->SetText(Text);
+  label->SetWidth(std::max(FStatusHintWidth, std::ceil(GetLineWidth(label->Font(), Text)) + 8));
+  auto* timer = static_cast<TTimer*>(FOutcomeTimer.Get());
+  timer->SetEnabled(false);
+  timer->SetEnabled(true);
 }
 
 void TfrmMain::ExportDialogGone() {

@@ -192,6 +192,8 @@ class TfrmMain : public TForm, public IExportHost {
   TComponent* SelectedSource() const override;
   bool ShowSource(TComponent* AItem, int ATimeoutMs) override;
   bool CardShows(const TExportSource& ASource) const override;
+  // The status bar says what a batch came to in place of its hint, for a while.
+  void SayExportOutcome(const std::u16string& Text) override;
   // The dialog has gone: the render target its renders went through and the pictures decoded ahead go too.
   void ExportDialogGone() override;
   // Project documents: the settings, the camera and the comments as name=value lines.
@@ -323,4 +325,8 @@ class TfrmMain : public TForm, public IExportHost {
   std::chrono::steady_clock::time_point FLastAnswer{};
   const std::function<bool()>* FRenderStop = nullptr;
   TWeak<TfrmExport> FExportDialog;
+  // The status bar's hint while it says what a batch came to, and the timer that brings the hint back.
+  std::u16string FStatusHint;
+  float FStatusHintWidth = 0;
+  TWeak<TComponent> FOutcomeTimer;
 };

@@ -3,7 +3,8 @@
 // beside ImageMagick making a comparable composition of the same photo (perspective distortion, a faded reflection,
 // a soft shadow) at the same size, in the same run. The card carries the photo at the detail the export needs, so
 // both work from the photo's own pixels, reduced to the size asked for:
-//   - a 4000 x 3000 photo exported at 4000 x 3000 as a transparent PNG and as a JPEG;
+//   - a 4000 x 3000 photo exported at 4000 x 3000 as a transparent PNG and as a JPEG, the PNG also beside
+//     ImageMagick's composition in alternating rounds (min / median / max and the rounds' ratios);
 //   - a 24-megapixel camera JPEG exported at 4000 and at 8192 wide (and at 8192 as a transparent PNG), with the peak
 //     memory each takes;
 //   - the same 8192 through the export dialog's Save, against the export without the dialog, round by round;
@@ -396,6 +397,28 @@ void Peer(benchmark::State& State, const std::string& Key, const std::string& Co
 void BM_ImageMagickCompositionPng(benchmark::State& State) {
   Peer(State, "png/imagemagick", Composition("im.png", "none"));
 }
+// The transparent PNG export and ImageMagick's composition in turns, its start-up taken away in each round: the
+// figure the PNG export is held to, on the CPUs the bench is given (taskset), ImageMagick's threads on the same.
+benchphoto::Alternated PngExport;
+void BM_PngExportBesideImageMagick(benchmark::State& State) {
+  if (!benchphoto::HaveCommand("convert")) {
+    State.SkipWithError("convert is not installed: no comparison");
+    return;
+  }
+  const std::string command = Composition("im.png", "none"), startup = "convert -size 1x1 xc:none null:";
+  for (auto _ : State) {
+    const auto start = std::chrono::steady_clock::now();
+    Export(Width, Height, true, (Dir() / "ours.png").string());
+    const double ours = benchphoto::Since(start);
+    const double whole = benchphoto::TimeCommand(command), base = benchphoto::TimeCommand(startup);
+    if (whole < 0 || base < 0) {
+      State.SkipWithError("convert failed");
+      return;
+    }
+    PngExport.Add(ours, whole - base);
+    State.SetIterationTime(ours);
+  }
+}
 void BM_ImageMagickCompositionJpeg(benchmark::State& State) {
   Peer(State, "jpeg/imagemagick", Composition("im.jpg", "white"));
 }
@@ -479,6 +502,7 @@ double Batch(benchmark::State& State, int Count, int W = BatchWidth, int H = Bat
 // 3000. The memory of the dialog's work is kept for a few seconds after it and then goes back, with what the C
 // library holds freed; the idle figure is taken once it has.
 std::map<std::string, double> HeldMb;
+std::vector<double> SavedMb;
 double OutputMb = 0;
 void PumpEvents() {
   for (int i = 0; i < 50; ++i) plat::ui::IterateMainLoop(false);
@@ -512,13 +536,14 @@ void BM_OursMemoryAfterDialog(benchmark::State& State) {
     const long before = StatusKb("VmRSS:");
     TfrmExport* dialog = OpenDialog(8192, true);
     const std::string file = (Dir() / "memory.jpeg").string();
+    // As a photographer's session in the program: ten Saves of one size, the first rendering the picture that the
+    // dialog keeps and every Save writes.
+    SavedMb.clear();
     for (int i = 0; i < 10; ++i) {
-      // Each save renders anew: the dialog keeps the last picture for the same size.
-      SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(i % 2 ? 8000 : 8192));
-      dialog->UpdatePreview();
       std::filesystem::remove(file);
       TChooserAnswer answer(file);
       dialog->btnSaveClick(dialog);
+      SavedMb.push_back(double(StatusKb("VmRSS:") - before) / 1024);
     }
     // The dialog keeps the last save's output for its view.
     OutputMb = double(GetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value").AsFloat()) *
@@ -604,6 +629,7 @@ void BM_ImageMagickLargeBatch(benchmark::State& State) {
 #define LUMI_EXPORT_BENCH(Name) BENCHMARK(Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 LUMI_EXPORT_BENCH(BM_OursExportPng);
 LUMI_EXPORT_BENCH(BM_ImageMagickCompositionPng);
+BENCHMARK(BM_PngExportBesideImageMagick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 LUMI_EXPORT_BENCH(BM_OursExportJpeg);
 LUMI_EXPORT_BENCH(BM_ImageMagickCompositionJpeg);
 LUMI_EXPORT_BENCH(BM_OursCameraAt4000);
@@ -630,6 +656,16 @@ void PrintRatios() {
     // A decorated camera photo exported 4000 wide is the work a user most often asks for.
     std::printf("%-12s %12.1f %18.1f %16.2f%s\n", work, ours->second * 1e3, peer->second * 1e3,
                 ours->second / peer->second, std::string(work) == "camera4000" ? " (goal: at most 0.16)" : "");
+  }
+  PngExport.Print("4000x3000 transparent PNG export", "imagemagick");
+  {
+    // Not the same picture: ImageMagick's composition is only like ours.
+    std::error_code e;
+    const auto ours = std::filesystem::file_size(Dir() / "ours.png", e);
+    const auto im = e ? 0 : std::filesystem::file_size(Dir() / "im.png", e);
+    if (!e)
+      std::printf("its files: ours %.2f MB, imagemagick's %.2f MB (zlib level 6, adaptive filters)\n",
+                  double(ours) / 1e6, double(im) / 1e6);
   }
   for (const char* work : {"camera4000", "camera8192", "camera8192png"}) {
     const auto ours = PeakMb.find(std::string(work) + "/ours");
@@ -661,6 +697,8 @@ void PrintRatios() {
   if (HeldMb.count("saves/closed")) {
     // No zoom asked for a reduction of the output.
     const double output = OutputMb;
+    std::printf("\nmemory the export dialog adds after each of ten JPEG saves at 8192 wide (MB):");
+    for (const double mb : SavedMb) std::printf(" %.0f", mb);
     std::printf("\nmemory the export dialog adds: ten JPEG saves at 8192 wide %.0f MB as the last ended, %.0f MB idle"
                 " (its output %.0f MB; goal: at most %.0f MB), %.0f MB once closed; a batch of 24 photos at %dx%d"
                 " %.0f MB as it ended, %.0f MB idle, %.0f MB once closed\n",
@@ -678,6 +716,10 @@ void PrintRatios() {
     // For the parent, which compares the numbers of cores.
     std::ofstream(Dir() / ("large-" + std::to_string(CPU_COUNT(&Affinity())) + ".txt")) << wall << "\n";
   }
+  if (std::getenv("LUMI_BENCH_CORES") && Seconds.count("camera8192/ours")) {
+    std::ofstream(Dir() / ("camera8192-" + std::to_string(CPU_COUNT(&Affinity())) + ".txt"))
+        << Seconds["camera8192/ours"] << "\n";
+  }
   if (Seconds.count("one/ours") && Seconds.count("batch20/ours") && Seconds.count("batch1/ours")) {
     const double one = Seconds["batch1/ours"], all = Seconds["batch20/ours"];
     std::printf(
@@ -691,32 +733,61 @@ void PrintRatios() {
 
 }  // namespace
 
-// The large batch runs in a process of its own for each number of cores, kept to them from its start.
-void RunLargeBatches(const char* Self) {
-  for (const int cores : {2, 4}) std::filesystem::remove(Dir() / ("large-" + std::to_string(cores) + ".txt"));
-  for (const int cores : {2, 4}) {
-    // The environment is made before the fork: the child of a process with threads only execs.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("LUMI_BENCH_CORES=" + std::to_string(cores));
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string filterArg = "--benchmark_filter=LargeBatch";
-    char* args[] = {const_cast<char*>(Self), filterArg.data(), nullptr};
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      execve(Self, args, envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
+// Runs the benchmarks Filter selects in a process of its own kept to Cores cores from its start; what it measured of
+// Work, in seconds, or -1.
+double OnCores(const char* Self, int Cores, const std::string& Filter, const std::string& Work) {
+  const auto result = Dir() / (Work + "-" + std::to_string(Cores) + ".txt");
+  std::filesystem::remove(result);
+  // The environment is made before the fork: the child of a process with threads only execs.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back("LUMI_BENCH_CORES=" + std::to_string(Cores));
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string filterArg = "--benchmark_filter=" + Filter;
+  char* args[] = {const_cast<char*>(Self), filterArg.data(), nullptr};
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    execve(Self, args, envp.data());
+    _exit(127);
   }
-  double two = 0, four = 0;
-  std::ifstream(Dir() / "large-2.txt") >> two;
-  std::ifstream(Dir() / "large-4.txt") >> four;
-  if (two > 0 && four > 0) std::printf("\nthe batch on 4 cores is %.2f times as fast as on 2\n", two / four);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  double seconds = -1;
+  std::ifstream(result) >> seconds;
+  return seconds;
+}
+
+std::string Spread(std::vector<double> Values) {
+  if (Values.empty()) return "not measured";
+  std::sort(Values.begin(), Values.end());
+  const size_t n = Values.size();
+  const double median = n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2f / %.2f / %.2f", Values.front(), median, Values.back());
+  return text;
+}
+
+// Work (a file the child writes) on Fewer and on More cores, in rounds that alternate the two so that the machine's
+// load falls on both alike: min / median / max of each and of the ratio within each round.
+void CompareCores(const char* Self, const std::string& Filter, const std::string& Work, int Fewer, int More,
+                  const char* Goal) {
+  const char* roundsText = std::getenv("LUMI_BENCH_ROUNDS");
+  const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 5;
+  std::vector<double> fewer, more, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    const double a = OnCores(Self, Fewer, Filter, Work), b = OnCores(Self, More, Filter, Work);
+    if (a <= 0 || b <= 0) continue;
+    fewer.push_back(a);
+    more.push_back(b);
+    ratios.push_back(a / b);
+  }
+  std::printf("\n%s: on %d cores %s s, on %d cores %s s (min / median / max over %zu alternating rounds); %d cores"
+              " are %s times as fast as %d (%s)\n",
+              Work.c_str(), Fewer, Spread(fewer).c_str(), More, Spread(more).c_str(), ratios.size(), More,
+              Spread(ratios).c_str(), Fewer, Goal);
 }
 
 int main(int argc, char** argv) {
@@ -749,6 +820,9 @@ int main(int argc, char** argv) {
   PrintRatios();
   Main->Free();
   StopModules();
-  if (!cores && (filter.empty() || filter.find("Large") != std::string::npos)) RunLargeBatches("/proc/self/exe");
+  if (!cores && (filter.empty() || filter.find("Large") != std::string::npos))
+    CompareCores("/proc/self/exe", "BM_OursLargeBatch", "large", 2, 4, "goal: at least 1.5");
+  if (!cores && (filter.empty() || filter.find("Cores") != std::string::npos))
+    CompareCores("/proc/self/exe", "BM_OursCameraAt8192/", "camera8192", 4, 6, "goal: above 1");
   return 0;
 }

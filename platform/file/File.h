@@ -51,11 +51,15 @@ enum class ReplaceResult {
 // the user's extended attributes, or the save is refused. Where a new file would not do (the file has more than one
 // name, carries an access list a new file cannot be given, or would lose its owner or group) the file is written in
 // place, keeping all it has, if its owner, root, or one it lets write through its group or its access list saves
-// it: locked against other saves, with a copy of the old bytes named beside it until the new ones are on the disk,
-// which the next save puts back after a crash. A symbolic link keeps pointing where it did, and the file it names
-// is replaced, or made when there is none. In a sticky folder others may write, a link or a file owned by neither
-// the saver nor the folder's owner is refused, as the kernel refuses them when protecting such folders; so is a
-// link in /proc to a file without a name.
+// it: held against other saves, with a copy of the old bytes named beside it until the new ones are on the disk,
+// readable by the file's readers, which the saver's next save puts back after a crash. A symbolic link keeps
+// pointing where it did, and the file it names is replaced, or made when there is none. In a sticky folder others
+// may write, a link or a file owned by neither the saver nor the folder's owner is refused, as the kernel refuses
+// them when protecting such folders; so is a link in /proc to a file without a name.
 ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t> Data, std::string* Reason = nullptr);
+
+// The copies beside the file at Path in which in-place saves of it that were cut short left its last whole bytes, as
+// paths: for the message of a load that finds it half written. Empty where there are none, or none can be told.
+std::vector<std::string> CutSaveCopies(const std::string& Path);
 
 }  // namespace plat::file

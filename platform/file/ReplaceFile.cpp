@@ -26,10 +26,9 @@
 #include <vector>
 
 #include "file/File_p.h"
+#include "file/Save_p.h"
 
 namespace plat::file {
-
-namespace {
 
 bool WriteAllAt(int Fd, std::span<const std::uint8_t> Data, std::uint64_t Offset, int& Error) {
   std::size_t Done = 0;
@@ -57,16 +56,38 @@ bool CopyAll(int From, int To, std::uint64_t& Copied, int& Error) {
   }
 }
 
+std::vector<TAclEntry> ReadAcl(const std::string& Bytes) {
+  const auto Number = [&](std::size_t At, int Size) {
+    std::uint32_t Value = 0;
+    for (int Byte = Size - 1; Byte >= 0; --Byte) Value = Value << 8 | std::uint8_t(Bytes[At + std::size_t(Byte)]);
+    return Value;
+  };
+  constexpr std::size_t HeadSize = 4, EntrySize = 8;
+  std::vector<TAclEntry> Entries;
+  if (Bytes.size() < HeadSize || (Bytes.size() - HeadSize) % EntrySize != 0 || Number(0, 4) != 2) return Entries;
+  for (std::size_t At = HeadSize; At < Bytes.size(); At += EntrySize)
+    Entries.push_back({std::uint16_t(Number(At, 2)), std::uint16_t(Number(At + 2, 2)), Number(At + 4, 4)});
+  return Entries;
+}
+
+std::string AclBytes(const std::vector<TAclEntry>& Entries) {
+  std::string Bytes;
+  const auto Put = [&](std::uint32_t Value, int Size) {
+    for (int Byte = 0; Byte < Size; ++Byte) Bytes += char(Value >> (8 * Byte) & 0xff);
+  };
+  Put(2, 4);
+  for (const TAclEntry& Entry : Entries) Put(Entry.Kind, 2), Put(Entry.Permissions, 2), Put(Entry.Id, 4);
+  return Bytes;
+}
+
+namespace {
+
 // The attributes a new file takes over from the one it replaces: its access list, which says who may use it beyond
-// its permissions, and the user's own. The rest are the system's (security labels, capabilities).
-constexpr const char* AccessList = "system.posix_acl_access";
-
-struct TAttribute {
-  std::string Name;
-  std::string Value;
-};
-
-bool Kept(std::string_view Name) { return Name == AccessList || Name.substr(0, 5) == "user."; }
+// its permissions, and the user's own, but for the program's marks. The rest are the system's (security labels,
+// capabilities).
+bool Kept(std::string_view Name) {
+  return Name == AccessList || (Name.substr(0, 5) == "user." && !OwnAttribute(Name));
+}
 
 // Access lists of network file systems, which a new file cannot be given as the old one had it (the server derives
 // parts of them from owner and permissions): a file carrying one is written in place, keeping it. Some are read
@@ -80,20 +101,6 @@ std::string Describe(std::string_view Name) {
   if (Name.substr(0, 7) == "system.") return "its access list (" + std::string(Name) + ")";
   return "its extended attribute " + std::string(Name);
 }
-
-// Where a save puts its file: a folder held open and a name in it, found by walking the path one part at a time,
-// so that every later step works relative to the folder whatever the length of the path, and no link on the way
-// is followed unchecked. An existing file is held too, so that what the new one keeps of it is all read from it.
-struct TTarget {
-  Descriptor Folder;
-  std::string Name;
-  bool Exists = false;
-  Descriptor File;  // O_PATH
-  struct stat Info {};
-  std::vector<TAttribute> Attributes;
-  std::string ForeignList;  // the name of one it carries, if any
-  std::string Tag;          // where the save runs, in the names of temporaries
-};
 
 // As many links as the kernel follows in one path.
 constexpr int MaxLinks = 40;
@@ -170,6 +177,8 @@ bool WalkToLast(Descriptor& Folder, std::string_view Path, std::string& Last, in
   }
 }
 
+}  // namespace
+
 bool FindTarget(const std::string& Path, TTarget& Target, std::string& Why) {
   if (Path[0] != '/') {
     Target.Folder = Descriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -197,6 +206,8 @@ bool FindTarget(const std::string& Path, TTarget& Target, std::string& Why) {
   }
 }
 
+namespace {
+
 // Whether the saver is meant to leave the file alone: nobody may write it, or the saver may not. The first counts
 // also for a saver whom the system lets write anything.
 bool ReadOnly(const TTarget& Target) {
@@ -204,6 +215,8 @@ bool ReadOnly(const TTarget& Target) {
   return ::faccessat(Target.Folder.Get(), Target.Name.c_str(), W_OK, AT_EACCESS) != 0 &&
          (errno == EACCES || errno == EROFS);
 }
+
+}  // namespace
 
 // Holds the file found, so that its owner, permissions and attributes are read from one file, whatever its name
 // is given to meanwhile. A link put in its place is held as a link, and refused as no plain file.
@@ -215,6 +228,8 @@ bool HoldExisting(TTarget& Target, std::string& Why) {
 
 std::string ProcEntry(int Fd) { return "/proc/self/fd/" + std::to_string(Fd); }
 
+namespace {
+
 // The held file opened again, by its name in its folder, which must still be that file: for a system without /proc.
 Descriptor OpenByName(const TTarget& Target, int Flags, int& Error) {
   Descriptor Fd(
@@ -225,7 +240,8 @@ Descriptor OpenByName(const TTarget& Target, int Flags, int& Error) {
   return Fd;
 }
 
-// The held file opened again for Flags, through its /proc entry where there is one.
+}  // namespace
+
 Descriptor Reopen(const TTarget& Target, int Flags, int& Error) {
   Descriptor Fd(::open(ProcEntry(Target.File.Get()).c_str(), Flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (Fd.Valid()) return Fd;
@@ -233,24 +249,12 @@ Descriptor Reopen(const TTarget& Target, int Flags, int& Error) {
   return OpenByName(Target, Flags, Error);
 }
 
-// A list or value the system hands out whole, into a string of the size it gives; it may grow in between, and is
-// then asked for again.
-template <class TRead>
-bool ReadSized(const TRead& Read, std::string& Out, int& Error) {
-  for (int Attempt = 0; Attempt < 8; ++Attempt) {
-    const ssize_t Size = Read(nullptr, 0);
-    if (Size < 0) return Error = errno, false;
-    Out.resize(std::size_t(Size));
-    if (Size == 0) return true;
-    const ssize_t Got = Read(Out.data(), Out.size());
-    if (Got >= 0) {
-      Out.resize(std::size_t(Got));
-      return true;
-    }
-    if (errno != ERANGE) return Error = errno, false;
-  }
-  return Error = ERANGE, false;
+void SyncFolder(const TTarget& Target) {
+  const Descriptor Folder(::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (Folder.Valid()) ::fsync(Folder.Get());
 }
+
+namespace {
 
 // The held file's attributes that the new one keeps. An O_PATH descriptor takes no attribute calls: its /proc entry
 // does, which also reads the access list of a file the saver may write but not read.
@@ -285,6 +289,7 @@ bool ReadKeptAttributes(TTarget& Target, std::string& Why) {
     const std::size_t End = std::min(Names.find('\0', At), Names.size());
     TAttribute Attribute{Names.substr(At, End - At), {}};
     At = End + 1;
+    Target.Marked = Target.Marked || IsSaveMark(Attribute.Name);
     if (!Kept(Attribute.Name)) continue;
     const char* const Name = Attribute.Name.c_str();
     const auto Get = [&](char* Buffer, std::size_t Size) {
@@ -335,8 +340,6 @@ bool KeepAccess(int Fd, const TTarget& Target, std::string& Why, bool& OwnerLost
   return true;
 }
 
-// A tag is three parts of eight hex digits; all zeros stand for what is not known.
-constexpr std::size_t PartLength = 8, TagLength = 3 * PartLength;
 constexpr std::string_view Unknown = "00000000";
 
 // A short hash of Text, never all zeros.
@@ -370,13 +373,16 @@ std::string SaverTag() {
   return (KnowMachine ? HashPart(Machine) : std::string(Unknown)) + HashPart(Boot) + NamespacePart(Namespace);
 }
 
-// The name part of a temporary's name: the file's name cut to 96 bytes at the start of a character, so that a long
-// name still leaves room for the rest.
+}  // namespace
+
+// A long name still leaves room for the rest.
 std::string TemporaryStem(const std::string& Name) {
   std::size_t Length = std::min<std::size_t>(Name.size(), 96);
   while (Length > 0 && Length < Name.size() && (std::uint8_t(Name[Length]) & 0xC0) == 0x80) --Length;
   return Name.substr(0, Length) + ".~";
 }
+
+namespace {
 
 std::string TemporaryName(const TTarget& Target, int Attempt) {
   const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -385,26 +391,18 @@ std::string TemporaryName(const TTarget& Target, int Attempt) {
          std::to_string(Thread % 1000000) + "-" + std::to_string((Stamp + Attempt) % 1000000000);
 }
 
-// The name of the copy of a file's old bytes that an in-place save keeps while it writes: its inode in the name
-// ties it to the file it belongs to.
 constexpr std::string_view CopySuffix = ".old";
 
-std::string CopyName(const TTarget& Target) {
+}  // namespace
+
+// Its inode in the name lets a save look at only the copies that may be the file's.
+std::string CopyName(const TTarget& Target, int Attempt) {
   const auto Stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  return TemporaryStem(Target.Name) + Target.Tag + "-" + std::to_string(::getpid()) + "-" +
-         std::to_string(Target.Info.st_ino) + "-" + std::to_string(Stamp % 1000000000) + std::string(CopySuffix);
+  return TemporaryStem(Target.Name) + (Target.Tag.empty() ? "x" : Target.Tag) + "-" + std::to_string(::getpid()) +
+         "-" + std::to_string(Target.Info.st_ino) + "-" + std::to_string((Stamp + Attempt) % 1000000000) +
+         std::string(CopySuffix);
 }
 
-// A temporary of a save as its name tells it: NAME.~TAG-PID-N-N for a new file, NAME.~TAG-PID-INODE-N.old for a
-// copy of old bytes.
-struct TTemporary {
-  std::string_view Tag;
-  pid_t Pid = 0;
-  std::uint64_t First = 0;  // a copy's inode
-  bool Copy = false;
-};
-
-// Reads what follows NAME.~ in a temporary's name.
 bool ReadTemporary(std::string_view Entry, TTemporary& Out) {
   Out.Copy = Entry.size() > CopySuffix.size() && Entry.substr(Entry.size() - CopySuffix.size()) == CopySuffix;
   if (Out.Copy) Entry.remove_suffix(CopySuffix.size());
@@ -425,6 +423,8 @@ bool ReadTemporary(std::string_view Entry, TTemporary& Out) {
   Out.First = Numbers[0];
   return Error == std::errc() && At == End && Out.Pid > 0;
 }
+
+namespace {
 
 // Whether the process Pid is numbered in the first PID namespace alone, as its status tells anyone: so for one whose
 // namespace this saver may not read.
@@ -470,44 +470,58 @@ bool LiveNamespaces(std::vector<std::string>& Parts) {
   return Known;
 }
 
-// Whether the process that named a temporary is certainly gone: one of this boot and PID namespace that kill does
-// not find (a process of this saver's may be saving meanwhile), any of an earlier boot of this machine, and any of
-// a namespace of this boot that no process is left in. Another machine's, or an unknown one's, may be running.
-class TGone {
- public:
-  explicit TGone(std::string_view Tag) : FTag(Tag) {}
-  bool operator()(const TTemporary& Temp) {
-    const auto Part = [](std::string_view Tag, int Index) {
-      return Tag.substr(std::size_t(Index) * PartLength, PartLength);
-    };
-    if (Part(Temp.Tag, 1) != Part(FTag, 1)) return Part(Temp.Tag, 0) == Part(FTag, 0) && Part(FTag, 0) != Unknown;
-    if (Part(Temp.Tag, 2) == Part(FTag, 2)) return Temp.Pid != ::getpid() && ::kill(Temp.Pid, 0) != 0 && errno == ESRCH;
-    if (!FAsked) {
-      FAsked = true;
-      FKnown = LiveNamespaces(FLive);
-    }
-    return FKnown && std::find(FLive.begin(), FLive.end(), Part(Temp.Tag, 2)) == FLive.end();
+}  // namespace
+
+std::string ProcessStart(pid_t Pid) {
+  std::string Stat;
+  if (!ReadPlainFile("/proc/" + std::to_string(Pid) + "/stat", 4096, Stat)) return {};
+  // The fields after the name, which may hold anything but ends at the last ")": the state is the third, the start
+  // the twenty-second.
+  const std::size_t Name = Stat.rfind(')');
+  if (Name == std::string::npos) return {};
+  std::string_view Fields = std::string_view(Stat).substr(Name + 1);
+  for (int Field = 2; Field < 22; ++Field) {
+    const std::size_t Space = Fields.find(' ');
+    if (Space == std::string_view::npos) return {};
+    Fields.remove_prefix(Space + 1);
   }
+  return std::string(Fields.substr(0, Fields.find_first_of(" \n")));
+}
 
- private:
-  std::string_view FTag;
-  bool FAsked = false, FKnown = false;
-  std::vector<std::string> FLive;
-};
+bool TGone::operator()(const TTemporary& Temp, std::string_view Start) {
+  const auto Part = [](std::string_view Tag, int Index) {
+    return Tag.substr(std::size_t(Index) * PartLength, PartLength);
+  };
+  if (Temp.Tag.size() != TagLength || FTag.size() != TagLength) return false;
+  if (Part(Temp.Tag, 1) != Part(FTag, 1)) return Part(Temp.Tag, 0) == Part(FTag, 0) && Part(FTag, 0) != Unknown;
+  if (Part(Temp.Tag, 2) == Part(FTag, 2)) {
+    // A process of this saver's own may be saving meanwhile, on another thread.
+    if (Temp.Pid == ::getpid()) return !Start.empty() && Start != ProcessStart(::getpid());
+    if (::kill(Temp.Pid, 0) != 0 && errno == ESRCH) return true;
+    // Its number given to a later process.
+    const std::string Now = Start.empty() ? std::string() : ProcessStart(Temp.Pid);
+    return !Now.empty() && Now != Start;
+  }
+  if (!FAsked) {
+    FAsked = true;
+    FKnown = LiveNamespaces(FLive);
+  }
+  return FKnown && std::find(FLive.begin(), FLive.end(), Part(Temp.Tag, 2)) == FLive.end();
+}
 
-// Clears what killed saves of this file left beside it, and finds the copies of its old bytes that cut in-place
-// saves left, to be put back, also those a save through another of its names in this folder left: only plain files
-// of the saver's own, of a process certainly gone. Names of another form, and copies of another file, are left
-// alone.
-std::vector<std::string> TidyFolder(const TTarget& Target) {
-  std::vector<std::string> Copies;
-  if (Target.Tag.size() != TagLength) return Copies;
+namespace {
+
+// Clears what killed saves of this file left beside it: only plain files of the saver's own, named as its new files
+// are, of a process certainly gone. Names of another form, and copies of old bytes, are left alone: the in-place
+// save finds those by what they carry, not by their names.
+void TidyFolder(const TTarget& Target) {
+  if (Target.Tag.size() != TagLength) return;
   const int Fd = ::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Fd < 0) return Copies;
+  if (Fd < 0) return;
   DIR* const Folder = ::fdopendir(Fd);
   if (!Folder) {
     ::close(Fd);
-    return Copies;
+    return;
   }
   const std::string Stem = TemporaryStem(Target.Name);
   TGone Gone(Target.Tag);
@@ -515,29 +529,23 @@ std::vector<std::string> TidyFolder(const TTarget& Target) {
     const std::string_view Name = Entry->d_name;
     const std::size_t Mark = Name.rfind(".~");
     TTemporary Temp;
-    if (Mark == std::string_view::npos || !ReadTemporary(Name.substr(Mark + 2), Temp)) continue;
-    if (Temp.Copy ? !Target.Exists || Temp.First != Target.Info.st_ino : Name.substr(0, Mark + 2) != Stem) continue;
-    struct stat Info;
-    if (!Gone(Temp) || ::fstatat(Fd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Info.st_mode) ||
-        Info.st_uid != ::geteuid())
+    if (Mark == std::string_view::npos || !ReadTemporary(Name.substr(Mark + 2), Temp) || Temp.Copy ||
+        Name.substr(0, Mark + 2) != Stem)
       continue;
-    if (Temp.Copy)
-      Copies.emplace_back(Entry->d_name);
-    else
+    struct stat Info;
+    if (Gone(Temp) && ::fstatat(Fd, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode) &&
+        Info.st_uid == ::geteuid())
       ::unlinkat(Fd, Entry->d_name, 0);
   }
   ::closedir(Folder);
-  return Copies;
 }
-
-// The file systems that make no file without a name (and kernels that know none) say so in these ways.
-bool NoUnnamedFiles(int Error) { return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL; }
 
 // A new file that no one else may open before it stands for the one it replaces; a file made where there was none
 // takes the usual permissions at once.
 mode_t NewFileMode(const TTarget& Target) { return Target.Exists ? 0600 : 0666; }
 
-// A named new file in the target's folder, for where no file can be made without a name; Temp is its name.
+}  // namespace
+
 Descriptor MakeNamedFile(const TTarget& Target, int Flags, std::string& Temp, int& Error) {
   Descriptor Fd;
   for (int Attempt = 0; Attempt < 16 && !Fd.Valid(); ++Attempt) {
@@ -549,6 +557,16 @@ Descriptor MakeNamedFile(const TTarget& Target, int Flags, std::string& Temp, in
   }
   return Fd;
 }
+
+int LinkUnnamed(int Fd, int Folder, const std::string& Name) {
+  if (::linkat(AT_FDCWD, ProcEntry(Fd).c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  // Without /proc the descriptor itself is linked, which the system allows to few.
+  const int ProcError = errno;
+  if (ProcError != ENOENT && ProcError != ENOTDIR) return ProcError;
+  return ::linkat(Fd, "", Folder, Name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+namespace {
 
 // Writes Data into Fd, made to stand for the replaced file; only bytes on the disk may replace the old ones, as a
 // crash after the rename must not leave an empty file. OwnerLost is set, and nothing written, where the new file
@@ -566,14 +584,7 @@ ReplaceResult WriteNewFile(int Fd, const TTarget& Target, std::span<const std::u
 // renamed over it (the only moment the new file has another name, with all its bytes).
 enum class TLinked { Done, Failed, Unsupported };
 TLinked LinkInPlace(int Fd, const TTarget& Target, int& Error) {
-  const std::string Self = ProcEntry(Fd);
-  const auto link = [&](const std::string& Name) {
-    if (::linkat(AT_FDCWD, Self.c_str(), Target.Folder.Get(), Name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    // Without /proc the descriptor itself is linked, which the system allows to few.
-    const int ProcError = errno;
-    if (ProcError != ENOENT && ProcError != ENOTDIR) return ProcError;
-    return ::linkat(Fd, "", Target.Folder.Get(), Name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
-  };
+  const auto link = [&](const std::string& Name) { return LinkUnnamed(Fd, Target.Folder.Get(), Name); };
   if (!Target.Exists) {
     Error = link(Target.Name);
     // A file that appeared meanwhile is replaced like any other.
@@ -669,26 +680,17 @@ bool WritableByGrant(const TTarget& Target) {
   const auto List = std::find_if(Target.Attributes.begin(), Target.Attributes.end(),
                                  [](const TAttribute& Attribute) { return Attribute.Name == AccessList; });
   if (List == Target.Attributes.end()) return (Target.Info.st_mode & S_IWGRP) && InGroup(Target.Info.st_gid);
-  // As the file system keeps it: a version (2), then entries of a kind, permissions and a user or group id, each
-  // number little-endian.
-  const std::string& Bytes = List->Value;
-  const auto Number = [&](std::size_t At, int Size) {
-    std::uint32_t Value = 0;
-    for (int Byte = Size - 1; Byte >= 0; --Byte) Value = Value << 8 | std::uint8_t(Bytes[At + std::size_t(Byte)]);
-    return Value;
-  };
-  constexpr std::size_t HeadSize = 4, EntrySize = 8;
-  if (Bytes.size() < HeadSize || (Bytes.size() - HeadSize) % EntrySize != 0 || Number(0, 4) != 2) return false;
-  constexpr std::uint32_t User = 0x02, OwningGroup = 0x04, Group = 0x08, Mask = 0x10, Write = 2;
-  std::uint32_t Allowed = 7;
-  for (std::size_t At = HeadSize; At < Bytes.size(); At += EntrySize)
-    if (Number(At, 2) == Mask) Allowed = Number(At + 2, 2);
+  const std::vector<TAclEntry> Entries = ReadAcl(List->Value);
+  constexpr std::uint16_t Write = 2;
+  std::uint16_t Allowed = 7;
+  for (const TAclEntry& Entry : Entries)
+    if (Entry.Kind == AclMask) Allowed = Entry.Permissions;
   bool Granted = false;
-  for (std::size_t At = HeadSize; At < Bytes.size(); At += EntrySize) {
-    const std::uint32_t Kind = Number(At, 2), Permissions = Number(At + 2, 2) & Allowed, Id = Number(At + 4, 4);
+  for (const TAclEntry& Entry : Entries) {
+    const std::uint16_t Permissions = Entry.Permissions & Allowed;
     // An entry naming the saver decides alone, as the system's own check does.
-    if (Kind == User && Id == ::geteuid()) return (Permissions & Write) != 0;
-    if ((Kind == OwningGroup && InGroup(Target.Info.st_gid)) || (Kind == Group && InGroup(Id)))
+    if (Entry.Kind == AclUser && Entry.Id == ::geteuid()) return (Permissions & Write) != 0;
+    if ((Entry.Kind == AclOwningGroup && InGroup(Target.Info.st_gid)) || (Entry.Kind == AclGroup && InGroup(Entry.Id)))
       Granted = Granted || (Permissions & Write) != 0;
   }
   return Granted;
@@ -713,139 +715,9 @@ bool NameMayBePlanted(const TTarget& Target) {
   return OthersWrite && !(ReadPlainFile("/proc/sys/fs/protected_hardlinks", 16, Guard) && Guard.substr(0, 1) == "1");
 }
 
-// How long a save waits for another's in-place write of the same file.
-constexpr std::chrono::seconds LockWait(30);
-
-// The held file opened for reading and writing, and locked against other in-place saves of it, of other processes
-// or of this one's threads, so that two never interleave. Where the file system keeps no locks it is written
-// unlocked.
-Descriptor OpenLocked(const TTarget& Target, std::string& Why) {
-  int Error = 0;
-  Descriptor File = Reopen(Target, O_RDWR, Error);
-  if (!File.Valid()) return Why = SystemReason(Error), Descriptor();
-  struct flock Lock {};
-  Lock.l_type = F_WRLCK;
-  Lock.l_whence = SEEK_SET;
-  const auto Deadline = std::chrono::steady_clock::now() + LockWait;
-  for (auto Pause = std::chrono::milliseconds(1);; Pause = std::min(Pause * 2, std::chrono::milliseconds(10))) {
-    if (::fcntl(File.Get(), F_OFD_SETLK, &Lock) == 0) return File;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EACCES) return File;
-    if (std::chrono::steady_clock::now() >= Deadline) return Why = "another program keeps it locked", Descriptor();
-    std::this_thread::sleep_for(Pause);
-  }
-}
-
-// Puts back the old bytes that cut in-place saves of the file left beside it (see TidyFolder), before anything else
-// writes it: it may hold part of new ones. File is the held file, open and locked; a copy that another save put
-// back meanwhile is gone.
-bool PutBackCutSaves(const TTarget& Target, int File, const std::vector<std::string>& Copies, std::string& Why) {
-  for (const std::string& Name : Copies) {
-    const Descriptor Copy(::openat(Target.Folder.Get(), Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!Copy.Valid() && errno == ENOENT) continue;
-    int Error = errno;
-    struct stat Info;
-    if (Copy.Valid() &&
-        (::fstat(Copy.Get(), &Info) != 0 || !S_ISREG(Info.st_mode) || Info.st_uid != ::geteuid() || Info.st_nlink != 1))
-      continue;
-    std::uint64_t Size = 0;
-    bool Back = Copy.Valid() && CopyAll(Copy.Get(), File, Size, Error);
-    if (Back && (::ftruncate(File, off_t(Size)) != 0 || ::fsync(File) != 0)) Back = false, Error = errno;
-    if (!Back)
-      return Why = "a save of it was cut short, and its old bytes in " + Name +
-                   " could not be put back: " + SystemReason(Error),
-             false;
-    ::unlinkat(Target.Folder.Get(), Name.c_str(), 0);
-  }
-  return true;
-}
-
-// Before a new file replaces the one held, the old bytes a cut in-place save left are put back, so that a failed
-// save leaves them whole.
-bool PutBackBeforeReplacing(const TTarget& Target, const std::vector<std::string>& Copies, std::string& Why) {
-  if (Copies.empty()) return true;
-  const Descriptor File = OpenLocked(Target, Why);
-  return File.Valid() && PutBackCutSaves(Target, File.Get(), Copies, Why);
-}
-
-// Makes the names given in the target's folder last through a power cut.
-void SyncFolder(const TTarget& Target) {
-  const Descriptor Folder(::openat(Target.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (Folder.Valid()) ::fsync(Folder.Get());
-}
-
-// A copy of the file's old bytes, for the in-place write to put back when the new ones do not all reach the disk.
-// It is named beside the file (see CopyName) before the first new byte is written, and only once all its bytes are
-// on the disk: a save cut short, even by a power cut, leaves it whole for the next save to put back, and one killed
-// while the copy is made leaves a temporary the next clears. In a folder the saver may not write no name can be
-// given: the copy is kept without one in the temporary folder, and Name is empty.
-Descriptor MakeOldCopy(const TTarget& Target, int File, std::string& Name, std::uint64_t& Size, std::string& Why) {
-  const auto Failed = [&](int Error) {
-    Why = "no copy of its old bytes could be made: " + SystemReason(Error);
-    return Descriptor();
-  };
-  std::string Temp;
-  int Error = 0;
-  Descriptor Copy = MakeNamedFile(Target, O_RDWR, Temp, Error);
-  if (!Copy.Valid()) {
-    if (Error != EACCES) return Failed(Error);
-    const char* const Chosen = std::getenv("TMPDIR");
-    for (const char* Folder : {Chosen && *Chosen ? Chosen : "/tmp", "/tmp"})
-      if (!Copy.Valid()) Copy = Descriptor(::open(Folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!Copy.Valid()) return Failed(errno);
-    if (!CopyAll(File, Copy.Get(), Size, Error)) return Failed(Error);
-    Name.clear();
-    return Copy;
-  }
-  Name = CopyName(Target);
-  bool Made = CopyAll(File, Copy.Get(), Size, Error);
-  if (Made && (::fsync(Copy.Get()) != 0 ||
-               ::renameat(Target.Folder.Get(), Temp.c_str(), Target.Folder.Get(), Name.c_str()) != 0))
-    Made = false, Error = errno;
-  if (!Made) {
-    ::unlinkat(Target.Folder.Get(), Temp.c_str(), 0);
-    return Failed(Error);
-  }
-  SyncFolder(Target);
-  return Copy;
-}
-
-// Writes the file where it is, keeping its inode and so its other names, its owner, permissions and attributes.
-// Locked against other in-place saves, it first gets back what cut ones left, then a copy of its old bytes is kept
-// beside it until the new ones are written, cut to length and on the disk; the copy is put back when they do not
-// all reach it.
-ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> Data,
-                           const std::vector<std::string>& CutSaves, std::string& Why) {
-  const Descriptor File = OpenLocked(Target, Why);
-  if (!File.Valid() || !PutBackCutSaves(Target, File.Get(), CutSaves, Why)) return ReplaceResult::NotCreated;
-  std::string Name;
-  std::uint64_t OldSize = 0;
-  const Descriptor Copy = MakeOldCopy(Target, File.Get(), Name, OldSize, Why);
-  if (!Copy.Valid()) return ReplaceResult::NotCreated;
-  const auto Forget = [&] {
-    if (!Name.empty()) ::unlinkat(Target.Folder.Get(), Name.c_str(), 0);
-  };
-  int Error = 0;
-  const auto Write = [&] {
-    if (!WriteAllAt(File.Get(), Data, 0, Error)) return false;
-    if (::ftruncate(File.Get(), off_t(Data.size())) != 0 || ::fsync(File.Get()) != 0) return Error = errno, false;
-    return true;
-  };
-  if (Write()) return Forget(), ReplaceResult::Replaced;
-  Why = SystemReason(Error);
-  std::uint64_t Restored = 0;
-  if (CopyAll(Copy.Get(), File.Get(), Restored, Error) && ::ftruncate(File.Get(), off_t(OldSize)) == 0 &&
-      ::fsync(File.Get()) == 0)
-    Forget();
-  else
-    Why += "; its old bytes could not all be put back" + (Name.empty() ? std::string() : ": they are in " + Name);
-  return ReplaceResult::NotWritten;
-}
-
 // The file written where it is where the saver may (see MayWriteInPlace), else refused as a new file that cannot
 // keep its owner and group is.
-ReplaceResult InPlace(const TTarget& Target, std::span<const std::uint8_t> Data,
-                      const std::vector<std::string>& CutSaves, std::string& Why) {
+ReplaceResult InPlace(const TTarget& Target, std::span<const std::uint8_t> Data, std::string& Why) {
   if (!MayWriteInPlace(Target)) {
     Why = Target.ForeignList.empty() ? "its group could not be kept"
                                      : Describe(Target.ForeignList) + " could not be kept";
@@ -857,7 +729,7 @@ ReplaceResult InPlace(const TTarget& Target, std::span<const std::uint8_t> Data,
         "link any file";
     return ReplaceResult::NotCreated;
   }
-  return WriteInPlace(Target, Data, CutSaves, Why);
+  return WriteInPlace(Target, Data, Why);
 }
 
 // A size limit (ulimit -f) raises SIGXFSZ at a write past it, which ends the program unless ignored: ignored, the
@@ -890,18 +762,26 @@ ReplaceResult ReplaceFile(const std::string& Path, std::span<const std::uint8_t>
       return Why = "another user's file in a shared folder is not written", Refuse(ReplaceResult::NotCreated);
   }
   Target.Tag = SaverTag();
-  const std::vector<std::string> CutSaves = TidyFolder(Target);
+  TidyFolder(Target);
+  bool Restored = false;
+  std::string Pending;
+  // A failed save says what a cut one left: the bytes it put back, or where they are.
+  const auto Finish = [&](ReplaceResult Result, const std::string& Copy) {
+    if (Result != ReplaceResult::Replaced) Why += CutNotes(Restored, Copy);
+    return Done(Result);
+  };
   if (Target.Exists) {
     if (!ReadKeptAttributes(Target, Why)) return Refuse(ReplaceResult::NotCreated);
     // Every name of the file is to see the new bytes, and an access list a new file cannot carry is to stay.
-    if (Target.Info.st_nlink > 1 || !Target.ForeignList.empty()) return Done(InPlace(Target, Data, CutSaves, Why));
-    if (!PutBackBeforeReplacing(Target, CutSaves, Why)) return Refuse(ReplaceResult::NotCreated);
+    if (Target.Info.st_nlink > 1 || !Target.ForeignList.empty()) return Done(InPlace(Target, Data, Why));
+    if (!PutBackBeforeReplacing(Target, Why, Restored, Pending)) return Refuse(ReplaceResult::NotCreated);
   }
   bool OwnerLost = false;
   const ReplaceResult Result = ReplaceThroughNewFile(Target, Data, Why, OwnerLost);
-  // A new file would take the file from its owner: it is written where it is instead.
-  if (OwnerLost) return Done(InPlace(Target, Data, {}, Why));
-  return Done(Result);
+  // A new file would take the file from its owner: it is written where it is instead, and says itself where
+  // what a cut save left is.
+  if (OwnerLost) return Finish(InPlace(Target, Data, Why), {});
+  return Finish(Result, Pending);
 }
 
 }  // namespace plat::file

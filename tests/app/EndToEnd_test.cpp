@@ -1318,6 +1318,95 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
   ExitProgram();
 }
 
+// The memory the program holds, from /proc, in MB: resident now.
+double ResidentMb(int Pid) {
+  std::ifstream in("/proc/" + std::to_string(Pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return -1;
+}
+
+// A photographer's ten Saves of a 24-megapixel camera photo at 8192 wide as JPEG, in one dialog, measured on the
+// program a user runs: the dialog keeps the picture it writes and no more once idle (150 MB over it at most, for the
+// preview, the view and the renderer), Save after Save of that same picture holds no more, and once the dialog has
+// closed the program holds within 40 MB of what it held before. The memory is the Release program's: the sanitized
+// one takes every picture from the sanitizer's allocator.
+TEST_F(EndToEnd, TenLargeSaves_TheDialogHoldsWhatItShows_AndAllComesBackOnClosing) {
+  if (!OtherProgram()) GTEST_SKIP() << "measures the memory of the program a user runs: LUMI_PROGRAM names it";
+  KeepIn("app-e2e-memory");
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string photo = (Dir / "camera.jpg").string();
+  ASSERT_TRUE(plat::image::EncodeFile(GrainPhoto(6000, 4000, 5), plat::image::Format::Jpeg, std::nullopt, photo));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  {
+    const auto known = Shown();
+    Click(map["btnAddImage"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(photo, known));
+  }
+  Settled("memory-01-card");
+  const int pid = Program->Pid();
+  // What the program holds before the dialog opens, once the photo's decoding and the first frames are behind it.
+  double before = ResidentMb(pid), last = -1;
+  RunLoopUntil(
+      [&] {
+        RunLoopFor(500);
+        last = before;
+        before = ResidentMb(pid);
+        return std::abs(before - last) < 2;
+      },
+      20000);
+  std::printf("resident before the dialog: %.0f MB\n", before);
+  const TExportDialog dialog = OpenExportDialog(map["btnExport"], "memory-02-dialog");
+  ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+  std::printf("the dialog open: +%.0f MB\n", ResidentMb(pid) - before);
+  // JPEG from the format list (PNG, JPEG), then 8192 typed; the preview is rendered again, opaque.
+  {
+    const auto known = Shown();
+    ClickIn(dialog.Id, map.Export.at("popupExt"));
+    NewWindow(known);
+    Xdotool({"key", "Down"});
+    Xdotool({"key", "Return"});
+  }
+  const Screenshot jpeg = GrabWindowUntilPasses(
+      dialog.Id, [&](const Screenshot& S) { EXPECT_GT(Changed(S, dialog.Painted, map.Format), 20); }, 20000);
+  TypeInto(dialog.Id, map.Export.at("numberWidth"), "8192");
+  GrabWindowUntilPasses(
+      dialog.Id, [&](const Screenshot& S) { EXPECT_GT(Changed(S, jpeg, map.Viewer), 2000); }, 60000);
+  std::vector<double> saved;
+  int width = 0, height = 0;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string file = (Dir / ("save-" + std::to_string(i) + ".jpeg")).string();
+    ClickIn(dialog.Id, map.Export.at("btnSave"));
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(file, dialog.Windows));
+    // The codec links the file in once it is whole.
+    ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(file); }, 300000)) << file << " was not written";
+    saved.push_back(ResidentMb(pid) - before);
+    std::printf("save %d written: +%.0f MB\n", i, saved.back());
+    if (i == 1) {
+      std::string size;
+      RunProgram({"identify", "-format", "%w %h", file}, &size);
+      std::istringstream(size) >> width >> height;
+      ASSERT_EQ(width, 8192) << file;
+    }
+  }
+  // The dialog keeps the picture it saved, for its view and the next Save.
+  const double output = double(width) * double(height) * 4 / (1 << 20);
+  double held = 0;
+  const bool idle = RunLoopUntil([&] { return (held = ResidentMb(pid) - before) <= output + 150; }, 60000);
+  std::printf("idle with the dialog open: +%.0f MB (its output %.0f MB)\n", held, output);
+  EXPECT_TRUE(idle) << "the idle dialog holds " << held << " MB over what the program held before; its output is "
+                    << output << " MB";
+  // From the third Save on, each writes the picture the others wrote: nothing more stays with the program. (The
+  // first renders it; the second may come while the first's memory is still kept for reuse.)
+  EXPECT_LT(*std::max_element(saved.begin() + 3, saved.end()), saved[2] + 30) << "the program grows Save after Save";
+  CloseExportDialog(dialog.Id);
+  const bool back = RunLoopUntil([&] { return (held = ResidentMb(pid) - before) <= 40; }, 60000);
+  std::printf("the dialog closed: +%.0f MB\n", held);
+  EXPECT_TRUE(back) << "the closed dialog left " << held << " MB with the program";
+  ExitProgram();
+}
+
 // A batch of grainy photos at 3000 pixels: the main window and the dialog answer throughout; a close asked of the
 // main window meanwhile ends the batch after the picture in hand (the one being rendered is given up), and then the
 // program, every file written whole.

@@ -736,7 +736,8 @@ TEST_F(ExportDialog, FreedMemoryIsKeptWhileASaveWorksAndBriefly_ThenGoesBackWith
   d->Show();
   ASSERT_TRUE(RunLoopUntil([&] { return d->Window().NativeId() != 0 && d->Viewer().Width() > 100; }));
   d->UpdatePreview();
-  EXPECT_FALSE(LargeBlocksHeld().Keeping) << "memory kept while nothing works";
+  // The preview's render kept it too, for a while.
+  ASSERT_TRUE(RunLoopUntil([] { return !LargeBlocksHeld().Keeping; }, 60000)) << "memory kept while nothing works";
 
   const fs::path written = Dir.Path() / "kept.png";
   struct TSeen {
@@ -1000,8 +1001,10 @@ TEST_F(ExportDialog, SaveAll_SlidesTheOptionsInBelowTheToolBarOverADisabledDialo
   d->btnBatchClick(d);
   EXPECT_TRUE(options.Visible());
   EXPECT_FLOAT_EQ(options.Position().Y(), toolBar.Height());
-  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"})
+  // The status bar's controls rest, not the bar: its status line says what a batch does, as active.
+  for (const char* name : {"ToolBar1", "Preview", "btnFit", "btnOriginal", "trackScale"})
     EXPECT_FALSE(Get<TvxVisualObject>(*d, name).Enabled()) << name;
+  EXPECT_TRUE(Get<TvxVisualObject>(*d, "labelStatus").GetAbsoluteEnabled());
   // The panel shows its groups on the screen.
   testsupport::GrabWindowUntilPasses(d->Window().NativeId(), [&](const testsupport::Screenshot& S) {
     EXPECT_EQ(S.Width, d->ClientWidth());
@@ -1013,7 +1016,7 @@ TEST_F(ExportDialog, SaveAll_SlidesTheOptionsInBelowTheToolBarOverADisabledDialo
   d->btnCancelClick(d);
   EXPECT_FALSE(options.Visible());
   EXPECT_FLOAT_EQ(options.Position().Y(), -options.Height());
-  for (const char* name : {"ToolBar1", "StatusBar1", "Preview"})
+  for (const char* name : {"ToolBar1", "Preview", "btnFit", "btnOriginal", "trackScale"})
     EXPECT_TRUE(Get<TvxVisualObject>(*d, name).Enabled()) << name;
   d->Free();
 }
@@ -1337,8 +1340,8 @@ TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand)
       ASSERT_TRUE(Main->WaitForPictures(20000));
       TWeak<TfrmExport> dialog(nullptr);
       bool stopped = false, started = false, busyShown = false, settingsEnabled = true, closeEnabled = false,
-           open = false;
-      std::u16string status, after;
+           open = false, statusActive = false;
+      std::u16string status, stopping, after;
       const auto stop = [&] {
         stopped = true;
         // The batch shows how far it is and how to stop it, over settings the user cannot change meanwhile; its
@@ -1349,6 +1352,7 @@ TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand)
         for (const char* part : {"GroupBox1", "GroupBox2", "GroupBox3", "btnStart", "ToolBar1"})
           settingsEnabled = settingsEnabled && Get<TvxVisualObject>(*dialog.Get(), part).GetAbsoluteEnabled();
         closeEnabled = Get<TvxVisualObject>(*dialog.Get(), "btnCancel").GetAbsoluteEnabled();
+        statusActive = Get<TvxLabel>(*dialog.Get(), "labelStatus").GetAbsoluteOpacity() == 1.0f;
         const uint64_t id = dialog->Window().NativeId();
         if (how == TStop::ClosingTheWindow) {
           testsupport::AskToClose(id);
@@ -1358,7 +1362,9 @@ TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand)
           Xdotool({"windowfocus", "--sync", std::to_string(id)});
           Xdotool({"key", "Escape"});
         }
-        RunLoopFor(200);
+        // The stop shows while the batch is still at the second picture, the first perhaps still being written.
+        RunLoopUntil([&] { return Get<TvxLabel>(*dialog.Get(), "labelStatus").Text().rfind(u"Stopping", 0) == 0; }, 20000);
+        stopping = Get<TvxLabel>(*dialog.Get(), "labelStatus").Text();
       };
       const bool atChoice = when == TMoment::AtItsChoice;
       const TNotifyEvent shows = list.OnChange;
@@ -1395,6 +1401,8 @@ TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand)
       EXPECT_TRUE(started) << name;
       EXPECT_TRUE(stopped) << name;
       EXPECT_EQ(status, u"Processing 1.png image (2 of 3), Esc stops") << name;
+      EXPECT_TRUE(statusActive) << name << ": the batch's progress is drawn dimmed";
+      EXPECT_EQ(stopping, u"Stopping after 0.png ...") << name;
       EXPECT_TRUE(busyShown) << name;
       EXPECT_FALSE(settingsEnabled) << name;
       EXPECT_TRUE(closeEnabled) << name;
@@ -1405,7 +1413,7 @@ TEST_F(ExportDialog, EscCloseOrClosingDuringABatch_StopsItAfterThePictureInHand)
         EXPECT_FALSE(open) << "the dialog stayed after its close button";
       } else {
         EXPECT_TRUE(open) << name << " closed the dialog rather than stopping the batch";
-        EXPECT_EQ(after, u"Stopped after 1 of 3 pictures.") << name;
+        EXPECT_EQ(after, u"Stopped: 1 of 3 pictures written.") << name;
       }
       // The picture chosen before the batch is shown again.
       EXPECT_EQ(list.ItemIndex(), 2) << name;

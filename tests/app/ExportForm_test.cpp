@@ -20,6 +20,7 @@
 
 #include "HeldWrites.h"
 #include "FakeExportHost.h"
+#include "classlib/Memory.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
 #include "controls/Buttons.h"
@@ -30,6 +31,7 @@
 #include "foundation/FilterQuartz.h"
 #include "lumi_resources.h"
 #include "scene/Application.h"
+#include "scene/Scene.h"
 #include "controls/AniIndicator.h"
 #include "scene/Timer.h"
 #include "support/DialogWatch.h"
@@ -37,6 +39,7 @@
 #include "support/TempDir.h"
 #include "support/WaitGuard.h"
 #include "ui/EventLoop.h"
+#include "ui/Keys.h"
 #include "ui/Window.h"
 
 namespace {
@@ -157,9 +160,10 @@ class ExportOverAHost : public ::testing::Test {
   std::optional<testsupport::TWaitGuard> Guard;
 };
 
-// "Save..." or "Save All..." pressed while a render or a save runs waits for it, and the status line says what waits
-// and for what; once that has ended, what waited runs.
-TEST_F(ExportOverAHost, SaveOrSaveAllPressedWhileWorkRuns_SaysWhatWaitsAndForWhat_AndRunsAfter) {
+// Whatever work runs (the preview's render, the render for 1:1, a save), the dialog is busy in one sense: the indicator
+// turns, the memory freed is kept for the next picture, and "Save..." or "Save All..." pressed meanwhile waits for it,
+// the status line saying what waits and for what; once that has ended, what waited runs, and the memory goes back.
+TEST_F(ExportOverAHost, WorkUnderWay_ShowsTheIndicatorKeepsMemoryAndMakesSaveOrSaveAllWait) {
   TfrmExport& d = Open();
   enum class TRuns { Preview, RenderForTheView, Save };
   const struct {
@@ -185,9 +189,13 @@ TEST_F(ExportOverAHost, SaveOrSaveAllPressedWhileWorkRuns_SaysWhatWaitsAndForWha
       return held && c.Runs == TRuns::Save;
     });
     std::u16string said;
+    bool turning = false, kept = false;
     // Once the work is under way (the host renders, or the save's write is held), the button is pressed.
     TWhen press([&] { return c.Runs == TRuns::Save ? bool(writing) : Host.RenderingPicture(); },
                 [&] {
+                  auto& busy = Get<TvxAniIndicator>("UpdateAni");
+                  turning = busy.Visible() && busy.Enabled();
+                  kept = plat::classlib::LargeBlocksHeld().Keeping;
                   if (c.SaveAll)
                     d.btnBatchClick(&d);
                   else
@@ -208,6 +216,8 @@ TEST_F(ExportOverAHost, SaveOrSaveAllPressedWhileWorkRuns_SaysWhatWaitsAndForWha
     if (!c.SaveAll) chooser = std::make_unique<TChooserAnswer>(saved);
     ASSERT_TRUE(RunLoopUntil([&] { return press.Done(); }, 60000));
     EXPECT_EQ(said, c.Said);
+    EXPECT_TRUE(turning) << "no busy indicator";
+    EXPECT_TRUE(kept) << "the memory freed was not kept for the next picture";
     // What waited has run: the file is written, or the panel is in.
     if (c.SaveAll) {
       EXPECT_TRUE(RunLoopUntil([&] { return PanelIn(); }, 60000));
@@ -219,6 +229,9 @@ TEST_F(ExportOverAHost, SaveOrSaveAllPressedWhileWorkRuns_SaysWhatWaitsAndForWha
     d.btnFitClick(&d);
     Host.Hold = nullptr;
   }
+  // Idle, the dialog lets the memory go after a while, and the indicator stops.
+  EXPECT_TRUE(RunLoopUntil([] { return !plat::classlib::LargeBlocksHeld().Keeping; }, 60000));
+  EXPECT_FALSE(Get<TvxAniIndicator>("UpdateAni").Visible());
 }
 
 // While the output renders for "1:1", the view shows the preview enlarged, and the status line says so; then the
@@ -264,31 +277,66 @@ TEST_F(ExportOverAHost, OneToOne_WhileTheOutputRenders_TheStatusLineSaysThePrevi
   Host.Hold = nullptr;
 }
 
-// A batch stopped while it renders a picture gives that picture up at once; the picture in hand, being written
-// meanwhile, is written whole, and the batch says how far it went.
-TEST_F(ExportOverAHost, ABatchStoppedWhileAPictureRenders_WritesThePictureInHandAndNoMore) {
+// A batch stopped while it renders a picture gives that picture up at once, and says so at once, naming the picture in
+// hand, over its progress drawn as active: Esc, its panel's "Close" and the window's close button alike. That picture,
+// being written meanwhile, is written whole, and the batch's end says how many were written: on the status line, or
+// by the window it exports from when the dialog closes.
+TEST_F(ExportOverAHost, ABatchStopped_SaysSoAtOnce_WritesThePictureInHandAndSaysHowManyWereWritten) {
   TfrmExport& d = Open();
-  const fs::path out = Dir.Path() / "out";
-  // The second picture's render takes long (half a minute); the first picture's write waits for the stop.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  Host.Hold = [&](int32_t, int32_t) { return Host.Selected() == 1 && std::chrono::steady_clock::now() < until; };
-  std::atomic<bool> closed = false;
-  const THeldWrites writes([&](const std::string& Name, bool) { return fs::path(Name).filename() == "0.png" && !closed; });
-  std::chrono::steady_clock::time_point closedAt;
-  TWhen close([&] { return Host.RenderingPicture() && Host.Selected() == 1; },
-              [&] {
-                closedAt = std::chrono::steady_clock::now();
-                d.btnCancelClick(&d);
-                closed = true;
-              });
-  StartBatch(out);
-  ASSERT_TRUE(close.Done());
-  EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(15))
-      << "the stop waited for the render to end";
-  EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));
-  EXPECT_EQ(Status(), u"Stopped after 1 of 3 pictures.");
-  EXPECT_TRUE(PanelIn()) << "the panel went with the stop";
-  Host.Hold = nullptr;
+  enum class TStop { Esc, Close, CloseButton };
+  int run = 0;
+  for (const TStop how : {TStop::Esc, TStop::Close, TStop::CloseButton}) {
+    const char* name = how == TStop::Esc ? "Esc" : how == TStop::Close ? "Close" : "the close button";
+    SCOPED_TRACE(name);
+    if (!d.Visible()) d.Show();
+    Host.Select(0);
+    const fs::path out = Dir.Path() / ("out-" + std::to_string(run++));
+    // The second picture's render takes long (half a minute); the first picture's write waits for the test.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Host.Hold = [&](int32_t, int32_t) { return Host.Selected() == 1 && std::chrono::steady_clock::now() < until; };
+    std::atomic<bool> released = false;
+    const THeldWrites writes([&](const std::string& Name, bool) { return fs::path(Name).filename() == "0.png" && !released; });
+    std::chrono::steady_clock::time_point stoppedAt;
+    std::u16string said;
+    float drawn = 0;
+    TWhen stop([&] { return Host.RenderingPicture() && Host.Selected() == 1; },
+               [&] {
+                 drawn = Get<TvxLabel>("labelStatus").GetAbsoluteOpacity();
+                 stoppedAt = std::chrono::steady_clock::now();
+                 switch (how) {
+                   case TStop::Esc: {
+                     uint16_t key = plat::ui::keys::Escape;
+                     Get<TvxScene>("vxScene1").KeyDown(key, {});
+                     break;
+                   }
+                   case TStop::Close: d.btnCancelClick(&d); break;
+                   case TStop::CloseButton:
+                     testsupport::AskToClose(d.Window().NativeId());
+                     RunLoopUntil([&] { return Status().rfind(u"Stopping", 0) == 0; }, 20000);
+                     break;
+                 }
+                 // Said while the picture in hand is still being written.
+                 said = Status();
+                 released = true;
+               });
+    StartBatch(out);
+    ASSERT_TRUE(stop.Done());
+    EXPECT_EQ(drawn, 1.0f) << "the batch's progress is drawn dimmed";
+    EXPECT_EQ(said, u"Stopping after 0.png ...");
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt, std::chrono::seconds(15))
+        << "the stop waited for the render to end";
+    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"0.png"}));
+    if (how == TStop::CloseButton) {
+      EXPECT_FALSE(d.Visible()) << "the dialog stayed after its close button";
+      EXPECT_EQ(Host.Outcome(), u"Stopped: 1 of 3 pictures written.");
+    } else {
+      EXPECT_TRUE(d.Visible());
+      EXPECT_EQ(Status(), u"Stopped: 1 of 3 pictures written.");
+      EXPECT_TRUE(PanelIn()) << "the panel went with the stop";
+      d.btnCancelClick(&d);
+    }
+    Host.Hold = nullptr;
+  }
   // Left alone, the stop's message goes by itself.
   EXPECT_TRUE(RunLoopUntil([&] { return Status().empty(); }, 60000)) << Utf16ToUtf8(Status());
 }

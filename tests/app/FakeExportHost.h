@@ -37,6 +37,8 @@ class TFakeExportHost : public IExportHost {
     ++FChanges;
   }
   int DialogsGone() const { return FGone; }
+  // What the window was told a batch came to as the dialog closed.
+  const std::u16string& Outcome() const { return FOutcome; }
 
   TvxResources* ExportStyle() const override { return nullptr; }
   bool RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
@@ -69,6 +71,7 @@ class TFakeExportHost : public IExportHost {
            ASource.FileName == FItems[size_t(FSelected)].Picture.FileName;
   }
   void PrefetchPicture(const std::string&, const std::string&) override {}
+  void SayExportOutcome(const std::u16string& Text) override { FOutcome = Text; }
   void ExportDialogGone() override { ++FGone; }
 
  private:
@@ -98,4 +101,5 @@ class TFakeExportHost : public IExportHost {
   uint64_t FChanges = 1;
   bool FRendering = false;
   int FGone = 0;
+  std::u16string FOutcome;
 };

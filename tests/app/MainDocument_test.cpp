@@ -1,16 +1,22 @@
 // Project documents of the main window read from the program's own layout: the start-up document line for line,
 // a changed look written, read back into a fresh window and written again unchanged, the load order the switches
 // need, and hand-broken documents stopping at their first bad value with the values before it applied.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,8 @@
 #include "lumi_resources.h"
 #include "objects/VisualObject.h"
 #include "scene/Scene3D.h"
+#include "ui/EventLoop.h"
+#include "file/File.h"
 #include "support/CpuClock.h"
 #include "support/Display.h"
 #include "support/FileSizeLimit.h"
@@ -814,6 +822,79 @@ TEST_F(MainDocument, ADocumentCutShort_IsRefusedNamingTheItem_AndAddsNothing) {
     EXPECT_EQ(card.GetChildrenCount(), before);
     EXPECT_EQ(Written(*fresh), StartDocument);
   }
+}
+
+// A document a save cut short midway (a kill, a power cut) is refused naming the whole copy of its bytes that save
+// left beside it, which loads as the document did before.
+TEST_F(MainDocument, ADocumentASaveCutShort_IsRefusedNamingTheWholeCopyBesideIt) {
+  Form->AddTextComment();
+  const std::string old = Written(*Form);
+  Form->AddImageComment();
+  const std::string newer = Written(*Form);
+  const std::string path = (Dir / "cut.lmtp").string();
+  std::ofstream(path, std::ios::binary) << old;
+  // A second name: the file is written where it is.
+  std::filesystem::create_hard_link(path, Dir / "second.lmtp");
+  // The save stops at a size limit past the old document's bytes, as if killed there.
+  const rlim_t cutAt = (old.size() / 4096 + 1) * 4096;
+  ASSERT_GT(newer.size(), cutAt + 4096);
+  const pid_t saver = ::fork();
+  if (saver == 0) {
+    const rlimit limit{cutAt, cutAt};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, [](int) { ::_exit(9); });
+    plat::file::ReplaceFile(path, std::span(reinterpret_cast<const uint8_t*>(newer.data()), newer.size()));
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the save was not cut short: " << status;
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(Dir.Path()))
+    if (e.path().filename() != "cut.lmtp" && e.path().filename() != "second.lmtp") beside.push_back(e.path().string());
+  ASSERT_EQ(beside.size(), 1u) << "the cut save left no copy";
+
+  TfrmMain* fresh = Read();
+  std::string message = "loaded";
+  try {
+    fresh->LoadDocument(path);
+  } catch (const Exception& e) {
+    message = e.what();
+  }
+  const std::string note = "; a save of it was cut short, and its whole bytes from before that save are in \"" +
+                           beside.front() + "\"";
+  EXPECT_TRUE(message.starts_with("In \"" + path + "\", ")) << message;
+  EXPECT_TRUE(message.ends_with(note)) << message;
+  TfrmMain* restored = Read();
+  restored->LoadDocument(beside.front());
+  EXPECT_EQ(Written(*restored), old);
+}
+
+// While a save waits for a program that reads the file to let go of its lock, the window's loop runs: its timers
+// fire during the save.
+TEST_F(MainDocument, ASaveWaitingForALock_LeavesTheWindowAnswering) {
+  const std::string path = (Dir / "look.lmtp").string();
+  std::ofstream(path, std::ios::binary) << StartDocument;
+  std::filesystem::create_hard_link(path, Dir / "second.lmtp");
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(reader, F_OFD_SETLK, &lock), 0);
+  static int ticks;
+  ticks = 0;
+  const unsigned timer = plat::ui::InstallTimer(10, [](unsigned) {
+    ++ticks;
+    return true;
+  });
+  Load(*Form, ChangedDocument);
+  Form->SaveDocument(path);
+  plat::ui::RemoveTimer(timer);
+  ::close(reader);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ChangedDocument);
+  // The save waits about a second for the reader.
+  EXPECT_GE(ticks, 10);
 }
 
 // A comment far off the card costs a render of a photo's card no more than one on it, even one placed farther than

@@ -14,9 +14,11 @@
 #include "MainLayout.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
+#include "foundation/Canvas.h"
 #include "controls/Buttons.h"
 #include "controls/Compound.h"
 #include "controls/Expander.h"
+#include "controls/Labels.h"
 #include "controls/ColorButton.h"
 #include "controls/ListBox.h"
 #include "controls/ScrollBox.h"
@@ -387,3 +389,25 @@ TEST_F(MainWindowControls, ChoosingASolidColour_SwitchesFromTransparentAndReplac
 }
 
 }  // namespace
+
+// What a batch came to, told by an export dialog that closed during it, shows whole on the status bar, and the hint
+// comes back after a while.
+TEST_F(MainWindowControls, ABatchsOutcome_ShowsOnTheStatusBarAWhile_ThenTheHintAgain) {
+  auto& hint = Need<TvxLabel>("Label1");
+  const std::u16string before = hint.Text();
+  const std::u16string said = u"Stopped: 4 of 10 pictures written.";
+  // The status bar's rows, at the scene's bottom.
+  const auto bar = [](const std::vector<uint32_t>& P) {
+    return std::vector<uint32_t>(P.end() - std::ptrdiff_t(SceneWidth) * 38, P.end());
+  };
+  Form->SayExportOutcome(said);
+  EXPECT_EQ(hint.Text(), said);
+  EXPECT_GE(hint.Width(), GetLineWidth(hint.Font(), said)) << "the text is cut";
+  const auto shown = bar(SettledScene());
+  int changed = 0;
+  for (size_t i = 0; i < shown.size(); ++i) changed += PixelChannelDiff(shown[i], bar(Last)[i]) > 64;
+  EXPECT_GT(changed, 200) << "the status bar does not show it";
+  EXPECT_TRUE(RunLoopUntil([&] { return hint.Text() == before; }, 60000)) << "the hint did not come back";
+  EXPECT_TRUE(RunLoopUntil([&] { return bar(ScenePixels(testsupport::GrabWindow(Window))) == bar(Last); }, 20000))
+      << "the status bar is not as it was";
+}

@@ -9,6 +9,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -957,7 +958,8 @@ TEST(ReplaceFile, WhereAnyoneMayLinkAnyFile_ASecondNameInAFolderOthersWrite_IsNo
 
 // A save of a file of two names killed at any moment of its in-place write leaves the whole old bytes or the whole
 // new ones, or the old ones whole under a name beside it, which the next save puts back first: a next save that
-// fails (a full disk) leaves the old bytes, one that succeeds the new, and nothing beside either way.
+// fails (a full disk) leaves the old bytes and says it put them back, one that succeeds the new, and nothing is
+// left beside either way.
 TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTheNextSavePutsBack) {
   const testsupport::TempDir dir;
   const std::string old(3000, 'o'), longer(20000, 'l'), shorter = "short";
@@ -966,7 +968,10 @@ TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTh
     std::function<bool()> Stop;
     const std::string& Text;
   } const cases[] = {
-      {"while the copy of its old bytes is made", StopAtRename, longer},
+      {"while the copy of its old bytes is named", [] { return FilterCall(__NR_linkat, 0); }, longer},
+      {"while the copy of its old bytes is named, where no file is made without a name",
+       [] { return WithoutUnnamedFiles() && StopAtRename(); },
+       longer},
       {"midway through its new bytes", {}, longer},
       {"before it is cut to the new length", [] { return FilterCall(__NR_ftruncate, 0); }, shorter},
       {"before its copy is removed", [] { return FilterCall(__NR_unlinkat, 0); }, shorter},
@@ -988,11 +993,13 @@ TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTh
       EXPECT_TRUE(beside.begin()->starts_with("look.lmtp.~") && beside.begin()->ends_with(".old")) << *beside.begin();
     }
     for (const std::string& name : beside) EXPECT_EQ(Contents(dir / name), old) << name;
+    std::string reason;
     {
       testsupport::FileSizeLimit full(4096);
-      EXPECT_EQ(Replace(doc, longer), ReplaceResult::NotWritten);
+      EXPECT_EQ(Replace(doc, longer, &reason), ReplaceResult::NotWritten);
     }
     EXPECT_EQ(Contents(doc), old);
+    EXPECT_EQ(reason.find("were put back") != std::string::npos, now != old) << reason;
     EXPECT_EQ(Contents(second), old);
     EXPECT_EQ(Names(dir.Path()), both);
     EXPECT_EQ(Replace(second, "newer"), ReplaceResult::Replaced);
@@ -1003,37 +1010,74 @@ TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTh
   }
 }
 
-// The copy of old bytes that an in-place save cut short by a power cut left carries an earlier boot's tag: the next
-// save, once the machine is back, puts it back all the same. A copy made for another file of that name, or one of
-// another user's, is left alone.
-TEST(ReplaceFile, ACopyOfOldBytesLeftBeforeAReboot_IsPutBackByTheNextSave) {
+// When this process started, as the system counts it: with its number, what tells it from a later one of that number.
+std::string OwnStart() {
+  std::string stat;
+  if (!plat::file::ReadPlainFile("/proc/self/stat", 4096, stat)) return {};
+  std::string_view fields = std::string_view(stat).substr(stat.rfind(')') + 2);
+  for (int field = 3; field < 22; ++field) fields.remove_prefix(fields.find(' ') + 1);
+  return std::string(fields.substr(0, fields.find(' ')));
+}
+
+// An in-place save marks the file it writes with the process that saves it, the process named beside where it runs:
+// this machine, its boot and its PID namespace. One cut short by a power cut is of an earlier boot, whose process
+// number a process of this boot may have now (here, this very test's): it is gone all the same, and the next save
+// puts back the copy it left. A file named as a copy of this file's inode is left alone.
+TEST(ReplaceFile, ASaveCutShortBeforeAReboot_IsPutBackByTheNextSave) {
   const testsupport::TempDir dir;
   const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
   const std::string old(3000, 'o');
   Write(doc, old);
   fs::create_hard_link(doc, second);
-  const TChildEnd killed = KilledSave(doc, "new", [] { return FilterCall(__NR_unlinkat, 0); });
+  const TChildEnd killed = KilledSave(doc, std::string(20000, 'n'));
   ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped";
-  std::set<std::string> beside = Names(dir.Path());
-  beside.erase("look.lmtp");
-  beside.erase("second.lmtp");
-  ASSERT_EQ(beside.size(), 1u);
-  // "look.lmtp.~TAG-PID-INODE-N.old", the tag this machine, its boot and the PID namespace.
-  const std::string copy = *beside.begin(), tag = copy.substr(11, 24);
+  ASSERT_NE(Contents(doc), old);
+  // "TAG-PID-START WORD": who saves the file, and the word of the copy that holds its whole old bytes.
+  const std::optional<std::string> mark = Attribute(doc, "user.lumitrope.save");
+  if (!mark) GTEST_SKIP() << "the test folder keeps no extended attributes";
+  const std::string tag = mark->substr(0, 24);
+  ASSERT_EQ(mark->substr(24, 1), "-") << *mark;
   if (tag.substr(0, 8) == "00000000") GTEST_SKIP() << "this machine does not say which it is";
   const std::string earlierBoot = tag.substr(8, 8) == "0badb007" ? "0badb008" : "0badb007";
-  const std::string rest = copy.substr(11 + 24), inode = std::to_string(Inode(doc));
-  const std::string rebooted = "look.lmtp.~" + tag.substr(0, 8) + earlierBoot + tag.substr(16) + rest;
-  const std::string otherFile = "look.lmtp.~" + tag + "-1-" + inode + "7-1.old";
-  fs::rename(dir / copy, dir / rebooted);
+  const std::string rebooted = tag.substr(0, 8) + earlierBoot + tag.substr(16) + "-" + std::to_string(::getpid()) +
+                               "-" + OwnStart() + mark->substr(mark->find(' '));
+  ASSERT_TRUE(SetAttribute(doc, "user.lumitrope.save", rebooted));
+  const std::string otherFile = "look.lmtp.~" + tag + "-1-" + std::to_string(Inode(doc)) + "-1.old";
   Write(dir / otherFile, "another file's");
-  Write(doc, "half");
   {
     testsupport::FileSizeLimit full(4096);
     EXPECT_EQ(Replace(second, std::string(20000, 'n')), ReplaceResult::NotWritten);
   }
   EXPECT_EQ(Contents(second), old);
+  EXPECT_EQ(Contents(dir / otherFile), "another file's");
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", otherFile}));
+}
+
+// Saves of Texts through Paths, one each, by processes of their own started at once; true when every one replaced
+// the file.
+bool SavesAtOnce(const fs::path (&Paths)[3], const std::string (&Texts)[3]) {
+  int gate[2];
+  if (::pipe2(gate, O_CLOEXEC) != 0) return false;
+  pid_t savers[3];
+  for (int i = 0; i < 3; ++i) {
+    savers[i] = ::fork();
+    if (savers[i] == 0) {
+      ::close(gate[1]);
+      char start;
+      [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
+      ::_exit(int(Replace(Paths[i], Texts[i])));
+    }
+  }
+  // They start together when the gate closes.
+  ::close(gate[0]);
+  ::close(gate[1]);
+  bool replaced = true;
+  for (const pid_t saver : savers) {
+    int status = 0;
+    replaced = ::waitpid(saver, &status, 0) == saver && WIFEXITED(status) &&
+               ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced && replaced;
+  }
+  return replaced;
 }
 
 // In-place saves of one file at once, by three processes, each through a name of its own: one follows another, and
@@ -1046,32 +1090,464 @@ TEST(ReplaceFile, InPlaceSavesAtOnce_LeaveTheWholeOfOne) {
   fs::create_hard_link(paths[0], paths[2]);
   const std::string texts[3] = {std::string(300000, 'a'), std::string(200000, 'b'), std::string(100000, 'c')};
   for (int round = 0; round < 40; ++round) {
-    int gate[2];
-    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
-    pid_t savers[3];
-    for (int i = 0; i < 3; ++i) {
-      savers[i] = ::fork();
-      if (savers[i] == 0) {
-        ::close(gate[1]);
-        char start;
-        [[maybe_unused]] const ssize_t n = ::read(gate[0], &start, 1);
-        ::_exit(int(Replace(paths[i], texts[i])));
-      }
-    }
-    // They start together when the gate closes.
-    ::close(gate[0]);
-    ::close(gate[1]);
-    for (const pid_t saver : savers) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-      EXPECT_TRUE(WIFEXITED(status) && ReplaceResult(WEXITSTATUS(status)) == ReplaceResult::Replaced) << status;
-    }
+    EXPECT_TRUE(SavesAtOnce(paths, texts)) << "round " << round;
     std::string now;
     ASSERT_TRUE(plat::file::ReadPlainFile(paths[0].string(), 1 << 20, now));
     ASSERT_TRUE(std::find(std::begin(texts), std::end(texts), now) != std::end(texts))
         << "round " << round << ": " << now.size() << " bytes, no save whole";
   }
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", "third.lmtp"}));
+}
+
+// A save As User with Groups, its code the result.
+TChildEnd SaveAs(uid_t User, const std::vector<gid_t>& Groups, const fs::path& Path, const std::string& Text,
+                 rlim_t SizeLimit = RLIM_INFINITY) {
+  return InChild([&](std::string& Said) {
+    if (User != 0 && !BecomeUser(User, Groups)) return 100;
+    rlimit Limit{SizeLimit, SizeLimit};
+    if (SizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &Limit);
+    return int(Replace(Path, Text, &Said));
+  });
+}
+
+// A save As User that a size limit fails: what it puts back before it writes shows in the file.
+TChildEnd FailingSaveAs(uid_t User, const std::vector<gid_t>& Groups, const fs::path& Path) {
+  return SaveAs(User, Groups, Path, std::string(20000, 'n'), 4096);
+}
+
+// Runs Body As User with Groups in a child, and answers whether it did all it meant to.
+bool As(uid_t User, const std::vector<gid_t>& Groups, const std::function<bool()>& Body) {
+  const TChildEnd end = InChild([&](std::string&) { return BecomeUser(User, Groups) && Body() ? 0 : 1; });
+  return end.Exited && end.Code == 0;
+}
+
+// The names in Folder but Own.
+std::set<std::string> Beside(const fs::path& Folder, const std::set<std::string>& Own) {
+  std::set<std::string> names = Names(Folder);
+  for (const std::string& name : Own) names.erase(name);
+  return names;
+}
+
+// Gives To every user attribute From carries, as anyone who may read the one and write the other can.
+bool CopyUserAttributes(const fs::path& From, const fs::path& To) {
+  char list[4096];
+  const ssize_t length = ::listxattr(From.c_str(), list, sizeof list);
+  if (length < 0) return false;
+  for (const char* name = list; name < list + length; name += std::strlen(name) + 1) {
+    const std::optional<std::string> value = Attribute(From, name);
+    if (std::strncmp(name, "user.", 5) == 0 && (!value || !SetAttribute(To, name, *value))) return false;
+  }
+  return true;
+}
+
+// Only the copy the saver's own cut save made of this very file is put back, as the mark that save left on the file
+// names it. A member of a shared folder may rename any file in it and give it any name of the copy's form: the
+// saver's private file under such a name, or under the real copy's own name, is never read into the file nor
+// removed; nor is a file that carries the copy's attributes but that others may write, nor another user's copy
+// carrying them. The file then keeps the bytes it had, and a load is shown only the real copy.
+TEST(ReplaceFile, OnlyTheSaversOwnCopyOfThisFile_IsPutBack_NothingElseIsReadIntoItOrRemoved) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "other users take root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  const std::string old(3000, 'o'), diary = "dear diary: the secret";
+  const std::vector<gid_t> alice{Alice, Team}, bob{Bob, Team};
+  // Given the folder and the real copy's name (none without a cut save), what a member of the folder plants there,
+  // as the name of the planted file.
+  using TPlant = std::function<std::string(const fs::path& Folder, const std::string& Copy, const std::string& Tag)>;
+  const auto diaryAsCopy = [&](const fs::path& Folder, const std::string&, const std::string& Tag) {
+    const std::string name = "x.~" + Tag + "-2000000000-" + std::to_string(Inode(Folder / "doc.lmtp")) + "-1.old";
+    EXPECT_TRUE(As(Bob, bob, [&] { return ::rename((Folder / "diary.txt").c_str(), (Folder / name).c_str()) == 0; }));
+    return name;
+  };
+  const auto diaryForCopy = [&](const fs::path& Folder, const std::string& Copy, const std::string&) {
+    EXPECT_TRUE(As(Bob, bob, [&] {
+      return ::rename((Folder / Copy).c_str(), (Folder / "aside").c_str()) == 0 &&
+             ::rename((Folder / "diary.txt").c_str(), (Folder / Copy).c_str()) == 0;
+    }));
+    return Copy;
+  };
+  // A file of Owner's that Mode lets the group write, given the copy's attributes and put in its place by Bob.
+  const auto markedFile = [&](uid_t Owner, mode_t Mode) {
+    return [&, Owner, Mode](const fs::path& Folder, const std::string& Copy, const std::string&) {
+      Write(Folder / "notes", "planted");
+      EXPECT_EQ(::chown((Folder / "notes").c_str(), Owner, Team), 0);
+      EXPECT_EQ(::chmod((Folder / "notes").c_str(), Mode), 0);
+      EXPECT_TRUE(As(Bob, bob, [&] {
+        return CopyUserAttributes(Folder / Copy, Folder / "notes") &&
+               ::rename((Folder / Copy).c_str(), (Folder / "aside").c_str()) == 0 &&
+               ::rename((Folder / "notes").c_str(), (Folder / Copy).c_str()) == 0;
+      }));
+      return Copy;
+    };
+  };
+  // Where anyone may link any file (fs.protected_hardlinks 0, the kernel's default), a link to her file in a sticky
+  // folder, made here by root; her editor then saves the diary through a new file, leaving the link its only name.
+  const auto diaryLinked = [&](const fs::path& Folder, const std::string&, const std::string& Tag) {
+    const std::string name = "x.~" + Tag + "-2000000000-" + std::to_string(Inode(Folder / "doc.lmtp")) + "-1.old";
+    fs::create_hard_link(Folder / "diary.txt", Folder / name);
+    Write(Folder / "diary.new", diary + " and more");
+    fs::rename(Folder / "diary.new", Folder / "diary.txt");
+    return name;
+  };
+  struct {
+    const char* What;
+    bool Cut, TwoNames;
+    TPlant Plant;
+    bool PutBack;
+    mode_t FolderMode = 02775;
+  } const cases[] = {
+      {"her private file given a copy's name beside the real copy", true, true, diaryAsCopy, true},
+      {"her private file linked under a copy's name in a sticky folder", true, true, diaryLinked, true, 01777},
+      {"her private file given the real copy's name", true, true, diaryForCopy, false},
+      {"her file the group may write, with the copy's attributes", true, true, markedFile(Alice, 0660), false},
+      {"another user's file with the copy's attributes", true, true, markedFile(Bob, 0640), false},
+      {"her own copy", true, true, {}, true},
+      {"her private file given a copy's name, no save cut short", false, false, diaryAsCopy, false},
+  };
+  std::string tag;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path folder = dir / ("case" + std::to_string(n++)), doc = folder / "doc.lmtp";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), Alice, Team), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.FolderMode), 0);
+    const auto own = [&](const fs::path& Path, const std::string& Text, gid_t Group, mode_t Mode) {
+      Write(Path, Text);
+      ASSERT_EQ(::chown(Path.c_str(), Alice, Group), 0);
+      ASSERT_EQ(::chmod(Path.c_str(), Mode), 0);
+    };
+    own(doc, old, Team, 0640);
+    if (c.TwoNames) fs::create_hard_link(doc, folder / "second.lmtp");
+    own(folder / "diary.txt", diary, Alice, 0600);
+    const std::set<std::string> files = Names(folder);
+    std::string copy;
+    if (c.Cut) {
+      const TChildEnd killed = KilledSave(doc, std::string(20000, 'n'), [&] { return BecomeUser(Alice, alice); });
+      ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped";
+      ASSERT_EQ(Beside(folder, files).size(), 1u);
+      copy = *Beside(folder, files).begin();
+      // "doc.lmtp.~TAG-PID-INODE-N.old": every part of it public.
+      tag = copy.substr(10, 24);
+    }
+    ASSERT_FALSE(tag.empty()) << "the cases with a cut save come first";
+    const std::string before = Contents(doc);
+    const std::string planted = c.Plant ? c.Plant(folder, copy, tag) : std::string();
+    const std::string plantedBytes = planted.empty() ? std::string() : Contents(folder / planted);
+    const TChildEnd shown = InChild([&](std::string& Said) {
+      if (!BecomeUser(Alice, alice)) return 100;
+      for (const std::string& name : plat::file::CutSaveCopies(doc.string())) Said += name + ";";
+      return 0;
+    });
+    EXPECT_EQ(shown.Said, c.PutBack ? (folder / copy).string() + ";" : std::string());
+
+    const TChildEnd saved = FailingSaveAs(Alice, alice, doc);
+    ASSERT_TRUE(saved.Exited && saved.Code < 100) << saved.Code;
+    EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::NotWritten) << saved.Said;
+    EXPECT_EQ(Contents(doc), c.PutBack ? old : before);
+    if (!planted.empty()) {
+      EXPECT_TRUE(fs::exists(folder / planted)) << "the planted file was removed";
+      if (fs::exists(folder / planted)) EXPECT_EQ(Contents(folder / planted), plantedBytes);
+    }
+    if (c.PutBack) {
+      EXPECT_FALSE(fs::exists(folder / copy)) << "the copy put back is still there";
+    }
+  }
+}
+
+// A copy made before another save of the file succeeded holds no whole version anyone waits for: a failing save
+// through the name beside it leaves the later save's bytes, and the copy goes. A copy left for a file since deleted
+// is not put back into a new file that got the same inode.
+TEST(ReplaceFile, AStaleCopy_IsNeverPutBack) {
+  const testsupport::TempDir dir;
+  fs::create_directories(dir / "one");
+  fs::create_directories(dir / "two");
+  const fs::path one = dir / "one" / "doc.lmtp", two = dir / "two" / "doc.lmtp";
+  const std::string old(3000, 'o'), longer(20000, 'l');
+  Write(one, old);
+  fs::create_hard_link(one, two);
+  ASSERT_EQ(KilledSave(one, longer).Signal, SIGSYS) << "the save was not stopped";
+  ASSERT_EQ(Names(dir / "one").size(), 2u) << "the cut save left no copy";
+  ASSERT_EQ(Replace(two, "saved, and said so"), ReplaceResult::Replaced);
+  std::string reason;
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(one, longer, &reason), ReplaceResult::NotWritten);
+  }
+  EXPECT_EQ(Contents(two), "saved, and said so");
+  EXPECT_EQ(reason, "File too large");
+  EXPECT_EQ(Names(dir / "one"), std::set<std::string>{"doc.lmtp"});
+
+  const fs::path gone = dir / "gone.lmtp";
+  Write(gone, "the deleted project");
+  fs::create_hard_link(gone, dir / "gone2.lmtp");
+  ASSERT_EQ(KilledSave(gone, longer).Signal, SIGSYS) << "the save was not stopped";
+  const ino_t inode = Inode(gone);
+  fs::remove(gone);
+  fs::remove(dir / "gone2.lmtp");
+  const std::set<std::string> left = Names(dir.Path());
+  const fs::path fresh = dir / "fresh.lmtp";
+  bool reused = false;
+  for (int i = 0; i < 1000 && !reused; ++i) {
+    Write(fresh, "unrelated");
+    reused = Inode(fresh) == inode;
+    if (!reused) fs::remove(fresh);
+  }
+  if (!reused) GTEST_SKIP() << "the file system gave no new file the deleted one's inode";
+  fs::create_hard_link(fresh, dir / "fresh2.lmtp");
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(fresh, longer), ReplaceResult::NotWritten);
+  }
+  EXPECT_EQ(Contents(fresh), "unrelated");
+  std::set<std::string> now = Names(dir.Path());
+  now.erase("fresh.lmtp");
+  now.erase("fresh2.lmtp");
+  EXPECT_EQ(now, left) << "the deleted file's copy is not left as it was";
+}
+
+// A process that holds a lock of Kind on Path, as User, until the object goes.
+class THeldLock {
+ public:
+  enum TKind { ReadLock, WriteLock, ClassicWriteLock };
+  THeldLock(const fs::path& Path, TKind Kind, uid_t User, const std::vector<gid_t>& Groups) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(FHold, O_CLOEXEC) != 0) return;
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::close(ready[0]);
+      ::close(FHold[1]);
+      if (User != 0 && !BecomeUser(User, Groups)) ::_exit(100);
+      const int fd = ::open(Path.c_str(), Kind == ReadLock ? O_RDONLY : O_RDWR);
+      struct flock lock {};
+      lock.l_type = Kind == ReadLock ? F_RDLCK : F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      if (fd < 0 || ::fcntl(fd, Kind == ClassicWriteLock ? F_SETLK : F_OFD_SETLK, &lock) != 0) ::_exit(101);
+      char byte = 'l';
+      if (::write(ready[1], &byte, 1) == 1) {
+        [[maybe_unused]] const ssize_t n = ::read(FHold[0], &byte, 1);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(FHold[0]);
+    char byte;
+    FHeld = FPid > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~THeldLock() {
+    ::close(FHold[1]);
+    if (FPid > 0) ::waitpid(FPid, nullptr, 0);
+  }
+  THeldLock(const THeldLock&) = delete;
+  THeldLock& operator=(const THeldLock&) = delete;
+  bool Held() const { return FHeld; }
+  pid_t Pid() const { return FPid; }
+
+ private:
+  int FHold[2] = {-1, -1};
+  pid_t FPid = -1;
+  bool FHeld = false;
+};
+
+// The kind of lock another open file description holds on Path where a write lock would go; F_UNLCK for none.
+short LockOn(const fs::path& Path) {
+  const int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool asked = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &lock) == 0;
+  if (fd >= 0) ::close(fd);
+  return asked ? lock.l_type : -1;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Anyone who may read a file may lock it for reading: such a lock holds a save of it for a moment only, and the
+// save leaves it held, so that a reader cannot stop another user's saves for good. A lock taken for writing is
+// waited for a few seconds, and the save then refused saying so, naming the process where the lock tells it.
+TEST(ReplaceFile, AReadersLock_HoldsASaveAMomentOnly_AWritersLockIsWaitedForAndNamed) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "other users take root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  ASSERT_EQ(::chown(dir.Path().c_str(), Alice, Alice), 0);
+  const fs::path doc = dir / "doc.lmtp", second = dir / "second.lmtp";
+  Write(doc, "old");
+  ASSERT_EQ(::chown(doc.c_str(), Alice, Alice), 0);
+  ASSERT_EQ(::chmod(doc.c_str(), 0644), 0);
+  fs::create_hard_link(doc, second);
+  {
+    const THeldLock reader(doc, THeldLock::ReadLock, Bob, {Bob});
+    ASSERT_TRUE(reader.Held());
+    for (const char* text : {"first", "second"}) {
+      SCOPED_TRACE(text);
+      const auto start = std::chrono::steady_clock::now();
+      const TChildEnd saved = SaveAs(Alice, {Alice}, second, text);
+      const double took = SecondsSince(start);
+      EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::Replaced) << saved.Said;
+      EXPECT_EQ(Contents(doc), text);
+      // The lock waited for longest used to be 30 s, and then the save was refused.
+      EXPECT_LT(took, 10.0);
+      EXPECT_EQ(LockOn(doc), F_RDLCK) << "the reader's lock is not held any more";
+    }
+  }
+  for (const auto kind : {THeldLock::WriteLock, THeldLock::ClassicWriteLock}) {
+    SCOPED_TRACE(kind);
+    const THeldLock writer(doc, kind, Alice, {Alice});
+    ASSERT_TRUE(writer.Held());
+    const auto start = std::chrono::steady_clock::now();
+    const TChildEnd saved = SaveAs(Alice, {Alice}, doc, "third");
+    const double took = SecondsSince(start);
+    EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::NotCreated);
+    EXPECT_EQ(saved.Said,
+              "another program writing it keeps it locked" +
+                  (kind == THeldLock::ClassicWriteLock ? " (process " + std::to_string(writer.Pid()) + ")" : ""));
+    EXPECT_GT(took, 4.0);
+    EXPECT_LT(took, 20.0);
+    EXPECT_EQ(Contents(doc), "second");
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"doc.lmtp", "second.lmtp"}));
+}
+
+// The pipe a process stopped at a system call tells.
+int TrapPipe = -1;
+
+// Stops this process, alive, at the system call Call: it says so on Pipe and waits to be killed.
+bool PauseAtCall(long Call, int Pipe) {
+  TrapPipe = Pipe;
+  struct sigaction action {};
+  action.sa_handler = [](int) {
+    char byte = 't';
+    [[maybe_unused]] const ssize_t n = ::write(TrapPipe, &byte, 1);
+    for (;;) ::pause();
+  };
+  return ::sigaction(SIGSYS, &action, nullptr) == 0 &&
+         FilterCalls({
+             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(Call), 0, 1),
+             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+         });
+}
+
+// Whether a byte comes on Fd within Seconds.
+bool ByteWithin(int Fd, int Seconds) {
+  pollfd wait{Fd, POLLIN, 0};
+  char byte;
+  return ::poll(&wait, 1, Seconds * 1000) == 1 && ::read(Fd, &byte, 1) == 1;
+}
+
+// Where a reader's lock lets savers by, the mark of a save under way still keeps the others out: they say which
+// process saves the file. Once that process is gone, the next save puts back the bytes it left. And three saves at
+// once past a reader's lock leave the whole of one, every time.
+TEST(ReplaceFile, PastAReadersLock_ASaveUnderWayKeepsOthersOut) {
+  const testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp", third = dir / "third.lmtp";
+  const std::string old(3000, 'o');
+  Write(doc, old);
+  fs::create_hard_link(doc, second);
+  fs::create_hard_link(doc, third);
+  const auto readLock = [&] {
+    const int fd = ::open(doc.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    return fd;
+  };
+  int trap[2];
+  ASSERT_EQ(::pipe2(trap, O_CLOEXEC), 0);
+  int reader = readLock();
+  const pid_t saver = ::fork();
+  if (saver == 0) {
+    if (PauseAtCall(__NR_ftruncate, trap[1])) Replace(doc, std::string(20000, 'n'));
+    ::_exit(1);
+  }
+  const bool stopped = ByteWithin(trap[0], 60);
+  ::close(reader);
+  if (stopped) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string reason;
+    EXPECT_EQ(Replace(second, "meanwhile", &reason), ReplaceResult::NotCreated);
+    EXPECT_EQ(reason, "another save of it is under way (process " + std::to_string(saver) + ")");
+    EXPECT_GT(SecondsSince(start), 4.0);
+  }
+  ::kill(saver, SIGKILL);
+  ASSERT_EQ(::waitpid(saver, nullptr, 0), saver);
+  ::close(trap[0]);
+  ::close(trap[1]);
+  ASSERT_TRUE(stopped) << "the save was not stopped midway";
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(third, std::string(20000, 'n')), ReplaceResult::NotWritten);
+  }
+  EXPECT_EQ(Contents(doc), old);
+
+  const fs::path paths[3] = {doc, second, third};
+  const std::string texts[3] = {std::string(300000, 'a'), std::string(200000, 'b'), std::string(100000, 'c')};
+  for (int round = 0; round < 6; ++round) {
+    reader = readLock();
+    EXPECT_TRUE(SavesAtOnce(paths, texts)) << "round " << round;
+    EXPECT_EQ(LockOn(doc), F_RDLCK);
+    ::close(reader);
+    const std::string now = Contents(doc);
+    ASSERT_TRUE(std::find(std::begin(texts), std::end(texts), now) != std::end(texts))
+        << "round " << round << ": " << now.size() << " bytes, no save whole";
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", "third.lmtp"}));
+}
+
+// A collaborator's in-place save of the owner's file, cut short, leaves its old bytes whole in a copy the owner can
+// read, though she is not of the group the file is shared with: a load, and her own failing save, name it, and the
+// collaborator's next save puts it back. Where no access list can let her read such a copy, the collaborator's
+// save is refused and the file stays as it was.
+TEST(ReplaceFile, ACollaboratorsCutSave_LeavesAWholeCopyTheOwnerCanRead) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "other users take root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  const fs::path folder = dir / "shared", doc = folder / "doc.lmtp";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), Alice, Team), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+  const std::string old = "her whole project";
+  const auto fresh = [&] {
+    Write(doc, old);
+    ASSERT_EQ(::chown(doc.c_str(), Alice, Team), 0);
+    ASSERT_EQ(::chmod(doc.c_str(), 0660), 0);
+  };
+  fresh();
+  const std::vector<gid_t> alice{Alice}, bob{Bob, Team};
+  const TChildEnd killed = KilledSave(doc, std::string(20000, 'b'), [&] { return BecomeUser(Bob, bob); });
+  ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped";
+  ASSERT_NE(Contents(doc), old);
+  const std::set<std::string> beside = Beside(folder, {"doc.lmtp"});
+  ASSERT_EQ(beside.size(), 1u);
+  const fs::path copy = folder / *beside.begin();
+
+  const TChildEnd owner = InChild([&](std::string& Said) {
+    if (!BecomeUser(Alice, alice)) return 100;
+    const std::vector<std::string> shown = plat::file::CutSaveCopies(doc.string());
+    if (shown != std::vector<std::string>{copy.string()}) return Said = "not shown the copy", 1;
+    return plat::file::ReadPlainFile(copy.string(), 1 << 20, Said, &Said) ? 0 : 2;
+  });
+  EXPECT_EQ(owner.Code, 0);
+  EXPECT_EQ(owner.Said, old);
+  const TChildEnd ownersSave = FailingSaveAs(Alice, alice, doc);
+  EXPECT_EQ(ReplaceResult(ownersSave.Code), ReplaceResult::NotWritten);
+  EXPECT_NE(ownersSave.Said.find("its whole bytes from before that save are in " + copy.filename().string()),
+            std::string::npos)
+      << ownersSave.Said;
+  const TChildEnd collaborators = FailingSaveAs(Bob, bob, doc);
+  EXPECT_EQ(ReplaceResult(collaborators.Code), ReplaceResult::NotWritten);
+  EXPECT_EQ(Contents(doc), old);
+  EXPECT_EQ(Names(folder), std::set<std::string>{"doc.lmtp"});
+
+  fresh();
+  const TChildEnd refused = InChild([&](std::string& Said) {
+    if (!BecomeUser(Bob, bob) || !FilterCall(__NR_fsetxattr, EOPNOTSUPP)) return 100;
+    return int(Replace(doc, "his", &Said));
+  });
+  EXPECT_EQ(ReplaceResult(refused.Code), ReplaceResult::NotCreated);
+  EXPECT_EQ(refused.Said, "no copy of its old bytes that its owner could read could be made: Operation not supported");
+  EXPECT_EQ(Contents(doc), old);
+  EXPECT_EQ(Names(folder), std::set<std::string>{"doc.lmtp"});
 }
 
 // A file of two names in a folder the saver may not write is written in place: no name in that folder changes.

@@ -209,6 +209,19 @@ TEST(WrittenByUs, PngIsTheSameBytesAtEveryCpuCount) {
   }
 }
 
+// The writer holds the file it makes (its bands, then the whole) and on each thread a band of filtered rows: never a
+// copy of the picture, however large. Allocations are summed, freed ones included.
+TEST(WrittenByUs, PngWriterHoldsTheFileAndABandPerThreadNotThePicture) {
+  const Picture Source = PhotoLike(4000, 3000);
+  Bytes Data;
+  std::int64_t Taken = 0;
+  testsupport::OnCpus(2, [&] {
+    Taken = BytesAllocatedDuring([&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Data)); });
+  });
+  if (Taken < 0) GTEST_SKIP() << "allocations are only watched in the sanitizer build";
+  EXPECT_LT(Taken, std::int64_t(Data.size()) * 2 + 2 * (4 << 20)) << Data.size() << " bytes written";
+}
+
 // Noise is where deflate settings show: a plasma picture by ImageMagick written by us takes no more than 3% over
 // the file of the reference encoder at its defaults (zlib level 6, adaptive filters), and reads back exactly.
 TEST(WrittenByUs, NoisyPngIsAsSmallAsTheReferenceEncodersAndExact) {
