@@ -462,21 +462,15 @@ class EndToEnd : public ::testing::Test {
     plat::image::EncodeFile(plat::image::PictureView{Shot.Width, Shot.Height, Shot.Pixels.data()},
                             plat::image::Format::Png, std::nullopt, (ShotDir() / (Name + ".png")).string());
   }
-  // Answers the desktop's chooser the program opens next by typing Path into it, as a user does, and Return: the
-  // chooser goes. Now and then the desktop's chooser, its entry holding the whole path, takes the first Return
-  // without answering (seen with the Release program); keys are not what these tests are about, so a second Return
-  // follows, said in the output. One that takes that too fails the test, kept on a screenshot of the screen.
+  // Answers the desktop's chooser the program opens next by typing Path into it, as a user does, and one Return, as
+  // soon as the entry is read back holding the whole path: the chooser goes. One that takes the Return without
+  // answering fails the test, kept on a screenshot of the screen (a quick typist's Return was once lost so, in the
+  // program users run: GTK kept the Save button greyed until the name typed had stood still for 150 ms).
   void AnswerChooser(const std::string& Path, const std::set<uint64_t>& Known) {
     const uint64_t chooser = NewDialog(Known);
     ASSERT_NE(chooser, 0u) << "no chooser for " << Path;
     std::string why;
     const bool typed = testsupport::TypeIntoChooser(chooser, Path, &why);
-    if (typed && RunLoopUntil([&] { return !VisibleId(chooser); }, 10000)) return;
-    if (typed && VisibleId(chooser)) {
-      std::printf("the chooser took Return without answering, for %s: Return pressed once more\n", Path.c_str());
-      RunProgram({"import", "-window", "root", (ShotDir() / "chooser-took-return.png").string()});
-      Xdotool({"key", "Return"});
-    }
     if (typed && RunLoopUntil([&] { return !VisibleId(chooser); }, 30000)) return;
     RunProgram({"import", "-window", "root", (ShotDir() / "chooser-stayed.png").string()});
     FAIL() << (typed ? "the chooser took Return without answering" : why) << ", for " << Path;
@@ -1410,6 +1404,101 @@ TEST_F(EndToEnd, TenLargeSaves_TheDialogHoldsWhatItShows_AndAllComesBackOnClosin
   const bool back = RunLoopUntil([&] { return (held = ResidentMb(pid) - before) <= 40; }, 60000);
   std::printf("the dialog closed: +%.0f MB\n", held);
   EXPECT_TRUE(back) << "the closed dialog left " << held << " MB with the program";
+  ExitProgram();
+}
+
+// The most memory the program has held since its peak was last set back to what it holds (SetBackPeak), in MB.
+double PeakMb(int Pid) {
+  std::ifstream in("/proc/" + std::to_string(Pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return -1;
+}
+void SetBackPeak(int Pid) { std::ofstream("/proc/" + std::to_string(Pid) + "/clear_refs") << "5"; }
+
+// One export of a 24-megapixel camera photo at 8192 wide as a user makes it (the dialog opened, the format chosen,
+// the size typed, Save pressed), as a transparent PNG, an opaque PNG and a JPEG, the program's memory at its peak
+// over what it held before Save was pressed. The JPEG, whose writing takes little, peaks below four times the
+// picture's bytes: at its most the render holds the card's layer, its textures, the photo and the render, and no
+// memory it freed is kept beside them. (ImageMagick's process took 1,181 MB for each of these pictures of 256 MB.)
+// The memory is the Release program's: the sanitized one takes every picture from the sanitizer's allocator.
+TEST_F(EndToEnd, OneLargeExport_KeepsNoFreedMemoryBesideItsWork) {
+  if (!OtherProgram()) GTEST_SKIP() << "measures the memory of the program a user runs: LUMI_PROGRAM names it";
+  KeepIn("app-e2e-peak");
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string photo = (Dir / "camera.jpg").string();
+  ASSERT_TRUE(plat::image::EncodeFile(GrainPhoto(6000, 4000, 9), plat::image::Format::Jpeg, std::nullopt, photo));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  {
+    const auto known = Shown();
+    Click(map["btnAddImage"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(photo, known));
+  }
+  Settled("peak-01-card");
+  const int pid = Program->Pid();
+  const struct {
+    const char* What;
+    bool Jpeg, Transparent;
+  } works[] = {{"transparent png", false, true}, {"png", false, false}, {"jpeg", true, false}};
+  std::map<std::string, double> peaks;
+  double picture = 0;
+  for (const auto& w : works) {
+    SCOPED_TRACE(w.What);
+    const TExportDialog dialog = OpenExportDialog(map["btnExport"], std::string("peak-02-") + w.What);
+    ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+    // The dialog opens as a transparent PNG.
+    if (w.Jpeg) {
+      const auto known = Shown();
+      ClickIn(dialog.Id, map.Export.at("popupExt"));
+      NewWindow(known);
+      Xdotool({"key", "Down"});
+      Xdotool({"key", "Return"});
+    } else if (!w.Transparent) {
+      ClickIn(dialog.Id, {(map.Transparent.Left + map.Transparent.Right) / 2,
+                          (map.Transparent.Top + map.Transparent.Bottom) / 2});
+    }
+    const Screenshot chosen = GrabWindowUntilPasses(
+        dialog.Id,
+        [&](const Screenshot& S) {
+          if (w.Jpeg || !w.Transparent)
+            EXPECT_GT(Changed(S, dialog.Painted, w.Jpeg ? map.Format : map.Transparent), 20);
+        },
+        20000);
+    TypeInto(dialog.Id, map.Export.at("numberWidth"), "8192");
+    GrabWindowUntilPasses(
+        dialog.Id, [&](const Screenshot& S) { EXPECT_GT(Changed(S, chosen, map.Viewer), 2000); }, 60000);
+    // What the program holds once the preview's work is behind it and its memory let go.
+    double before = ResidentMb(pid), last = -1;
+    RunLoopUntil(
+        [&] {
+          RunLoopFor(1000);
+          last = before;
+          before = ResidentMb(pid);
+          return std::abs(before - last) < 2;
+        },
+        30000);
+    const char* name = w.Jpeg ? "peak.jpeg" : w.Transparent ? "peak-alpha.png" : "peak-opaque.png";
+    const std::string file = (Dir / name).string();
+    SetBackPeak(pid);
+    ClickIn(dialog.Id, map.Export.at("btnSave"));
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(file, dialog.Windows));
+    // The codec links the file in once it is whole.
+    ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(file); }, 300000)) << file << " was not written";
+    const double peak = PeakMb(pid) - before;
+    std::string size;
+    RunProgram({"identify", "-format", "%w %h", file}, &size);
+    int width = 0, height = 0;
+    std::istringstream(size) >> width >> height;
+    ASSERT_EQ(width, 8192) << file;
+    picture = double(width) * double(height) * 4 / (1 << 20);
+    peaks[w.What] = peak;
+    std::printf("%s of %d x %d: the program held %.0f MB before Save, at most %.0f MB more while it rendered and"
+                " wrote (%.2f times the picture's %.0f MB)\n",
+                w.What, width, height, before, peak, peak / picture, picture);
+    CloseExportDialog(dialog.Id);
+  }
+  EXPECT_LT(peaks["jpeg"], 4 * picture) << "freed memory stayed beside the export's work";
   ExitProgram();
 }
 
