@@ -798,9 +798,10 @@ TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) 
        refused + "its picture of " + std::to_string(8 * side + 1) + " x " + std::to_string(8 * rows) +
            " pixels has more than 64 times the " + kept(8 * side + 1, 8 * rows) + " the card keeps of it",
        nullptr, ""},
+      // One pixel past: 2^24 + 1 = 24929 x 673, which keeps too few for the rate to allow it.
       {"pixels a picture reads whatever it keeps",
-       [&](int More) { return document({picture(32768 + More, 512)}); },
-       refused + "its picture of 32769 x 512 pixels has more than 64 times the " + kept(32769, 512) +
+       [&](int More) { return document({More ? picture(24929, 673) : picture(32768, 512)}); },
+       refused + "its picture of 24929 x 673 pixels has more than 64 times the " + kept(24929, 673) +
            " the card keeps of it",
        nullptr, ""},
       {"pixels the pictures read together",
