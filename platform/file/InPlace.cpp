@@ -369,7 +369,7 @@ TPutBack PutBack(const TTarget& Target, int File, const std::string& Word, const
     std::uint64_t Size = 0;
     int Error = 0;
     bool Back = CopyAll(Copy.File.Get(), File, Size, Error);
-    if (Back && (::ftruncate(File, off_t(Size)) != 0 || ::fsync(File) != 0)) Back = false, Error = errno;
+    if (Back && ::fsync(File) != 0) Back = false, Error = errno;
     if (!Back) {
       Why = "a save of it was cut short, and its whole bytes from before that save, in " + Copy.Name +
             ", could not all be put back: " + SystemReason(Error);
@@ -466,9 +466,10 @@ int RenameAlone(int Folder, const std::string& From, const std::string& To) {
 // short, even by a power cut, leaves it whole. In a folder the saver may not write it is kept without a name in the
 // temporary folder, and Name is empty: a save killed there may leave the file half written.
 Descriptor MakeOldCopy(const TTarget& Target, int File, const std::string& Binding, std::string& Name,
-                       std::uint64_t& Size, std::string& Why) {
+                       std::string& Why) {
   const int Folder = Target.Folder.Get();
   int Error = 0;
+  std::uint64_t Size = 0;
   const auto Failed = [&](int Cause) {
     Why = "no copy of its old bytes could be made: " + SystemReason(Cause);
     return Descriptor();
@@ -552,9 +553,8 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
     return CutNotes(PutBackDone, Copy ? Copy->Name : std::string());
   };
   std::string Name;
-  std::uint64_t OldSize = 0;
   const std::string Word = Hold.Marked && !Id.empty() ? NewWord() : std::string();
-  const Descriptor Copy = MakeOldCopy(Target, File, Word.empty() ? std::string() : Id + " " + Word, Name, OldSize, Why);
+  const Descriptor Copy = MakeOldCopy(Target, File, Word.empty() ? std::string() : Id + " " + Word, Name, Why);
   if (!Copy.Valid()) {
     Hold.Leave(Pending);
     Why += Notes();
@@ -588,7 +588,7 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
   }
   Why = SystemReason(Error);
   std::uint64_t Restored = 0;
-  if (CopyAll(Copy.Get(), File, Restored, Error) && ::ftruncate(File, off_t(OldSize)) == 0 && ::fsync(File) == 0) {
+  if (CopyAll(Copy.Get(), File, Restored, Error) && ::fsync(File) == 0) {
     Forget();
     Hold.Leave(Pending);
   } else {

@@ -1305,6 +1305,77 @@ TEST(ReplaceFile, AStaleCopy_IsNeverPutBack) {
   EXPECT_EQ(now, left) << "the deleted file's copy is not left as it was";
 }
 
+// Makes this process see a file system of Megabytes in memory at Folder, in a mount namespace of its own. Takes root.
+bool SmallFileSystemAt(const fs::path& Folder, int Megabytes) {
+  const std::string options = "size=" + std::to_string(Megabytes) + "m";
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("small", Folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// The Count bytes of Path from At on.
+std::string BytesAt(const fs::path& Path, off_t At, std::size_t Count) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string bytes(Count, '?');
+  const ssize_t n = fd >= 0 ? ::pread(fd, bytes.data(), Count, At) : -1;
+  if (fd >= 0) ::close(fd);
+  bytes.resize(n > 0 ? std::size_t(n) : 0);
+  return bytes;
+}
+
+// Anyone who may write a file may make it a terabyte long at no cost, a hole that reads as zeros. The copy of its old
+// bytes an in-place save makes takes no more room than the file does, so that a save on a small disk still goes
+// through; and what is put back reads as the file did, its hole as zeros over whatever a cut save wrote there.
+TEST(ReplaceFile, AFileMadeLongByAHole_IsCopiedInTheRoomItTakes_AndPutBackWithItsHole) {
+  const testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
+  constexpr off_t Long = off_t(1) << 40;
+  const std::string end = "the end";
+  const auto holed = [&] {
+    Write(doc, "");
+    const int fd = ::open(doc.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool written =
+        fd >= 0 && ::pwrite(fd, end.data(), end.size(), Long - off_t(end.size())) == ssize_t(end.size());
+    if (fd >= 0) ::close(fd);
+    fs::create_hard_link(doc, second);
+    return written;
+  };
+  const std::size_t failing = std::size_t(40) << 20;
+  // Each step says what went wrong, in a child that sees a file system of 32 MB at the folder.
+  const TChildEnd steps = InChild([&](std::string& Said) {
+    if (!SmallFileSystemAt(dir.Path(), 32)) return 102;
+    if (!holed()) return Said = "the file could not be made", 1;
+    std::string reason;
+    if (Replace(doc, "first", &reason) != ReplaceResult::Replaced) return Said = "the first save: " + reason, 1;
+    if (Contents(second) != "first") return Said = "the first save wrote nothing", 1;
+    fs::remove(doc);
+    fs::remove(second);
+    if (!holed()) return Said = "the file could not be made again", 1;
+    // Cut short once its new bytes are all written, where they lie over the hole.
+    const TChildEnd killed = InChild([&](std::string&) {
+      if (FilterCall(__NR_unlinkat, 0)) Replace(doc, std::string(20000, 'n'));
+      return 1;
+    });
+    if (killed.Signal != SIGSYS) return Said = "the save was not stopped", 1;
+    const std::set<std::string> beside = Beside(dir.Path(), {"look.lmtp", "second.lmtp"});
+    if (beside.size() != 1) return Said = "the cut save left no copy", 1;
+    struct stat copy {};
+    ::stat((dir / *beside.begin()).c_str(), &copy);
+    if (copy.st_size != Long || copy.st_blocks * 512 > (1 << 20))
+      return Said = "the copy takes " + std::to_string(copy.st_blocks * 512) + " bytes", 1;
+    if (Replace(second, std::string(failing, 'f'), &reason) != ReplaceResult::NotWritten ||
+        reason.find("were put back") == std::string::npos)
+      return Said = "the failing save: " + reason, 1;
+    if (fs::file_size(doc) != std::uintmax_t(Long) || BytesAt(doc, Long - off_t(end.size()), 64) != end)
+      return Said = "the file's end was not put back", 1;
+    if (BytesAt(doc, 0, failing) != std::string(failing, '\0'))
+      return Said = "the hole does not read as zeros where the saves wrote", 1;
+    if (Names(dir.Path()) != std::set<std::string>{"look.lmtp", "second.lmtp"}) return Said = "a copy is left", 1;
+    return 0;
+  });
+  if (steps.Code == 102) GTEST_SKIP() << "a file system of its own takes root";
+  EXPECT_TRUE(steps.Exited && steps.Code == 0) << steps.Code << ": " << steps.Said;
+}
+
 // A process that holds a lock of Kind on Path, as User, until the object goes.
 class THeldLock {
  public:
