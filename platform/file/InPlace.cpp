@@ -88,6 +88,17 @@ bool HolderGone(std::string_view Holder, TGone& Gone) {
   return Holder == None || !ReadHolder(Holder, Process, Start) || Gone(Process, Start);
 }
 
+// Whether the holder runs on this very system, in whatever PID namespace: it then holds a lock on the file for as
+// long as it holds the mark, as every save does, which a save on another machine sharing the folder may not.
+bool OnThisSystem(std::string_view Holder, std::string_view OwnTag) {
+  TTemporary Process;
+  std::string_view Start;
+  constexpr std::size_t MachineAndBoot = 2 * PartLength;
+  return ReadHolder(Holder, Process, Start) && Process.Tag.size() == TagLength && OwnTag.size() == TagLength &&
+         OwnTag.substr(0, PartLength) != "00000000" &&
+         Process.Tag.substr(0, MachineAndBoot) == OwnTag.substr(0, MachineAndBoot);
+}
+
 // Who holds the file, for a message.
 std::string HolderText(std::string_view Holder, std::string_view OwnTag) {
   TTemporary Process;
@@ -174,9 +185,14 @@ enum class TTake { Taken, NoMarks, Busy };
 
 // Takes the file's mark: made where there is none, or taken over from a save certainly gone (cut short, or failed
 // leaving the file's whole bytes in a copy). Only one saver takes one over, the one that makes the take mark; one
-// left by a saver killed within those few steps is cleared only by a saver holding the lock.
+// left by a saver killed within those few steps is cleared only by a saver holding the lock. A saver that holds the
+// file alone (Locked) knows that no save of this system holds a mark, however alive its process seems: one in a PID
+// namespace this saver may not look into, or a number anyone who may write the file could have put there.
 TTake TakeSaveMark(THold& Hold, TGone& Gone, bool Locked, std::string_view OwnTag, std::string& Why) {
   const int Fd = Hold.File.Get();
+  const auto Left = [&](std::string_view Holder) {
+    return HolderGone(Holder, Gone) || (Locked && OnThisSystem(Holder, OwnTag));
+  };
   const TMark Ours{Hold.Holder, std::string(None)};
   if (SetAttribute(Fd, SaveMark, MarkText(Ours), XATTR_CREATE)) return Hold.Took(Ours), TTake::Taken;
   if (errno != EEXIST) return TTake::NoMarks;
@@ -186,11 +202,11 @@ TTake TakeSaveMark(THold& Hold, TGone& Gone, bool Locked, std::string_view OwnTa
   // Taken off meanwhile: looked at again.
   if (!ReadAttribute(Fd, SaveMark, Text, Error)) return Error == ENODATA ? TTake::Busy : TTake::NoMarks;
   const TMark Found = ReadMark(Text);
-  if (!HolderGone(Found.Holder, Gone)) return Why += HolderText(Found.Holder, OwnTag), TTake::Busy;
+  if (!Left(Found.Holder)) return Why += HolderText(Found.Holder, OwnTag), TTake::Busy;
   if (!SetAttribute(Fd, TakerMark, Hold.Holder, XATTR_CREATE)) {
     if (errno != EEXIST) return TTake::NoMarks;
     std::string Taker;
-    if (ReadAttribute(Fd, TakerMark, Taker, Error) && HolderGone(Taker, Gone)) {
+    if (ReadAttribute(Fd, TakerMark, Taker, Error) && Left(Taker)) {
       if (Locked) ::fremovexattr(Fd, TakerMark);
     } else {
       Why += HolderText(Taker, OwnTag);
@@ -207,6 +223,15 @@ TTake TakeSaveMark(THold& Hold, TGone& Gone, bool Locked, std::string_view OwnTa
   return TTake::Taken;
 }
 
+// A read lock on the file beside the readers' locks that keep a save from locking it for writing: every save holds a
+// lock on the file for as long as it marks it, so that one holding the file alone knows no save of this system does.
+bool LockBesideReaders(int Fd) {
+  struct flock Lock {};
+  Lock.l_type = F_RDLCK;
+  Lock.l_whence = SEEK_SET;
+  return ::fcntl(Fd, F_OFD_SETLK, &Lock) == 0;
+}
+
 // Opens the held file for writing and holds it against other in-place saves: by a lock on it where one can be had,
 // and by its mark. A lock only programs that read the file hold stops a save for a moment only (anyone who may
 // read a file may lock it so): the mark, which only one who may write the file can set, keeps savers apart then.
@@ -220,10 +245,11 @@ bool TakeFile(const TTarget& Target, THold& Hold, std::string& Why) {
       (Target.Tag.empty() ? "x" : Target.Tag) + "-" + std::to_string(::getpid()) + "-" + ProcessStart(::getpid());
   TGone Gone(Target.Tag);
   const auto Begun = std::chrono::steady_clock::now();
-  bool Locked = false, Unlocked = false, Marks = true;
+  // Locked: the file is held alone. Shared: beside readers' locks, or where the file system keeps no locks.
+  bool Locked = false, Shared = false, Marks = true;
   for (auto Pause = std::chrono::milliseconds(1);; Pause = std::min(Pause * 2, std::chrono::milliseconds(10))) {
     const auto Waited = std::chrono::steady_clock::now() - Begun;
-    if (!Locked && !Unlocked) {
+    if (!Locked && !Shared) {
       struct flock Lock {};
       Lock.l_type = F_WRLCK;
       Lock.l_whence = SEEK_SET;
@@ -233,15 +259,15 @@ bool TakeFile(const TTarget& Target, THold& Hold, std::string& Why) {
         continue;
       } else if (errno != EAGAIN && errno != EACCES) {
         // A file system that keeps no locks.
-        Unlocked = true;
+        Shared = true;
       } else {
         struct flock Held {};
         Held.l_type = F_WRLCK;
         Held.l_whence = SEEK_SET;
         if (::fcntl(Fd, F_OFD_GETLK, &Held) == 0 && Held.l_type == F_UNLCK) continue;
         const bool Readers = Held.l_type == F_RDLCK;
-        if (Readers && Marks && Waited >= ReaderWait) {
-          Unlocked = true;
+        if (Readers && Marks && Waited >= ReaderWait && LockBesideReaders(Fd)) {
+          Shared = true;
         } else if (Waited >= WriterWait) {
           Why = std::string(Readers ? "a program reading it" : "another program writing it") + " keeps it locked" +
                 (Held.l_pid > 0 ? " (process " + std::to_string(Held.l_pid) + ")" : "");
@@ -253,7 +279,7 @@ bool TakeFile(const TTarget& Target, THold& Hold, std::string& Why) {
       }
     }
     if (!Marks) {
-      if (Locked || Unlocked) return true;
+      if (Locked || Shared) return true;
       continue;
     }
     switch (TakeSaveMark(Hold, Gone, Locked, Target.Tag, Why)) {
@@ -262,7 +288,7 @@ bool TakeFile(const TTarget& Target, THold& Hold, std::string& Why) {
       case TTake::NoMarks:
         // Only the lock keeps savers apart: readers' locks are waited for after all.
         Marks = false;
-        if (!Locked && Unlocked && Waited < WriterWait) Unlocked = false;
+        if (!Locked && Shared && Waited < WriterWait) Shared = false;
         continue;
       case TTake::Busy:
         if (Waited >= WriterWait) return false;

@@ -1566,6 +1566,131 @@ TEST(ReplaceFile, PastAReadersLock_ASaveUnderWayKeepsOthersOut) {
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", "third.lmtp"}));
 }
 
+// A process of root's in a PID namespace of its own, which other users may not look into, until the object goes.
+class TOtherNamespace {
+ public:
+  TOtherNamespace() {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(FHold, O_CLOEXEC) != 0) return;
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::close(ready[0]);
+      ::close(FHold[1]);
+      if (::unshare(CLONE_NEWPID) != 0) ::_exit(100);
+      const pid_t init = ::fork();
+      if (init == 0) {
+        char byte = 'r';
+        if (::write(ready[1], &byte, 1) == 1) {
+          [[maybe_unused]] const ssize_t n = ::read(FHold[0], &byte, 1);
+        }
+        ::_exit(0);
+      }
+      ::_exit(::waitpid(init, nullptr, 0) == init ? 0 : 101);
+    }
+    ::close(ready[1]);
+    ::close(FHold[0]);
+    char byte;
+    FLives = FPid > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~TOtherNamespace() {
+    ::close(FHold[1]);
+    if (FPid > 0) ::waitpid(FPid, nullptr, 0);
+  }
+  TOtherNamespace(const TOtherNamespace&) = delete;
+  TOtherNamespace& operator=(const TOtherNamespace&) = delete;
+  bool Lives() const { return FLives; }
+
+ private:
+  int FHold[2] = {-1, -1};
+  pid_t FPid = -1;
+  bool FLives = false;
+};
+
+// Every in-place save holds a lock on the file for as long as it marks it: a write lock, or a read lock beside
+// readers' locks. So a save that holds the file alone knows that the mark of a save on this system is no live save's,
+// however alive its process seems: one killed in a PID namespace of its own (a sandbox) that a user cannot judge, as
+// another user's namespace lives beside it; or one naming a process that lives on, written by one who may write the
+// file. It takes the mark over, and puts back the copy the cut save left. A save on another machine sharing the folder
+// may hold a lock this one does not see: its mark is waited for.
+TEST(ReplaceFile, AMarkNoLiveSaveHolds_IsTakenOverByASaveThatHoldsTheFileAlone) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "other users take root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  const std::vector<gid_t> alice{Alice, Team}, bob{Bob, Team};
+  const std::string old(3000, 'o');
+  const auto cutHere = [&](const fs::path& Doc) {
+    return KilledSave(Doc, std::string(20000, 'n'), [&] { return BecomeUser(Alice, alice); });
+  };
+  // A save cut short in a namespace of its own, where it is process 1.
+  const auto cutInOwnNamespace = [&](const fs::path& Doc) {
+    return InChild([&](std::string&) {
+      if (::unshare(CLONE_NEWPID) != 0) return 100;
+      const TChildEnd killed = cutHere(Doc);
+      return killed.Signal == SIGSYS ? 0 : 1;
+    });
+  };
+  // The holder's process made PID 1, which lives on, with its true start; on another machine, whose locks this one may
+  // not see, where Machine is given.
+  const auto namingALiveProcess = [&](const fs::path& Doc, const std::string& Machine = {}) {
+    std::string mark = Attribute(Doc, "user.lumitrope.save").value_or("");
+    if (!Machine.empty()) mark.replace(0, Machine.size(), Machine);
+    std::string init;
+    plat::file::ReadPlainFile("/proc/1/stat", 4096, init);
+    std::string_view fields = std::string_view(init).substr(init.rfind(')') + 2);
+    for (int field = 3; field < 22; ++field) fields.remove_prefix(fields.find(' ') + 1);
+    mark = mark.substr(0, 24) + "-1-" + std::string(fields.substr(0, fields.find(' '))) + mark.substr(mark.find(' '));
+    return As(Bob, bob, [&] { return SetAttribute(Doc, "user.lumitrope.save", mark); });
+  };
+  struct {
+    const char* What;
+    std::function<bool(const fs::path&)> Cut;
+  } const cases[] = {
+      {"a save killed in a PID namespace of its own",
+       [&](const fs::path& Doc) {
+         const TChildEnd end = cutInOwnNamespace(Doc);
+         return end.Exited && end.Code == 0;
+       }},
+      {"a cut save's mark naming a process that lives on",
+       [&](const fs::path& Doc) { return cutHere(Doc).Signal == SIGSYS && namingALiveProcess(Doc); }},
+  };
+  // Her file of two names in a folder of her group's, which Bob may write.
+  const auto shared = [&](const fs::path& Folder) {
+    fs::create_directories(Folder);
+    const fs::path doc = Folder / "doc.lmtp";
+    Write(doc, old);
+    fs::create_hard_link(doc, Folder / "second.lmtp");
+    return ::chown(Folder.c_str(), Alice, Team) == 0 && ::chmod(Folder.c_str(), 02775) == 0 &&
+           ::chown(doc.c_str(), Alice, Team) == 0 && ::chmod(doc.c_str(), 0660) == 0;
+  };
+  const TOtherNamespace other;
+  if (!other.Lives()) GTEST_SKIP() << "no PID namespace can be made here";
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path folder = dir / ("case" + std::to_string(n++)), doc = folder / "doc.lmtp";
+    ASSERT_TRUE(shared(folder));
+    ASSERT_TRUE(c.Cut(doc)) << "the save was not cut short";
+    ASSERT_NE(Contents(doc), old);
+    const auto start = std::chrono::steady_clock::now();
+    const TChildEnd saved = FailingSaveAs(Alice, alice, folder / "second.lmtp");
+    EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::NotWritten) << saved.Said;
+    EXPECT_NE(saved.Said.find("were put back"), std::string::npos) << saved.Said;
+    EXPECT_LT(SecondsSince(start), 4.0) << "the save waited for a save that is gone";
+    EXPECT_EQ(Contents(doc), old);
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"doc.lmtp", "second.lmtp"}));
+  }
+
+  const fs::path folder = dir / "elsewhere", doc = folder / "doc.lmtp";
+  ASSERT_TRUE(shared(folder));
+  ASSERT_EQ(cutHere(doc).Signal, SIGSYS) << "the save was not stopped";
+  const std::string cut = Contents(doc), machine = Attribute(doc, "user.lumitrope.save").value_or("").substr(0, 8);
+  ASSERT_TRUE(namingALiveProcess(doc, machine == "0badcafe" ? "0badcaff" : "0badcafe"));
+  const TChildEnd waited = FailingSaveAs(Alice, alice, folder / "second.lmtp");
+  EXPECT_EQ(ReplaceResult(waited.Code), ReplaceResult::NotCreated) << waited.Said;
+  EXPECT_EQ(waited.Said, "another save of it is under way (process 1, on another machine or in another container)");
+  EXPECT_EQ(Contents(doc), cut);
+}
+
 // A collaborator's in-place save of the owner's file, cut short, leaves its old bytes whole in a copy the owner can
 // read, though she is not of the group the file is shared with: a load, and her own failing save, name it, and the
 // collaborator's next save puts it back. Where no access list can let her read such a copy, the collaborator's
