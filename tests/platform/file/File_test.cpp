@@ -1529,6 +1529,8 @@ TEST(ReplaceFile, PastAReadersLock_ASaveUnderWayKeepsOthersOut) {
   int reader = readLock();
   const pid_t saver = ::fork();
   if (saver == 0) {
+    // The reader's lock is to go when the reader lets it go, not stay held through the saver's copy of its descriptor.
+    ::close(reader);
     if (PauseAtCall(__NR_ftruncate, trap[1])) Replace(doc, std::string(20000, 'n'));
     ::_exit(1);
   }
