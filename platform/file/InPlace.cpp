@@ -387,9 +387,12 @@ const TCopy* Shown(const std::vector<TCopy>& Copies, const std::string& Word) {
 enum class TPutBack { Nothing, Done, Failed };
 
 // Puts the whole bytes a cut save left back into the held file, open for writing: only from a copy of the saver's
-// own that no one else may change, bound to this very file and named by the word its mark holds.
-TPutBack PutBack(const TTarget& Target, int File, const std::string& Word, const std::vector<TCopy>& Copies,
-                 std::string& Why) {
+// own that no one else may change, bound to this very file and named by the word its mark holds. Only where the
+// file's birth (in Id) tells it from a later file given the same inode, whose mark one who may write it could make
+// name the deleted file's copy: elsewhere the copy is only named.
+TPutBack PutBack(const TTarget& Target, int File, const std::string& Id, const std::string& Word,
+                 const std::vector<TCopy>& Copies, std::string& Why) {
+  if (!KnowsBirth(Id)) return TPutBack::Nothing;
   for (const TCopy& Copy : Copies) {
     if (Copy.Word != Word || !OwnAndFixed(Copy.Info)) continue;
     std::uint64_t Size = 0;
@@ -560,7 +563,7 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
   const std::string Id = Identity(File), Cut = Hold.Marked ? Hold.Named() : std::string(None);
   const std::vector<TCopy> Copies = Hold.Marked ? CopiesOf(Target, Id) : std::vector<TCopy>();
   bool PutBackDone = false;
-  if (Cut != None) switch (PutBack(Target, File, Cut, Copies, Why)) {
+  if (Cut != None) switch (PutBack(Target, File, Id, Cut, Copies, Why)) {
       case TPutBack::Failed:
         Hold.Leave(Cut);
         return ReplaceResult::NotCreated;
@@ -570,8 +573,8 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
       case TPutBack::Nothing:
         break;
     }
-  // The file's last whole bytes are in a copy this save may not put back (another user's, or beside another of its
-  // names): the mark keeps naming it until a save succeeds.
+  // The file's last whole bytes are in a copy this save may not put back (another user's, beside another of its
+  // names, or of a file whose birth is not known): the mark keeps naming it until a save succeeds.
   const std::string Pending = PutBackDone ? std::string(None) : Cut;
   RemoveStale(Target, Copies, Cut, Id);
   const auto Notes = [&] {
@@ -647,7 +650,7 @@ bool PutBackBeforeReplacing(const TTarget& Target, std::string& Why, bool& Resto
   }
   const std::string Id = Identity(Hold.File.Get());
   const std::vector<TCopy> Copies = CopiesOf(Target, Id);
-  const TPutBack Result = PutBack(Target, Hold.File.Get(), Cut, Copies, Why);
+  const TPutBack Result = PutBack(Target, Hold.File.Get(), Id, Cut, Copies, Why);
   if (Result == TPutBack::Failed) {
     Hold.Leave(Cut);
     return false;

@@ -57,6 +57,18 @@ ssize_t FakeListRead(void* Value, std::size_t Size) {
 }
 }  // namespace
 
+// Where NoBirth is set, the file layer's file system seems to keep no birth time, as some do not.
+namespace {
+bool NoBirth = false;
+}  // namespace
+
+extern "C" int __real_statx(int Folder, const char* Path, int Flags, unsigned Mask, struct statx* Info);
+extern "C" int __wrap_statx(int Folder, const char* Path, int Flags, unsigned Mask, struct statx* Info) {
+  const int Result = __real_statx(Folder, Path, Flags, Mask, Info);
+  if (Result == 0 && NoBirth) Info->stx_mask &= ~unsigned(STATX_BTIME);
+  return Result;
+}
+
 extern "C" ssize_t __real_getxattr(const char* Path, const char* Name, void* Value, std::size_t Size);
 extern "C" ssize_t __real_fgetxattr(int Fd, const char* Name, void* Value, std::size_t Size);
 extern "C" ssize_t __wrap_getxattr(const char* Path, const char* Name, void* Value, std::size_t Size) {
@@ -1303,6 +1315,61 @@ TEST(ReplaceFile, AStaleCopy_IsNeverPutBack) {
   now.erase("fresh.lmtp");
   now.erase("fresh2.lmtp");
   EXPECT_EQ(now, left) << "the deleted file's copy is not left as it was";
+}
+
+// Where the file system keeps no birth time, a file given a deleted file's inode cannot be told from it by what a
+// save sees: one who may write the new file may make its mark name the deleted file's copy. So nothing is put back
+// there; the copy a cut save left stays, and a failing save and a load name it.
+TEST(ReplaceFile, WhereNoBirthTimeIsKept_ACutSavesCopyIsNamed_NeverPutBack) {
+  const testsupport::TempDir dir;
+  struct TNoBirth {
+    TNoBirth() { NoBirth = true; }
+    ~TNoBirth() { NoBirth = false; }
+  } const noBirth;
+  const std::string old(3000, 'o'), longer(20000, 'l');
+  const fs::path doc = dir / "look.lmtp";
+  Write(doc, old);
+  fs::create_hard_link(doc, dir / "second.lmtp");
+  ASSERT_EQ(KilledSave(doc, longer).Signal, SIGSYS) << "the save was not stopped";
+  const std::set<std::string> copies = Beside(dir.Path(), {"look.lmtp", "second.lmtp"});
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = *copies.begin(), cut = Contents(doc);
+  std::string reason;
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(doc, longer, &reason), ReplaceResult::NotWritten);
+  }
+  EXPECT_EQ(reason, "File too large; a save of it was cut short before, and its whole bytes from before that save are in " + copy);
+  EXPECT_EQ(Contents(doc), cut);
+  EXPECT_EQ(Contents(dir / copy), old);
+  EXPECT_EQ(plat::file::CutSaveCopies(doc.string()), std::vector<std::string>{(dir / copy).string()});
+  fs::remove(doc);
+  fs::remove(dir / "second.lmtp");
+  fs::remove(dir / copy);
+
+  const fs::path gone = dir / "gone.lmtp";
+  Write(gone, "the deleted project");
+  fs::create_hard_link(gone, dir / "gone2.lmtp");
+  ASSERT_EQ(KilledSave(gone, longer).Signal, SIGSYS) << "the save was not stopped";
+  const std::string mark = Attribute(gone, "user.lumitrope.save").value_or("");
+  const ino_t inode = Inode(gone);
+  fs::remove(gone);
+  fs::remove(dir / "gone2.lmtp");
+  const fs::path fresh = dir / "fresh.lmtp";
+  bool reused = false;
+  for (int i = 0; i < 1000 && !reused; ++i) {
+    Write(fresh, "unrelated");
+    reused = Inode(fresh) == inode;
+    if (!reused) fs::remove(fresh);
+  }
+  if (!reused) GTEST_SKIP() << "the file system gave no new file the deleted one's inode";
+  fs::create_hard_link(fresh, dir / "fresh2.lmtp");
+  ASSERT_TRUE(SetAttribute(fresh, "user.lumitrope.save", "-" + mark.substr(mark.find(' '))));
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(fresh, longer), ReplaceResult::NotWritten);
+  }
+  EXPECT_EQ(Contents(fresh), "unrelated");
 }
 
 // Makes this process see a file system of Megabytes in memory at Folder, in a mount namespace of its own. Takes root.
