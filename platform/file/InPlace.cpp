@@ -421,8 +421,9 @@ void RemoveStale(const TTarget& Target, const std::vector<TCopy>& Copies, const 
 }
 
 // The copy of a file's old bytes is for whoever may read the file, to find its last whole version after a cut save:
-// its owner too, where another saves it. No one else may change it. Where no access list can name the owner, and
-// she could not read it otherwise, no copy is made.
+// its owner too, where another saves it. No one else may change it, and no one the file shuts out may read it: a
+// user or group its list names without reading keeps out, though the group or anyone may read. Where no access list
+// can say so, others may not read the copy; and where its owner then could not read it, no copy is made.
 bool GiveReaders(int Copy, const TTarget& Target, std::string& Why) {
   const struct stat& Old = Target.Info;
   constexpr std::uint16_t Read = 4;
@@ -436,27 +437,37 @@ bool GiveReaders(int Copy, const TTarget& Target, std::string& Why) {
   std::uint16_t Allowed = 7;
   for (const TAclEntry& Entry : List)
     if (Entry.Kind == AclMask) Allowed = Entry.Permissions;
+  const uid_t Saver = ::geteuid();
   bool OwnerReads = false, GroupReads = false, OthersRead = false;
-  std::vector<std::uint32_t> Users, Groups;
+  // The users and groups the file names, reading or not, by id: the saver owns the copy, and the file's owner, where
+  // another saves it, is named as her own entry says.
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> Users, Groups;
   for (const TAclEntry& Entry : List) {
-    const bool Reads = (Entry.Permissions & Read) != 0, Granted = (Entry.Permissions & Allowed & Read) != 0;
+    const bool Reads = (Entry.Permissions & Read) != 0;
+    const std::uint16_t Granted = Entry.Permissions & Allowed & Read;
     if (Entry.Kind == AclOwner) OwnerReads = Reads;
-    if (Entry.Kind == AclUser && Granted) Users.push_back(Entry.Id);
-    if (Entry.Kind == AclOwningGroup) GroupReads = Granted;
-    if (Entry.Kind == AclGroup && Granted) Groups.push_back(Entry.Id);
+    if (Entry.Kind == AclUser && Entry.Id != Saver && Entry.Id != Old.st_uid) Users.emplace_back(Entry.Id, Granted);
+    if (Entry.Kind == AclOwningGroup) GroupReads = Granted != 0;
+    if (Entry.Kind == AclGroup) Groups.emplace_back(Entry.Id, Granted);
     if (Entry.Kind == AclOthers) OthersRead = Reads;
   }
-  const uid_t Saver = ::geteuid();
-  if (Old.st_uid != Saver && OwnerReads) Users.push_back(Old.st_uid);
-  std::erase(Users, Saver);
+  if (Old.st_uid != Saver) Users.emplace_back(Old.st_uid, OwnerReads ? Read : 0);
   struct stat Info;
   if (::fstat(Copy, &Info) != 0) return Why = SystemReason(errno), false;
   if (Info.st_gid != Old.st_gid && ::fchown(Copy, uid_t(-1), Old.st_gid) == 0) Info.st_gid = Old.st_gid;
-  const bool OwnGroupReads = GroupReads && Info.st_gid == Old.st_gid;
-  if (GroupReads && !OwnGroupReads) Groups.push_back(Old.st_gid);
+  const bool OwnGroup = Info.st_gid == Old.st_gid;
+  // A copy of another group names the file's: its members are not to fall to what others may.
+  if (!OwnGroup) Groups.emplace_back(Old.st_gid, GroupReads ? Read : 0);
+  bool ShutOut = false;
   for (auto* Ids : {&Users, &Groups}) {
     std::sort(Ids->begin(), Ids->end());
-    Ids->erase(std::unique(Ids->begin(), Ids->end()), Ids->end());
+    // A group named twice reads where either entry lets it.
+    for (auto At = Ids->begin(); At != Ids->end() && At + 1 != Ids->end();)
+      if (At->first == (At + 1)->first)
+        (At + 1)->second |= At->second, At = Ids->erase(At);
+      else
+        ++At;
+    for (const auto& [Id, Permissions] : *Ids) ShutOut = ShutOut || Permissions == 0;
   }
   const auto Failed = [&](int Error) {
     Why = "no copy of its old bytes could be made: " + SystemReason(Error);
@@ -464,17 +475,19 @@ bool GiveReaders(int Copy, const TTarget& Target, std::string& Why) {
   };
   // A list the folder gives its new files may open the copy to others than the file's readers.
   if (::fremovexattr(Copy, AccessList) != 0 && errno != ENODATA && errno != EOPNOTSUPP) return Failed(errno);
-  if (::fchmod(Copy, 0600 | (OwnGroupReads ? 040 : 0) | (OthersRead ? 04 : 0)) != 0) return Failed(errno);
+  // Others' read only where no list is needed to keep anyone out.
+  const bool OthersOpen = OthersRead && !ShutOut;
+  if (::fchmod(Copy, 0600 | (OwnGroup && GroupReads ? 040 : 0) | (OthersOpen ? 04 : 0)) != 0) return Failed(errno);
   if (Users.empty() && Groups.empty()) return true;
   std::vector<TAclEntry> Given{{AclOwner, 6}};
-  for (const std::uint32_t User : Users) Given.push_back({AclUser, Read, User});
-  Given.push_back({AclOwningGroup, std::uint16_t(OwnGroupReads ? Read : 0)});
-  for (const std::uint32_t Group : Groups) Given.push_back({AclGroup, Read, Group});
+  for (const auto& [User, Permissions] : Users) Given.push_back({AclUser, Permissions, User});
+  Given.push_back({AclOwningGroup, std::uint16_t(OwnGroup && GroupReads ? Read : 0)});
+  for (const auto& [Group, Permissions] : Groups) Given.push_back({AclGroup, Permissions, Group});
   Given.push_back({AclMask, Read});
   Given.push_back({AclOthers, std::uint16_t(OthersRead ? Read : 0)});
   if (SetAttribute(Copy, AccessList, AclBytes(Given), 0)) return true;
   const int Error = errno;
-  if (Old.st_uid == Saver || !OwnerReads || OthersRead) return true;
+  if (Old.st_uid == Saver || !OwnerReads || OthersOpen) return true;
   Why = "no copy of its old bytes that its owner could read could be made: " + SystemReason(Error);
   return false;
 }

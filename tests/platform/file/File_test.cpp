@@ -1815,6 +1815,93 @@ TEST(ReplaceFile, ACollaboratorsCutSave_LeavesAWholeCopyTheOwnerCanRead) {
   EXPECT_EQ(Names(folder), std::set<std::string>{"doc.lmtp"});
 }
 
+// Whether User with Groups may open Path for reading.
+bool Reads(uid_t User, const std::vector<gid_t>& Groups, const fs::path& Path) {
+  return As(User, Groups, [&] {
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  });
+}
+
+// The copy of a file's old bytes is for its readers: a user or a group the file's access list shuts out, or a group
+// its permissions shut out, may not read it either, though the file's group or anyone may read the file; whoever
+// else reads the file reads the copy. So also where the copy cannot be of the file's group (its owner is not of it).
+TEST(ReplaceFile, ACopyOfOldBytes_IsReadByNoOneTheFileShutsOut) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "other users take root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  constexpr uid_t Dave = 4325, Erin = 4327;
+  constexpr gid_t Shut = 4326, Apart = 4330;
+  const std::vector<gid_t> alice{Alice, Team}, bob{Bob, Team};
+  const std::string shutUser = AccessList({{AclOwner, 6},
+                                           {AclUser, 0, Carol},
+                                           {AclGroup, 6},
+                                           {AclMask, 6},
+                                           {AclOthers, 4}}),
+                    shutUserOfTheGroup = AccessList({{AclOwner, 6},
+                                                     {AclUser, 0, Carol},
+                                                     {AclGroup, 6},
+                                                     {AclMask, 6},
+                                                     {AclOthers, 0}}),
+                    shutGroup = AccessList({{AclOwner, 6},
+                                            {AclGroup, 6},
+                                            {AclNamedGroup, 0, Shut},
+                                            {AclMask, 6},
+                                            {AclOthers, 4}});
+  struct TUser {
+    uid_t Id;
+    std::vector<gid_t> Groups;
+  };
+  struct {
+    const char* What;
+    TUser Saver;
+    gid_t Group;
+    mode_t Mode;
+    const std::string* List;
+    TUser ShutOut, Reader;
+    bool CopyLists = true;
+  } const cases[] = {
+      {"a user the list shuts out, the collaborator saving", {Bob, bob}, Team, 0664, &shutUser, {Carol, {Carol}},
+       {Erin, {Erin}}},
+      {"a user the list shuts out, the owner saving", {Alice, alice}, Team, 0664, &shutUser, {Carol, {Carol}},
+       {Erin, {Erin}}},
+      {"a user of the file's group the list shuts out", {Alice, alice}, Team, 0660, &shutUserOfTheGroup,
+       {Carol, {Carol, Team}}, {Bob, bob}},
+      {"a group the list shuts out", {Alice, alice}, Team, 0664, &shutGroup, {Dave, {Dave, Shut}}, {Erin, {Erin}}},
+      {"the file's group its permissions shut out, the owner not of it", {Alice, alice}, Apart, 0604, nullptr,
+       {Dave, {Dave, Apart}}, {Erin, {Erin}}},
+      // Others then read neither.
+      {"a user the list shuts out, where the copy can carry no list", {Alice, alice}, Team, 0664, &shutUser,
+       {Carol, {Carol}}, {Bob, bob}, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path folder = dir / ("case" + std::to_string(n++)), doc = folder / "doc.lmtp";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), Alice, Team), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    Write(doc, "her whole project");
+    fs::create_hard_link(doc, folder / "second.lmtp");
+    ASSERT_EQ(::chown(doc.c_str(), Alice, c.Group), 0);
+    ASSERT_EQ(::chmod(doc.c_str(), c.Mode), 0);
+    if (c.List && !SetAttribute(doc, "system.posix_acl_access", *c.List))
+      GTEST_SKIP() << "the test folder keeps no access lists";
+    ASSERT_FALSE(Reads(c.ShutOut.Id, c.ShutOut.Groups, doc));
+    ASSERT_TRUE(Reads(c.Reader.Id, c.Reader.Groups, doc));
+    const TChildEnd killed = KilledSave(doc, std::string(20000, 'n'), [&] {
+      return BecomeUser(c.Saver.Id, c.Saver.Groups) && (c.CopyLists || FilterCall(__NR_fsetxattr, EOPNOTSUPP));
+    });
+    ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped";
+    const std::set<std::string> copies = Beside(folder, {"doc.lmtp", "second.lmtp"});
+    ASSERT_EQ(copies.size(), 1u);
+    const fs::path copy = folder / *copies.begin();
+    EXPECT_FALSE(Reads(c.ShutOut.Id, c.ShutOut.Groups, copy)) << "one the file shuts out reads its copy";
+    EXPECT_TRUE(Reads(c.Reader.Id, c.Reader.Groups, copy));
+    EXPECT_TRUE(Reads(Alice, {Alice}, copy)) << "the file's owner does not read its copy";
+  }
+}
+
 // A file of two names in a folder the saver may not write is written in place: no name in that folder changes.
 TEST(ReplaceFile, AFileOfTwoNamesInAFolderTheSaverMayNotWrite_IsWrittenInPlace) {
   if (!MayGiveFilesAway()) GTEST_SKIP() << "a folder its owner may not write takes a user whom the system holds to it";
