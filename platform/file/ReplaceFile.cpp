@@ -83,7 +83,7 @@ bool CopyAll(int From, int To, std::uint64_t& Copied, int& Error) {
   if (::fstat(From, &Source) != 0 || ::fstat(To, &Target) != 0) return Error = errno, false;
   std::vector<std::uint8_t> Buffer(1 << 16);
   const std::vector<std::uint8_t> Zeros(Buffer.size());
-  std::uint64_t End = std::uint64_t(Source.st_size);
+  std::uint64_t End = std::uint64_t(Source.st_size), Reached = 0;
   for (std::uint64_t At = 0, Data = 0, Hole = 0; At < End; At = Hole) {
     NextBytes(From, At, End, Data, Hole);
     if (!ZeroOver(To, At, std::min(Data, std::uint64_t(Target.st_size)), Zeros, Error)) return false;
@@ -98,9 +98,12 @@ bool CopyAll(int From, int To, std::uint64_t& Copied, int& Error) {
       }
       if (!WriteAllAt(To, std::span(Buffer.data(), std::size_t(N)), Put, Error)) return false;
       Put += std::uint64_t(N);
+      Reached = Put;
     }
   }
-  if (::ftruncate(To, off_t(End)) != 0) return Error = errno, false;
+  // Cut where To was longer, grown where From ends in a hole.
+  if ((std::uint64_t(Target.st_size) > End || Reached < End) && ::ftruncate(To, off_t(End)) != 0)
+    return Error = errno, false;
   Copied = End;
   return true;
 }
