@@ -1395,13 +1395,14 @@ std::string BytesAt(const fs::path& Path, off_t At, std::size_t Count) {
 TEST(ReplaceFile, AFileMadeLongByAHole_IsCopiedInTheRoomItTakes_AndPutBackWithItsHole) {
   const testsupport::TempDir dir;
   const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
-  constexpr off_t Long = off_t(1) << 40;
-  const std::string end = "the end";
+  // Holes before and after its only bytes.
+  constexpr off_t Long = off_t(1) << 40, Middle = Long / 2;
+  const std::string middle = "the middle";
   const auto holed = [&] {
     Write(doc, "");
     const int fd = ::open(doc.c_str(), O_WRONLY | O_CLOEXEC);
-    const bool written =
-        fd >= 0 && ::pwrite(fd, end.data(), end.size(), Long - off_t(end.size())) == ssize_t(end.size());
+    const bool written = fd >= 0 && ::pwrite(fd, middle.data(), middle.size(), Middle) == ssize_t(middle.size()) &&
+                         ::ftruncate(fd, Long) == 0;
     if (fd >= 0) ::close(fd);
     fs::create_hard_link(doc, second);
     return written;
@@ -1432,8 +1433,9 @@ TEST(ReplaceFile, AFileMadeLongByAHole_IsCopiedInTheRoomItTakes_AndPutBackWithIt
     if (Replace(second, std::string(failing, 'f'), &reason) != ReplaceResult::NotWritten ||
         reason.find("were put back") == std::string::npos)
       return Said = "the failing save: " + reason, 1;
-    if (fs::file_size(doc) != std::uintmax_t(Long) || BytesAt(doc, Long - off_t(end.size()), 64) != end)
-      return Said = "the file's end was not put back", 1;
+    if (fs::file_size(doc) != std::uintmax_t(Long) || BytesAt(doc, Middle, middle.size()) != middle ||
+        BytesAt(doc, Long - 4096, 4096) != std::string(4096, '\0'))
+      return Said = "the file was not put back at its length", 1;
     if (BytesAt(doc, 0, failing) != std::string(failing, '\0'))
       return Said = "the hole does not read as zeros where the saves wrote", 1;
     if (Names(dir.Path()) != std::set<std::string>{"look.lmtp", "second.lmtp"}) return Said = "a copy is left", 1;
