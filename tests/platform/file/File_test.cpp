@@ -1429,7 +1429,9 @@ TEST(ReplaceFile, AFileMadeLongByAHole_IsCopiedInTheRoomItTakes_AndPutBackWithIt
     struct stat copy {};
     ::stat((dir / *beside.begin()).c_str(), &copy);
     if (copy.st_size != Long || copy.st_blocks * 512 > (1 << 20))
-      return Said = "the copy takes " + std::to_string(copy.st_blocks * 512) + " bytes", 1;
+      return Said = "the copy is " + std::to_string(copy.st_size) + " bytes long and takes " +
+                    std::to_string(copy.st_blocks * 512),
+             1;
     if (Replace(second, std::string(failing, 'f'), &reason) != ReplaceResult::NotWritten ||
         reason.find("were put back") == std::string::npos)
       return Said = "the failing save: " + reason, 1;
