@@ -1339,7 +1339,9 @@ TEST(ReplaceFile, WhereNoBirthTimeIsKept_ACutSavesCopyIsNamed_NeverPutBack) {
     testsupport::FileSizeLimit full(4096);
     EXPECT_EQ(Replace(doc, longer, &reason), ReplaceResult::NotWritten);
   }
-  EXPECT_EQ(reason, "File too large; a save of it was cut short before, and its whole bytes from before that save are in " + copy);
+  EXPECT_EQ(
+      reason,
+      "File too large; a save of it was cut short before, and its whole bytes from before that save are in " + copy);
   EXPECT_EQ(Contents(doc), cut);
   EXPECT_EQ(Contents(dir / copy), old);
   EXPECT_EQ(plat::file::CutSaveCopies(doc.string()), std::vector<std::string>{(dir / copy).string()});
@@ -1837,21 +1839,12 @@ TEST(ReplaceFile, ACopyOfOldBytes_IsReadByNoOneTheFileShutsOut) {
   constexpr uid_t Dave = 4325, Erin = 4327;
   constexpr gid_t Shut = 4326, Apart = 4330;
   const std::vector<gid_t> alice{Alice, Team}, bob{Bob, Team};
-  const std::string shutUser = AccessList({{AclOwner, 6},
-                                           {AclUser, 0, Carol},
-                                           {AclGroup, 6},
-                                           {AclMask, 6},
-                                           {AclOthers, 4}}),
-                    shutUserOfTheGroup = AccessList({{AclOwner, 6},
-                                                     {AclUser, 0, Carol},
-                                                     {AclGroup, 6},
-                                                     {AclMask, 6},
-                                                     {AclOthers, 0}}),
-                    shutGroup = AccessList({{AclOwner, 6},
-                                            {AclGroup, 6},
-                                            {AclNamedGroup, 0, Shut},
-                                            {AclMask, 6},
-                                            {AclOthers, 4}});
+  const std::string shutUser =
+      AccessList({{AclOwner, 6}, {AclUser, 0, Carol}, {AclGroup, 6}, {AclMask, 6}, {AclOthers, 4}});
+  const std::string shutUserOfTheGroup =
+      AccessList({{AclOwner, 6}, {AclUser, 0, Carol}, {AclGroup, 6}, {AclMask, 6}, {AclOthers, 0}});
+  const std::string shutGroup =
+      AccessList({{AclOwner, 6}, {AclGroup, 6}, {AclNamedGroup, 0, Shut}, {AclMask, 6}, {AclOthers, 4}});
   struct TUser {
     uid_t Id;
     std::vector<gid_t> Groups;
@@ -1865,18 +1858,44 @@ TEST(ReplaceFile, ACopyOfOldBytes_IsReadByNoOneTheFileShutsOut) {
     TUser ShutOut, Reader;
     bool CopyLists = true;
   } const cases[] = {
-      {"a user the list shuts out, the collaborator saving", {Bob, bob}, Team, 0664, &shutUser, {Carol, {Carol}},
+      {"a user the list shuts out, the collaborator saving",
+       {Bob, bob},
+       Team,
+       0664,
+       &shutUser,
+       {Carol, {Carol}},
        {Erin, {Erin}}},
-      {"a user the list shuts out, the owner saving", {Alice, alice}, Team, 0664, &shutUser, {Carol, {Carol}},
+      {"a user the list shuts out, the owner saving",
+       {Alice, alice},
+       Team,
+       0664,
+       &shutUser,
+       {Carol, {Carol}},
        {Erin, {Erin}}},
-      {"a user of the file's group the list shuts out", {Alice, alice}, Team, 0660, &shutUserOfTheGroup,
-       {Carol, {Carol, Team}}, {Bob, bob}},
+      {"a user of the file's group the list shuts out",
+       {Alice, alice},
+       Team,
+       0660,
+       &shutUserOfTheGroup,
+       {Carol, {Carol, Team}},
+       {Bob, bob}},
       {"a group the list shuts out", {Alice, alice}, Team, 0664, &shutGroup, {Dave, {Dave, Shut}}, {Erin, {Erin}}},
-      {"the file's group its permissions shut out, the owner not of it", {Alice, alice}, Apart, 0604, nullptr,
-       {Dave, {Dave, Apart}}, {Erin, {Erin}}},
+      {"the file's group its permissions shut out, the owner not of it",
+       {Alice, alice},
+       Apart,
+       0604,
+       nullptr,
+       {Dave, {Dave, Apart}},
+       {Erin, {Erin}}},
       // Others then read neither.
-      {"a user the list shuts out, where the copy can carry no list", {Alice, alice}, Team, 0664, &shutUser,
-       {Carol, {Carol}}, {Bob, bob}, false},
+      {"a user the list shuts out, where the copy can carry no list",
+       {Alice, alice},
+       Team,
+       0664,
+       &shutUser,
+       {Carol, {Carol}},
+       {Bob, bob},
+       false},
   };
   int n = 0;
   for (const auto& c : cases) {
