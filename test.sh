@@ -28,44 +28,44 @@ release=build/check-release
 LUMI_WERROR=1 nice -n 19 bash -c '. scripts/steps.sh; step "Release build" scripts/build-release.sh "$1"' _ "$release" \
   >"$build/release-build.log" 2>&1 &
 release_build=$!
-tsan_build=
-if [ -x scripts/tsan.sh ]; then
-  LUMI_TSAN_STEPS=build nice -n 19 scripts/tsan.sh >"$build/tsan-build.log" 2>&1 &
-  tsan_build=$!
-fi
-headless() { (cd "$build" && ctest --output-on-failure -j "$jobs" -LE display); }
+LUMI_TSAN_STEPS=build nice -n 19 scripts/tsan.sh >"$build/tsan-build.log" 2>&1 &
+tsan_build=$!
+# Every selection of tests fails when it selects none, so no step passes for its tests having gone.
+headless() { (cd "$build" && ctest --output-on-failure --no-tests=error -j "$jobs" -LE display); }
 step "headless tests" headless || status=1
 # Tests that need an X server: one Xvfb per core, each test given one to itself.
 # The large grainy export is driven once, against the Release program below: its subject is how the program a user
 # runs answers while it works, and under the sanitizers it took three CPU-minutes.
 # So are ten large Saves whose memory is measured: the sanitized program's pictures come from the sanitizer's allocator.
-grain='^EndToEnd\.AGrainyPhotoExportedLarge_|^EndToEnd\.TenLargeSaves_'
-if (cd "$build" && ctest -N -L display | grep -q 'Total Tests: [1-9]'); then
-  step "display tests" scripts/display-tests.sh "$build" -E "$grain" || status=1
-fi
+release_only=(EndToEnd.AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThroughout
+              EndToEnd.TenLargeSaves_TheDialogHoldsWhatItShows_AndAllComesBackOnClosing)
+# Test names as one expression matching each whole, and nothing else.
+whole_names() { local IFS='|'; local names="$*"; echo "^(${names//./\\.})\$"; }
+step "display tests" scripts/display-tests.sh "$build" -E "$(whole_names "${release_only[@]}")" || status=1
 # The program a user runs, driven from outside: the Release build, with the real block store the sanitized one lacks.
 release_built=0
 wait "$release_build" || release_built=$?
 cat "$build/release-build.log"
-if [ "$release_built" -eq 0 ]; then
+# The sessions by their whole names, each of which must be there: one renamed would leave the others running alone.
+sessions=(EndToEnd.ANewUsersSession "${release_only[@]}")
+if ! (cd "$build" && ctest -N -L display -R "$(whole_names "${sessions[@]}")" | grep -q "^Total Tests: ${#sessions[@]}\$"); then
+  echo "The end-to-end sessions for the Release program are not all there: ${sessions[*]}"
+  status=1
+elif [ "$release_built" -eq 0 ]; then
   LUMI_PROGRAM=$PWD/$release/app/lumitrope step "end-to-end on the Release program" scripts/display-tests.sh "$build" \
-    -R "^EndToEnd\.ANewUsersSession\$|$grain" || status=1
+    -R "$(whole_names "${sessions[@]}")" || status=1
 else
   echo "The Release build failed (see above)."
   status=1
 fi
 # The tests that run threads again, under ThreadSanitizer.
-if [ -n "$tsan_build" ]; then
-  tsan_built=0
-  wait "$tsan_build" || tsan_built=$?
-  cat "$build/tsan-build.log"
-  if [ "$tsan_built" -eq 0 ]; then
-    LUMI_TSAN_STEPS=tests scripts/tsan.sh || status=1
-  else
-    status=1
-  fi
+tsan_built=0
+wait "$tsan_build" || tsan_built=$?
+cat "$build/tsan-build.log"
+if [ "$tsan_built" -eq 0 ]; then
+  LUMI_TSAN_STEPS=tests scripts/tsan.sh || status=1
+else
+  status=1
 fi
-if [ -x scripts/fuzz.sh ]; then
-  LUMI_CHECK_BUILD=$build scripts/fuzz.sh 30 || status=1
-fi
+LUMI_CHECK_BUILD=$build scripts/fuzz.sh 30 || status=1
 exit $status

@@ -10,48 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "ExportWrite_p.h"
 #include "ui/EventLoop.h"
-
-namespace {
-
-struct THeldWrites {
-  std::mutex Lock;
-  std::condition_variable Changed;
-  std::function<bool(const std::string&, bool)> Hold;
-};
-
-THeldWrites& HeldWrites() {
-  static THeldWrites held;
-  return held;
-}
-
-// Writer thread: waits while a test holds this write.
-void WaitWhileHeld(const std::string& Name, const std::atomic<bool>& Stop) {
-  THeldWrites& held = HeldWrites();
-  std::unique_lock<std::mutex> lock(held.Lock);
-  // Asked again now and then too: a hold that gives up after a while must not wait for another write's news.
-  while (held.Hold && held.Hold(Name, Stop)) held.Changed.wait_for(lock, std::chrono::milliseconds(100));
-}
-
-}  // namespace
-
-namespace exportwrite {
-
-void SetWriteHold(std::function<bool(const std::string& Name, bool Stopped)> Hold) {
-  {
-    const std::lock_guard<std::mutex> guard(HeldWrites().Lock);
-    HeldWrites().Hold = std::move(Hold);
-  }
-  HeldWrites().Changed.notify_all();
-}
-
-void ReleaseHeldWrites() {
-  { const std::lock_guard<std::mutex> guard(HeldWrites().Lock); }
-  HeldWrites().Changed.notify_all();
-}
-
-}  // namespace exportwrite
 
 struct TPictureWrite::TJob {
   std::string Name;
@@ -67,7 +26,6 @@ struct TPictureWrite::TJob {
 
   void Write() {
     try {
-      WaitWhileHeld(Name, Stop);
       Written = Codec && Codec->SaveToFileUnlessStopped(Name, Picture, "", Stop);
     } catch (...) {
       Error = std::current_exception();
@@ -148,10 +106,7 @@ TPictureWrite::~TPictureWrite() {
 
 bool TPictureWrite::Finish(const std::function<bool()>& AStop) {
   while (!FJob->Done) {
-    if (!FJob->Stop && AStop && AStop()) {
-      FJob->Stop = true;
-      exportwrite::ReleaseHeldWrites();
-    }
+    if (!FJob->Stop && AStop && AStop()) FJob->Stop = true;
     if (!FJob->Done) plat::ui::IterateMainLoop(true);
   }
   // Done was set under the lock, after everything the writer wrote.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "image/Image.h"
 
@@ -85,6 +86,44 @@ inline double PeerBest(benchmark::State& State, const std::string& Tool, const s
   }
   return Work;
 }
+
+// Seconds since Start.
+inline double Since(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Our time and a peer's for the same work, taken round by round one after the other: the machine's load changes
+// from round to round, and the ratio within a round holds the least of it.
+struct Alternated {
+  std::vector<double> Ours, Peer;
+
+  void Add(double OursSeconds, double PeerSeconds) {
+    Ours.push_back(OursSeconds);
+    Peer.push_back(PeerSeconds);
+  }
+  // Work's min / median / max on each side in ms and of the rounds' ratios, with the machine's load.
+  void Print(const char* Work, const char* PeerName) const {
+    if (Ours.empty()) return;
+    std::vector<double> Ratios;
+    for (std::size_t I = 0; I < Ours.size(); ++I) Ratios.push_back(Ours[I] / Peer[I]);
+    const auto Spread = [](std::vector<double> V, double Scale) {
+      std::sort(V.begin(), V.end());
+      const double Median = V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
+      char Text[96];
+      std::snprintf(Text, sizeof Text, "%.3g / %.3g / %.3g", V.front() * Scale, Median * Scale, V.back() * Scale);
+      return std::string(Text);
+    };
+    double Load = -1;
+    if (std::FILE* F = std::fopen("/proc/loadavg", "r")) {
+      if (std::fscanf(F, "%lf", &Load) != 1) Load = -1;
+      std::fclose(F);
+    }
+    std::printf("%s over %zu alternating rounds, min / median / max: ours %s ms, %s %s ms; ratio ours/%s %s"
+                " (load %.1f)\n",
+                Work, Ours.size(), Spread(Ours, 1e3).c_str(), PeerName, Spread(Peer, 1e3).c_str(), PeerName,
+                Spread(Ratios, 1).c_str(), Load);
+  }
+};
 
 // Runs the benchmarks the command line asks for, then Print (the bench's table of ratios).
 inline int RunThenPrint(int argc, char** argv, void (*Print)()) {

@@ -3,7 +3,8 @@
 // beside ImageMagick making a comparable composition of the same photo (perspective distortion, a faded reflection,
 // a soft shadow) at the same size, in the same run. The card carries the photo at the detail the export needs, so
 // both work from the photo's own pixels, reduced to the size asked for:
-//   - a 4000 x 3000 photo exported at 4000 x 3000 as a transparent PNG and as a JPEG;
+//   - a 4000 x 3000 photo exported at 4000 x 3000 as a transparent PNG and as a JPEG, the PNG also beside
+//     ImageMagick's composition in alternating rounds (min / median / max and the rounds' ratios);
 //   - a 24-megapixel camera JPEG exported at 4000 and at 8192 wide (and at 8192 as a transparent PNG), with the peak
 //     memory each takes;
 //   - the same 8192 through the export dialog's Save, against the export without the dialog, round by round;
@@ -396,6 +397,28 @@ void Peer(benchmark::State& State, const std::string& Key, const std::string& Co
 void BM_ImageMagickCompositionPng(benchmark::State& State) {
   Peer(State, "png/imagemagick", Composition("im.png", "none"));
 }
+// The transparent PNG export and ImageMagick's composition in turns, its start-up taken away in each round: the
+// figure the PNG export is held to, on the CPUs the bench is given (taskset), ImageMagick's threads on the same.
+benchphoto::Alternated PngExport;
+void BM_PngExportBesideImageMagick(benchmark::State& State) {
+  if (!benchphoto::HaveCommand("convert")) {
+    State.SkipWithError("convert is not installed: no comparison");
+    return;
+  }
+  const std::string command = Composition("im.png", "none"), startup = "convert -size 1x1 xc:none null:";
+  for (auto _ : State) {
+    const auto start = std::chrono::steady_clock::now();
+    Export(Width, Height, true, (Dir() / "ours.png").string());
+    const double ours = benchphoto::Since(start);
+    const double whole = benchphoto::TimeCommand(command), base = benchphoto::TimeCommand(startup);
+    if (whole < 0 || base < 0) {
+      State.SkipWithError("convert failed");
+      return;
+    }
+    PngExport.Add(ours, whole - base);
+    State.SetIterationTime(ours);
+  }
+}
 void BM_ImageMagickCompositionJpeg(benchmark::State& State) {
   Peer(State, "jpeg/imagemagick", Composition("im.jpg", "white"));
 }
@@ -606,6 +629,7 @@ void BM_ImageMagickLargeBatch(benchmark::State& State) {
 #define LUMI_EXPORT_BENCH(Name) BENCHMARK(Name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 LUMI_EXPORT_BENCH(BM_OursExportPng);
 LUMI_EXPORT_BENCH(BM_ImageMagickCompositionPng);
+BENCHMARK(BM_PngExportBesideImageMagick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 LUMI_EXPORT_BENCH(BM_OursExportJpeg);
 LUMI_EXPORT_BENCH(BM_ImageMagickCompositionJpeg);
 LUMI_EXPORT_BENCH(BM_OursCameraAt4000);
@@ -632,6 +656,16 @@ void PrintRatios() {
     // A decorated camera photo exported 4000 wide is the work a user most often asks for.
     std::printf("%-12s %12.1f %18.1f %16.2f%s\n", work, ours->second * 1e3, peer->second * 1e3,
                 ours->second / peer->second, std::string(work) == "camera4000" ? " (goal: at most 0.16)" : "");
+  }
+  PngExport.Print("4000x3000 transparent PNG export", "imagemagick");
+  {
+    // Not the same picture: ImageMagick's composition is only like ours.
+    std::error_code e;
+    const auto ours = std::filesystem::file_size(Dir() / "ours.png", e);
+    const auto im = e ? 0 : std::filesystem::file_size(Dir() / "im.png", e);
+    if (!e)
+      std::printf("its files: ours %.2f MB, imagemagick's %.2f MB (zlib level 6, adaptive filters)\n",
+                  double(ours) / 1e6, double(im) / 1e6);
   }
   for (const char* work : {"camera4000", "camera8192", "camera8192png"}) {
     const auto ours = PeakMb.find(std::string(work) + "/ours");

@@ -8,8 +8,10 @@
 // vips saving the same pictures and beside the palette library reducing the same pixels at its default speed,
 // dithered fully as ours are (its own default is no dithering): quantise and remap only, in process, the step a GIF
 // save spends nearly all its time in.
+// The PNG read is timed beside vips' in alternating rounds too, min / median / max on each side and of the rounds'
+// ratios: the figure the reader is held to, on the CPUs the bench is given (taskset -c 0,1 for two).
 // At the end a table prints each ratio (below 1: we are faster) and the PNG sizes beside ImageMagick's (zlib level 6
-// with adaptive filters, the reference encoder's defaults).
+// with adaptive filters, the reference encoder's defaults; ours deflates at ISA-L's fastest level).
 #include <benchmark/benchmark.h>
 #include <libimagequant.h>
 
@@ -215,6 +217,30 @@ void BM_VipsDecodeJpeg(benchmark::State& State) {
 void BM_VipsDecodePng(benchmark::State& State) {
   Vips(State, "decode png/vips", [] { return vipspeer::DecodeFile((Dir() / "photo.png").string()); });
 }
+// Our PNG read and vips' in turns: the figure the PNG reader is held to.
+benchphoto::Alternated PngRead;
+void BM_PngReadBesideVips(benchmark::State& State) {
+  if (!vipspeer::Available()) {
+    State.SkipWithError(vipspeer::Missing());
+    return;
+  }
+  MakeInputs();
+  const std::string Path = (Dir() / "photo.png").string();
+  for (auto _ : State) {
+    plat::image::Picture P;
+    const auto Start = std::chrono::steady_clock::now();
+    if (!plat::image::DecodeFile(Path, P) || P.Width != Width) std::abort();
+    const double Ours = benchphoto::Since(Start);
+    P = {};
+    const double Theirs = vipspeer::DecodeFile(Path);
+    if (Theirs < 0) {
+      State.SkipWithError("vips failed");
+      return;
+    }
+    PngRead.Add(Ours, Theirs);
+    State.SetIterationTime(Ours);
+  }
+}
 // ImageMagick's start-up is the same command on a one-pixel picture.
 void BM_ImageMagickDecodeJpeg(benchmark::State& State) {
   Peer(State, "convert", "decode jpeg/imagemagick", "convert " + Q(Dir() / "big.jpg") + " null:",
@@ -387,6 +413,7 @@ LUMI_PICTURE_BENCH(BM_OursLoadBitmap);
 LUMI_PICTURE_BENCH(BM_OursDecodePng);
 LUMI_PICTURE_BENCH(BM_VipsDecodePng);
 LUMI_PICTURE_BENCH(BM_ImageMagickDecodePng);
+BENCHMARK(BM_PngReadBesideVips)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 LUMI_PICTURE_BENCH(BM_OursDecodeTurnedJpeg);
 LUMI_PICTURE_BENCH(BM_ImageMagickDecodeTurnedJpeg);
 LUMI_PICTURE_BENCH(BM_VipsDecodeTurnedJpeg);
@@ -430,6 +457,8 @@ void PrintRatios() {
                   Ours->second / P->second);
     }
   }
+  std::printf("\n");
+  PngRead.Print("4000x3000 PNG read", "vips");
   // PNG sizes, each beside ImageMagick's file of the same picture (1.00: as small as the reference encoder).
   std::printf("\n%-8s %10s %10s %10s %14s %14s\n", "picture", "ours MB", "im MB", "vips MB", "ours/im size",
               "vips/im size");

@@ -29,4 +29,6 @@ done
 spec="$PWD/$build/displays.json"
 list=$(printf '{"id": "%s", "slots": 1}, ' "${numbers[@]}")
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "${list%, }" >"$spec"
-cd "$build" && DISPLAY=":${numbers[0]}" ctest --output-on-failure -L display -j "$jobs" --resource-spec-file "$spec" "$@"
+# A selection that selects no test fails: a test renamed or gone must not leave a step passing with nothing run.
+cd "$build" && DISPLAY=":${numbers[0]}" ctest --output-on-failure --no-tests=error -L display -j "$jobs" \
+  --resource-spec-file "$spec" "$@"

@@ -37,6 +37,10 @@ fuzz_one() {
 
 run_all() {
   local running=0 name exe seeds limit
+  if ! grep -q . "$out/fuzzers.txt"; then
+    echo "no fuzz targets are listed in $out/fuzzers.txt"
+    return 1
+  fi
   while IFS=$'\t' read -r name exe seeds limit; do
     [ -n "$name" ] || continue
     if [ "$running" -ge "$jobs" ]; then

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 . scripts/steps.sh
 build=${LUMI_TSAN_BUILD:-build/check-tsan}
 # Each test binary with the filter that picks its threaded tests, and the large-block store's, whose own path only a
-# build without the address sanitizer takes.
+# build without the address sanitizer takes. A pattern of a filter that selects no test fails its binary's run.
 list='tests/platform/classlib/classlib_tests PixelBuffer.*:LargeBlocks.*
 tests/platform/text/text_tests Text.Threads_*
 tests/platform/draw/draw_tests Context.LargeDrawingsInBands*:Context.BandsWhoseContextsCannotBeMade*

@@ -5,8 +5,9 @@ Each picture is drawn from vector paths (ImageMagick's draw primitives, four tim
 for smooth edges) into resources/artwork/<name>.png, and the layout's binary block "Bitmap.PNG = {...}" of the
 component of that name is replaced by the file's bytes. The PNG files are kept in the tree, so the layout can be
 embedded again without drawing (--embed-only), and a program build needs neither this script nor ImageMagick.
---check draws into a temporary folder and fails, naming them, when the pictures or the layout in the tree differ from
-what the script makes; it changes nothing.
+--check draws into a temporary folder and fails, naming them, when the pictures in the tree show other pixels than
+what the script draws (the bytes may differ: another ImageMagick compresses otherwise), or the layout does not embed
+the tree's pictures; it changes nothing.
 """
 import os
 import subprocess
@@ -172,28 +173,33 @@ def draw_all():
     about()
 
 
+def pixels(path):
+    """The picture's size and its pixels as 8-bit RGBA, decoded."""
+    with open(path, "rb") as f:
+        header = f.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n" or header[12:16] != b"IHDR":
+        return None
+    decoded = subprocess.run(["convert", "png:" + path, "-depth", "8", "rgba:-"], check=True,
+                             stdout=subprocess.PIPE).stdout
+    return header[16:24], decoded
+
+
 def check():
     """Answers the files in the tree that differ from what the script makes now."""
     global ART
     kept = ART
     layout = os.path.join(ROOT, "resources", "frmmain.txt")
+    differ = []
     with tempfile.TemporaryDirectory() as drawn:
         ART = drawn
         draw_all()
-        differ = []
+        ART = kept
         for name in sorted(os.listdir(drawn)):
-            with open(os.path.join(drawn, name), "rb") as a:
-                made = a.read()
-            try:
-                with open(os.path.join(kept, name), "rb") as b:
-                    same = b.read() == made
-            except FileNotFoundError:
-                same = False
-            if not same:
+            tree = os.path.join(kept, name)
+            if not os.path.exists(tree) or pixels(tree) != pixels(os.path.join(drawn, name)):
                 differ.append(os.path.join("resources", "artwork", name))
-        if embedded(layout) != open(layout, encoding="utf-8").read():
-            differ.append(os.path.join("resources", "frmmain.txt"))
-    ART = kept
+    if embedded(layout) != open(layout, encoding="utf-8").read():
+        differ.append(os.path.join("resources", "frmmain.txt"))
     return differ
 
 

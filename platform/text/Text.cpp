@@ -1,15 +1,21 @@
 #include "text/Text.h"
 
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
+#include <functional>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "text/TextCairo.h"
+#include "text/Text_p.h"
 
 namespace plat::text {
 
@@ -126,6 +132,10 @@ class LaidText {
 
   const std::vector<LaidLine>& Lines() const { return FLines; }
   double Step() const { return FStep; }
+  // The bytes of text the kept layouts hold.
+  std::size_t LaidBytes() const;
+  // The UTF-16 units of the text's start it was laid out from.
+  std::size_t Units() const { return FUnits; }
   double FirstBaseline(double Top, double Bottom) const;
 
  private:
@@ -135,6 +145,12 @@ class LaidText {
   // of the word; returns the bytes laid out, leaving a tail that fits on a line. AAttrs are the word's break
   // opportunities.
   std::size_t BreakLongWord(std::string_view AWord, const PangoLogAttr* AAttrs);
+  // Each character's byte offset in AText (and its end) and its advance, shaped on one unbounded line; false when
+  // the engine does not keep it on one line.
+  bool Measure(std::string_view AText, std::vector<std::size_t>& AOffsets, std::vector<double>& AAdvances);
+  // Where a line from AText's start ends, measured AChunk bytes at a time (AAttrs: its break opportunities): after
+  // its last word that fits, after a line break, or between characters where no word fits.
+  std::size_t LineEnd(std::string_view AText, const PangoLogAttr* AAttrs, std::size_t AChunk);
   double LineWidth() const;
   // Lays out AText (layout text, see LayoutText) into FLines, or as many lines of it as FMaxLines and two more;
   // false when it stopped there.
@@ -153,6 +169,7 @@ class LaidText {
   std::size_t FMaxLines = SIZE_MAX;
   // More lines would follow than were laid out.
   bool FCut = false;
+  std::size_t FUnits = 0;
 };
 
 double ClampedSize(float Size) {
@@ -175,7 +192,10 @@ PangoLayout* NewFontLayout(const Font& AFont, double ASize) {
   return layout;
 }
 
+thread_local std::uint64_t BytesShapedHere = 0;
+
 PangoLayout* LaidText::NewLayout(std::string_view AText, bool AMeasure) {
+  BytesShapedHere += AText.size();
   PangoLayout* layout = NewFontLayout(FFont, FSize);
   if (!AMeasure) FLayouts.push_back(layout);
 
@@ -209,29 +229,85 @@ double LaidText::LineWidth() const {
   return std::max(1.0, static_cast<double>(SaturatingInt(std::min(FBoxWidth, MaxLineWidth) * PANGO_SCALE))) / PANGO_SCALE;
 }
 
-std::size_t LaidText::BreakLongWord(std::string_view AWord, const PangoLogAttr* AAttrs) {
-  // Each character's byte offset in the word, and its advance; runs come in visual order.
-  std::vector<std::size_t> offsets;
-  for (const char* p = AWord.data(); p < AWord.data() + AWord.size(); p = g_utf8_next_char(p))
-    offsets.push_back(static_cast<std::size_t>(p - AWord.data()));
-  const std::size_t n = offsets.size();
-  offsets.push_back(AWord.size());
-  std::vector<double> advances(n, 0);
-  PangoLayout* measure = NewLayout(AWord, true);
+bool LaidText::Measure(std::string_view AText, std::vector<std::size_t>& AOffsets, std::vector<double>& AAdvances) {
+  // Runs come in visual order.
+  AOffsets.clear();
+  for (const char* p = AText.data(); p < AText.data() + AText.size(); p = g_utf8_next_char(p))
+    AOffsets.push_back(static_cast<std::size_t>(p - AText.data()));
+  const std::size_t n = AOffsets.size();
+  AOffsets.push_back(AText.size());
+  AAdvances.assign(n, 0);
+  PangoLayout* measure = NewLayout(AText, true);
   bool complete = pango_layout_get_line_count(measure) == 1;
   for (GSList* r = pango_layout_get_line_readonly(measure, 0)->runs; complete && r != nullptr; r = r->next) {
     auto* run = static_cast<PangoGlyphItem*>(r->data);
-    const auto first = std::lower_bound(offsets.begin(), offsets.end(), static_cast<std::size_t>(run->item->offset));
-    const std::size_t start = static_cast<std::size_t>(first - offsets.begin());
+    const auto first = std::lower_bound(AOffsets.begin(), AOffsets.end(), static_cast<std::size_t>(run->item->offset));
+    const std::size_t start = static_cast<std::size_t>(first - AOffsets.begin());
     const std::size_t count = static_cast<std::size_t>(run->item->num_chars);
     complete = start + count <= n;
     if (!complete) break;
     std::vector<int> widths(count);
     pango_glyph_item_get_logical_widths(run, pango_layout_get_text(measure), widths.data());
-    for (std::size_t i = 0; i < count; ++i) advances[start + i] = FromPango(widths[i]);
+    for (std::size_t i = 0; i < count; ++i) AAdvances[start + i] = FromPango(widths[i]);
   }
   g_object_unref(measure);
-  if (!complete) return 0;
+  return complete;
+}
+
+std::size_t LaidText::LineEnd(std::string_view AText, const PangoLogAttr* AAttrs, std::size_t AChunk) {
+  const double width = LineWidth();
+  // The advance so far, and up to the end of the last character that is not white space.
+  double x = 0, inked = 0;
+  // The last word break and the last break between characters that fit.
+  std::size_t fits = 0, charFits = 0;
+  std::size_t chunkStart = 0, chunkChar = 0;
+  std::vector<std::size_t> offsets;
+  std::vector<double> advances;
+  while (chunkStart < AText.size()) {
+    // A chunk ends at a line break, where the line does too.
+    std::size_t chunkEnd = chunkStart, chars = 0;
+    bool breaks = false;
+    while (chunkEnd < AText.size() && chunkEnd - chunkStart < AChunk) {
+      if (chunkEnd > 0 && AAttrs[chunkChar + chars].is_mandatory_break) {
+        breaks = true;
+        break;
+      }
+      chunkEnd = static_cast<std::size_t>(g_utf8_next_char(AText.data() + chunkEnd) - AText.data());
+      ++chars;
+    }
+    if (chunkEnd == chunkStart) return chunkStart;
+    // Measured otherwise by the engine: the chunk is laid out as it is, no wider than a window may be.
+    if (!Measure(AText.substr(chunkStart, chunkEnd - chunkStart), offsets, advances))
+      return std::max(fits, chunkEnd);
+    for (std::size_t k = 0; k + 1 < offsets.size(); ++k) {
+      const std::size_t at = chunkStart + offsets[k];
+      const PangoLogAttr& a = AAttrs[chunkChar + k];
+      if (at > 0) {
+        if (a.is_line_break && inked <= width) fits = at;
+        if (a.is_char_break && inked <= width && x <= MaxLineWidth) charFits = at;
+      }
+      x += advances[k];
+      if (!a.is_white) inked = x;
+      // White space hangs past the line, but no further than the engine's coordinates reach.
+      if (inked > width || x > 2 * MaxLineWidth) {
+        if (fits > 0) return fits;
+        if (charFits > 0) return charFits;
+        return chunkStart + offsets[k + 1];
+      }
+    }
+    if (breaks) return chunkEnd;
+    chunkChar += chars;
+    chunkStart = chunkEnd;
+  }
+  return AText.size();
+}
+
+std::size_t LaidText::BreakLongWord(std::string_view AWord, const PangoLogAttr* AAttrs) {
+  // Each character's byte offset in the word, and its advance.
+  std::vector<std::size_t> offsets;
+  std::vector<double> advances;
+  if (!Measure(AWord, offsets, advances)) return 0;
+  const std::size_t n = advances.size();
 
   // What is left of the word from each character on, without the spaces that close it and may overhang the line.
   std::vector<double> rest(n + 1, 0);
@@ -298,18 +374,27 @@ std::size_t LaidText::TakeLines(PangoLayout* ALayout, std::size_t AKeepEnd, bool
   return next;
 }
 
+thread_local std::uint64_t LayoutsMadeHere = 0;
+
 LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::size_t AMaxLines)
     : FFont(AFont), FBox(ABox), FSize(ClampedSize(AFont.Size)),
       FBoxWidth(static_cast<double>(ABox.Bounds.Right) - ABox.Bounds.Left), FMaxLines(std::max<std::size_t>(AMaxLines, 1)) {
+  ++LayoutsMadeHere;
   FStep = LineStepFactor * FSize;
-  // With a bound on the lines only the start of the text is taken, four times more each time it falls short. The
-  // last two lines of a start may break otherwise in the whole text: they are never kept.
+  // With a bound on the lines only the start of the text is taken, as many characters as would fill those lines if
+  // each were a fifth of the font's size wide, and four times more each time it falls short. The last two lines of
+  // a start may break otherwise in the whole text: they are never kept.
   std::size_t units = AText.size();
-  if (FMaxLines != SIZE_MAX) units = std::min(units, std::max<std::size_t>(4096, (FMaxLines + 2) * 256));
+  if (FMaxLines != SIZE_MAX) {
+    const double perLine = FSize > 0 ? LineWidth() / (0.2 * FSize) + 1 : double(AText.size());
+    const double wanted = std::min(double(AText.size()), double(FMaxLines + 2) * perLine);
+    units = std::min(units, std::max<std::size_t>(256, static_cast<std::size_t>(wanted)));
+  }
   for (;;) {
     // Not inside a surrogate pair.
     if (units < AText.size() && AText[units - 1] >= 0xD800 && AText[units - 1] <= 0xDBFF) --units;
     const bool start = units < AText.size();
+    FUnits = units;
     const bool ended = Lay(LayoutText(AText.substr(0, units)));
     // A closing line break ends the last line; it does not open an empty one.
     if (ended && !start && FLines.size() > 1 && FLines.back().Line->length == 0) FLines.pop_back();
@@ -324,6 +409,12 @@ LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view A
     FLayouts.clear();
     units = std::min(AText.size(), units * 4);
   }
+}
+
+std::size_t LaidText::LaidBytes() const {
+  std::size_t bytes = 0;
+  for (PangoLayout* layout : FLayouts) bytes += std::strlen(pango_layout_get_text(layout));
+  return bytes;
 }
 
 bool LaidText::Lay(std::string_view all) {
@@ -342,6 +433,7 @@ bool LaidText::Lay(std::string_view all) {
     std::size_t window = std::min(FirstWindowBytes, budget);
     std::size_t pos = 0;
     std::size_t posChar = 0;
+    std::size_t fittingWord = SIZE_MAX;
     auto advance = [&](std::size_t Bytes) {
       posChar += static_cast<std::size_t>(g_utf8_strlen(all.data() + pos, static_cast<gssize>(Bytes)));
       pos += Bytes;
@@ -358,12 +450,14 @@ bool LaidText::Lay(std::string_view all) {
         wordEnd = static_cast<std::size_t>(g_utf8_next_char(all.data() + wordEnd) - all.data());
         ++wordChars;
       } while (wordEnd < all.size() && !attrs[posChar + wordChars].is_line_break);
-      if (wordEnd - pos >= LongWordBytes) {
+      if (wordEnd - pos >= LongWordBytes && pos != fittingWord) {
         const std::size_t broken = BreakLongWord(all.substr(pos, wordEnd - pos), attrs.data() + posChar);
         if (broken > 0) {
           advance(broken);
           continue;
         }
+        // It fits: it is measured once, not again with each larger window tried.
+        fittingWord = pos;
       }
 
       std::size_t cut = std::min(all.size(), pos + window);
@@ -375,10 +469,25 @@ bool LaidText::Lay(std::string_view all) {
       const std::size_t taken = TakeLines(layout, length - std::min(CutMargin, length / 4), whole);
       if (whole) break;
       if (taken == 0) {
-        // The line goes on past the cut: lay it out again in a larger window.
         g_object_unref(layout);
         FLayouts.pop_back();
-        window += std::min(window, budget);
+        // The line goes on past the cut: lay it out again in a larger window, up to the largest a window may be.
+        if (window < budget) {
+          window = std::min(2 * window, budget);
+          continue;
+        }
+        // Past that (a box wider than a window, characters of no width) where it ends is measured, and the line is
+        // laid out alone: growing the window again and again costs time in the square of the line's length.
+        const std::size_t end = LineEnd(all.substr(pos), attrs.data() + posChar, budget);
+        PangoLayout* line = NewLayout(all.substr(pos, end));
+        // Where the engine breaks it (a line break at its end leaves an empty line, a measure a little short a word)
+        // the rest is laid out again with what follows.
+        if (pos + end == all.size() || pango_layout_get_line_count(line) == 1) {
+          TakeLines(line, end, true);
+          advance(end);
+        } else {
+          advance(TakeLines(line, end, false));
+        }
         continue;
       }
       advance(taken);
@@ -405,39 +514,122 @@ double LaidText::FirstBaseline(double Top, double Bottom) const {
   return Top + 0.75 * FStep;
 }
 
-// Texts laid out lately, most recent first. A label is drawn again at every repaint and measured as often; laying
-// it out each time was a good part of a redraw. Only short texts are kept, and few of them: the memory stays small.
-constexpr std::size_t KeptLayouts = 64;
-constexpr std::size_t KeptTextUnits = 512;
+// Texts laid out lately, kept while their text, font and box stay: a label is drawn again at every repaint and
+// measured as often, and a long render paints each text once for every band it crosses. What is kept is bounded by
+// the memory its layouts take, about this many bytes for each byte laid out, and by a count; the least recently used
+// goes first.
+constexpr std::size_t LayoutBytesPerByte = 80;
+constexpr std::size_t KeptLayoutBytes = std::size_t(128) << 20;
+constexpr std::size_t KeptLayouts = 65536;
+
+// What a layout is kept by. A layout depends on the text it laid out and on whether more followed, not on what
+// followed: a layout is kept with that start of its text, and found again for a text of the same length that begins
+// so. Texts are hashed by their first HashedUnits only, so that finding a long text's layout costs no more.
+constexpr std::size_t HashedUnits = 4096;
+
+struct LayoutParams {
+  Font KeyFont;
+  bool WordWrap;
+  Align HorzAlign, VertAlign;
+  double Width;
+  std::size_t MaxLines;
+  bool operator==(const LayoutParams& O) const {
+    return KeyFont.Size == O.KeyFont.Size && KeyFont.Bold == O.KeyFont.Bold && KeyFont.Italic == O.KeyFont.Italic &&
+           WordWrap == O.WordWrap && HorzAlign == O.HorzAlign && VertAlign == O.VertAlign && Width == O.Width &&
+           MaxLines == O.MaxLines && KeyFont.Family == O.KeyFont.Family;
+  }
+};
+struct LayoutAsked {
+  const LayoutParams& Params;
+  std::u16string_view Text;
+  std::size_t TextHash;
+};
+struct LayoutKey {
+  LayoutParams Params;
+  std::size_t Length;
+  std::u16string Start;
+  std::size_t TextHash;
+};
+
+struct LayoutKeyHash {
+  using is_transparent = void;
+  static std::size_t Of(const LayoutParams& P, std::size_t TextHash) {
+    std::size_t h = TextHash;
+    const auto mix = [&h](std::size_t V) { h ^= V + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>()(P.KeyFont.Family));
+    mix(std::hash<float>()(P.KeyFont.Size));
+    mix(std::hash<double>()(P.Width));
+    mix(P.MaxLines);
+    mix(std::size_t(P.KeyFont.Bold) | std::size_t(P.KeyFont.Italic) << 1 | std::size_t(P.WordWrap) << 2 |
+        std::size_t(P.HorzAlign) << 3 | std::size_t(P.VertAlign) << 5);
+    return h;
+  }
+  std::size_t operator()(const LayoutAsked& A) const { return Of(A.Params, A.TextHash); }
+  std::size_t operator()(const LayoutKey& K) const { return Of(K.Params, K.TextHash); }
+};
+
+struct LayoutKeyEqual {
+  using is_transparent = void;
+  bool operator()(const LayoutAsked& A, const LayoutKey& K) const {
+    return A.TextHash == K.TextHash && A.Text.size() == K.Length && A.Params == K.Params &&
+           A.Text.substr(0, K.Start.size()) == K.Start;
+  }
+  bool operator()(const LayoutKey& K, const LayoutAsked& A) const { return (*this)(A, K); }
+  bool operator()(const LayoutKey& A, const LayoutKey& B) const {
+    return A.TextHash == B.TextHash && A.Length == B.Length && A.Params == B.Params && A.Start == B.Start;
+  }
+};
+
+class KeptLayoutList {
+ public:
+  std::shared_ptr<const LaidText> Find(const LayoutAsked& AKey) {
+    const auto at = FIndex.find(AKey);
+    if (at == FIndex.end()) return nullptr;
+    FOrder.splice(FOrder.begin(), FOrder, at->second);
+    return at->second->Layout;
+  }
+  void Keep(LayoutKey AKey, std::shared_ptr<const LaidText> ALayout) {
+    const std::size_t cost = ALayout->LaidBytes() * LayoutBytesPerByte + AKey.Start.size() * sizeof(char16_t);
+    if (cost > KeptLayoutBytes) return;
+    while (!FOrder.empty() && (FBytes + cost > KeptLayoutBytes || FOrder.size() >= KeptLayouts)) {
+      FBytes -= FOrder.back().Cost;
+      FIndex.erase(FIndex.find(*FOrder.back().Key));
+      FOrder.pop_back();
+    }
+    const auto placed = FIndex.emplace(std::move(AKey), FOrder.end());
+    if (!placed.second) return;
+    FOrder.push_front(TEntry{&placed.first->first, std::move(ALayout), cost});
+    placed.first->second = FOrder.begin();
+    FBytes += cost;
+  }
+
+ private:
+  struct TEntry {
+    const LayoutKey* Key;
+    std::shared_ptr<const LaidText> Layout;
+    std::size_t Cost;
+  };
+  std::list<TEntry> FOrder;
+  std::unordered_map<LayoutKey, std::list<TEntry>::iterator, LayoutKeyHash, LayoutKeyEqual> FIndex;
+  std::size_t FBytes = 0;
+};
 
 std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std::u16string_view AText,
                                      std::size_t AMaxLines = SIZE_MAX) {
-  if (AText.size() > KeptTextUnits) return std::make_shared<const LaidText>(AFont, ABox, AText, AMaxLines);
-  struct TKept {
-    Font KeyFont;
-    TextBox Box;
-    std::u16string Text;
-    std::size_t MaxLines;
-    std::shared_ptr<const LaidText> Layout;
-  };
   // Per thread, as the context the layouts belong to. Where the box stands does not change its layout: its width
   // does, and its alignments.
-  thread_local std::vector<TKept> kept;
-  const auto width = [](const Rect& R) { return static_cast<double>(R.Right) - R.Left; };
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    const TKept& k = kept[i];
-    if (k.Text == AText && k.KeyFont.Size == AFont.Size && k.KeyFont.Bold == AFont.Bold &&
-        k.KeyFont.Italic == AFont.Italic && k.KeyFont.Family == AFont.Family && k.Box.WordWrap == ABox.WordWrap &&
-        k.Box.HorzAlign == ABox.HorzAlign && k.Box.VertAlign == ABox.VertAlign &&
-        width(k.Box.Bounds) == width(ABox.Bounds) && k.MaxLines == AMaxLines) {
-      std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
-                  kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return kept.front().Layout;
-    }
-  }
+  thread_local KeptLayoutList kept;
+  LayoutParams params{AFont,          ABox.WordWrap,
+                      ABox.HorzAlign, ABox.VertAlign,
+                      static_cast<double>(ABox.Bounds.Right) - ABox.Bounds.Left, AMaxLines};
+  // Not a number equals nothing, not even itself: such a layout could never be found again.
+  if (std::isnan(params.Width) || std::isnan(params.KeyFont.Size))
+    return std::make_shared<const LaidText>(AFont, ABox, AText, AMaxLines);
+  const LayoutAsked asked{params, AText, std::hash<std::u16string_view>()(AText.substr(0, HashedUnits))};
+  if (std::shared_ptr<const LaidText> found = kept.Find(asked)) return found;
   auto layout = std::make_shared<const LaidText>(AFont, ABox, AText, AMaxLines);
-  if (kept.size() >= KeptLayouts) kept.pop_back();
-  kept.insert(kept.begin(), TKept{AFont, ABox, std::u16string(AText), AMaxLines, layout});
+  kept.Keep(LayoutKey{std::move(params), AText.size(), std::u16string(AText.substr(0, layout->Units())), asked.TextHash},
+            layout);
   return layout;
 }
 
@@ -518,6 +710,83 @@ CaretLine MakeCaretLine(std::u16string_view AText) {
   line.CharAt[AText.size()] = chars;
   line.ByteOf.push_back(line.Utf8.size());
   return line;
+}
+
+// The part of the target a text is drawn into, in its own coordinates, with the device pixels of the font's size and
+// how far beyond a glyph's box its ink may reach.
+struct Shown {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  double Em = 0;
+  double Reach = 0;
+};
+
+// Glyphs larger than this on the device are filled as outlines: the glyph cache would hold each as a mask of its
+// whole size (at a size of 10,000 twenty letters took seven seconds and a gigabyte), where an outline is filled only
+// where the target shows it. Colour glyphs have no outline and are drawn as ever.
+constexpr double OutlineGlyphsFrom = 512;
+
+bool HasColourGlyphs(PangoFont* AFont) {
+  hb_font_t* font = AFont ? pango_font_get_hb_font(AFont) : nullptr;
+  if (!font) return false;
+  hb_face_t* face = hb_font_get_face(font);
+  return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
+}
+
+// Lines wider than this many times the part of the target shown are drawn a run's visible glyphs at a time: a line
+// of a box many screens wide would otherwise hand all its glyphs to the target at every band a render paints.
+constexpr double LongLineShare = 4;
+
+// Draws ALine with its origin at X, Y: only the glyphs the target shows when the line is long, as outlines when they
+// are large.
+void DrawLine(cairo_t* Cr, const LaidLine& ALine, double X, double Y, const Shown& AShown) {
+  const double width = ALine.After - ALine.Before;
+  bool outlines = AShown.Em > OutlineGlyphsFrom;
+  for (GSList* r = ALine.Line->runs; outlines && r != nullptr; r = r->next)
+    outlines = !HasColourGlyphs(static_cast<PangoGlyphItem*>(r->data)->item->analysis.font);
+  const double shownWidth = AShown.Right - AShown.Left + 2 * AShown.Reach;
+  if (!(width > LongLineShare * shownWidth)) {
+    cairo_move_to(Cr, X, Y);
+    if (!outlines) {
+      pango_cairo_show_layout_line(Cr, ALine.Line);
+      return;
+    }
+    pango_cairo_layout_line_path(Cr, ALine.Line);
+    cairo_fill(Cr);
+    return;
+  }
+  double runX = X;
+  for (GSList* r = ALine.Line->runs; r != nullptr; r = r->next) {
+    auto* run = static_cast<PangoGlyphItem*>(r->data);
+    const PangoGlyphString* glyphs = run->glyphs;
+    const double runWidth = FromPango(pango_glyph_string_get_width(run->glyphs));
+    if (runX + runWidth >= AShown.Left - AShown.Reach && runX <= AShown.Right + AShown.Reach) {
+      // The glyphs from the first whose advance ends where the target begins to the last that starts in it.
+      double x = runX;
+      int first = 0;
+      while (first < glyphs->num_glyphs &&
+             x + FromPango(glyphs->glyphs[first].geometry.width) < AShown.Left - AShown.Reach)
+        x += FromPango(glyphs->glyphs[first++].geometry.width);
+      const double firstX = x;
+      int last = first;
+      while (last < glyphs->num_glyphs && x <= AShown.Right + AShown.Reach)
+        x += FromPango(glyphs->glyphs[last++].geometry.width);
+      if (last > first) {
+        PangoGlyphString* part = pango_glyph_string_new();
+        pango_glyph_string_set_size(part, last - first);
+        std::copy(glyphs->glyphs + first, glyphs->glyphs + last, part->glyphs);
+        std::copy(glyphs->log_clusters + first, glyphs->log_clusters + last, part->log_clusters);
+        cairo_move_to(Cr, firstX, Y);
+        if (outlines) {
+          pango_cairo_glyph_string_path(Cr, run->item->analysis.font, part);
+          cairo_fill(Cr);
+        } else {
+          pango_cairo_show_glyph_string(Cr, run->item->analysis.font, part);
+        }
+        pango_glyph_string_free(part);
+      }
+    }
+    runX += runWidth;
+  }
 }
 
 // Lines are laid out for the caret in pieces of about this many characters, cut where a caret may stand: shaping
@@ -631,28 +900,43 @@ std::string Utf16ToUtf8(std::u16string_view AText) {
 
 void FillTextWithSource(cairo_t* Cr, const Font& AFont, const TextBox& ABox, std::u16string_view AText) {
   if (Cr == nullptr || AText.empty() || cairo_status(Cr) != CAIRO_STATUS_SUCCESS || !IsFinite(ABox.Bounds)) return;
-  // Only what the box can show is laid out: a text of a megabyte costs no more than one that fills the box.
-  const std::shared_ptr<const LaidText> kept = Laid(AFont, ABox, AText, LinesShown(AFont, ABox.Bounds));
-  const LaidText& laid = *kept;
   const Rect& r = ABox.Bounds;
-
   cairo_save(Cr);
   cairo_new_path(Cr);
   cairo_rectangle(Cr, r.Left - 1.0, r.Top - 1.0, (r.Right + 1.0) - (r.Left - 1.0), (r.Bottom + 3.0) - (r.Top - 1.0));
   cairo_clip(Cr);
-
-  const auto& lines = laid.Lines();
-  const double y0 = laid.FirstBaseline(r.Top, r.Bottom);
-  if (lines.size() == 1) {
-    // A single line sits on whole pixels; a wrapped line's flush is added after the snap, as the layout applies it.
-    const LaidLine& line = lines[0];
-    const double x = ABox.WordWrap ? std::trunc(static_cast<double>(r.Left)) + line.X : std::trunc(r.Left + line.X);
-    cairo_move_to(Cr, x, std::trunc(y0));
-    pango_cairo_show_layout_line(Cr, line.Line);
-  } else {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      cairo_move_to(Cr, r.Left + lines[i].X, y0 + static_cast<double>(i) * laid.Step());
-      pango_cairo_show_layout_line(Cr, lines[i].Line);
+  // What the box shows of the target: a box outside it lays out nothing.
+  Shown shown;
+  cairo_clip_extents(Cr, &shown.Left, &shown.Top, &shown.Right, &shown.Bottom);
+  if (shown.Right > shown.Left && shown.Bottom > shown.Top) {
+    // Only what the box can show is laid out: a text of a megabyte costs no more than one that fills the box.
+    const std::shared_ptr<const LaidText> kept = Laid(AFont, ABox, AText, LinesShown(AFont, ABox.Bounds));
+    const LaidText& laid = *kept;
+    double unitX = ClampedSize(AFont.Size), unitY = 0;
+    cairo_user_to_device_distance(Cr, &unitX, &unitY);
+    double downX = 0, downY = ClampedSize(AFont.Size);
+    cairo_user_to_device_distance(Cr, &downX, &downY);
+    shown.Em = std::max(std::hypot(unitX, unitY), std::hypot(downX, downY));
+    // Ink may reach beyond a glyph's advance and its line: the lines and glyphs this near the target are drawn too.
+    shown.Reach = 2 * laid.Step();
+    const auto& lines = laid.Lines();
+    const double y0 = laid.FirstBaseline(r.Top, r.Bottom);
+    if (lines.size() == 1) {
+      // A single line sits on whole pixels; a wrapped line's flush is added after the snap, as the layout applies it.
+      const LaidLine& line = lines[0];
+      const double x = ABox.WordWrap ? std::trunc(static_cast<double>(r.Left)) + line.X : std::trunc(r.Left + line.X);
+      DrawLine(Cr, line, x, std::trunc(y0), shown);
+    } else {
+      // The lines the target shows, from the first whose ink may reach it.
+      const double step = laid.Step();
+      std::size_t first = 0;
+      if (step > 0 && shown.Top - shown.Reach > y0)
+        first = static_cast<std::size_t>(std::min((shown.Top - shown.Reach - y0) / step, double(lines.size())));
+      for (std::size_t i = first; i < lines.size(); ++i) {
+        const double y = y0 + static_cast<double>(i) * step;
+        if (y - shown.Reach > shown.Bottom) break;
+        DrawLine(Cr, lines[i], r.Left + lines[i].X, y, shown);
+      }
     }
   }
   cairo_new_path(Cr);
@@ -745,5 +1029,10 @@ bool TextToPath(const Font& AFont, const TextBox& ABox, std::u16string_view ATex
   cairo_surface_destroy(scratch);
   return true;
 }
+
+namespace detail {
+std::uint64_t LayoutsMade() { return LayoutsMadeHere; }
+std::uint64_t BytesShaped() { return BytesShapedHere; }
+}  // namespace detail
 
 }  // namespace plat::text

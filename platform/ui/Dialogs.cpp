@@ -73,6 +73,24 @@ gboolean RealizeFocusFirst(GtkWidget* Dialog, GdkEvent*, gpointer) {
   return FALSE;
 }
 
+// GTK greys the chooser's accept button while nothing is chosen (an empty name) and looks again only once a typed
+// name has stood still for 150 ms: until then Return in the entry, the button being greyed, did nothing, and a quick
+// typist's Return was lost. The button follows every change of an entry of the chooser at once instead.
+void AcceptFollowsTheText(GtkEditable*, gpointer Dialog) {
+  GSList* Uris = gtk_file_chooser_get_uris(GTK_FILE_CHOOSER(Dialog));
+  if (GtkWidget* Accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(Dialog), GTK_RESPONSE_ACCEPT))
+    gtk_widget_set_sensitive(Accept, Uris != nullptr);
+  g_slist_free_full(Uris, g_free);
+}
+
+// An entry (the location's, made when first needed) is followed from when it first takes the focus.
+void FollowFocusedEntry(GtkWindow* Dialog, GtkWidget* Focus, gpointer) {
+  static const GQuark Followed = g_quark_from_static_string("lumi-accept-follows");
+  if (!GTK_IS_ENTRY(Focus) || g_object_get_qdata(G_OBJECT(Focus), Followed)) return;
+  g_object_set_qdata(G_OBJECT(Focus), Followed, Focus);
+  g_signal_connect_object(Focus, "changed", G_CALLBACK(AcceptFollowsTheText), Dialog, GConnectFlags(0));
+}
+
 void RemainGone(gpointer, GObject*) { --ChooserRemains; }
 
 // Object is among a chooser's remains until it is finalized.
@@ -105,6 +123,7 @@ GtkWidget* FileChooser(Window* Parent, const FileDialogOptions& O, GtkFileChoose
   CountChooserWidget(D, nullptr);
   g_signal_connect(D, "key-press-event", G_CALLBACK(RealizeFocusFirst), nullptr);
   g_signal_connect(D, "key-release-event", G_CALLBACK(RealizeFocusFirst), nullptr);
+  g_signal_connect(D, "set-focus", G_CALLBACK(FollowFocusedEntry), nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(D), GTK_RESPONSE_ACCEPT);
   GtkFileChooser* C = GTK_FILE_CHOOSER(D);
   gtk_file_chooser_set_local_only(C, TRUE);

@@ -44,8 +44,6 @@ class TdxCanvasOpenGL : public TdxCanvas {
   static constexpr int32_t DefaultTileSide = 2046;
   int32_t TileSide() const { return FTileSide; }
   void SetTileSide(int32_t Value) { FTileSide = std::max(Value, 1); }
-  // For tests: the texture names held for bitmaps (one per tile).
-  int64_t TextureNames() const { return FTextureNames; }
   // Tiles of dropped grids are kept with their storage for the next grid, up to this many texels: pictures of one
   // size in a row (a batch) do not have the driver take and clear every tile anew.
   static constexpr int64_t MostSpareTexels = int64_t(128) << 20;
@@ -140,5 +138,4 @@ class TdxCanvasOpenGL : public TdxCanvas {
   };
   std::vector<TSpareTile> FSpareTiles;
   uint64_t FUploadedTexels = 0;
-  int64_t FTextureNames = 0;
 };

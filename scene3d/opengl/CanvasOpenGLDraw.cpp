@@ -56,7 +56,6 @@ void TdxCanvasOpenGL::UpdateSingleTexture(TdxBitmap& ABitmap) {
   if (made) {
     GLuint name = 0;
     glGenTextures(1, &name);
-    ++FTextureNames;
     handle = name;
     AddBitmapHandle(&ABitmap, handle);
   }
@@ -99,7 +98,6 @@ void TdxCanvasOpenGL::DestroyBitmapHandle(TdxBitmap& ABitmap) {
   if (FindTiles(&ABitmap)) {
     DropTiles(&ABitmap);
   } else if (const uint32_t handle = GetBitmapHandle(&ABitmap); handle != 0) {
-    --FTextureNames;
     // Texture names belong to this canvas's context, which need not be the current one.
     if (FContext) {
       plat::gl::CurrentContext guard(*FContext);

@@ -173,7 +173,6 @@ void TdxCanvasOpenGL::DropTiles(const TdxBitmap* ABitmap) {
       names.push_back(tile.Name);
     }
   }
-  FTextureNames -= int64_t((*it)->Tiles.size()) + 1;
   FTiled.erase(it);
   // Texture names belong to this canvas's context, which need not be the current one.
   if (!FContext) return;
@@ -191,7 +190,6 @@ TdxTiledTexture* TdxCanvasOpenGL::TilesFor(TdxBitmap& ABitmap) {
   } else if (tiled) {
     if (const GLuint single = GetBitmapHandle(&ABitmap); single != 0) {
       glDeleteTextures(1, &single);
-      --FTextureNames;
       RemoveBitmapHandle(&ABitmap);
     }
   }
@@ -227,7 +225,6 @@ TdxTiledTexture* TdxCanvasOpenGL::TilesFor(TdxBitmap& ABitmap) {
   std::vector<GLuint> names(1);
   for (const TdxTextureTile& tile : t->Tiles) names.resize(names.size() + (tile.Name == 0));
   glGenTextures(GLsizei(names.size()), names.data());
-  FTextureNames += int64_t(t->Tiles.size()) + 1;
   t->Proxy = names[0];
   size_t next = 1;
   for (TdxTextureTile& tile : t->Tiles)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gl/Context.h"
+#include "gl/OpenGL.h"
 #include "opengl/CanvasOpenGL.h"
 
 class TdxBitmap;
@@ -37,9 +39,22 @@ struct TdxTiledTexture {
   std::vector<TdxTextureTile> Tiles;
 };
 
-// What a GL canvas handed the driver, for tests that bound it: the texels uploaded so far, and the tiles of dropped
-// grids it keeps for the next grid.
+// What a GL canvas handed the driver, for tests that bound it: the texels uploaded so far, the tiles of dropped
+// grids it keeps for the next grid, and the texture names its context holds, as the driver counts them (every name
+// made and not deleted: the spare tiles' and the framebuffer's own among them).
 struct TdxCanvasOpenGLCounts {
   static uint64_t UploadedTexels(const TdxCanvasOpenGL& C) { return C.FUploadedTexels; }
   static int64_t SpareTextures(const TdxCanvasOpenGL& C) { return int64_t(C.FSpareTiles.size()); }
+  static int64_t LiveTextures(const TdxCanvasOpenGL& C) {
+    if (!C.FContext) return 0;
+    plat::gl::CurrentContext current(*C.FContext);
+    if (!current.Ok()) return -1;
+    // Names are handed out low first; a fresh one lies beyond those in use, or fills a gap among them.
+    GLuint probe = 0;
+    glGenTextures(1, &probe);
+    glDeleteTextures(1, &probe);
+    int64_t live = 0;
+    for (GLuint name = 1; name < probe + 4096; ++name) live += glIsTexture(name) == GL_TRUE;
+    return live;
+  }
 };

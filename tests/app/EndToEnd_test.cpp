@@ -462,21 +462,15 @@ class EndToEnd : public ::testing::Test {
     plat::image::EncodeFile(plat::image::PictureView{Shot.Width, Shot.Height, Shot.Pixels.data()},
                             plat::image::Format::Png, std::nullopt, (ShotDir() / (Name + ".png")).string());
   }
-  // Answers the desktop's chooser the program opens next by typing Path into it, as a user does, and Return: the
-  // chooser goes. Now and then the desktop's chooser, its entry holding the whole path, takes the first Return
-  // without answering (seen with the Release program); keys are not what these tests are about, so a second Return
-  // follows, said in the output. One that takes that too fails the test, kept on a screenshot of the screen.
+  // Answers the desktop's chooser the program opens next by typing Path into it, as a user does, and one Return, as
+  // soon as the entry is read back holding the whole path: the chooser goes. One that takes the Return without
+  // answering fails the test, kept on a screenshot of the screen (a quick typist's Return was once lost so, in the
+  // program users run: GTK kept the Save button greyed until the name typed had stood still for 150 ms).
   void AnswerChooser(const std::string& Path, const std::set<uint64_t>& Known) {
     const uint64_t chooser = NewDialog(Known);
     ASSERT_NE(chooser, 0u) << "no chooser for " << Path;
     std::string why;
     const bool typed = testsupport::TypeIntoChooser(chooser, Path, &why);
-    if (typed && RunLoopUntil([&] { return !VisibleId(chooser); }, 10000)) return;
-    if (typed && VisibleId(chooser)) {
-      std::printf("the chooser took Return without answering, for %s: Return pressed once more\n", Path.c_str());
-      RunProgram({"import", "-window", "root", (ShotDir() / "chooser-took-return.png").string()});
-      Xdotool({"key", "Return"});
-    }
     if (typed && RunLoopUntil([&] { return !VisibleId(chooser); }, 30000)) return;
     RunProgram({"import", "-window", "root", (ShotDir() / "chooser-stayed.png").string()});
     FAIL() << (typed ? "the chooser took Return without answering" : why) << ", for " << Path;

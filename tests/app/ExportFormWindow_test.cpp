@@ -2,7 +2,6 @@
 // boxes, format choice and re-render delay, the single save through the desktop's chooser (answered by keys as a
 // user would) and the batch over the picture list, every written file read back by ImageMagick.
 #include "ExportForm.h"
-#include "ExportWrite_p.h"
 #include "HeldWrites.h"
 
 #include <glib.h>
@@ -54,6 +53,7 @@
 #include "support/DialogWatch.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
+#include "support/WaitGuard.h"
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
 #include "visual/Text.h"
@@ -202,22 +202,13 @@ class ExportDialog : public ::testing::Test {
     // Waiting animations run the loop as in the program.
     SetProcessMessagesProc([] { Application().ProcessMessages(); });
     Main = ReadRenderFixture();
-    // A dialog nothing answers would wait for ever: the test fails instead. The longest tests here take a minute and
-    // a half alone under the sanitizers, and several times that beside others.
-    Guard = g_timeout_add(
-        600000,
-        [](gpointer Data) {
-          ADD_FAILURE() << "a dialog was left unanswered";
-          *static_cast<guint*>(Data) = 0;
-          plat::ui::RequestQuit();
-          return gboolean(G_SOURCE_REMOVE);
-        },
-        &Guard);
+    // The longest tests here take a minute and a half alone under the sanitizers, and several times that beside
+    // others.
+    Guard.emplace(600000, "a dialog was left unanswered");
   }
   void TearDown() override {
-    if (Guard) g_source_remove(Guard);
     if (Poll) g_source_remove(Poll);
-    if (plat::ui::QuitRequested()) plat::ui::RunMainLoop();  // clears the request
+    Guard.reset();
     Main->Free();
     SetProcessMessagesProc(nullptr);
   }
@@ -290,7 +281,7 @@ class ExportDialog : public ::testing::Test {
   }
 
   TfrmMain* Main = nullptr;
-  guint Guard = 0;
+  std::optional<testsupport::TWaitGuard> Guard;
   guint Poll = 0;
   std::function<void(TfrmExport&)> OnShown;
   testsupport::TempDir Dir;
@@ -972,7 +963,6 @@ TEST_F(ExportDialog, LongSave_LetsTheChooserGoAndShowsTheBusyIndicatorMeanwhile)
           auto& status = Get<TvxLabel>(*s->Dialog, "labelStatus");
           if (status.Visible()) s->Waiting = status.Text();
           s->Looked = true;
-          exportwrite::ReleaseHeldWrites();
         }
         return gboolean(G_SOURCE_CONTINUE);
       },

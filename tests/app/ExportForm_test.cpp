@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "ExportWrite_p.h"
 #include "HeldWrites.h"
 #include "FakeExportHost.h"
 #include "classlib/Memory.h"
@@ -37,6 +37,7 @@
 #include "support/DialogWatch.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
+#include "support/WaitGuard.h"
 #include "ui/EventLoop.h"
 #include "ui/Keys.h"
 #include "ui/Window.h"
@@ -101,21 +102,11 @@ class ExportOverAHost : public ::testing::Test {
   void SetUp() override {
     InstallQuartzFilter();
     SetProcessMessagesProc([] { Application().ProcessMessages(); });
-    // A wait nothing ends would wait for ever: the test fails instead.
-    Guard = g_timeout_add(
-        120000,
-        [](gpointer Data) {
-          ADD_FAILURE() << "the test waited too long";
-          *static_cast<guint*>(Data) = 0;
-          plat::ui::RequestQuit();
-          return gboolean(G_SOURCE_REMOVE);
-        },
-        &Guard);
+    Guard.emplace(120000, "the test waited too long");
   }
   void TearDown() override {
     if (Dialog) Dialog->Free();
-    if (Guard) g_source_remove(Guard);
-    if (plat::ui::QuitRequested()) plat::ui::RunMainLoop();  // clears the request
+    Guard.reset();
     SetProcessMessagesProc(nullptr);
   }
   // The dialog over Host, its first preview rendered, shown on screen.
@@ -166,7 +157,7 @@ class ExportOverAHost : public ::testing::Test {
   testsupport::TempDir Dir;
   TFakeExportHost Host{{{"/pictures/a.png", Red}, {"/pictures/b.png", Green}, {"/pictures/c.png", Blue}}};
   TfrmExport* Dialog = nullptr;
-  guint Guard = 0;
+  std::optional<testsupport::TWaitGuard> Guard;
 };
 
 // Whatever work runs (the preview's render, the render for 1:1, a save), the dialog is busy in one sense: the indicator
@@ -211,7 +202,6 @@ TEST_F(ExportOverAHost, WorkUnderWay_ShowsTheIndicatorKeepsMemoryAndMakesSaveOrS
                     d.btnSaveClick(&d);
                   said = Status();
                   held = false;
-                  exportwrite::ReleaseHeldWrites();
                 });
     std::unique_ptr<TChooserAnswer> first;
     switch (c.Runs) {

@@ -8,10 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "ExportWrite_p.h"
+#include "HeldWrites.h"
 #include "foundation/FilterQuartz.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
@@ -77,11 +78,10 @@ TEST(PictureWrite, TheWaitSleepsUntilTheWriterWakesIt_AndTheFileHoldsThePicture)
   PaintStripes(picture);
   // The write is held a while, from another thread: meanwhile nothing but the writer can end the wait.
   std::atomic<bool> held = true;
-  exportwrite::SetWriteHold([&held](const std::string&, bool) { return bool(held); });
+  std::optional<THeldWrites> writes(std::in_place, [&held](const std::string&, bool) { return bool(held); });
   std::thread release([&held] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     held = false;
-    exportwrite::ReleaseHeldWrites();
   });
   const TGuard guard;
   bool written = false;
@@ -95,7 +95,7 @@ TEST(PictureWrite, TheWaitSleepsUntilTheWriterWakesIt_AndTheFileHoldsThePicture)
   }
   const auto waited = std::chrono::steady_clock::now() - start;
   release.join();
-  exportwrite::SetWriteHold(nullptr);
+  writes.reset();
   EXPECT_TRUE(written);
   EXPECT_LT(waited, std::chrono::seconds(20)) << "the writer did not wake the loop";
   // A wait that polled would have turned the loop hundreds of times in those 300 ms.
@@ -115,18 +115,15 @@ TEST(PictureWrite, AStopBeforeTheFileIsTouched_WritesNothing) {
   const std::string name = (dir.Path() / "stopped.png").string();
   // Held until it is told to stop: the stop surely comes before the file is touched. (A stop that never comes lets
   // it go after a while.)
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  exportwrite::SetWriteHold(
-      [until](const std::string&, bool Stopped) { return !Stopped && std::chrono::steady_clock::now() < until; });
   const TGuard guard;
   bool written = true;
   TvxBitmap picture(1, 1);
   PaintStripes(picture);
   {
+    const THeldWrites writes([](const std::string&, bool Stopped) { return !Stopped; });
     TPictureWrite write(name, picture);
     written = write.Finish([] { return true; });
   }
-  exportwrite::SetWriteHold(nullptr);
   EXPECT_FALSE(written);
   EXPECT_TRUE(fs::is_empty(dir.Path())) << "the stopped write left a file";
 }

@@ -1,21 +1,22 @@
 #pragma once
-// Holding the export dialog's picture writes from a test.
-#include <chrono>
+// The export dialog's picture writes held from a test before they touch their files, so that what the dialog shows
+// while a write runs, and how a stop meets it, do not depend on how fast the machine writes. The writes are held by
+// the codec they are made with: while a hold lives, the default codec is one of the tests' own.
 #include <functional>
 #include <string>
 
-#include "ExportWrite_p.h"
+#include "foundation/Bitmap.h"
 
-// Picture writes held while Hold answers true, for the object's life; a test that fails to let them go is not left
-// waiting for ever.
-struct THeldWrites {
-  explicit THeldWrites(std::function<bool(const std::string& Name, bool Stopped)> Hold) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    exportwrite::SetWriteHold([Hold = std::move(Hold), until](const std::string& Name, bool Stopped) {
-      return std::chrono::steady_clock::now() < until && Hold(Name, Stopped);
-    });
-  }
-  ~THeldWrites() { exportwrite::SetWriteHold(nullptr); }
+// While it lives, every picture write started waits, on its writer's thread, while Hold answers true for its file's
+// name and whether it was told to stop (asked every 10 ms); a test that fails to let them go is not left waiting for
+// ever.
+class THeldWrites {
+ public:
+  explicit THeldWrites(std::function<bool(const std::string& Name, bool Stopped)> Hold);
+  ~THeldWrites();
   THeldWrites(const THeldWrites&) = delete;
   THeldWrites& operator=(const THeldWrites&) = delete;
+
+ private:
+  const TClassInfo* FCodecBefore;
 };

@@ -32,6 +32,7 @@
 #include "support/Display.h"
 #include "support/PaintScene.h"
 #include "support/TempDir.h"
+#include "support/WaitGuard.h"
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
 #include "vglayer/ObjectLayer.h"
@@ -659,16 +660,14 @@ class MainCommentsWindow : public ::testing::Test {
     TDialogAnswer answer{VisibleWindows(), std::move(Steps)};
     PendingAnswer = &answer;
     const unsigned timer = plat::ui::InstallTimer(100, AnswerTick);
-    const unsigned guard = plat::ui::InstallTimer(60000, [](unsigned) {
-      plat::ui::RequestQuit();
-      return false;
-    });
-    ClickAt(Control);
-    const bool done = RunLoopUntil([&] { return answer.Done; }, 60000);
+    bool done = false;
+    {
+      const testsupport::TWaitGuard guard(60000, "a dialog was left unanswered");
+      ClickAt(Control);
+      done = RunLoopUntil([&] { return answer.Done; }, 60000);
+    }
     PendingAnswer = nullptr;
     plat::ui::RemoveTimer(timer);
-    plat::ui::RemoveTimer(guard);
-    if (plat::ui::QuitRequested()) plat::ui::RunMainLoop();  // clears the request
     return done;
   }
 

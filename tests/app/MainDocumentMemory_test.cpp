@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -16,32 +14,13 @@
 #include "MainForm.h"
 #include "MainLayout.h"
 #include "classlib/StringList.h"
+#include "support/CountedNew.h"
 #include "support/Display.h"
 #include "support/LargePng.h"
 #include "support/TempDir.h"
 #include "visual/Image.h"
 #include "visual/Rectangle.h"
 #include "visual/Text.h"
-
-// The allocations this thread has made, and the one of them that fails (0 for none).
-thread_local int64_t GAllocations = 0;
-thread_local int64_t GFailing = 0;
-
-void* operator new(size_t Size) {
-  if (++GAllocations == GFailing) throw std::bad_alloc();
-  if (void* p = std::malloc(Size ? Size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t Size) { return operator new(Size); }
-void* operator new(size_t Size, const std::nothrow_t&) noexcept {
-  if (++GAllocations == GFailing) return nullptr;
-  return std::malloc(Size ? Size : 1);
-}
-void* operator new[](size_t Size, const std::nothrow_t& Tag) noexcept { return operator new(Size, Tag); }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete[](void* P) noexcept { std::free(P); }
-void operator delete(void* P, size_t) noexcept { std::free(P); }
-void operator delete[](void* P, size_t) noexcept { std::free(P); }
 
 namespace {
 
@@ -83,9 +62,9 @@ TEST(MainDocumentMemory, ALoadThatRunsOutOfMemory_IsRefusedNamingTheDocument_And
   int64_t made = INT64_MAX;
   for (int i = 0; i < 2; ++i) {
     TfrmMain* whole = ReadMainForm();
-    const int64_t before = GAllocations;
+    const int64_t before = testsupport::NewCalls();
     whole->LoadDocument(path);
-    made = std::min(made, GAllocations - before);
+    made = std::min(made, testsupport::NewCalls() - before);
     EXPECT_EQ(CommentsOn(*whole), Comments);
     whole->Free();
   }
@@ -95,13 +74,13 @@ TEST(MainDocumentMemory, ALoadThatRunsOutOfMemory_IsRefusedNamingTheDocument_And
                  std::to_string(made));
     TfrmMain* form = ReadMainForm();
     std::string message = "loaded";
-    GFailing = GAllocations + int64_t(at * double(made)) + 1;
+    testsupport::FailNewCall(int64_t(at * double(made)) + 1);
     try {
       form->LoadDocument(path);
     } catch (const std::exception& e) {
       message = e.what();
     }
-    GFailing = 0;
+    testsupport::FailNewCall(0);
     // The document named, and memory as the reason: not the bare "std::bad_alloc", nor an item that "does not read".
     EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
     EXPECT_TRUE(message.find("not enough memory") != std::string::npos ||

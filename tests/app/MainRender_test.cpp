@@ -537,6 +537,7 @@ TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
 
 // An export is the same file on a machine of any size: the card's gradient, its reflection, the shadow's blur and
 // the PNG's deflating are all shared out among the CPUs there are, and none may let their number change a byte.
+// Every count is rendered on any machine, the threads sharing the CPUs there are.
 TEST_F(MainRender, AnExportWritesTheSameBytesAtEveryCpuCount) {
   testsupport::TempDir dir;
   TvxBrush& card = Get<TvxRectangle>("Preview").Fill();
@@ -549,19 +550,18 @@ TEST_F(MainRender, AnExportWritesTheSameBytesAtEveryCpuCount) {
   InstallQuartzFilter();
   const auto exported = [&](int Cpus) {
     const std::string name = (dir / ("export at " + std::to_string(Cpus) + ".png")).string();
-    const bool pinned = testsupport::OnCpus(Cpus, [&] {
+    testsupport::OnCpus(Cpus, [&] {
       TvxBitmap out(1, 1);
       Form->RenderPicture(2048, 1536, out, false);
       out.SaveToFile(name);
     });
     std::ifstream in(name, std::ios::binary);
-    return pinned ? std::vector<char>(std::istreambuf_iterator<char>(in), {}) : std::vector<char>{};
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
   };
   const std::vector<char> alone = exported(1);
   ASSERT_GT(alone.size(), 100000u);
   for (const int cpus : {2, 3, 4, 6}) {
     const std::vector<char> got = exported(cpus);
-    if (got.empty()) continue;
     const auto parted = std::mismatch(got.begin(), got.end(), alone.begin(), alone.end());
     EXPECT_TRUE(parted.first == got.end() && parted.second == alone.end())
         << cpus << " CPUs: " << got.size() << " bytes against " << alone.size() << ", first differing at "

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/Display.h"
 
@@ -123,6 +124,17 @@ bool ChooserIdleWith(GtkWidget* Chooser, const std::string& Text, int TimeoutMs)
 
 bool PressOnce(GtkWidget* Dialog, const std::string& Key, int TimeoutMs) {
   return AwaitAnswer(Dialog, [&] { Xdotool({"key", Key}); }, TimeoutMs);
+}
+
+bool TypeUntilAnswered(GtkWidget* Dialog, const std::string& Text, int TimeoutMs) {
+  // One xdotool run, each character by its key's name, so that Return goes with the text: "type" sends a newline
+  // as another key.
+  std::vector<std::string> keys{"key", "--delay", "1"};
+  for (const char C : Text) {
+    keys.push_back(KeyName(C));
+    if (keys.back().empty()) return false;
+  }
+  return AwaitAnswer(Dialog, [&] { Xdotool(keys); }, TimeoutMs);
 }
 
 bool NameInChooser(GtkWidget* Chooser, const std::filesystem::path& File, int TimeoutMs) {

@@ -41,6 +41,11 @@ bool ChooserIdleWith(GtkWidget* Chooser, const std::string& Text, int TimeoutMs 
 // when none came within TimeoutMs, the key lost or taken without answering. Never pressed again.
 bool PressOnce(GtkWidget* Dialog, const std::string& Key, int TimeoutMs = 20000);
 
+// Types Text into Dialog, a GtkDialog holding the keyboard, as one burst of keys ("\n" is Return, sent right behind
+// the key before it), and waits for its answer: false when none came within TimeoutMs, or Text holds a character
+// KeyName does not name.
+bool TypeUntilAnswered(GtkWidget* Dialog, const std::string& Text, int TimeoutMs = 20000);
+
 // Names File in Chooser, a save chooser, as typed into it (its folder and name), and waits until the chooser holds
 // it. False when it did not within TimeoutMs.
 bool NameInChooser(GtkWidget* Chooser, const std::filesystem::path& File, int TimeoutMs = 20000);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +176,19 @@ int Xdotool(const std::vector<std::string>& Args) {
   return RunProgram(Full);
 }
 
+std::string KeyName(char C) {
+  if (std::isalnum(static_cast<unsigned char>(C))) return std::string(1, C);
+  switch (C) {
+    case '/': return "slash";
+    case '.': return "period";
+    case '-': return "minus";
+    case '_': return "underscore";
+    case ' ': return "space";
+    case '\n': return "Return";
+    default: return "";
+  }
+}
+
 namespace {
 
 // Whether xwininfo, asked about the X window, says State (one of its lines); false when the window is gone.
@@ -235,9 +249,11 @@ bool TypeIntoChooser(uint64_t Chooser, const std::string& Path, std::string* Why
   if (held != Path) return fail("the chooser's entry holds \"" + held + "\"");
   // Selecting the whole text took the cursor to its start, and the completion may have listed the folder: back at
   // the end, it lists what matches the path. Its list may stay (a save chooser shows the one name that matches), but
-  // with the pointer away no row of it is chosen, and Return goes to the entry.
-  Xdotool({"key", "End"});
-  Xdotool({"key", "Return"});
+  // with the pointer away no row of it is chosen, and Return goes to the entry. Return follows a change of the text
+  // at once, in one run of keys, as a user's does: GTK once looked at a typed name only after 150 ms.
+  const std::string last = Path.empty() ? std::string() : KeyName(Path.back());
+  if (last.empty() || last == "Return") return fail("the path ends in a character typed otherwise");
+  Xdotool({"key", "--delay", "1", "End", "BackSpace", last, "Return"});
   return true;
 }
 

@@ -31,6 +31,9 @@ inline void PauseBeyondDoubleClick() { RunLoopFor(450); }
 int RunProgram(const std::vector<std::string>& Args, std::string* Output = nullptr, int TimeoutMs = 10000);
 // xdotool with the given arguments.
 int Xdotool(const std::vector<std::string>& Args);
+// The name xdotool's "key" knows the key of an ASCII letter, digit or one of "/.-_ " and newline by; empty for any
+// other character.
+std::string KeyName(char C);
 // Whether an X window takes the keyboard when given it, as choosers and message boxes do: pop-ups (tooltips, menus,
 // lists) are placed past the window manager and do not, so keys meant for a dialog must not go by them.
 bool TakesFocus(uint64_t WindowId);
@@ -39,9 +42,10 @@ bool Shows(uint64_t WindowId);
 // Types Path into another program's file chooser as a hand does, over whatever it holds ("/" opens an open
 // chooser's location entry; a save chooser's name entry takes it as typed), and presses Return once, only once the
 // chooser is idle: it holds the keyboard, and its entry is read back holding Path whole through the clipboard
-// (Ctrl+A, Ctrl+C: the program answers only once it has handled every key before). The pointer is moved out of the
-// way first, so that it chooses no row of the entry's completion list. False, with what went wrong in Why, when a
-// step did not come through within TimeoutMs; Return is then not pressed. What Return does is the caller's to see.
+// (Ctrl+A, Ctrl+C: the program answers only once it has handled every key before). Path's last character is then
+// typed again with Return right behind it, as a quick typist ends a name. The pointer is moved out of the way first,
+// so that it chooses no row of the entry's completion list. False, with what went wrong in Why, when a step did not
+// come through within TimeoutMs; Return is then not pressed. What Return does is the caller's to see.
 bool TypeIntoChooser(uint64_t Chooser, const std::string& Path, std::string* Why = nullptr, int TimeoutMs = 30000);
 
 // How long a test waits for another program to come up (its first window, its first word): generous, as a loaded

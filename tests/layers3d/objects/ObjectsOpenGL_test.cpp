@@ -2,10 +2,8 @@
 // through the same pixels.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -18,29 +16,7 @@
 #include "objects/Shape3D.h"
 #include "objects/Text.h"
 #include "opengl/CanvasOpenGL.h"
-
-// Every C++ allocation goes through these (the sanitizers still watch the memory: it comes from malloc); the
-// ones this thread makes are counted while GCounting is set.
-thread_local bool GCounting = false;
-thread_local long GAllocations = 0;
-
-void* operator new(size_t Size) {
-  if (GCounting) ++GAllocations;
-  if (void* p = std::malloc(Size ? Size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t Size) { return operator new(Size); }
-void* operator new(size_t Size, const std::nothrow_t&) noexcept {
-  if (GCounting) ++GAllocations;
-  return std::malloc(Size ? Size : 1);
-}
-void* operator new[](size_t Size, const std::nothrow_t& Tag) noexcept { return operator new(Size, Tag); }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete[](void* P) noexcept { std::free(P); }
-void operator delete(void* P, size_t) noexcept { std::free(P); }
-void operator delete[](void* P, size_t) noexcept { std::free(P); }
-void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
-void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
+#include "support/CountedNew.h"
 
 namespace {
 
@@ -191,11 +167,9 @@ TEST(ObjectsOpenGL, ALitCubeShowsThreeFacesInThreeShades) {
 
 // The C++ heap allocations this thread makes while Body runs (the driver's own threads are not counted).
 long AllocationsDuring(const std::function<void()>& Body) {
-  GAllocations = 0;
-  GCounting = true;
+  const int64_t before = testsupport::NewCalls();
   Body();
-  GCounting = false;
-  return GAllocations;
+  return long(testsupport::NewCalls() - before);
 }
 
 // A scene drawn every frame holds still: its meshes, materials and change events must not touch the heap once the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "classlib/Memory.h"
+#include "support/CountedNew.h"
 
 namespace {
 
@@ -26,9 +27,6 @@ using plat::classlib::TakeBlock;
 using plat::classlib::TReuseFreedMemory;
 
 constexpr std::size_t Mib = std::size_t(1) << 20;
-
-// While set, every allocation through operator new fails, as it does when the system has no memory left.
-std::atomic<bool> RefuseNew{false};
 
 long Faults() {
   rusage usage{};
@@ -145,7 +143,7 @@ void Cap() {
 void CannotNote() {
   const long mapped = StatusKb("VmSize:");
   const std::size_t inUse = LargeBlocksHeld().InUse;
-  RefuseNew = true;
+  testsupport::RefuseNew(true);
   void* block = nullptr;
   bool threw = false;
   try {
@@ -153,7 +151,7 @@ void CannotNote() {
   } catch (const std::bad_alloc&) {
     threw = true;
   }
-  RefuseNew = false;
+  testsupport::RefuseNew(false);
   Print("threw", threw);
   Print("given", block != nullptr);
   Print("mappedMib", (StatusKb("VmSize:") - mapped) / 1024);
@@ -161,14 +159,6 @@ void CannotNote() {
 }
 
 }  // namespace
-
-void* operator new(std::size_t Bytes) {
-  if (RefuseNew) throw std::bad_alloc();
-  if (void* p = std::malloc(Bytes ? Bytes : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
 
 int main(int argc, char** argv) {
   const std::string part = argc > 1 ? argv[1] : "";

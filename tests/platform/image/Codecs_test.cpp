@@ -197,17 +197,29 @@ TEST(WrittenByUs, PngEncodesInARowWriteWhatEachWritesAlone) {
 }
 
 // A picture is the same file on a machine of any size: the bands deflated at once are cut by the rows alone, never
-// by the threads there are to deflate them.
+// by the threads there are to deflate them. Every count is written on any machine, the threads sharing its CPUs.
 TEST(WrittenByUs, PngIsTheSameBytesAtEveryCpuCount) {
   const Picture Source = PhotoLike(1500, 1100);
   Bytes Alone;
   testsupport::OnOneCpu([&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Alone)); });
   for (const int Cpus : {2, 3, 4, 6}) {
     Bytes Data;
-    if (!testsupport::OnCpus(Cpus, [&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Data)); }))
-      continue;
+    testsupport::OnCpus(Cpus, [&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Data)); });
     EXPECT_TRUE(Data == Alone) << Cpus << " CPUs: " << Data.size() << " bytes against " << Alone.size();
   }
+}
+
+// The writer holds the file it makes (its bands, then the whole) and on each thread a band of filtered rows: never a
+// copy of the picture, however large. Allocations are summed, freed ones included.
+TEST(WrittenByUs, PngWriterHoldsTheFileAndABandPerThreadNotThePicture) {
+  const Picture Source = PhotoLike(4000, 3000);
+  Bytes Data;
+  std::int64_t Taken = 0;
+  testsupport::OnCpus(2, [&] {
+    Taken = BytesAllocatedDuring([&] { ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, Data)); });
+  });
+  if (Taken < 0) GTEST_SKIP() << "allocations are only watched in the sanitizer build";
+  EXPECT_LT(Taken, std::int64_t(Data.size()) * 2 + 2 * (4 << 20)) << Data.size() << " bytes written";
 }
 
 // Noise is where deflate settings show: a plasma picture by ImageMagick written by us takes no more than 3% over

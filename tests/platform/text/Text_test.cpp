@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/Allocations.h"
 #include "support/CpuClock.h"
 #include "support/TempDir.h"
 #include "text/Text.h"
 #include "text/TextCairo.h"
+#include "text/Text_p.h"
 
 using namespace plat::text;
 
@@ -818,12 +820,13 @@ TEST(Text, AMegabyteInASmallBox_DrawsItsBeginningAtTheCostOfWhatTheBoxShows) {
     const std::u16string beginning = t.Text.substr(0, 2000);
     for (const Align vert : {Align::Near, Align::Center, Align::Far}) {
       SCOPED_TRACE(std::string(t.Name) + " " + std::to_string(int(vert)));
-      const TextBox box = MakeBox({10, 10, 210, 100}, true, Align::Center, vert);
       Canvas whole(220, 110), start(220, 110);
-      // The least of a few draws: the bound must hold on a busy machine.
+      // The least of a few draws, each laid out anew in a box of another width (a layout is kept while its text,
+      // font and box stay): the bound must hold on a busy machine.
       const auto cost = [&](Canvas& C, const std::u16string& T) {
         auto least = std::chrono::nanoseconds::max();
         for (int i = 0; i < 3; ++i) {
+          const TextBox box = MakeBox({10, 10, 208 + float(i), 100}, true, Align::Center, vert);
           const auto from = testsupport::ThreadCpuTime();
           C.Fill(box, T, font);
           least = std::min(least, testsupport::ThreadCpuTime() - from);
@@ -841,4 +844,155 @@ TEST(Text, AMegabyteInASmallBox_DrawsItsBeginningAtTheCostOfWhatTheBoxShows) {
   }
 }
 
+// A text drawn again while its text, font and box width stay is not laid out again, wherever the box stands and
+// however long the text (a render paints a card's comments once for every band they cross), nor when it differs
+// only past what its box shows; another width, font or text is laid out anew, and each draws as a fresh layout
+// does. A box outside the target lays nothing out and draws nothing.
+TEST(Text, KeptLayouts_DrawAgainWithoutLayingOut_AndABoxOutsideTheTargetLaysNothingOut) {
+  const std::u16string text = Repeated(Paragraph + u" ", 20000);
+  std::u16string laterEnd = text;
+  laterEnd.back() = u'x';
+  const struct {
+    const char* What;
+    Rect Box;
+    Font F;
+    std::u16string Text;
+    bool LaysOut;
+  } steps[] = {
+      {"first", {10, 10, 290, 190}, MakeFont(14), text, true},
+      {"again", {10, 10, 290, 190}, MakeFont(14), text, false},
+      {"moved", {0, 4, 280, 184}, MakeFont(14), text, false},
+      {"changed past what shows", {10, 10, 290, 190}, MakeFont(14), laterEnd, false},
+      {"longer", {10, 10, 290, 190}, MakeFont(14), text + u"x", true},
+      {"narrower", {10, 10, 250, 190}, MakeFont(14), text, true},
+      {"bold", {10, 10, 290, 190}, MakeFont(14, true), text, true},
+      {"outside the target", {5000, 10, 5280, 190}, MakeFont(15), text, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.What);
+    const TextBox box = MakeBox(s.Box, true, Align::Center, Align::Center);
+    Canvas drawn(300, 200);
+    const std::uint64_t before = detail::LayoutsMade();
+    drawn.Fill(box, s.Text, s.F);
+    EXPECT_EQ(detail::LayoutsMade() - before, s.LaysOut ? 1u : 0u);
+    // As a layout of its own: the same text of another length past what shows has one.
+    Canvas fresh(300, 200);
+    fresh.Fill(box, s.Text + u"  ", s.F);
+    bool same = true;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) same = same && drawn.Pixel(x, y) == fresh.Pixel(x, y);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(drawn.AllInk().Any, s.Box.Left < 300);
+  }
+}
+
+// A line far wider than the target is drawn only where the target shows it, and draws there exactly as the whole
+// line does: a box of 3,000 pixels seen through a target of 400, at its start, in its middle and at its end, and a
+// box of many lines seen through a target a few lines high.
+TEST(Text, ALongLine_DrawsWhereTheTargetShowsItAsTheWholeLineDoes) {
+  const Font font = MakeFont(16);
+  const std::u16string text = Repeated(Paragraph + u" ", 300000);
+  const struct {
+    const char* What;
+    TextBox Box;
+    int Width, Height;
+    int PartWidth, PartHeight;
+    std::vector<std::pair<int, int>> Origins;
+  } cases[] = {
+      {"wide", MakeBox({0, 0, 3000, 120}, true, Align::Center, Align::Near), 3000, 120, 400, 120,
+       {{0, 0}, {1300, 0}, {2600, 0}}},
+      {"tall", MakeBox({0, 0, 300, 3000}, true, Align::Near, Align::Center), 300, 3000, 300, 100,
+       {{0, 0}, {0, 1450}, {0, 2900}}},
+  };
+  for (const auto& c : cases) {
+    Canvas whole(c.Width, c.Height);
+    whole.Fill(c.Box, text, font);
+    for (const auto& [left, top] : c.Origins) {
+      SCOPED_TRACE(std::string(c.What) + " at " + std::to_string(left) + ", " + std::to_string(top));
+      Canvas part(c.PartWidth, c.PartHeight);
+      cairo_translate(part.Cr(), -left, -top);
+      part.Fill(c.Box, text, font);
+      int differ = 0;
+      for (int y = 0; y < c.PartHeight; ++y)
+        for (int x = 0; x < c.PartWidth; ++x) differ += part.Pixel(x, y) != whole.Pixel(left + x, top + y);
+      EXPECT_EQ(differ, 0);
+      EXPECT_TRUE(part.AllInk().Any);
+    }
+  }
+}
+
+// Glyphs many times larger than the glyph cache keeps well are filled as outlines where the target shows them: ink
+// where a glyph drawn small has ink, none where it has none, and little memory (as masks of their whole size, a few
+// letters at a size of 10,000 took seven seconds and a gigabyte).
+TEST(Text, HugeGlyphs_AreFilledWhereTheTargetShowsThem_InLittleMemory) {
+  const std::u16string text = u"Wo";
+  const TextBox box = MakeBox({0, 0, 200, 80}, false, Align::Near, Align::Near);
+  Canvas small(200, 80), large(2000, 800);
+  small.Fill(box, text, MakeFont(60));
+  cairo_scale(large.Cr(), 10, 10);
+  large.Fill(box, text, MakeFont(60));
+  // Where the small drawing is whole ink or none around a pixel, the large one is too at its middle.
+  const auto uniform = [&](int X, int Y, int Alpha) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (small.Alpha(std::clamp(X + dx, 0, 199), std::clamp(Y + dy, 0, 79)) != Alpha) return false;
+    return true;
+  };
+  int inked = 0, clear = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const int alpha = large.Alpha(x * 10 + 5, y * 10 + 5);
+      if (uniform(x, y, 255)) {
+        ++inked;
+        EXPECT_EQ(alpha, 255) << x << ", " << y;
+      } else if (uniform(x, y, 0)) {
+        ++clear;
+        EXPECT_EQ(alpha, 0) << x << ", " << y;
+      }
+    }
+  EXPECT_GT(inked, 20);
+  EXPECT_GT(clear, 20);
+  // A size of 10,000 seen through a small target.
+  Canvas through(200, 200);
+  const std::int64_t taken = testsupport::BytesAllocatedDuring(
+      [&] { through.Fill(MakeBox({-3000, -4000, 20000, 12000}), text, MakeFont(10000)); });
+  if (taken >= 0) {
+    EXPECT_LT(taken, std::int64_t(16) << 20);
+  }
+}
+
+// A line longer than a window of text may be (in a box wider than one, or of characters taking no room, which let
+// it run on) is measured and laid out once, not laid out again in ever larger windows, which cost time in the
+// square of its length: the engine is handed a few times the text, however long the line, and the lines fill the
+// box as the engine would fill them.
+TEST(Text, LongLines_AreLaidOutInWorkLinearInTheirLength) {
+  const Font font = MakeFont(12);
+  const struct {
+    const char* What;
+    std::u16string Unit;
+    float Width;
+  } cases[] = {
+      {"a box of 500,000 pixels", Paragraph + u" ", 500000},
+      {"zero-width spaces", u"\u200B", 300},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t length : {std::size_t(60000), std::size_t(240000)}) {
+      SCOPED_TRACE(std::string(c.What) + ", " + std::to_string(length));
+      const std::u16string text = u"x" + Repeated(c.Unit, length);
+      const TextBox box = MakeBox({0, 0, c.Width, 100}, true);
+      const std::uint64_t before = detail::BytesShaped();
+      const Rect r = MeasureText(font, box, text);
+      const double shaped = double(detail::BytesShaped() - before) / double(Utf16ToUtf8(text).size());
+      EXPECT_LT(shaped, 4);
+      // As many lines as the text's width fills, or one more where a word does not fit at a line's end.
+      const double lines = std::round((r.Bottom - r.Top) / (LineStepFactor * 12));
+      const double filled = std::ceil(double(LineWidth(font, text)) / c.Width);
+      EXPECT_GE(lines, filled);
+      EXPECT_LE(lines, filled + 1);
+      EXPECT_LE(r.Right - r.Left, c.Width + TextWidth(font, u" "));
+    }
+  }
+}
+
 }  // namespace
+

@@ -96,6 +96,28 @@ TEST(FileChooser, ItsRemainsLiveWhileItRuns_AndGoOnceItClosed) {
       << plat::ui::ChooserRemains << " remain";
 }
 
+// A save chooser opened without a name, as the export dialog opens it, answers a quick typist's Return handled right
+// behind the last key of the name: GTK looks at a typed name only once it has stood still for 150 ms, and kept the
+// Save button greyed for the empty name until then, so the Return did nothing.
+TEST(FileChooser, AReturnRightBehindANameTyped_Answers) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  const std::string path = (dir / "card.png").string();
+  for (int round = 0; round < 3; ++round) {
+    bool focused = false, answered = false;
+    const testsupport::DialogWatch watch(IsFileChooser, [&](GtkWidget* Chooser) {
+      focused = testsupport::FocusDialog(Chooser);
+      answered = focused && testsupport::TypeUntilAnswered(Chooser, path + "\n", 10000);
+    });
+    std::string file;
+    EXPECT_TRUE(plat::ui::RunSaveDialog(nullptr, {}, file)) << "round " << round;
+    EXPECT_TRUE(focused) << "round " << round << ": the chooser did not get the keyboard";
+    EXPECT_TRUE(answered) << "round " << round << ": Return did not answer";
+    EXPECT_EQ(file, path) << "round " << round;
+  }
+  testsupport::RunLoopFor(300);
+}
+
 // An answer of the save chooser that names no file is no answer: the chooser stays, asking again, and the next
 // answer is the one taken. GTK lets no answer through without a name; here the name is taken away as the answer
 // passes, after GTK's checks, as a location with no path of its own on this machine gives none.

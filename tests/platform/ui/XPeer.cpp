@@ -12,7 +12,8 @@
 //                                 times faster (a sanitized build's), and what it waited on anything but a processor
 //                                 (a lock, a join, the X server, the GL driver); waiting on the program's other
 //                                 threads that worked meanwhile counts as long as that work would have taken
-//                                 them alone on the machine's processors, and what the X server and this
+//                                 them alone on the machine's processors, and at least as long as the longest of
+//                                 them ran (no processor could have shared its work), and what the X server and this
 //                                 program waited for a processor is left out (a busy machine holds them up, not
 //                                 the program); then that ping's work, waiting, waiting on other threads as it was
 //                                 and as it would have been alone, hold-up, when it was sent (s after the first) and
@@ -265,8 +266,9 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
     if (!AtSend.count(Pid) || !Now.count(Pid)) return;
     // The threads that worked meanwhile took, on this machine, as long as the longest ran and waited for a
     // processor; alone on it, their work would have spread over as many processors as there were threads or
-    // processors. (One may be at work again already: a crew the main thread hands the next part to at once.)
-    double CrewTook = 0, CrewWork = 0;
+    // processors, but no thread's own work over more than one. (One may be at work again already: a crew the main
+    // thread hands the next part to at once.)
+    double CrewTook = 0, CrewWork = 0, CrewLongest = 0;
     int CrewCount = 0;
     for (const auto& [Id, S] : Now) {
       if (Id == Pid) continue;
@@ -274,6 +276,7 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
       const double Ran = S.RanMs - Before.RanMs;
       if (Ran <= 0) continue;
       CrewTook = std::max(CrewTook, Ran + S.QueuedMs - Before.QueuedMs);
+      CrewLongest = std::max(CrewLongest, Ran);
       CrewWork += Ran;
       ++CrewCount;
     }
@@ -285,7 +288,8 @@ int Pings(Window Target, const char* Out, long Pid, double Slowdown) {
     const double Work = Main.RanMs - AtSend.at(Pid).RanMs;
     const double Blocked = std::max(0.0, Waited - Work - (Main.QueuedMs - AtSend.at(Pid).QueuedMs));
     const double OnCrew = std::min(Blocked, CrewTook);
-    const double CrewAlone = CrewCount ? std::min(OnCrew, CrewWork / std::min(CrewCount, Cpus)) : 0.0;
+    const double CrewAlone =
+        CrewCount ? std::min(OnCrew, std::max(CrewLongest, CrewWork / std::min(CrewCount, Cpus))) : 0.0;
     const double Own = Work / Slowdown + CrewAlone + std::max(0.0, Blocked - OnCrew - HeldUp);
     if (Own > LongestOwn) {
       LongestOwn = Own;

@@ -102,12 +102,17 @@ struct TTiledFrame {
     InstallOpenGLModules();
     Canvas = std::make_unique<TdxCanvasOpenGL>(Target);
     Canvas->SetTileSide(TileSide);
+    OwnTextures = TdxCanvasOpenGLCounts::LiveTextures(*Canvas);
   }
   ~TTiledFrame() { Canvas.reset(); }
   std::vector<uint32_t> Render(TdxBitmap& Texture, const std::function<void(TdxCanvasOpenGL&)>& Draw,
                                TdxLight* Light = nullptr) {
     return ::Render(*Canvas, Target, Texture, Draw, Light);
   }
+  // The texture names the canvas holds for bitmaps, as its driver counts them: all its context holds but the
+  // framebuffer's own and the spare tiles kept for the next grid.
+  int64_t TextureNames() const { return TdxCanvasOpenGLCounts::LiveTextures(*Canvas) - OwnTextures - Spare(*Canvas); }
+  int64_t OwnTextures = 0;
 };
 
 // Pixel for pixel within Levels per channel, but for at most Beyond pixels; writes both pictures and their
@@ -173,13 +178,13 @@ void CompareTiled(TdxBitmap& Texture, std::span<const TDrawCase> Cases, std::ini
   for (const TDrawCase& Case : Cases) {
     TTiledFrame Whole(FrameWidth, FrameHeight, NoTiles);
     const auto Expected = Whole.Render(Texture, Case.Draw, Case.Light);
-    EXPECT_EQ(Whole.Canvas->TextureNames(), 1);
+    EXPECT_EQ(Whole.TextureNames(), 1);
     for (int32_t Side : Sides) {
       TTiledFrame Tiled(FrameWidth, FrameHeight, Side);
       const auto Actual = Tiled.Render(Texture, Case.Draw, Case.Light);
       // The tiles and the texture standing for them.
       const int64_t Columns = (Texture.Width() + Side - 1) / Side, Rows = (Texture.Height() + Side - 1) / Side;
-      EXPECT_EQ(Tiled.Canvas->TextureNames(), Columns * Rows + 1) << Case.Name;
+      EXPECT_EQ(Tiled.TextureNames(), Columns * Rows + 1) << Case.Name;
       EXPECT_TRUE(Compare(std::string(Case.Name) + "-" + std::to_string(Side), Actual, Expected));
     }
   }
@@ -374,28 +379,28 @@ TEST(CanvasOpenGLTiles, Tiles_GoWhenTheBitmapShrinksOrGoes) {
   auto Texture = std::make_unique<TdxBitmap>(1500, 1100);
   FillPattern(*Texture);
   F.Render(*Texture, Views.Draws[0]);
-  EXPECT_EQ(F.Canvas->TextureNames(), 3 * 3 + 1);
+  EXPECT_EQ(F.TextureNames(), 3 * 3 + 1);
   EXPECT_NE(F.Canvas->GetBitmapHandle(Texture.get()), 0u);
   EXPECT_EQ(F.Canvas->BitmapList().size(), 1u);
   Texture->SetSize(400, 300);
-  EXPECT_EQ(F.Canvas->TextureNames(), 0);
+  EXPECT_EQ(F.TextureNames(), 0);
   FillPattern(*Texture);
   F.Render(*Texture, Views.Draws[0]);
-  EXPECT_EQ(F.Canvas->TextureNames(), 1);
+  EXPECT_EQ(F.TextureNames(), 1);
   Texture->SetSize(1500, 1100);
   FillPattern(*Texture);
   F.Render(*Texture, Views.Draws[0]);
-  EXPECT_EQ(F.Canvas->TextureNames(), 10);
+  EXPECT_EQ(F.TextureNames(), 10);
   // A tile side the bitmap fits in makes it one texture again.
   F.Canvas->SetTileSide(2048);
   F.Render(*Texture, Views.Draws[0]);
-  EXPECT_EQ(F.Canvas->TextureNames(), 1);
+  EXPECT_EQ(F.TextureNames(), 1);
   F.Canvas->SetTileSide(512);
   F.Render(*Texture, Views.Draws[0]);
-  EXPECT_EQ(F.Canvas->TextureNames(), 10);
+  EXPECT_EQ(F.TextureNames(), 10);
   EXPECT_EQ(F.Canvas->BitmapList().size(), 1u);
   Texture.reset();
-  EXPECT_EQ(F.Canvas->TextureNames(), 0);
+  EXPECT_EQ(F.TextureNames(), 0);
   EXPECT_TRUE(F.Canvas->BitmapList().empty());
 }
 
@@ -415,7 +420,7 @@ TEST(CanvasOpenGLTiles, SpareTiles_ServeTheNextGridOfTheirSize_WithItsOwnTexels)
   FillPattern(Second, 2);
   const auto Drawn = F.Render(Second, Views.Draws[0]);
   EXPECT_EQ(Spare(*F.Canvas), 0);
-  EXPECT_EQ(F.Canvas->TextureNames(), 3 * 3 + 1);
+  EXPECT_EQ(F.TextureNames(), 3 * 3 + 1);
   EXPECT_EQ(Drawn, Fresh.Render(Second, Views.Draws[0])) << "a spare tile showed another bitmap's texels";
 }
 

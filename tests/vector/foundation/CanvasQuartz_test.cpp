@@ -481,7 +481,7 @@ TEST(CanvasQuartz, PicturesBeyondTheDrawingLimitDrawScaledWithoutSeams) {
 
 // A large drawing into a bitmap is shared out among as many threads as there are CPUs, and cairo rounds from where
 // each band starts: the same drawing must give the same bytes on a machine of any size, or one project exported on
-// two machines gives two files.
+// two machines gives two files. Every count is drawn on any machine, the threads sharing the CPUs there are.
 TEST(CanvasQuartz, ALargeDrawingGivesTheSameBytesAtEveryCpuCount) {
   constexpr int32_t W = 4000, H = 3000;
   TvxBitmap photo(1531, 1103);
@@ -509,7 +509,7 @@ TEST(CanvasQuartz, ALargeDrawingGivesTheSameBytesAtEveryCpuCount) {
   testsupport::OnOneCpu([&] { alone = draw(); });
   for (const int cpus : {2, 3, 4, 6}) {
     std::vector<uint32_t> got;
-    if (!testsupport::OnCpus(cpus, [&] { got = draw(); })) continue;
+    testsupport::OnCpus(cpus, [&] { got = draw(); });
     ASSERT_EQ(got.size(), alone.size());
     const testsupport::TPixelDifference d = testsupport::Difference(got, alone);
     EXPECT_EQ(d.Pixels, 0u) << "of " << got.size() << " pixels at " << cpus << " CPUs, by up to " << d.Largest

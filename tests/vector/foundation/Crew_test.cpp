@@ -2,9 +2,7 @@
 // threads, and calls from inside work or from several threads at once.
 #include "foundation/Crew.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "classlib/Cpus.h"
+#include "support/OnCpus.h"
 #include "support/ProcessThreads.h"
 
 namespace {
@@ -45,21 +44,6 @@ struct TCoverage {
   std::vector<std::pair<int32_t, int32_t>> Bands;
   std::set<std::thread::id> Threads;
 };
-
-// Set, this thread's asks for its CPUs are counted.
-thread_local bool GCountAffinityAsks = false;
-thread_local int GAffinityAsks = 0;
-
-}  // namespace
-
-extern "C" int sched_getaffinity(pid_t Pid, size_t Size, cpu_set_t* Set) {
-  using TGet = int (*)(pid_t, size_t, cpu_set_t*);
-  static const auto real = reinterpret_cast<TGet>(dlsym(RTLD_NEXT, "sched_getaffinity"));
-  if (GCountAffinityAsks) ++GAffinityAsks;
-  return real(Pid, Size, Set);
-}
-
-namespace {
 
 TEST(ForEachBand, HoldsEveryRowOnce_SmallJobsInOneCallOnTheCaller) {
   const bool SeveralCpus = UsableCpuCount() > 1;
@@ -101,11 +85,9 @@ TEST(ForEachBand, HoldsEveryRowOnce_SmallJobsInOneCallOnTheCaller) {
 // may be shared out.
 TEST(ForEachBand, OnlyAJobLargeEnoughToShareCountsTheCpus) {
   const auto asks = [](int32_t Rows, int64_t RowPixels) {
-    GAffinityAsks = 0;
-    GCountAffinityAsks = true;
+    const int before = testsupport::AffinityAsks();
     ForEachBand(Rows, RowPixels, [](int32_t, int32_t) {});
-    GCountAffinityAsks = false;
-    return GAffinityAsks;
+    return testsupport::AffinityAsks() - before;
   };
   EXPECT_EQ(asks(32, 32), 0);
   EXPECT_EQ(asks(1, int64_t(1) << 22), 0);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "scene/Form.h"
 #include "support/Display.h"
 #include "support/TempDir.h"
+#include "support/WaitGuard.h"
 #include "ui/EventLoop.h"
 #include "ui/Window.h"
 // Last: the X11 headers define macros that clash with names above.
@@ -122,22 +124,13 @@ struct Answer {
 class Dialogs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testsupport::OpenTestDisplayOrAbort(); }
-  // A dialog that nothing answers ends as the application's quitting ends it, and the test fails; the deadline
-  // is long, as a busy machine can take many seconds to show a chooser.
-  void SetUp() override {
-    Guard = g_timeout_add(120000, [](gpointer Data) {
-      ADD_FAILURE() << "a dialog was left unanswered";
-      *static_cast<guint*>(Data) = 0;
-      plat::ui::RequestQuit();
-      return gboolean(G_SOURCE_REMOVE);
-    }, &Guard);
-  }
+  // The deadline is long, as a busy machine can take many seconds to show a chooser.
+  void SetUp() override { Guard.emplace(120000, "a dialog was left unanswered"); }
   void TearDown() override {
-    if (Guard) g_source_remove(Guard);
-    if (plat::ui::QuitRequested()) plat::ui::RunMainLoop();  // clears the request
+    Guard.reset();
     if (Form) Form->Free();
   }
-  guint Guard = 0;
+  std::optional<testsupport::TWaitGuard> Guard;
   // A visible form owning the dialog, as the program's forms own theirs.
   template <class T>
   T* Make() {
