@@ -36,9 +36,11 @@ step "headless tests" headless || status=1
 # Tests that need an X server: one Xvfb per core, each test given one to itself.
 # The large grainy export is driven once, against the Release program below: its subject is how the program a user
 # runs answers while it works, and under the sanitizers it took three CPU-minutes.
-# So are ten large Saves whose memory is measured: the sanitized program's pictures come from the sanitizer's allocator.
+# So are ten large Saves and one large export whose memory is measured: the sanitized program's pictures come from the
+# sanitizer's allocator.
 release_only=(EndToEnd.AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThroughout
-              EndToEnd.TenLargeSaves_TheDialogHoldsWhatItShows_AndAllComesBackOnClosing)
+              EndToEnd.TenLargeSaves_TheDialogHoldsWhatItShows_AndAllComesBackOnClosing
+              EndToEnd.OneLargeExport_KeepsNoFreedMemoryBesideItsWork)
 # Test names as one expression matching each whole, and nothing else.
 whole_names() { local IFS='|'; local names="$*"; echo "^(${names//./\\.})\$"; }
 step "display tests" scripts/display-tests.sh "$build" -E "$(whole_names "${release_only[@]}")" || status=1

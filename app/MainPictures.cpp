@@ -53,16 +53,9 @@ class TPictureDecoder {
   static std::unique_ptr<TvxBitmap> Decode(const TPictureRequest& R) {
     std::unique_ptr<TvxBitmap> picture = DecodeWhole(R);
     if (!picture || !(R.Keep.X < 1 || R.Keep.Y < 1)) return picture;
-    try {
-      const int32_t w = std::clamp(SaturatingRound<int32_t>(float(picture->Width()) * R.Keep.X), 1, picture->Width());
-      const int32_t h = std::clamp(SaturatingRound<int32_t>(float(picture->Height()) * R.Keep.Y), 1, picture->Height());
-      plat::classlib::PixelBuffer kept(size_t(w) * size_t(h));
-      for (int32_t y = 0; y < h; ++y) std::copy_n(picture->GetScanline(y), w, kept.data() + size_t(y) * size_t(w));
-      picture->AdoptPixels(std::move(kept), w, h);
-      return picture;
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
+    picture->CutTo(SaturatingRound<int32_t>(float(picture->Width()) * R.Keep.X),
+                   SaturatingRound<int32_t>(float(picture->Height()) * R.Keep.Y));
+    return picture;
   }
 
   static std::unique_ptr<TvxBitmap> DecodeWhole(const TPictureRequest& R) {

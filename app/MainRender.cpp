@@ -14,6 +14,7 @@
 #include "MainForm.h"
 #include "PreviewObjects.h"
 #include "classlib/Errors.h"
+#include "classlib/Memory.h"
 #include "classlib/Properties.h"
 #include "controls/ImageListBox.h"
 #include "controls/ImageViewer.h"
@@ -88,6 +89,12 @@ class TfrmMain::TDetailScope {
  public:
   explicit TDetailScope(TfrmMain& AForm) : FForm(AForm) {}
   ~TDetailScope() { Restore(); }
+  // The card at its own detail again now, its detail's pixels gone: once the render is read back, fitting it into
+  // the picture needs neither them nor the decoded photo.
+  void End() {
+    Restore();
+    plat::classlib::LetGoKeptBlocks();
+  }
   TDetailScope(const TDetailScope&) = delete;
   TDetailScope& operator=(const TDetailScope&) = delete;
 
@@ -156,7 +163,13 @@ class TfrmMain::TDetailScope {
       layer->SetDetail(1);
     }
     if (TvxVisualObject* root = FRoot.Get()) root->Scale().SetPoint(FScale);
-    if (TdxCustomObjectLayer* layer = FLayer.Get()) layer->FitRootToBuffer();
+    if (TdxCustomObjectLayer* layer = FLayer.Get()) {
+      layer->FitRootToBuffer();
+      // The buffer takes its own size now rather than at the window's next frame: the detail's pixels are not
+      // held while the picture is written.
+      if (layer->Buffer().Width() != layer->BufferWidth() || layer->Buffer().Height() != layer->BufferHeight())
+        layer->PaintQueuedPart(0);
+    }
     TvxRectangle* preview = FPreview.Get();
     if (!preview || !FForm.FBitmap) return;
     preview->Fill().Bitmap().SetBitmap(*FForm.FBitmap);
@@ -269,30 +282,31 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
       while (target->PrepareTexture(&layer.Buffer(), PaintStepPixels)) KeepAnswering();
   };
   paintLayer();
+  const TvxRect source = rendered.RenderFitted(plan, AWidth, AHeight, *FRenderTarget, *FRenderScratch, answer);
+  detail.End();
   if (!ATransparent) {
-    rendered.PaintFitted(plan, ABitmap, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer,
-                       FRenderScratch.get());
+    TdxVisualObject::FitRendered(*FRenderScratch, source, {{&ABitmap, StringToColor3D(color)}}, AWidth, AHeight,
+                                 answer);
     return;
   }
-  TvxBitmap black(1, 1), white(1, 1);
-  rendered.PaintFitted(plan, black, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer,
-                       FRenderScratch.get());
-  KeepAnswering();
-  // The layer itself is the same on white: only the background the render clears to changes.
+  // The render is the same on any background (it is made on none and fitted over one): it is fitted over black and
+  // over white together a band at a time, each band matted into the black picture (whose pixels the picture then
+  // takes) and its pages on white let go of: no second picture that large is held. The window's background goes
+  // white for the matting as it went black for the render, so that what watches it sees the render's steps.
   color = "#FFFFFFFF";
   SetColorOf(colorButton, color);
   SetPropValue(layer, "Fill.Color", color);
-  paintLayer();
-  rendered.PaintFitted(plan, white, AWidth, AHeight, StringToColor3D(color), FRenderTarget.get(), answer,
-                       FRenderScratch.get());
-  KeepAnswering();
-  // Matted in place of the render on black, whose pixels the picture then takes: no third picture that large.
-  for (int32_t y = 0; y < black.Height(); ++y) {
-    uint32_t* onBlack = black.GetScanline(y);
-    const uint32_t* onWhite = white.GetScanline(y);
-    for (int32_t x = 0; x < black.Width(); ++x) onBlack[x] = MattePixel(onBlack[x], onWhite[x]);
-    KeepAnswering();
-  }
+  TvxBitmap black(1, 1), white(1, 1);
+  TdxVisualObject::FitRendered(
+      *FRenderScratch, source, {{&black, StringToColor3D("#FF000000")}, {&white, StringToColor3D(color)}}, AWidth,
+      AHeight, answer, [&](int32_t ATop, int32_t ABottom) {
+        for (int32_t y = ATop; y < ABottom; ++y) {
+          uint32_t* onBlack = black.GetScanline(y);
+          const uint32_t* onWhite = white.GetScanline(y);
+          for (int32_t x = 0; x < AWidth; ++x) onBlack[x] = MattePixel(onBlack[x], onWhite[x]);
+        }
+        plat::classlib::LetGoPages(white.GetScanline(ATop), size_t(ABottom - ATop) * size_t(AWidth) * sizeof(uint32_t));
+      });
   ABitmap.TakePixels(black);
 }
 
@@ -325,6 +339,8 @@ bool TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap
     throw Exception(FormatMessage("A picture of %s x %s pixels cannot be rendered: there is not enough memory for it",
                                   {std::to_string(AWidth), std::to_string(AHeight)}));
   }
+  // What the render freed serves nothing the picture's writing takes.
+  plat::classlib::LetGoKeptBlocks();
   if (rendered.Width() == AWidth && rendered.Height() == AHeight) ABitmap.TakePixels(rendered);
   return true;
 }

@@ -7,7 +7,10 @@
 //     ImageMagick's composition in alternating rounds (min / median / max and the rounds' ratios);
 //   - a 24-megapixel camera JPEG exported at 4000 and at 8192 wide (and at 8192 as a transparent PNG), with the peak
 //     memory each takes;
-//   - the same 8192 through the export dialog's Save, against the export without the dialog, round by round;
+//   - the peak memory of one export at 8192 as a JPEG, a PNG and a transparent PNG beside ImageMagick's on the same
+//     work, in alternating rounds;
+//   - the same 8192 through the export dialog's Save, at the same size, against the export without the dialog, round
+//     by round;
 //   - what the dialog holds idle after ten saves at 8192 and after a batch, and once closed;
 //   - the export dialog's batch of 20 photos against its batch of one, which must take at least a twentieth of it;
 //   - a batch of 20 camera photos at 3000 x 3000 on two and on four cores, with the processor time it used.
@@ -123,11 +126,11 @@ double Best(benchmark::State& State, const std::function<void()>& Run, const std
 
 // As the export dialog does for a Save right after it opens: its memory is reused within the render, and goes back
 // to the system at the end.
-void Export(int W, int H, bool Transparent, const std::string& File) {
+void Export(int W, int H, bool Transparent, const std::string& File, bool KeepTarget = false) {
   // As a Save after the dialog opens: the photo is decoded at the export's detail (as ImageMagick decodes it too),
-  // and the renderer's target and textures are made afresh.
+  // and the renderer's target and textures are made afresh (unless kept, as for a Save after another).
   Main->ForgetPrefetched();
-  Main->ReleaseRenderTarget();
+  if (!KeepTarget) Main->ReleaseRenderTarget();
   plat::classlib::TReuseFreedMemory reuse;
   TvxBitmap out(1, 1);
   Main->RenderPicture(W, H, out, Transparent);
@@ -153,6 +156,8 @@ void BM_OursCameraExport(benchmark::State& State, int Width, const std::string& 
   ShowCameraPhoto();
   double peak = 0;
   Seconds[Key] = Best(State, [&] {
+    // What the last export's target held is not counted against this one.
+    Main->ReleaseRenderTarget();
     const long before = StatusKb("VmRSS:");
     ResetPeak();
     Export(Width, Width * 3 / 4, Png, (Dir() / ("camera-" + std::to_string(Width) + (Png ? ".png" : ".jpg"))).string());
@@ -261,6 +266,12 @@ double TimedSave(TfrmExport* Dialog, const std::string& File, const std::string&
   if (!std::filesystem::exists(File)) return -1;
   return std::chrono::duration<double>(done - answer.Answered).count();
 }
+// Whether two picture files hold pictures of one size.
+bool SameSize(const std::string& A, const std::string& B) {
+  const std::unique_ptr<TvxFilter> codec = CreateDefaultFilter();
+  const TvxPoint a = codec->GetImageSize(A), b = codec->GetImageSize(B);
+  return a.X > 0 && a.X == b.X && a.Y == b.Y;
+}
 // Runs the loop until the dialog has let its kept memory go, as an idle dialog does a few seconds after its work.
 bool WaitForLetGo() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -285,9 +296,17 @@ void BM_OursDialogSave(benchmark::State& State, int Width, const char* Format, c
     SetPropValue(*dialog->Component<TComponent>("popupExt"), "ItemIndex", std::string(Format) == "jpeg" ? 1 : 0);
     dialog->UpdatePreview();
     dialog->Show();
+    // The size the export without the dialog writes, not the card's own proportions.
+    SetPropValue(*dialog->Component<TComponent>("checkProp"), "IsChecked", false);
     SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(Width));
+    SetPropValue(*dialog->Component<TComponent>("numberHeight"), "Value", float(Width * 3 / 4));
     while (dialog->Component<TTimer>("UpdateTimer")->Enabled()) plat::ui::IterateMainLoop(true);
     const double save = TimedSave(dialog, file, Key);
+    if (!SameSize(file, exported)) {
+      State.SkipWithError("the dialog and the export wrote pictures of different sizes");
+      dialog->Free();
+      break;
+    }
     // Another size and back, as a user trying sizes does: the output of the first is gone, and the second save
     // renders anew.
     SetPropValue(*dialog->Component<TComponent>("numberWidth"), "Value", float(Width - 192));
@@ -315,6 +334,29 @@ void BM_OursDialogSaveCameraAt8192(benchmark::State& State) {
   BM_OursDialogSave(State, 8192, "jpeg", "camera8192/dialog");
 }
 void BM_OursCameraAt4000(benchmark::State& State) { BM_OursCameraExport(State, 4000, "camera4000/ours"); }
+// The camera photo at 4000 right after an export at 8192 in the same dialog, whose renderer's target and textures
+// are kept, against the same export with them made afresh, in alternating rounds: what fresh textures cost.
+std::vector<double> KeptTextureRatios;
+void BM_OursCameraAt4000AfterAnother(benchmark::State& State) {
+  ShowCameraPhoto();
+  const std::string file = (Dir() / "camera-4000-after.jpg").string();
+  const auto timed = [&](bool Kept) {
+    if (Kept) Export(8192, 6144, false, (Dir() / "camera-8192-before.jpg").string());
+    const auto start = std::chrono::steady_clock::now();
+    Export(4000, 3000, false, file, Kept);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double bestFresh = 1e30, bestKept = 1e30;
+  for (auto _ : State) {
+    const double fresh = timed(false), kept = timed(true);
+    State.SetIterationTime(kept);
+    KeptTextureRatios.push_back(kept / fresh);
+    bestFresh = std::min(bestFresh, fresh);
+    bestKept = std::min(bestKept, kept);
+  }
+  Seconds["camera4000/fresh"] = bestFresh;
+  Seconds["camera4000/kept"] = bestKept;
+}
 void BM_OursCameraAt8192(benchmark::State& State) { BM_OursCameraExport(State, 8192, "camera8192/ours"); }
 // The same as a transparent PNG: rendered on black and on white and matted.
 void BM_OursCameraPngAt8192(benchmark::State& State) {
@@ -428,6 +470,40 @@ void ImageMagickCamera(benchmark::State& State, int W, const std::string& Key) {
   Peer(State, Key, command);
   if (Seconds.count(Key)) PeakMb[Key] = CommandPeakMb(command);
 }
+// The peak memory of one export of the camera photo at 8192 x 6144, as a JPEG, as a PNG and as a transparent PNG,
+// beside ImageMagick's process making the same composition, in alternating rounds: ours is what the program's
+// resident memory rose to above what it held before the export, the renderer's target and the kept memory of the
+// last export gone first, as when the export dialog opens.
+struct TPeakRound {
+  double Ours, Peer;
+};
+std::map<std::string, std::vector<TPeakRound>> PeakRounds;
+constexpr int PeakRoundCount = 5;
+void BM_PeakMemoryAt8192(benchmark::State& State) {
+  ShowCameraPhoto();
+  constexpr int W = 8192, H = W * 3 / 4;
+  const struct {
+    const char* Key;
+    bool Png, Transparent;
+  } works[] = {{"jpeg", false, false}, {"png", true, false}, {"transparent png", true, true}};
+  for (auto _ : State) {
+    for (int round = 0; round < PeakRoundCount; ++round)
+      for (const auto& w : works) {
+        const std::string ext = w.Png ? ".png" : ".jpg";
+        Main->ForgetPrefetched();
+        Main->ReleaseRenderTarget();
+        const long before = StatusKb("VmRSS:");
+        ResetPeak();
+        Export(W, H, w.Transparent, (Dir() / ("peak" + ext)).string());
+        const double ours = double(StatusKb("VmHWM:") - before) / 1024;
+        const double peer = CommandPeakMb(Composition(CameraPhoto(), CameraWidth, CameraHeight, "im-peak" + ext,
+                                                      w.Transparent ? "none" : "white", W, H));
+        PeakRounds[w.Key].push_back({ours, peer});
+      }
+    State.SetIterationTime(1);
+  }
+}
+
 void BM_ImageMagickCameraAt4000(benchmark::State& State) { ImageMagickCamera(State, 4000, "camera4000/imagemagick"); }
 void BM_ImageMagickCameraAt8192(benchmark::State& State) { ImageMagickCamera(State, 8192, "camera8192/imagemagick"); }
 
@@ -634,6 +710,7 @@ LUMI_EXPORT_BENCH(BM_OursExportJpeg);
 LUMI_EXPORT_BENCH(BM_ImageMagickCompositionJpeg);
 LUMI_EXPORT_BENCH(BM_OursCameraAt4000);
 LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt4000);
+BENCHMARK(BM_OursCameraAt4000AfterAnother)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 LUMI_EXPORT_BENCH(BM_OursCameraAt8192);
 LUMI_EXPORT_BENCH(BM_ImageMagickCameraAt8192);
 LUMI_EXPORT_BENCH(BM_OursCameraPngAt8192);
@@ -642,6 +719,7 @@ LUMI_EXPORT_BENCH(BM_OursExportOneAt1024);
 LUMI_EXPORT_BENCH(BM_OursBatchOf1);
 LUMI_EXPORT_BENCH(BM_OursBatchOf20);
 BENCHMARK(BM_OursMemoryAfterDialog)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PeakMemoryAt8192)->UseManualTime()->Iterations(1);
 
 void PrintRatios() {
   std::printf("\n%-12s %12s %18s %16s\n", "work", "ours ms", "imagemagick ms", "ratio ours/peer");
@@ -678,6 +756,35 @@ void PrintRatios() {
     std::printf("%s peak memory: ours %.0f MB above what the program held, imagemagick %.0f MB (its process), ratio"
                 " %.2f\n",
                 work, ours->second, peer->second, ours->second / peer->second);
+  }
+  if (!KeptTextureRatios.empty()) {
+    std::vector<double> v = KeptTextureRatios;
+    std::sort(v.begin(), v.end());
+    std::printf("camera4000 right after an export at 8192 in the same dialog: best %.1f ms, with the target and its"
+                " textures made afresh best %.1f ms; ratio kept/fresh over %zu rounds: %.2f / %.2f / %.2f (min /"
+                " median / max)\n",
+                Seconds["camera4000/kept"] * 1e3, Seconds["camera4000/fresh"] * 1e3, v.size(), v.front(),
+                v[v.size() / 2], v.back());
+  }
+  for (const auto& [work, rounds] : PeakRounds) {
+    std::vector<double> ours, peer, ratio;
+    for (const TPeakRound& r : rounds) {
+      ours.push_back(r.Ours);
+      peer.push_back(r.Peer);
+      ratio.push_back(r.Ours / r.Peer);
+    }
+    // Min / median / max, each with Digits decimals.
+    const auto spread = [](std::vector<double> V, int Digits) {
+      std::sort(V.begin(), V.end());
+      const double median = V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
+      char text[96];
+      std::snprintf(text, sizeof text, "%.*f / %.*f / %.*f", Digits, V.front(), Digits, median, Digits, V.back());
+      return std::string(text);
+    };
+    std::printf("peak memory of one %s export at 8192x6144 over %zu alternating rounds (min / median / max): ours %s"
+                " MB above what the program held, imagemagick %s MB (its process); ratio ours/imagemagick %s (goal:"
+                " at most 1)\n",
+                work.c_str(), rounds.size(), spread(ours, 0).c_str(), spread(peer, 0).c_str(), spread(ratio, 2).c_str());
   }
   for (const auto& [key, ratios] : RoundRatios) {
     if (ratios.empty()) continue;

@@ -71,6 +71,23 @@ TStore& Store() {
 #endif
 }
 
+// Gives back the oldest kept blocks, of at least Bytes together (all when they hold less): room for a block about to
+// be mapped afresh. One at a time, each unmapped outside the lock, and without taking memory to list them.
+[[maybe_unused]] void MakeRoom(TStore& S, std::size_t Bytes) {
+  for (std::size_t freed = 0; freed < Bytes;) {
+    TBlock b;
+    {
+      std::lock_guard guard(S.Lock);
+      if (S.Kept.empty()) return;
+      b = S.Kept.front();
+      S.Kept.pop_front();
+      S.KeptBytes -= b.Bytes;
+    }
+    munmap(b.Address, b.Bytes);
+    freed += b.Bytes;
+  }
+}
+
 // The kept block that serves Bytes best, taken out of the store; nil when none does. Called with the lock held.
 [[maybe_unused]] TBlock TakeKept(TStore& S, std::size_t Bytes) {
   auto best = S.Kept.end();
@@ -109,6 +126,7 @@ void* TakeBlock(std::size_t Bytes, bool Zeroed) {
       b = TakeKept(s, mapped);
     }
     if (!b.Address) {
+      MakeRoom(s, mapped);
       void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p == MAP_FAILED) return nullptr;
       madvise(p, mapped, MADV_HUGEPAGE);
@@ -183,6 +201,30 @@ TReuseFreedMemory::~TReuseFreedMemory() {
   }
 #if !defined(LUMI_BLOCKS_FROM_HEAP)
   LetGo(gone);
+#endif
+}
+
+void LetGoKeptBlocks() {
+  TStore& s = Store();
+  std::deque<TBlock> gone;
+  {
+    std::lock_guard guard(s.Lock);
+    gone.swap(s.Kept);
+    s.KeptBytes = 0;
+  }
+#if !defined(LUMI_BLOCKS_FROM_HEAP)
+  LetGo(gone);
+#endif
+}
+
+void LetGoPages(void* First, std::size_t Bytes) {
+#if !defined(LUMI_BLOCKS_FROM_HEAP)
+  const auto first = reinterpret_cast<std::uintptr_t>(First);
+  const std::uintptr_t from = (first + PageBytes - 1) / PageBytes * PageBytes, to = (first + Bytes) / PageBytes * PageBytes;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+  (void)First;
+  (void)Bytes;
 #endif
 }
 

@@ -19,8 +19,9 @@ void GiveBackBlock(void* Block, std::size_t Bytes);
 
 // While one lives, large blocks given back stay with the process for the next that asks for about their size, on any
 // thread: touching fresh memory costs far more than reusing it, and an export frees and takes pictures of the same
-// sizes again and again. When the last one goes, the kept blocks go back to the system, and so does what the C
-// library holds freed; its settings are left as they are. Any thread may make or end one.
+// sizes again and again. Kept blocks never make the process larger than its work made it: a block mapped afresh
+// sends back kept ones of as many bytes first. When the last one goes, the kept blocks go back to the system, and so
+// does what the C library holds freed; its settings are left as they are. Any thread may make or end one.
 class TReuseFreedMemory {
  public:
   TReuseFreedMemory();
@@ -28,6 +29,16 @@ class TReuseFreedMemory {
   TReuseFreedMemory(const TReuseFreedMemory&) = delete;
   TReuseFreedMemory& operator=(const TReuseFreedMemory&) = delete;
 };
+
+// Gives the kept blocks back to the system now, and what the C library holds freed, as the end of the last
+// TReuseFreedMemory does; blocks given back later are kept again while one lives. An export calls it once its
+// picture is made: what the render freed serves nothing its file's writing takes.
+void LetGoKeptBlocks();
+
+// The whole pages within [First, First + Bytes) of a large block go back to the system and read as zero after: a
+// picture used a band at a time and never read again holds only the band in hand. (Under the address sanitizer
+// nothing goes.)
+void LetGoPages(void* First, std::size_t Bytes);
 
 // The most the kept blocks hold together: an eighth of the machine's memory. Beyond it the oldest go back.
 std::size_t MostKeptBytes();

@@ -72,6 +72,12 @@ struct TdxFitPlan {
   float Scale = 0;
 };
 
+// A picture an auto-fitted render is drawn into, over its background colour.
+struct TdxFitTarget {
+  TvxBitmap* Bitmap = nullptr;
+  uint32_t ClearColor = 0;
+};
+
 struct TdxHintInfo {
   std::u16string HintStr;
   TvxRect CursorRect{};
@@ -241,6 +247,15 @@ class TdxVisualObject : public TdxObject {
   void PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight,
                    uint32_t AClearColor, TdxBitmap* ATarget = nullptr, const std::function<void()>& AStep = {},
                    TvxBitmap* AScratch = nullptr);
+  // PaintFitted's two steps, for a render fitted over more than one background: RenderFitted renders APlan into
+  // AScratch and answers the part of it that shows (no area when nothing does); FitRendered draws that part fitted
+  // into each target, AWidth x AHeight, a band at a time, telling ABand each band's rows [Top, Bottom) once all
+  // targets hold them. The scratch's rows are let go of as the bands pass them: its pixels serve that one fitting.
+  TvxRect RenderFitted(const TdxFitPlan& APlan, int32_t AWidth, int32_t AHeight, TdxBitmap& ATarget,
+                       TvxBitmap& AScratch, const std::function<void()>& AStep = {});
+  static void FitRendered(TvxBitmap& AScratch, const TvxRect& ASource, const std::vector<TdxFitTarget>& ATargets,
+                          int32_t AWidth, int32_t AHeight, const std::function<void()>& AStep = {},
+                          const std::function<void(int32_t Top, int32_t Bottom)>& ABand = {});
   // ARegion rendered fitted into AWidth x AHeight, its proportions kept (as RenderRegionToBitmap renders it), into
   // AOut, top row first, band by band.
   void RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight, TvxBitmap& AOut,

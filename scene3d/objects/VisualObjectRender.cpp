@@ -4,9 +4,11 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "bitmaps/Bitmap.h"
 #include "canvas/Canvas.h"
+#include "classlib/Memory.h"
 #include "foundation/Bitmap.h"
 #include "foundation/Canvas.h"
 #include "foundation/Color.h"
@@ -329,16 +331,18 @@ void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, i
     ownScratch = std::make_unique<TvxBitmap>(1, 1);
     AScratch = ownScratch.get();
   }
-  TvxBitmap& scratch = *AScratch;
-  const auto step = [&] {
-    if (AStep) AStep();
-  };
+  const TvxRect source = RenderFitted(APlan, AWidth, AHeight, *ATarget, *AScratch, AStep);
+  FitRendered(*AScratch, source, {{&ABitmap, AClearColor}}, AWidth, AHeight, AStep);
+}
+
+TvxRect TdxVisualObject::RenderFitted(const TdxFitPlan& APlan, int32_t AWidth, int32_t AHeight, TdxBitmap& ATarget,
+                                      TvxBitmap& AScratch, const std::function<void()>& AStep) {
   const TvxRect target{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)};
   TvxRect source{};
   int32_t width = APlan.Width, height = APlan.Height;
   for (int attempt = 0;; ++attempt) {
-    RenderInBands(*ATarget, APlan.Region, width, height, scratch, AStep);
-    source = ContentBox(scratch);
+    RenderInBands(ATarget, APlan.Region, width, height, AScratch, AStep);
+    source = ContentBox(AScratch);
     if (source.Right < source.Left || source.Bottom < source.Top) break;
     // The last column and row hold content too: the source's edges are exclusive.
     source.Right += 1;
@@ -353,26 +357,55 @@ void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, i
     width = SaturatingRound<int32_t>(float(width) / ratio);
     height = SaturatingRound<int32_t>(float(height) / ratio);
   }
-  step();
+  if (AStep) AStep();
+  return source;
+}
+
+void TdxVisualObject::FitRendered(TvxBitmap& AScratch, const TvxRect& ASource,
+                                  const std::vector<TdxFitTarget>& ATargets, int32_t AWidth, int32_t AHeight,
+                                  const std::function<void()>& AStep,
+                                  const std::function<void(int32_t, int32_t)>& ABand) {
+  const TvxRect target{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)};
   // Cleared and drawn into a band at a time: a pass over a picture that may be hundreds of megabytes, whose fresh
   // pages are touched as they are first written.
-  ABitmap.SetRenderSize(AWidth, AHeight);
-  const bool shows = source.Right > source.Left && source.Bottom > source.Top;
-  TvxRect dest = source;
+  for (const TdxFitTarget& t : ATargets) t.Bitmap->SetRenderSize(AWidth, AHeight);
+  const bool shows = ASource.Right > ASource.Left && ASource.Bottom > ASource.Top;
+  TvxRect dest = ASource;
   FitRect(dest, target);
-  TvxCanvas* c = shows ? ABitmap.Canvas() : nullptr;
-  const uint32_t clear = PremultiplyAlpha(ColorToPixelOrder(AClearColor));
+  // The scratch's rows per row of the picture, and how far above a row's own the nearest sampling may reach.
+  const float rowsPerRow = shows ? RectHeight(ASource) / RectHeight(dest) : 0;
+  const int32_t reach = 2 + SaturatingTrunc<int32_t>(std::ceil(rowsPerRow));
+  int32_t scratchGone = 0;
   const int32_t bandRows = BandRows(AWidth);
   for (int32_t top = 0; top < AHeight; top += bandRows) {
     const int32_t bottom = std::min(AHeight, top + bandRows);
-    std::fill(ABitmap.GetScanline(top), ABitmap.GetScanline(bottom - 1) + AWidth, clear);
-    if (c && float(bottom) > dest.Top && float(top) < dest.Bottom) {
-      const int32_t state = c->SaveState();
-      c->IntersectClipRect({0, float(top), float(AWidth), float(bottom)});
-      c->DrawBitmap(&scratch, source, dest, 1, true);
-      c->RestoreState(state);
+    for (const TdxFitTarget& t : ATargets) {
+      TvxBitmap& bitmap = *t.Bitmap;
+      const uint32_t clear = PremultiplyAlpha(ColorToPixelOrder(t.ClearColor));
+      std::fill(bitmap.GetScanline(top), bitmap.GetScanline(bottom - 1) + AWidth, clear);
+      TvxCanvas* c = shows ? bitmap.Canvas() : nullptr;
+      if (c && float(bottom) > dest.Top && float(top) < dest.Bottom) {
+        const int32_t state = c->SaveState();
+        c->IntersectClipRect({0, float(top), float(AWidth), float(bottom)});
+        c->DrawBitmap(&AScratch, ASource, dest, 1, true);
+        c->RestoreState(state);
+      }
     }
-    if (bottom < AHeight) step();
+    if (ABand) ABand(top, bottom);
+    // The rows of the scratch no later band samples.
+    if (shows && float(bottom) > dest.Top) {
+      const int32_t needed =
+          float(bottom) >= dest.Bottom
+              ? AScratch.Height()
+              : std::clamp(SaturatingTrunc<int32_t>(ASource.Top + (float(bottom) - dest.Top) * rowsPerRow) - reach, 0,
+                           AScratch.Height());
+      if (needed > scratchGone) {
+        plat::classlib::LetGoPages(AScratch.GetScanline(scratchGone),
+                                   size_t(needed - scratchGone) * size_t(AScratch.Width()) * sizeof(uint32_t));
+        scratchGone = needed;
+      }
+    }
+    if (bottom < AHeight && AStep) AStep();
   }
 }
 

@@ -210,12 +210,20 @@ TdxTiledTexture* TdxCanvasOpenGL::TilesFor(TdxBitmap& ABitmap) {
       tile.Bottom = std::min(tile.Top + side, height);
       tile.TextureWidth = PowerOfTwoAtLeast(tile.Right - tile.Left + 2);
       tile.TextureHeight = PowerOfTwoAtLeast(tile.Bottom - tile.Top + 2);
-      // A spare of the same size has storage already: its texels are all sent anew.
-      const auto spare = std::find_if(FSpareTiles.begin(), FSpareTiles.end(), [&](const TSpareTile& S) {
-        return S.Width == tile.TextureWidth && S.Height == tile.TextureHeight;
-      });
+      // A spare that holds the tile has storage already, the smallest such first: its texels are all sent anew.
+      // A larger one serves as well (the tile wraps at its own sides), so a grid of another size takes no fresh
+      // storage either; at most four times the tile's own, or a small edge tile would hold a whole one.
+      const int64_t own = int64_t(tile.TextureWidth) * tile.TextureHeight;
+      auto spare = FSpareTiles.end();
+      for (auto it = FSpareTiles.begin(); it != FSpareTiles.end(); ++it)
+        if (it->Width >= tile.TextureWidth && it->Height >= tile.TextureHeight &&
+            int64_t(it->Width) * it->Height <= 4 * own &&
+            (spare == FSpareTiles.end() || int64_t(it->Width) * it->Height < int64_t(spare->Width) * spare->Height))
+          spare = it;
       if (spare != FSpareTiles.end()) {
         tile.Name = spare->Name;
+        tile.TextureWidth = spare->Width;
+        tile.TextureHeight = spare->Height;
         tile.Made = true;
         tile.HoldsOther = true;
         FSpareTiles.erase(spare);

@@ -1407,6 +1407,101 @@ TEST_F(EndToEnd, TenLargeSaves_TheDialogHoldsWhatItShows_AndAllComesBackOnClosin
   ExitProgram();
 }
 
+// The most memory the program has held since its peak was last set back to what it holds (SetBackPeak), in MB.
+double PeakMb(int Pid) {
+  std::ifstream in("/proc/" + std::to_string(Pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return -1;
+}
+void SetBackPeak(int Pid) { std::ofstream("/proc/" + std::to_string(Pid) + "/clear_refs") << "5"; }
+
+// One export of a 24-megapixel camera photo at 8192 wide as a user makes it (the dialog opened, the format chosen,
+// the size typed, Save pressed), as a transparent PNG, an opaque PNG and a JPEG, the program's memory at its peak
+// over what it held before Save was pressed. The JPEG, whose writing takes little, peaks below four times the
+// picture's bytes: at its most the render holds the card's layer, its textures, the photo and the render, and no
+// memory it freed is kept beside them. (ImageMagick's process took 1,181 MB for each of these pictures of 256 MB.)
+// The memory is the Release program's: the sanitized one takes every picture from the sanitizer's allocator.
+TEST_F(EndToEnd, OneLargeExport_KeepsNoFreedMemoryBesideItsWork) {
+  if (!OtherProgram()) GTEST_SKIP() << "measures the memory of the program a user runs: LUMI_PROGRAM names it";
+  KeepIn("app-e2e-peak");
+  const TControlMap map = ReadControlMap();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string photo = (Dir / "camera.jpg").string();
+  ASSERT_TRUE(plat::image::EncodeFile(GrainPhoto(6000, 4000, 9), plat::image::Format::Jpeg, std::nullopt, photo));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  {
+    const auto known = Shown();
+    Click(map["btnAddImage"]);
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(photo, known));
+  }
+  Settled("peak-01-card");
+  const int pid = Program->Pid();
+  const struct {
+    const char* What;
+    bool Jpeg, Transparent;
+  } works[] = {{"transparent png", false, true}, {"png", false, false}, {"jpeg", true, false}};
+  std::map<std::string, double> peaks;
+  double picture = 0;
+  for (const auto& w : works) {
+    SCOPED_TRACE(w.What);
+    const TExportDialog dialog = OpenExportDialog(map["btnExport"], std::string("peak-02-") + w.What);
+    ASSERT_NE(dialog.Id, 0u) << "no export dialog";
+    // The dialog opens as a transparent PNG.
+    if (w.Jpeg) {
+      const auto known = Shown();
+      ClickIn(dialog.Id, map.Export.at("popupExt"));
+      NewWindow(known);
+      Xdotool({"key", "Down"});
+      Xdotool({"key", "Return"});
+    } else if (!w.Transparent) {
+      ClickIn(dialog.Id, {(map.Transparent.Left + map.Transparent.Right) / 2,
+                          (map.Transparent.Top + map.Transparent.Bottom) / 2});
+    }
+    const Screenshot chosen = GrabWindowUntilPasses(
+        dialog.Id,
+        [&](const Screenshot& S) {
+          if (w.Jpeg || !w.Transparent)
+            EXPECT_GT(Changed(S, dialog.Painted, w.Jpeg ? map.Format : map.Transparent), 20);
+        },
+        20000);
+    TypeInto(dialog.Id, map.Export.at("numberWidth"), "8192");
+    GrabWindowUntilPasses(
+        dialog.Id, [&](const Screenshot& S) { EXPECT_GT(Changed(S, chosen, map.Viewer), 2000); }, 60000);
+    // What the program holds once the preview's work is behind it and its memory let go.
+    double before = ResidentMb(pid), last = -1;
+    RunLoopUntil(
+        [&] {
+          RunLoopFor(1000);
+          last = before;
+          before = ResidentMb(pid);
+          return std::abs(before - last) < 2;
+        },
+        30000);
+    const char* name = w.Jpeg ? "peak.jpeg" : w.Transparent ? "peak-alpha.png" : "peak-opaque.png";
+    const std::string file = (Dir / name).string();
+    SetBackPeak(pid);
+    ClickIn(dialog.Id, map.Export.at("btnSave"));
+    ASSERT_NO_FATAL_FAILURE(AnswerChooser(file, dialog.Windows));
+    // The codec links the file in once it is whole.
+    ASSERT_TRUE(RunLoopUntil([&] { return std::filesystem::exists(file); }, 300000)) << file << " was not written";
+    const double peak = PeakMb(pid) - before;
+    std::string size;
+    RunProgram({"identify", "-format", "%w %h", file}, &size);
+    int width = 0, height = 0;
+    std::istringstream(size) >> width >> height;
+    ASSERT_EQ(width, 8192) << file;
+    picture = double(width) * double(height) * 4 / (1 << 20);
+    peaks[w.What] = peak;
+    std::printf("%s of %d x %d: the program held %.0f MB before Save, at most %.0f MB more while it rendered and"
+                " wrote (%.2f times the picture's %.0f MB)\n",
+                w.What, width, height, before, peak, peak / picture, picture);
+    CloseExportDialog(dialog.Id);
+  }
+  EXPECT_LT(peaks["jpeg"], 4 * picture) << "freed memory stayed beside the export's work";
+  ExitProgram();
+}
+
 // A batch of grainy photos at 3000 pixels: the main window and the dialog answer throughout; a close asked of the
 // main window meanwhile ends the batch after the picture in hand (the one being rendered is given up), and then the
 // program, every file written whole.

@@ -1,6 +1,7 @@
 #include "foundation/Bitmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <atomic>
 #include <filesystem>
@@ -223,6 +224,22 @@ void TvxBitmap::TakePixels(TvxBitmap& Other) {
   FHeight = FBits.empty() ? 0 : Other.FHeight;
   Other.FWidth = 0;
   Other.FHeight = 0;
+  CanvasFollows();
+}
+
+void TvxBitmap::CutTo(int32_t AWidth, int32_t AHeight) {
+  AWidth = std::clamp(AWidth, 1, std::max(FWidth, 1));
+  AHeight = std::clamp(AHeight, 1, std::max(FHeight, 1));
+  if ((AWidth == FWidth && AHeight == FHeight) || !HasPixels()) return;
+  DropHandle();
+  Unshare();
+  // Each row moves to no later place than it has: moved in order, none is overwritten before it moves.
+  for (int32_t y = 1; y < AHeight; ++y)
+    std::memmove(FBits.data() + size_t(y) * size_t(AWidth), FBits.data() + size_t(y) * size_t(FWidth),
+                 size_t(AWidth) * sizeof(uint32_t));
+  FBits.resize(size_t(AWidth) * size_t(AHeight));
+  FWidth = AWidth;
+  FHeight = AHeight;
   CanvasFollows();
 }
 

@@ -153,6 +153,9 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   void AdoptPixels(plat::classlib::PixelBuffer&& APixels, int32_t AWidth, int32_t AHeight);
   // Takes Other's pixels and size without copying them, leaving Other 0 x 0 without pixels. Fires nothing.
   void TakePixels(TvxBitmap& Other);
+  // Keeps the top left AWidth x AHeight pixels (within the size) in the storage they have: no second picture is
+  // made to cut a large one. Fires nothing; the canvas follows.
+  void CutTo(int32_t AWidth, int32_t AHeight);
 
   // Value is a colour in pixel order (ColorToPixelOrder), not premultiplied. Fires nothing.
   void Clear(uint32_t Value);

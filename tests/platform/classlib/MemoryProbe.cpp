@@ -138,6 +138,33 @@ void Cap() {
   Print("keptMib", long(LargeBlocksHeld().Kept / Mib));
 }
 
+// Kept blocks never make the process larger than its pictures did: a block mapped afresh sends back kept ones of as
+// many bytes first, the kept blocks go back at once when asked while the keeping goes on, and the pages of a band of
+// a picture go back when let go of, the rest of the picture kept.
+void Room() {
+  const long start = StatusKb("VmRSS:");
+  long stale = 0;
+  const TReuseFreedMemory keep;
+  Round(4, 40 * Mib, stale);
+  Print("kept", long(LargeBlocksHeld().Kept / Mib));
+  void* big = TakeBlock(96 * Mib, true);
+  if (!big) Fail("a block could not be taken");
+  std::memset(big, 0x5A, 96 * Mib);
+  Print("keptBeside", long(LargeBlocksHeld().Kept / Mib));
+  Print("besideRss", (StatusKb("VmRSS:") - start) / 1024);
+  plat::classlib::LetGoKeptBlocks();
+  Print("letGoKept", long(LargeBlocksHeld().Kept / Mib));
+  Print("letGoRss", (StatusKb("VmRSS:") - start) / 1024);
+  auto* bytes = static_cast<unsigned char*>(big);
+  // A band from 16 MiB and a byte on to 80 MiB: the pages wholly within it go.
+  plat::classlib::LetGoPages(bytes + 16 * Mib + 1, 64 * Mib);
+  Print("bandRss", (StatusKb("VmRSS:") - start) / 1024);
+  Print("bandNonZero", NonZero(bytes + 16 * Mib + 4096, 64 * Mib - 4096));
+  Print("restNonZero", NonZero(bytes, 16 * Mib + 4096) + NonZero(bytes + 80 * Mib, 16 * Mib));
+  GiveBackBlock(big, 96 * Mib);
+  Print("keptAfter", long(LargeBlocksHeld().Kept / Mib));
+}
+
 // A block taken when the store cannot note it (no memory for its bookkeeping) is not left mapped: the caller gets
 // nil, as with no memory at all.
 void CannotNote() {
@@ -165,6 +192,7 @@ int main(int argc, char** argv) {
   if (part == "threads") Threads();
   else if (part == "cap") Cap();
   else if (part == "cannotnote") CannotNote();
-  else Fail("usage: memory_probe threads|cap|cannotnote");
+  else if (part == "room") Room();
+  else Fail("usage: memory_probe threads|cap|cannotnote|room");
   return 0;
 }

@@ -130,6 +130,23 @@ TEST(LargeBlocks, KeptForAnyThreadWhileAsked_ZeroedWhereAsked_AndAllGivenBackAft
   EXPECT_LT(seen["unkeptRss"], 16 * 1024) << "a picture freed with nothing kept stayed with the process";
 }
 
+// Kept memory makes room for a picture mapped afresh rather than adding to it, goes back when an export asks while
+// the keeping goes on, and a band of a picture let go of leaves the process, reading zero, the rest untouched.
+TEST(LargeBlocks, KeptMemoryMakesRoomForFreshPictures_GoesBackWhenAsked_AndBandsLetGoLeave) {
+  auto seen = Probe("room");
+  ASSERT_EQ(seen.size(), 9u);
+  EXPECT_GE(seen["kept"], 160);
+  // 96 MiB mapped afresh beside 160 kept: at least 96 of them went.
+  EXPECT_LE(seen["keptBeside"], 64) << "kept blocks stayed beside a picture mapped afresh";
+  EXPECT_LT(seen["besideRss"], 160 + 24) << "the process grew past what its pictures took";
+  EXPECT_EQ(seen["letGoKept"], 0);
+  EXPECT_LT(seen["letGoRss"], 96 + 16) << "kept blocks stayed with the process when let go of";
+  EXPECT_LT(seen["bandRss"], 32 + 16) << "the band's pages stayed with the process";
+  EXPECT_EQ(seen["bandNonZero"], 0);
+  EXPECT_EQ(seen["restNonZero"], 32L * 1024 * 1024 + 4096) << "pages beyond the band were let go of too";
+  EXPECT_EQ(seen["keptAfter"], 96) << "blocks freed after the kept ones went back are no longer kept";
+}
+
 // Kept blocks hold at most an eighth of the machine's memory, and the store keeps up to that.
 TEST(LargeBlocks, KeptUpToAShareOfTheMachinesMemory) {
   auto seen = Probe("cap");

@@ -424,4 +424,23 @@ TEST(CanvasOpenGLTiles, SpareTiles_ServeTheNextGridOfTheirSize_WithItsOwnTexels)
   EXPECT_EQ(Drawn, Fresh.Render(Second, Views.Draws[0])) << "a spare tile showed another bitmap's texels";
 }
 
+// A grid of another size takes the spares of a larger grid's tiles that hold its own, the edge tiles too, and
+// draws with its own texels in every one as a canvas that made them afresh does.
+TEST(CanvasOpenGLTiles, SpareTiles_ServeASmallerGrid_WithItsOwnTexels) {
+  const TSeamViews Views;
+  TTiledFrame F(FrameWidth, FrameHeight, 512);
+  TTiledFrame Fresh(FrameWidth, FrameHeight, 512);
+  auto First = std::make_unique<TdxBitmap>(1500, 1100);
+  FillPattern(*First, 1);
+  F.Render(*First, Views.Draws[0]);
+  First.reset();
+  ASSERT_EQ(Spare(*F.Canvas), 3 * 3);
+  // Two columns and rows, the last of each narrower than a whole tile: textures of 1024 and 512 texels a side.
+  TdxBitmap Second(900, 700);
+  FillPattern(Second, 2);
+  const auto Drawn = F.Render(Second, Views.Draws[0]);
+  EXPECT_EQ(Spare(*F.Canvas), 3 * 3 - 2 * 2) << "the smaller grid made storage afresh";
+  EXPECT_EQ(Drawn, Fresh.Render(Second, Views.Draws[0])) << "a larger spare drew other texels than a fresh tile";
+}
+
 }  // namespace

@@ -492,6 +492,34 @@ TEST(Bitmap, TakePixelsMovesThemAndLeavesTheOtherWithoutAny_ASharedSourceKeepsIt
   EXPECT_FALSE(taker.HasPixels());
 }
 
+// A cut keeps the top left pixels row for row in the storage the picture has, whether it takes columns, rows or
+// both; a cut to the whole size or beyond it changes nothing, and a shared picture's sharer keeps its pixels.
+TEST(Bitmap, CutTo_KeepsTheTopLeftPixelsInTheirStorage) {
+  constexpr int W = 7, H = 5;
+  const struct {
+    int Width, Height, KeptWidth, KeptHeight;
+  } cases[] = {{W, H, W, H}, {4, H, 4, H}, {W, 2, W, 2}, {3, 4, 3, 4}, {1, 1, 1, 1}, {W + 3, H + 9, W, H}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    TvxBitmap b(W, H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) b.GetScanline(y)[x] = 0xFF000000u | uint32_t(y << 8 | x);
+    TvxBitmap sharer(1, 1);
+    sharer.Assign(&b);
+    b.CutTo(c.Width, c.Height);
+    ASSERT_EQ(b.Width(), c.KeptWidth);
+    ASSERT_EQ(b.Height(), c.KeptHeight);
+    for (int y = 0; y < c.KeptHeight; ++y)
+      for (int x = 0; x < c.KeptWidth; ++x) ASSERT_EQ(b.GetScanline(y)[x], 0xFF000000u | uint32_t(y << 8 | x));
+    EXPECT_EQ(sharer.GetScanline(H - 1)[W - 1], 0xFF000000u | uint32_t((H - 1) << 8 | (W - 1)));
+  }
+  // No second picture: the pixels stay where they were.
+  TvxBitmap own(W, H);
+  const uint32_t* storage = own.ConstBits();
+  own.CutTo(3, 2);
+  EXPECT_EQ(own.ConstBits(), storage);
+}
+
 TEST(Bitmap, ResourceIsHeldUntilFreedAndNeverStreamed) {
   auto* holder = new TTestBitmapObject(nullptr);
   holder->SetResourceName("Logo");
