@@ -979,14 +979,17 @@ TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTh
     const char* What;
     std::function<bool()> Stop;
     const std::string& Text;
+    // Where the save is stopped, the file is half written: so the stop came where the case says.
+    bool HalfWritten;
   } const cases[] = {
-      {"while the copy of its old bytes is named", [] { return FilterCall(__NR_linkat, 0); }, longer},
+      {"while the copy of its old bytes is named", [] { return FilterCall(__NR_linkat, 0); }, longer, false},
       {"while the copy of its old bytes is named, where no file is made without a name",
        [] { return WithoutUnnamedFiles() && StopAtRename(); },
-       longer},
-      {"midway through its new bytes", {}, longer},
-      {"before it is cut to the new length", [] { return FilterCall(__NR_ftruncate, 0); }, shorter},
-      {"before its copy is removed", [] { return FilterCall(__NR_unlinkat, 0); }, shorter},
+       longer,
+       false},
+      {"midway through its new bytes", {}, longer, true},
+      {"before it is cut to the new length", [] { return FilterCall(__NR_ftruncate, 0); }, shorter, true},
+      {"before its copy is removed", [] { return FilterCall(__NR_unlinkat, 0); }, shorter, false},
   };
   const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
   const std::set<std::string> both{"look.lmtp", "second.lmtp"};
@@ -1000,6 +1003,7 @@ TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTh
     for (const std::string& name : both) beside.erase(name);
     ASSERT_LE(beside.size(), 1u);
     const std::string now = Contents(doc);
+    EXPECT_EQ(now != old && now != c.Text, c.HalfWritten) << now.size() << " bytes";
     if (now != old && now != c.Text) {
       ASSERT_EQ(beside.size(), 1u) << "the file is half written, and its old bytes are nowhere";
       EXPECT_TRUE(beside.begin()->starts_with("look.lmtp.~") && beside.begin()->ends_with(".old")) << *beside.begin();
