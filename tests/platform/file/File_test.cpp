@@ -1358,6 +1358,9 @@ TEST(ReplaceFile, WhereNoBirthTimeIsKept_ACutSavesCopyIsNamed_NeverPutBack) {
   fs::create_hard_link(gone, dir / "gone2.lmtp");
   ASSERT_EQ(KilledSave(gone, longer).Signal, SIGSYS) << "the save was not stopped";
   const std::string mark = Attribute(gone, "user.lumitrope.save").value_or("");
+  const std::set<std::string> goneCopies = Beside(dir.Path(), {"gone.lmtp", "gone2.lmtp"});
+  ASSERT_EQ(goneCopies.size(), 1u);
+  const fs::path goneCopy = dir / *goneCopies.begin();
   const ino_t inode = Inode(gone);
   fs::remove(gone);
   fs::remove(dir / "gone2.lmtp");
@@ -1370,6 +1373,9 @@ TEST(ReplaceFile, WhereNoBirthTimeIsKept_ACutSavesCopyIsNamed_NeverPutBack) {
   }
   if (!reused) GTEST_SKIP() << "the file system gave no new file the deleted one's inode";
   fs::create_hard_link(fresh, dir / "fresh2.lmtp");
+  // The deleted file's copy is no stale copy of this one's: a save of it leaves it be.
+  EXPECT_EQ(Replace(fresh, "unrelated"), ReplaceResult::Replaced);
+  EXPECT_EQ(Contents(goneCopy), "the deleted project");
   ASSERT_TRUE(SetAttribute(fresh, "user.lumitrope.save", "-" + mark.substr(mark.find(' '))));
   {
     testsupport::FileSizeLimit full(4096);
