@@ -984,9 +984,7 @@ TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTh
   } const cases[] = {
       {"while the copy of its old bytes is named", [] { return FilterCall(__NR_linkat, 0); }, longer, false},
       {"while the copy of its old bytes is named, where no file is made without a name",
-       [] { return WithoutUnnamedFiles() && StopAtRename(); },
-       longer,
-       false},
+       [] { return WithoutUnnamedFiles() && StopAtRename(); }, longer, false},
       {"midway through its new bytes", {}, longer, true},
       {"before it is cut to the new length", [] { return FilterCall(__NR_ftruncate, 0); }, shorter, true},
       {"before its copy is removed", [] { return FilterCall(__NR_unlinkat, 0); }, shorter, false},
@@ -1459,25 +1457,19 @@ TEST(ReplaceFile, AFileMadeLongByAHole_IsCopiedInTheRoomItTakes_AndPutBackWithIt
   EXPECT_TRUE(steps.Exited && steps.Code == 0) << steps.Code << ": " << steps.Said;
 }
 
-// A process that holds a lock of Kind on Path, as User, until the object goes.
-class THeldLock {
+// A child process that does Body and, where that went, stays until the object goes. Body gets the descriptor that
+// tells the end, for processes it starts to stay as long.
+class THeldChild {
  public:
-  enum TKind { ReadLock, WriteLock, ClassicWriteLock };
-  THeldLock(const fs::path& Path, TKind Kind, uid_t User, const std::vector<gid_t>& Groups) {
+  explicit THeldChild(const std::function<bool(int Hold)>& Body) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(FHold, O_CLOEXEC) != 0) return;
     FPid = ::fork();
     if (FPid == 0) {
       ::close(ready[0]);
       ::close(FHold[1]);
-      if (User != 0 && !BecomeUser(User, Groups)) ::_exit(100);
-      const int fd = ::open(Path.c_str(), Kind == ReadLock ? O_RDONLY : O_RDWR);
-      struct flock lock {};
-      lock.l_type = Kind == ReadLock ? F_RDLCK : F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      if (fd < 0 || ::fcntl(fd, Kind == ClassicWriteLock ? F_SETLK : F_OFD_SETLK, &lock) != 0) ::_exit(101);
-      char byte = 'l';
-      if (::write(ready[1], &byte, 1) == 1) {
+      char byte = 'r';
+      if (Body(FHold[0]) && ::write(ready[1], &byte, 1) == 1) {
         [[maybe_unused]] const ssize_t n = ::read(FHold[0], &byte, 1);
       }
       ::_exit(0);
@@ -1485,22 +1477,38 @@ class THeldLock {
     ::close(ready[1]);
     ::close(FHold[0]);
     char byte;
-    FHeld = FPid > 0 && ::read(ready[0], &byte, 1) == 1;
+    FReady = FPid > 0 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
   }
-  ~THeldLock() {
+  ~THeldChild() {
     ::close(FHold[1]);
     if (FPid > 0) ::waitpid(FPid, nullptr, 0);
   }
-  THeldLock(const THeldLock&) = delete;
-  THeldLock& operator=(const THeldLock&) = delete;
-  bool Held() const { return FHeld; }
+  THeldChild(const THeldChild&) = delete;
+  THeldChild& operator=(const THeldChild&) = delete;
+  bool Ready() const { return FReady; }
   pid_t Pid() const { return FPid; }
 
  private:
   int FHold[2] = {-1, -1};
   pid_t FPid = -1;
-  bool FHeld = false;
+  bool FReady = false;
+};
+
+// A process that holds a lock of Kind on Path, as User, until the object goes.
+class THeldLock : public THeldChild {
+ public:
+  enum TKind { ReadLock, WriteLock, ClassicWriteLock };
+  THeldLock(const fs::path& Path, TKind Kind, uid_t User, const std::vector<gid_t>& Groups)
+      : THeldChild([&](int) {
+          if (User != 0 && !BecomeUser(User, Groups)) return false;
+          const int fd = ::open(Path.c_str(), Kind == ReadLock ? O_RDONLY : O_RDWR);
+          struct flock lock {};
+          lock.l_type = Kind == ReadLock ? F_RDLCK : F_WRLCK;
+          lock.l_whence = SEEK_SET;
+          return fd >= 0 && ::fcntl(fd, Kind == ClassicWriteLock ? F_SETLK : F_OFD_SETLK, &lock) == 0;
+        }) {}
+  bool Held() const { return Ready(); }
 };
 
 // The kind of lock another open file description holds on Path where a write lock would go; F_UNLCK for none.
@@ -1652,44 +1660,20 @@ TEST(ReplaceFile, PastAReadersLock_ASaveUnderWayKeepsOthersOut) {
 }
 
 // A process of root's in a PID namespace of its own, which other users may not look into, until the object goes.
-class TOtherNamespace {
+class TOtherNamespace : public THeldChild {
  public:
-  TOtherNamespace() {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(FHold, O_CLOEXEC) != 0) return;
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(ready[0]);
-      ::close(FHold[1]);
-      if (::unshare(CLONE_NEWPID) != 0) ::_exit(100);
-      const pid_t init = ::fork();
-      if (init == 0) {
-        char byte = 'r';
-        if (::write(ready[1], &byte, 1) == 1) {
-          [[maybe_unused]] const ssize_t n = ::read(FHold[0], &byte, 1);
-        }
-        ::_exit(0);
-      }
-      ::_exit(::waitpid(init, nullptr, 0) == init ? 0 : 101);
-    }
-    ::close(ready[1]);
-    ::close(FHold[0]);
-    char byte;
-    FLives = FPid > 0 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-  }
-  ~TOtherNamespace() {
-    ::close(FHold[1]);
-    if (FPid > 0) ::waitpid(FPid, nullptr, 0);
-  }
-  TOtherNamespace(const TOtherNamespace&) = delete;
-  TOtherNamespace& operator=(const TOtherNamespace&) = delete;
-  bool Lives() const { return FLives; }
-
- private:
-  int FHold[2] = {-1, -1};
-  pid_t FPid = -1;
-  bool FLives = false;
+  TOtherNamespace()
+      : THeldChild([](int Hold) {
+          if (::unshare(CLONE_NEWPID) != 0) return false;
+          const pid_t init = ::fork();
+          if (init == 0) {
+            char byte;
+            [[maybe_unused]] const ssize_t n = ::read(Hold, &byte, 1);
+            ::_exit(0);
+          }
+          return init > 0;
+        }) {}
+  bool Lives() const { return Ready(); }
 };
 
 // Every in-place save holds a lock on the file for as long as it marks it: a write lock, or a read lock beside
