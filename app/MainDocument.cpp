@@ -25,6 +25,7 @@
 #include "image/Image.h"
 #include "objects/BufferLayer.h"
 #include "objects/VisualObject.h"
+#include "vglayer/ObjectLayer.h"
 #include "scene/Dialogs.h"
 #include "ui/EventLoop.h"
 #include "values/Text3D.h"
@@ -83,8 +84,10 @@ constexpr TKey SettingKeys[] = {
 };
 
 // No real document comes near this: its comments' pictures are what makes one large. Past it a file is refused
-// before it is read, so a name that leads to something endless costs nothing.
-constexpr size_t MaxDocumentBytes = size_t(256) << 20;
+// before it is read, so a name that leads to something endless costs nothing, and a save that would write more is
+// refused: reading a document holds it whole, and its comments' data once more while they are made (a document of
+// 118 MB of pictures took 4.6 s and 207 MB to load, 6.5 s and 433 MB to save).
+constexpr size_t MaxDocumentBytes = size_t(64) << 20;
 
 // Whether a file begins as a project document does: its first line that is not blank holds one of its keys, within
 // the first bytes (a document the program writes begins "background="; one made or reordered by hand may begin
@@ -175,7 +178,9 @@ const TPropInfo* PropertyAt(const TClassInfo& AClass, std::string_view APath) {
 // before its comments are decoded, and a card past them is not saved. A comment made costs about 8 KB and some
 // time: 100,000 took 6.4 s and 839 MB.
 constexpr int32_t MaxComments = 10000;
-constexpr size_t MaxTextTogether = size_t(8) << 20;
+// The texts together: a render lays out what each box shows of its text, once, at about a microsecond a character
+// and 80 bytes kept; eight texts of a million characters all on the card took two minutes to render.
+constexpr size_t MaxTextTogether = size_t(1) << 20;
 // A comment's own, measured before its text is decoded: its Text (a card shows a few hundred characters, and a
 // comment of this many takes a fraction of a second to make, where 100 MB took 25 s and 1.1 GB), each other string
 // (a font's name, a colour), and the rest but its picture's data (the program writes a few hundred characters). A
@@ -185,14 +190,18 @@ constexpr TComponentTextLimits CommentLimits{size_t(1) << 20, 4096, size_t(64) <
 // give far less, and a number past these only makes work.
 constexpr double MaxCommentReach = 1000000;
 constexpr double MaxFontSize = 10000;
+// The comments' boxes together, where they lie on the card's layer, in times its area: a render draws each comment
+// over what its box covers (10,000 texts in letters larger than the card took 77 s), and an export paints the layer
+// at many times its pixels.
+constexpr double MaxCoverage = 16;
 // A comment's picture is decoded fitted to the card's layer, its rows read as they come: decoding reads all of its
 // pixels (a PNG of zeros 16384 pixels a side took 3.3 s) for those it keeps. It may read this many for each one it
 // keeps, or a cheap few whatever it keeps.
 constexpr int64_t PixelsReadPerKept = 64;
 constexpr int64_t CheapPicturePixels = int64_t(1) << 24;
-// All pictures of a document together: the pixels decoding reads (as many as the largest picture the program reads
-// holds, some seconds of work), and those the card keeps (128 MB).
-constexpr int64_t MaxPixelsRead = plat::image::MaxPixels;
+// All pictures of a document together: the pixels decoding reads (2^28 of them took 6 to 8 s, sixteen pictures of
+// 4096 x 4096 at 16 bits a channel or 10,000 of 26843 x 1), and those the card keeps (128 MB).
+constexpr int64_t MaxPixelsRead = int64_t(1) << 26;
 constexpr int64_t MaxPixelsKept = int64_t(1) << 25;
 
 std::string Decimal(int64_t Value) { return std::to_string(Value); }
@@ -378,6 +387,46 @@ const plat::classlib::StreamValue* PictureOf(const plat::classlib::StreamNode& A
   return nullptr;
 }
 
+// How much of ARegion a comment lying at APosition with the size given covers, in times its area.
+double Coverage(TvxPoint APosition, double AWidth, double AHeight, const TvxRect& ARegion) {
+  const double width = std::min(double(APosition.X) + AWidth, double(ARegion.Right)) -
+                       std::max(double(APosition.X), double(ARegion.Left));
+  const double height = std::min(double(APosition.Y) + AHeight, double(ARegion.Bottom)) -
+                        std::max(double(APosition.Y), double(ARegion.Top));
+  const double area = double(RectWidth(ARegion)) * double(RectHeight(ARegion));
+  if (!(width > 0 && height > 0 && area > 0)) return 0;
+  return width * height / area;
+}
+
+// A hash of a picture's pixels, which tells a picture changed in place from the one kept.
+uint64_t PixelsHash(const TvxBitmap& ABitmap) {
+  const uint32_t* pixels = ABitmap.ConstBits();
+  if (!pixels) return 0;
+  const size_t count = size_t(ABitmap.Width()) * size_t(ABitmap.Height());
+  return std::hash<std::string_view>()(
+      std::string_view(reinterpret_cast<const char*>(pixels), count * sizeof(uint32_t)));
+}
+
+// A picture as a comment's data is written, fitted to Fit as a load keeps it: a PNG where any pixel is translucent,
+// else a JPEG of the highest quality, as the bitmap writes itself.
+std::vector<uint8_t> PictureFile(TvxBitmap& ABitmap, int32_t Fit) {
+  const plat::image::Size own{ABitmap.Width(), ABitmap.Height()};
+  const plat::image::Size kept = plat::image::ThumbnailSize(own, Fit);
+  TvxBitmap fitted(1, 1);
+  TvxBitmap* written = &ABitmap;
+  if (kept != own && ABitmap.ConstBits()) {
+    plat::image::Picture smaller;
+    if (plat::image::Shrink(plat::image::PictureView(own.Width, own.Height, ABitmap.ConstBits()), kept, smaller)) {
+      fitted.AdoptPixels(std::move(smaller.Pixels), smaller.Width, smaller.Height);
+      written = &fitted;
+    }
+  }
+  TMemoryStream stream;
+  written->SaveToStream(stream);
+  const std::string bytes = stream.AsString();
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 void TfrmMain::WriteDocument(TStringList& Lines) {
@@ -408,19 +457,42 @@ void TfrmMain::WriteDocument(TStringList& Lines) {
     throw EWriteError(FormatMessage("The card holds %s comments, more than the %s a project keeps: delete some to save",
                                     {Decimal(int64_t(comments.size())), Decimal(MaxComments)}));
   const int32_t fit = CommentPictureFit();
+  const TvxRect region = CommentRegion();
+  std::erase_if(FKeptPictures, [](const auto& K) { return !K.second.Comment; });
   size_t text = 0;
+  double coverage = 0;
   TPictureCost pictures;
+  // The document's size as it will be written, its lines each with a line break.
+  const std::string count = std::to_string(comments.size());
+  size_t bytes = std::string_view("count=\n").size() + count.size();
+  for (const std::string& line : Lines.Items()) bytes += line.size() + 1;
   std::vector<std::string> items;
   items.reserve(comments.size());
-  for (TvxObject* comment : comments) {
+  // Pictures are written as references while each comment is, and their files put in after: a picture written back
+  // as it came is never encoded.
+  TvxPictureShare references;
+  for (size_t i = 0; i < comments.size(); ++i) {
+    TvxObject* comment = comments[i];
     TMemoryStream stream;
     comment->SaveToStream(stream);
     const std::string written = stream.AsString();
     std::string hex = HexEncode(written);
-    const TComponentTextSize size = HexComponentTextSize(hex, CommentLimits);
+    TComponentTextSize size = HexComponentTextSize(hex, CommentLimits);
     std::string why = TooLong(size);
-    const plat::classlib::StreamNode tree = why.empty() ? plat::classlib::TextToTree(written)
-                                                        : plat::classlib::StreamNode{};
+    plat::classlib::StreamNode tree = why.empty() ? plat::classlib::TextToTree(written) : plat::classlib::StreamNode{};
+    if (why.empty()) {
+      bool picture = false;
+      for (plat::classlib::StreamProperty& p : tree.Properties)
+        if (SameText(p.Name, "Bitmap.PNG") && p.Value.Type == plat::classlib::ValueType::Binary) {
+          p.Value = plat::classlib::StreamValue::Binary(CommentPictureData(*comment->GetVisual(), fit));
+          picture = true;
+        }
+      if (picture) {
+        hex = HexEncode(plat::classlib::TreeToText(tree));
+        size = HexComponentTextSize(hex, CommentLimits);
+        why = TooLong(size);
+      }
+    }
     if (why.empty()) why = NotAComment(tree);
     if (const plat::classlib::StreamValue* picture = why.empty() ? PictureOf(tree) : nullptr) {
       TPictureCost cost;
@@ -437,11 +509,27 @@ void TfrmMain::WriteDocument(TStringList& Lines) {
     if (const std::string much = TooManyPixels(pictures); !much.empty())
       throw EWriteError("The comments' pictures " + much +
                         ", more than a project keeps: choose smaller pictures to save");
-    items.push_back(std::move(hex));
+    const TvxVisualObject& visual = *comment->GetVisual();
+    coverage += Coverage(visual.Position().GetPoint(), visual.Width(), visual.Height(), region);
+    if (coverage > MaxCoverage)
+      throw EWriteError(FormatMessage("The comments cover more than %s times the card's layer together, more than a "
+                                      "project keeps: make them smaller to save",
+                                      {Decimal(int64_t(MaxCoverage))}));
+    bytes += std::string_view("item=\n").size() + std::to_string(i).size() + hex.size();
+    if (bytes > MaxDocumentBytes)
+      throw EWriteError(FormatMessage("The project's document would be larger than %s bytes, more than a project "
+                                      "may be: choose smaller pictures or fewer comments to save",
+                                      {Decimal(int64_t(MaxDocumentBytes))}));
+    // The line whole at once: a document of pictures is large, and is not copied again on its way to the list.
+    std::string line = "item" + std::to_string(i) + "=";
+    line.reserve(line.size() + hex.size());
+    line += hex;
+    hex = std::string();
+    items.push_back(std::move(line));
   }
-  Lines.SetValues("count", std::to_string(comments.size()));
+  Lines.SetValues("count", count);
   // Each item is a new key: added, not looked up, so a card with many comments saves in linear time.
-  for (size_t i = 0; i < items.size(); ++i) Lines.Add("item" + std::to_string(i) + "=" + std::move(items[i]));
+  for (std::string& item : items) Lines.Add(std::move(item));
 }
 
 void TfrmMain::ReadDocument(const TStringList& Lines) {
@@ -506,6 +594,30 @@ int32_t TfrmMain::CommentPictureFit() {
   return std::max({layer.BufferWidth(), layer.BufferHeight(), 1});
 }
 
+TvxRect TfrmMain::CommentRegion() {
+  // The layer shows its root: the root's rectangle, seen from the card.
+  auto& preview = Need<TvxVisualObject>("Preview");
+  TvxObject* root = Need<TdxCustomObjectLayer>("PreviewLayer").GetRoot();
+  TvxVisualObject* visual = root ? root->GetVisual() : nullptr;
+  if (!visual) return preview.GetLocalRect();
+  const TvxPoint a = preview.AbsoluteToLocal(visual->LocalToAbsolute({0, 0}));
+  const TvxPoint b = preview.AbsoluteToLocal(visual->LocalToAbsolute({visual->Width(), visual->Height()}));
+  return MakeRect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+}
+
+std::vector<uint8_t> TfrmMain::CommentPictureData(TvxVisualObject& AComment, int32_t AFit) {
+  auto* image = dynamic_cast<TvxImage*>(&AComment);
+  if (!image) return {};
+  TvxBitmap& bitmap = image->Bitmap();
+  if (const auto at = FKeptPictures.find(&AComment); at != FKeptPictures.end()) {
+    const TKeptPicture& kept = at->second;
+    if (kept.Comment.Get() == &AComment && kept.Pixels == bitmap.ConstBits() && kept.Width == bitmap.Width() &&
+        kept.Height == bitmap.Height() && kept.Hash == PixelsHash(bitmap))
+      return kept.Data;
+  }
+  return PictureFile(bitmap, AFit);
+}
+
 std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Values) {
   const auto refuse = [](const std::string& Why) { throw EReadError(Why); };
   // A second line of a name is never read, and the next save would drop it.
@@ -558,7 +670,10 @@ std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Valu
     }
   } freeMade{made};
   const int32_t fit = CommentPictureFit();
+  const TvxRect region = CommentRegion();
   TPictureCost pictures;
+  double coverage = 0;
+  std::vector<TKeptPicture> kept;
   for (size_t i = 0; i < counted; ++i) {
     try {
       const std::string text = Values.Decoded(key(i));
@@ -574,6 +689,7 @@ std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Valu
       if (const std::string why = NotAComment(tree); !why.empty()) notAComment(i, why);
       // The picture is decoded here, fitted to the card and refused with its reason, rather than by the reader.
       plat::image::Picture picture;
+      std::vector<uint8_t> pictureFile;
       if (const plat::classlib::StreamValue* data = PictureOf(tree)) {
         TPictureCost cost;
         if (const std::string why = BadPicture(data->BinaryData(), fit, cost); !why.empty())
@@ -585,6 +701,10 @@ std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Valu
         std::string reason;
         if (!plat::image::DecodeThumbnail(data->BinaryData(), fit, picture, &reason))
           refuse(FormatMessage("%s does not read as a comment: its picture does not decode (%s)", {key(i), reason}));
+        // Kept, to be written back as it came while the comment shows it.
+        for (plat::classlib::StreamProperty& p : tree.Properties)
+          if (SameText(p.Name, "Bitmap.PNG") && p.Value.Type == plat::classlib::ValueType::Binary)
+            pictureFile = std::get<plat::classlib::Bytes>(std::move(p.Value.Data));
         std::erase_if(tree.Properties, [](const auto& P) { return SameText(P.Name, "Bitmap.PNG"); });
       }
       // The press handler is bound below, the one a comment may name: the reader would look for it on the comment.
@@ -605,12 +725,24 @@ std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Valu
         TvxBitmap& bitmap = static_cast<TvxImage*>(comment)->Bitmap();
         bitmap.AdoptPixels(std::move(picture.Pixels), picture.Width, picture.Height);
         bitmap.OnChange(&bitmap);
+        kept.push_back(TKeptPicture{TWeak<TvxVisualObject>(comment), bitmap.ConstBits(), bitmap.Width(),
+                                    bitmap.Height(), PixelsHash(bitmap), std::move(pictureFile)});
       }
+      coverage += Coverage(comment->Position().GetPoint(), comment->Width(), comment->Height(), region);
+      if (coverage > MaxCoverage)
+        refuse(FormatMessage("the comments up to %s cover more than %s times the card's layer, more than a project "
+                             "keeps",
+                             {key(i), Decimal(int64_t(MaxCoverage))}));
     } catch (const std::bad_alloc&) {
       refuse(FormatMessage("there is not enough memory to load %s", {key(i)}));
     }
   }
   freeMade.Kept = true;
+  std::erase_if(FKeptPictures, [](const auto& K) { return !K.second.Comment; });
+  for (TKeptPicture& k : kept) {
+    const TvxVisualObject* comment = k.Comment.Get();
+    FKeptPictures.insert_or_assign(comment, std::move(k));
+  }
   return made;
 }
 

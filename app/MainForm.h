@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ExportHost.h"
@@ -266,6 +267,11 @@ class TfrmMain : public TForm, public IExportHost {
   void ShowComments(std::vector<TvxVisualObject*> Comments);
   // The side a comment's picture is fitted to: the card's layer's longest.
   int32_t CommentPictureFit();
+  // Where comments show: the card's layer, in the card's coordinates.
+  TvxRect CommentRegion();
+  // The data a picture comment is written with: the picture file it was loaded from while it shows that picture
+  // unchanged, else its picture fitted as a load keeps it.
+  std::vector<uint8_t> CommentPictureData(TvxVisualObject& AComment, int32_t AFit);
   // The picture list's part: files added through the list's own type check, and the card showing a reduced copy.
   void AddPictures(const std::vector<std::string>& AFiles);
   // Lists the next slice of the added files; false once all are listed.
@@ -307,6 +313,16 @@ class TfrmMain : public TForm, public IExportHost {
 
   // Comments: the editor's controls are being set from the comment, so their handlers write nothing back.
   bool FLoadingEditor = false;
+  // The picture files comments were loaded with, and the pixels each comment was given: a save writes the file back
+  // while the comment still shows those pixels, so that a document saved as it came is no larger.
+  struct TKeptPicture {
+    TWeak<TvxVisualObject> Comment;
+    const uint32_t* Pixels;
+    int32_t Width, Height;
+    uint64_t Hash;
+    std::vector<uint8_t> Data;
+  };
+  std::unordered_map<const TvxVisualObject*, TKeptPicture> FKeptPictures;
   std::string FClipArtFolder;
   // The crop window, made at start-up after this window.
   TWeak<TfrmCrop> FCropForm;

@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 build=${1:-build/check}
 shift || true
 jobs=${LUMI_JOBS:-$(nproc)}
+# A desktop settings daemon's warnings would end the sanitized tests; run alone, the script sets what test.sh sets.
+export GSETTINGS_BACKEND=${GSETTINGS_BACKEND:-memory}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 pids=()
 numbers=()
 stop() {

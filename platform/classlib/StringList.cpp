@@ -31,6 +31,12 @@ int TStringList::Add(const std::string& S) {
   return Count() - 1;
 }
 
+int TStringList::Add(std::string&& S) {
+  FItems.push_back(std::move(S));
+  Changed();
+  return Count() - 1;
+}
+
 void TStringList::Insert(int Index, const std::string& S) {
   CheckIndex(Index, true);
   FItems.insert(FItems.begin() + Index, S);

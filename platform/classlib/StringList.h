@@ -20,6 +20,7 @@ class TStringList : public TPersistent {
   const std::string& Strings(int Index) const;
   void SetStrings(int Index, const std::string& S);
   int Add(const std::string& S);
+  int Add(std::string&& S);
   void Insert(int Index, const std::string& S);
   void Delete(int Index);
   void Clear();

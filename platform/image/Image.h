@@ -118,7 +118,7 @@ Size RotatedSize(Size Source, float AngleDegrees);
 bool Rotate(const Picture& Pic, float AngleDegrees, Picture& Out, std::string* Reason = nullptr);
 
 // Area-filtered reduction to Target (each side at most the source's).
-bool Shrink(const Picture& Pic, Size Target, Picture& Out);
+bool Shrink(PictureView Pic, Size Target, Picture& Out);
 
 // Premultiplication as the colour routines do it: floor(C * A / 255) one way, trunc(C / (A / 255)) the other.
 std::uint32_t PremultiplyPixel(std::uint32_t Straight);

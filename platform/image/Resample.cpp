@@ -26,7 +26,10 @@ AreaWeights MakeWeights(int Source, int Target) {
   W.First.resize(std::size_t(Target));
   W.Count.resize(std::size_t(Target));
   W.Offset.resize(std::size_t(Target));
+  // Each output covers its share of the source and at most one more sample it touches at either end.
+  W.Weights.reserve(std::size_t(Source) + 2 * std::size_t(Target));
   const double Scale = double(Source) / Target;
+  std::vector<double> Covers;
   for (int I = 0; I < Target; ++I) {
     const double A = I * Scale, B = std::min<double>((I + 1) * Scale, Source);
     const int First = std::clamp(int(std::floor(A)), 0, Source - 1);
@@ -34,12 +37,13 @@ AreaWeights MakeWeights(int Source, int Target) {
     W.First[std::size_t(I)] = First;
     W.Count[std::size_t(I)] = Last - First + 1;
     W.Offset[std::size_t(I)] = W.Weights.size();
+    Covers.clear();
     double Sum = 0;
-    for (int J = First; J <= Last; ++J) Sum += std::max(0.0, std::min<double>(B, J + 1) - std::max<double>(A, J));
     for (int J = First; J <= Last; ++J) {
-      const double Cover = std::max(0.0, std::min<double>(B, J + 1) - std::max<double>(A, J));
-      W.Weights.push_back(float(Sum > 0 ? Cover / Sum : 1.0 / (Last - First + 1)));
+      Covers.push_back(std::max(0.0, std::min<double>(B, J + 1) - std::max<double>(A, J)));
+      Sum += Covers.back();
     }
+    for (const double Cover : Covers) W.Weights.push_back(float(Sum > 0 ? Cover / Sum : 1.0 / (Last - First + 1)));
   }
   return W;
 }
@@ -152,11 +156,11 @@ Picture& RowShrinker::Result() { return S->Out; }
 
 }  // namespace detail
 
-bool Shrink(const Picture& Pic, Size Target, Picture& Out) {
-  if (!Whole(Pic)) return false;
+bool Shrink(PictureView Pic, Size Target, Picture& Out) {
+  if (!Pic.Whole()) return false;
   RowShrinker Rows;
   if (!Rows.Start({Pic.Width, Pic.Height}, Target, nullptr)) return false;
-  for (int Y = 0; Y < Pic.Height; ++Y) Rows.AddRow(Pic.Pixels.data() + std::size_t(Y) * std::size_t(Pic.Width));
+  for (int Y = 0; Y < Pic.Height; ++Y) Rows.AddRow(Pic.Pixels + std::size_t(Y) * std::size_t(Pic.Width));
   Out = std::move(Rows.Result());
   return true;
 }

@@ -28,6 +28,7 @@
 #include "classlib/Component_p.h"
 #include "classlib/Properties.h"
 #include "classlib/Stream.h"
+#include "classlib/StreamText.h"
 #include "classlib/StringList.h"
 #include "controls/Buttons.h"
 #include "controls/Compound.h"
@@ -295,10 +296,10 @@ TEST_F(MainDocument, Loading_RefusesWhatIsNoDocument_AndNamesTheFileAndTheKey) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   // Larger than any document (a sparse file: nothing of it is on the disk).
   const std::string huge = file("huge.lmtp", "background=True\n");
-  std::filesystem::resize_file(huge, (size_t(256) << 20) + 1);
+  std::filesystem::resize_file(huge, (size_t(64) << 20) + 1);
   // Within the bound, and nothing like a document from its first byte.
   const std::string zeros = file("zeros.lmtp", "");
-  std::filesystem::resize_file(zeros, size_t(254) << 20);
+  std::filesystem::resize_file(zeros, size_t(63) << 20);
   struct {
     std::string Path;
     std::string Message;
@@ -311,7 +312,7 @@ TEST_F(MainDocument, Loading_RefusesWhatIsNoDocument_AndNamesTheFileAndTheKey) {
       {zeros, "\"" + zeros + "\" is not a project document"},
       {pipe, "Unable to open file \"" + pipe + "\": not a plain file"},
       {"/dev/zero", "Unable to open file \"/dev/zero\": not a plain file"},
-      {huge, "Unable to open file \"" + huge + "\": larger than 256 MB"},
+      {huge, "Unable to open file \"" + huge + "\": larger than 64 MB"},
       {file("cut.lmtp", "background=True\nbackcolor=#FF2050C0\n"),
        "In \"" + (Dir / "cut.lmtp").string() + "\", \"\" is not a valid boolean value for \"transparent\""},
   };
@@ -681,7 +682,7 @@ TEST_F(MainDocument, AHugeComment_IsRefusedBeforeItIsDecoded_InLittleTimeAndMemo
 }
 
 // A document is bounded as a whole, far above what the editor makes: 100,000 comments (a 4.9 MB file that took 6.4 s
-// and 839 MB) are refused at once, and so are comments whose texts together pass their bound, before any is decoded;
+// and 839 MB) are refused at once, and so are texts of millions of characters together, before any is decoded;
 // the message names the file and the bound, and nothing of the document is applied.
 TEST_F(MainDocument, ADocumentPastAProjectsBounds_IsRefusedAtOnce_NamingTheFileAndTheBound) {
   const std::string small = HexEncode("object TvxText\n  Position.Point = '(100,100)'\n  Width = 40\n  Height = 20\n"
@@ -700,7 +701,7 @@ TEST_F(MainDocument, ADocumentPastAProjectsBounds_IsRefusedAtOnce_NamingTheFileA
       {"100,000 comments", comments(100000, small),
        "the document counts 100000 comments, more than the 10000 a project keeps"},
       {"nine texts of a million characters", comments(9, wordy),
-       "the comments up to item8 hold more than 8388608 characters of text together, more than a project keeps"},
+       "the comments up to item1 hold more than 1048576 characters of text together, more than a project keeps"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -708,6 +709,283 @@ TEST_F(MainDocument, ADocumentPastAProjectsBounds_IsRefusedAtOnce_NamingTheFileA
     ExpectRefused(*form, (Dir / "large.lmtp").string(), c.Document, c.What, c.Why);
     EXPECT_EQ(Written(*form), StartDocument);
   }
+}
+
+// Each bound of a project's document the README states, at its edge: a document holding the figure itself loads
+// and saves again, and one holding one more is refused naming what is too large, with nothing of it applied. Where
+// the editor can take a project one past the figure, its save is refused too, naming the bound, and writes nothing.
+TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) {
+  const auto& layer = *Form->Component<TdxCustomBufferLayer>("PreviewLayer");
+  const int64_t side = std::max(layer.BufferWidth(), layer.BufferHeight());
+  ASSERT_GE(side, 1024);
+  const auto text = [](const std::string& Properties) {
+    return "object TvxText\n  BindingName = 'text'\n  Width = 40\n  Height = 20\n" + Properties + "end\n";
+  };
+  const auto picture = [](int Width, int Height) {
+    const std::vector<uint8_t> png = testsupport::QuarteredPng(Width, Height, 0xFF0000, 0x0000FF, false);
+    return "object TvxImage\n  BindingName = 'image'\n  Width = 40\n  Height = 20\n  Bitmap.PNG = {" +
+           HexEncode(std::string(png.begin(), png.end())) + "}\nend\n";
+  };
+  const auto document = [](const std::vector<std::string>& Items) {
+    std::string d = StartDocument + std::string("count=") + std::to_string(Items.size()) + "\n";
+    for (size_t i = 0; i < Items.size(); ++i) d += "item" + std::to_string(i) + "=" + HexEncode(Items[i]) + "\n";
+    return d;
+  };
+  const auto many = [](size_t N, const std::string& Item) { return std::vector<std::string>(N, Item); };
+  const auto with = [](std::vector<std::string> Items, const std::string& Item) {
+    Items.push_back(Item);
+    return Items;
+  };
+  // The comment a load put last on the card.
+  const auto last = [](TfrmMain& F) -> TvxVisualObject& {
+    auto& card = *F.Component<TvxRectangle>("Preview");
+    for (int i = card.GetChildrenCount() - 1; i >= 0; --i)
+      if (auto* c = dynamic_cast<TvxVisualObject*>(card.GetChild(i));
+          c && (dynamic_cast<TvxText*>(c) || dynamic_cast<TvxImage*>(c)))
+        return *c;
+    throw Exception("no comment");
+  };
+  const auto lastText = [&](TfrmMain& F) -> TvxText& { return dynamic_cast<TvxText&>(last(F)); };
+  const std::string refused = "item0 is not a comment the program writes: ";
+  // A picture reading 64 of its pixels for each it keeps, not cheap: 8 times the fit across and 8 times its kept
+  // rows down; one column more reads more than that for as many kept.
+  const int64_t rows = (int64_t(1) << 24) / (64 * side) + 1;
+  const auto kept = [&](int64_t Width, int64_t Height) {
+    const plat::image::Size k = plat::image::ThumbnailSize({int(Width), int(Height)}, int(side));
+    return std::to_string(k.Width) + " x " + std::to_string(k.Height);
+  };
+  const int64_t maxDocument = int64_t(64) << 20;
+  const struct {
+    const char* Bound;
+    std::function<std::string(int)> Document;
+    std::string Why;
+    // An edit taking the loaded figure one past it, and what its save says; none where the editor cannot.
+    std::function<void(TfrmMain&)> Beyond;
+    std::string SaveWhy;
+  } rows_[] = {
+      {"comments", [&](int More) { return document(many(10000 + size_t(More), text(""))); },
+       "the document counts 10001 comments, more than the 10000 a project keeps",
+       [](TfrmMain& F) { F.AddTextComment(); },
+       "The card holds 10001 comments, more than the 10000 a project keeps: delete some to save"},
+      {"text of a comment",
+       [&](int More) { return document({text("  Text = '" + std::string((1u << 20) + size_t(More), 'x') + "'\n")}); },
+       refused + "its Text holds more than 1048576 characters",
+       [&](TfrmMain& F) { lastText(F).SetText(lastText(F).Text() + u"x"); },
+       "A comment cannot be saved: its Text holds more than 1048576 characters"},
+      {"text together",
+       [&](int More) {
+         return document({text("  Text = '" + std::string(1u << 19, 'x') + "'\n"),
+                          text("  Text = '" + std::string((1u << 19) + size_t(More), 'y') + "'\n")});
+       },
+       "the comments up to item1 hold more than 1048576 characters of text together, more than a project keeps",
+       [&](TfrmMain& F) { lastText(F).SetText(lastText(F).Text() + u"y"); },
+       "The comments hold more than 1048576 characters of text together, more than a project keeps: shorten them to "
+       "save"},
+      {"any other string",
+       [&](int More) { return document({text("  Font.Family = '" + std::string(4096 + size_t(More), 'f') + "'\n")}); },
+       refused + "its Font.Family holds more than 4096 characters",
+       [&](TfrmMain& F) { lastText(F).Font().SetFamily(lastText(F).Font().Family() + "f"); },
+       "A comment cannot be saved: its Font.Family holds more than 4096 characters"},
+      {"the rest of a comment",
+       [&](int More) {
+         // No strings and no data: every character counts.
+         const std::string head = "object TvxText\n  Width = 40\n", tail = "\nend\n";
+         return document({head + std::string(65536 + size_t(More) - head.size() - tail.size(), ' ') + tail});
+       },
+       refused + "it holds more than 65536 characters besides its strings and its picture", nullptr, ""},
+      {"pixels a picture reads for each it keeps",
+       [&](int More) { return document({picture(int(8 * side) + More, int(8 * rows))}); },
+       refused + "its picture of " + std::to_string(8 * side + 1) + " x " + std::to_string(8 * rows) +
+           " pixels has more than 64 times the " + kept(8 * side + 1, 8 * rows) + " the card keeps of it",
+       nullptr, ""},
+      {"pixels a picture reads whatever it keeps",
+       [&](int More) { return document({picture(32768 + More, 512)}); },
+       refused + "its picture of 32769 x 512 pixels has more than 64 times the " + kept(32769, 512) +
+           " the card keeps of it",
+       nullptr, ""},
+      {"pixels the pictures read together",
+       [&](int More) {
+         const auto four = many(4, picture(4096, 4096));
+         return document(More ? with(four, picture(1, 1)) : four);
+       },
+       "the pictures of the comments up to item4 hold more than 67108864 pixels together, more than a project keeps",
+       [](TfrmMain& F) { F.AddImageComment(); },
+       "The comments' pictures hold more than 67108864 pixels together, more than a project keeps: choose smaller "
+       "pictures to save"},
+      {"pixels the pictures keep together",
+       [&](int More) {
+         const auto all = many(32, picture(1024, 1024));
+         return document(More ? with(all, picture(1, 1)) : all);
+       },
+       "the pictures of the comments up to item32 keep more than 33554432 pixels together once fitted, more than a "
+       "project keeps",
+       [](TfrmMain& F) { F.AddImageComment(); },
+       "The comments' pictures keep more than 33554432 pixels together once fitted, more than a project keeps: choose "
+       "smaller pictures to save"},
+      {"place",
+       [&](int More) {
+         return document({text("  Position.Point = '(" + std::to_string(1000000 + More) + ",-1000000)'\n")});
+       },
+       refused + "its Position.Point lies more than 1000000 pixels from the card",
+       [&](TfrmMain& F) { last(F).Position().SetX(1000001); },
+       "A comment cannot be saved: its Position.Point lies more than 1000000 pixels from the card"},
+      {"size", [&](int More) { return document({text("  Width = " + std::to_string(1000000 + More) + "\n")}); },
+       refused + "its Width is not a size from 0 to 1000000", [&](TfrmMain& F) { last(F).SetWidth(1000001); },
+       "A comment cannot be saved: its Width is not a size from 0 to 1000000"},
+      {"font size",
+       [&](int More) { return document({text("  Font.Size = " + std::to_string(10000 + More) + "\n")}); },
+       refused + "its Font.Size is not a size above 0 and at most 10000",
+       [&](TfrmMain& F) { lastText(F).Font().SetSize(10001); },
+       "A comment cannot be saved: its Font.Size is not a size above 0 and at most 10000"},
+      {"cover of the card's layer",
+       [&](int More) {
+         const auto layers = many(16, "object TvxText\n  BindingName = 'text'\n  Position.Point = '(-500000,-500000)'\n"
+                                      "  Width = 1000000\n  Height = 1000000\nend\n");
+         return document(More ? with(layers, text("")) : layers);
+       },
+       "the comments up to item16 cover more than 16 times the card's layer, more than a project keeps",
+       [](TfrmMain& F) { F.AddTextComment(); },
+       "The comments cover more than 16 times the card's layer together, more than a project keeps: make them smaller "
+       "to save"},
+      {"the document's size",
+       [&](int More) {
+         std::string d = StartDocument;
+         const std::string line = std::string(1 << 20, '#') + "\n";
+         while (int64_t(d.size() + line.size()) <= maxDocument) d += line;
+         return d + std::string(size_t(maxDocument - int64_t(d.size()) - 1 + More), '#') + "\n";
+       },
+       "larger than 64 MB", nullptr, ""},
+  };
+  const std::string path = (Dir / "bound.lmtp").string(), saved = (Dir / "saved.lmtp").string();
+  for (const auto& row : rows_) {
+    for (const int more : {0, 1}) {
+      SCOPED_TRACE(std::string(row.Bound) + (more ? ", one past" : ", at the figure"));
+      {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << row.Document(more);
+      }
+      auto* form = ReadMainForm();
+      ASSERT_TRUE(form);
+      std::string message = "loaded";
+      try {
+        form->LoadDocument(path);
+        EXPECT_FALSE(more) << "loaded";
+        form->SaveDocument(saved);
+      } catch (const Exception& e) {
+        message = e.what();
+      }
+      if (more) {
+        EXPECT_NE(message.find(row.Why), std::string::npos) << message;
+        // Refused by its contents, or by its size before it is read.
+        const bool bySize = row.Bound == std::string("the document's size");
+        EXPECT_EQ(message.rfind(bySize ? "Unable to open file \"" + path + "\": " : "In \"" + path + "\", ", 0), 0u)
+            << message;
+        EXPECT_EQ(Written(*form), StartDocument);
+      } else {
+        EXPECT_EQ(message, "loaded");
+        if (row.Beyond) {
+          // The figure saved again: an edit one past it is refused, the document saved left as it was.
+          const auto before = std::filesystem::file_size(saved);
+          row.Beyond(*form);
+          std::string why = "saved";
+          try {
+            form->SaveDocument(saved);
+          } catch (const EWriteError& e) {
+            why = e.what();
+          }
+          EXPECT_EQ(why, row.SaveWhy);
+          EXPECT_EQ(std::filesystem::file_size(saved), before);
+        }
+      }
+      form->Free();
+    }
+  }
+}
+
+// What is saved opens again. Pictures a project was loaded with are written back as the files they came in while
+// their comments show them unchanged (fine grain written back as PNG came out three times larger, 587 MB from a 218 MB
+// document, which then no longer loaded), and a picture given since is written fitted as a load keeps it. A save
+// whose document would be larger than a load takes is refused naming the bound, the file already there left as it
+// was: a project saving to exactly as many bytes saves and loads again, one byte more does not save.
+TEST_F(MainDocument, WhatIsSavedOpensAgain_PicturesAsTheyCame_NoDocumentLargerThanALoadTakes) {
+  const size_t maxDocument = size_t(64) << 20;
+  const int width = 1400;
+  const auto item = [](const std::vector<uint8_t>& Png) {
+    return HexEncode("object TvxImage\n  BindingName = 'image'\n  Position.Point = '(10,10)'\n  Width = 300\n"
+                     "  Height = 300\n  Bitmap.PNG = {" + HexEncode(std::string(Png.begin(), Png.end())) + "}\nend\n");
+  };
+  // Two pictures of grain; the second one's rows bring the document near the bound.
+  std::vector<std::vector<uint8_t>> pngs{testsupport::StoredPng(width, 1300, 0)};
+  const auto loaded = [&](int LastRows) {
+    pngs.resize(1);
+    pngs.push_back(testsupport::StoredPng(width, LastRows, 1));
+    std::string d = StartDocument + std::string("count=2\n");
+    for (size_t i = 0; i < pngs.size(); ++i) d += "item" + std::to_string(i) + "=" + item(pngs[i]) + "\n";
+    TfrmMain* form = Read();
+    Load(*form, d);
+    return form;
+  };
+  const auto size = [](TfrmMain& F) {
+    TStringList lines;
+    F.WriteDocument(lines);
+    size_t bytes = 0;
+    for (const std::string& line : lines.Items()) bytes += line.size() + 1;
+    return std::pair{bytes, lines.Values("item1")};
+  };
+  TfrmMain* form = loaded(1300);
+  const auto [first, firstItem] = size(*form);
+  // The picture as it came.
+  const plat::classlib::StreamNode tree = plat::classlib::TextToTree(HexDecode(firstItem));
+  const plat::classlib::StreamProperty* data = tree.FindProperty("Bitmap.PNG");
+  ASSERT_TRUE(data);
+  EXPECT_TRUE(data->Value.BinaryData() == pngs[1]);
+  // About 600 KB below the bound, from what a row of the last picture adds.
+  const size_t perRow = (1 + 4 * size_t(width)) * 138 / 32;
+  ASSERT_LT(first, maxDocument - 600000);
+  form = loaded(1300 + int((maxDocument - 600000 - first) / perRow));
+  const size_t near = size(*form).first;
+  ASSERT_LE(near, maxDocument - 100000);
+  // A text makes up the rest: two bytes a character, and the rotation's digits one more where it is odd.
+  form->AddTextComment();
+  auto& text = dynamic_cast<TvxText&>(*form->SelectedComment());
+  text.SetText(u"x");
+  const size_t withText = size(*form).first;
+  text.SetText(std::u16string(1 + (maxDocument - withText) / 2, u'x'));
+  auto& rotate = *form->Component<TComponent>("trackRotate");
+  SetPropValue(rotate, "Value", (maxDocument - withText) % 2 ? 10.0f : 0.0f);
+  ASSERT_EQ(size(*form).first, maxDocument);
+  const std::string path = (Dir / "full.lmtp").string();
+  form->SaveDocument(path);
+  EXPECT_EQ(std::filesystem::file_size(path), maxDocument);
+  TfrmMain* again = Read();
+  EXPECT_NO_THROW(again->LoadDocument(path));
+  // One byte more.
+  SetPropValue(rotate, "Value", (maxDocument - withText) % 2 ? 100.0f : 10.0f);
+  std::string message = "saved";
+  try {
+    form->SaveDocument(path);
+  } catch (const EWriteError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "The project's document would be larger than 67108864 bytes, more than a project may be: choose "
+                     "smaller pictures or fewer comments to save");
+  EXPECT_EQ(std::filesystem::file_size(path), maxDocument);
+  // A picture given since is written fitted as a load keeps it, not as it came.
+  auto& card = *form->Component<TvxRectangle>("Preview");
+  TvxImage* picture = nullptr;
+  for (int i = 0; i < card.GetChildrenCount(); ++i)
+    if (auto* image = dynamic_cast<TvxImage*>(card.GetChild(i))) picture = image;
+  ASSERT_TRUE(picture);
+  TvxBitmap given(3000, 2000);
+  given.Clear(0x80204060);
+  picture->SetBitmap(given);
+  const auto [changed, changedItem] = size(*form);
+  EXPECT_LT(changed, maxDocument);
+  const plat::classlib::StreamNode written = plat::classlib::TextToTree(HexDecode(changedItem));
+  const auto& layer = *form->Component<TdxCustomBufferLayer>("PreviewLayer");
+  const int side = std::max(layer.BufferWidth(), layer.BufferHeight());
+  const std::vector<uint8_t>& file = written.FindProperty("Bitmap.PNG")->Value.BinaryData();
+  EXPECT_EQ(plat::image::DecodeSize(file), plat::image::ThumbnailSize({3000, 2000}, side));
 }
 
 // A comment's picture is a PNG or a one-scan sequential JPEG, as the program writes them, decoded fitted to the card
@@ -1127,13 +1405,14 @@ TEST_F(MainDocument, CommentsMadeThroughTheEditor_LoadBackAsTheyWere) {
   }
 }
 
-// Picture comments holding valid pictures of a quarter of a gigabyte each, in a few kilobytes of document: they
+// Picture comments holding valid pictures of 128 MB of pixels each, in a few kilobytes of document: they
 // load reduced to what the card's layer can show, without ever holding a whole picture, and show their pictures.
 TEST_F(MainDocument, CommentsHoldingHugePictures_LoadReducedToTheCard_InLittleMemory) {
-  // One plain picture and one interlaced, each 8192 x 8192, left and right, top and bottom halves red and blue.
+  // One plain picture and one interlaced, each 5792 x 5792 (together as many pixels as a document's pictures may
+  // read), left and right, top and bottom halves red and blue.
   std::string document = StartDocument + std::string("count=2\n");
   for (int i = 0; i < 2; ++i) {
-    const std::vector<uint8_t> png = testsupport::QuarteredPng(8192, 8192, 0xFF0000, 0x0000FF, i == 1);
+    const std::vector<uint8_t> png = testsupport::QuarteredPng(5792, 5792, 0xFF0000, 0x0000FF, i == 1);
     const std::string text = "object TvxImage\n  Position.Point = '(10,10)'\n  Width = 300\n  Height = 300\n"
                              "  Bitmap.PNG = {" + HexEncode(std::string(png.begin(), png.end())) + "}\nend\n";
     document += "item" + std::to_string(i) + "=" + HexEncode(text) + "\n";
@@ -1147,7 +1426,7 @@ TEST_F(MainDocument, CommentsHoldingHugePictures_LoadReducedToTheCard_InLittleMe
   const auto start = testsupport::ProcessCpuTime();
   const std::int64_t taken = imagetest::BytesAllocatedDuring([&] { Load(*form, document); });
   const auto spent = testsupport::ProcessCpuTime() - start;
-  std::printf("two pictures of 8192 x 8192 loaded in %.0f ms of the process's work\n",
+  std::printf("two pictures of 5792 x 5792 loaded in %.0f ms of the process's work\n",
               std::chrono::duration<double, std::milli>(spent).count());
   EXPECT_LT(spent, std::chrono::seconds(3) * testsupport::SanitizedSlowdown);
   if (taken >= 0) {

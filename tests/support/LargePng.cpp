@@ -78,6 +78,32 @@ std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, s
   return D;
 }
 
+std::vector<std::uint8_t> StoredPng(int Width, int Height, std::uint32_t Seed) {
+  std::vector<std::uint8_t> D{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<std::uint8_t> Header;
+  PutBe32(Header, std::uint32_t(Width));
+  PutBe32(Header, std::uint32_t(Height));
+  Header.insert(Header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
+  Chunk(D, "IHDR", Header);
+  std::vector<std::uint8_t> Raw;
+  Raw.reserve(std::size_t(Height) * (1 + 4 * std::size_t(Width)));
+  std::uint32_t Noise = Seed * 2654435761u + 1;
+  for (int Y = 0; Y < Height; ++Y) {
+    Raw.push_back(0);
+    for (int X = 0; X < 4 * Width; ++X) {
+      Noise = Noise * 1664525u + 1013904223u;
+      Raw.push_back(std::uint8_t(X % 4 == 3 ? 0x80 | (Noise >> 25) : Noise >> 24));
+    }
+  }
+  uLongf Size = compressBound(uLong(Raw.size()));
+  std::vector<std::uint8_t> Stored(Size);
+  if (compress2(Stored.data(), &Size, Raw.data(), uLong(Raw.size()), 0) != Z_OK) throw std::runtime_error("compress2");
+  Stored.resize(Size);
+  Chunk(D, "IDAT", Stored);
+  Chunk(D, "IEND", {});
+  return D;
+}
+
 std::vector<std::uint8_t> GreyJpeg(int Width, int Height, bool Progressive) {
   std::vector<std::uint8_t> D{0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
   D.insert(D.end(), 64, 1);

@@ -10,6 +10,10 @@ namespace testsupport {
 // other two (colours 0xRRGGBB, opaque). Adam7-interlaced when asked.
 std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, std::uint32_t B, bool Interlaced);
 
+// Width x Height pixels of translucent grain (8-bit RGBA, each pixel its own for its Seed), deflated without
+// compression: the file holds four bytes a pixel and one a row, whatever the encoder would make of them.
+std::vector<std::uint8_t> StoredPng(int Width, int Height, std::uint32_t Seed);
+
 // Width x Height mid-grey pixels as a one-component JPEG, baseline or progressive (its DC scan alone): one Huffman
 // code of one bit per block, so a picture 16,000 pixels a side takes half a megabyte.
 std::vector<std::uint8_t> GreyJpeg(int Width, int Height, bool Progressive);
