@@ -9,15 +9,21 @@
 #include "values/Text3D.h"
 
 std::string HexEncode(std::string_view Text) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
   std::string r;
-  r.reserve(Text.size() * 2);
+  HexEncode(Text, r);
+  return r;
+}
+
+void HexEncode(std::string_view Text, std::string& Out) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  const size_t at = Out.size();
+  Out.resize(at + Text.size() * 2);
+  char* to = Out.data() + at;
   for (char c : Text) {
     const auto b = static_cast<unsigned char>(c);
-    r += Digits[b >> 4];
-    r += Digits[b & 15];
+    *to++ = Digits[b >> 4];
+    *to++ = Digits[b & 15];
   }
-  return r;
 }
 
 namespace {

@@ -11,8 +11,9 @@
 #include "classlib/StringList.h"
 #include "values/Math3D.h"
 
-// Two upper-case hexadecimal digits per byte, in order.
+// Two upper-case hexadecimal digits per byte, in order; the second appends them to Out.
 std::string HexEncode(std::string_view Text);
+void HexEncode(std::string_view Text, std::string& Out);
 // One byte per pair of hexadecimal digits (either case); a final unpaired character is ignored, a pair that is
 // not hexadecimal raises EConvertError.
 std::string HexDecode(std::string_view Text);

@@ -476,8 +476,12 @@ void TfrmMain::WriteDocument(TStringList& Lines) {
     TMemoryStream stream;
     comment->SaveToStream(stream);
     const std::string written = stream.AsString();
-    std::string hex = HexEncode(written);
-    TComponentTextSize size = HexComponentTextSize(hex, CommentLimits);
+    // The line is made whole where it is written, its hexadecimal encoded into it: a document of pictures is large,
+    // and is not copied again on its way to the list.
+    std::string line = "item" + std::to_string(i) + "=";
+    const size_t head = line.size();
+    HexEncode(written, line);
+    TComponentTextSize size = HexComponentTextSize(std::string_view(line).substr(head), CommentLimits);
     std::string why = TooLong(size);
     plat::classlib::StreamNode tree = why.empty() ? plat::classlib::TextToTree(written) : plat::classlib::StreamNode{};
     if (why.empty()) {
@@ -488,8 +492,9 @@ void TfrmMain::WriteDocument(TStringList& Lines) {
           picture = true;
         }
       if (picture) {
-        hex = HexEncode(plat::classlib::TreeToText(tree));
-        size = HexComponentTextSize(hex, CommentLimits);
+        line.resize(head);
+        HexEncode(plat::classlib::TreeToText(tree), line);
+        size = HexComponentTextSize(std::string_view(line).substr(head), CommentLimits);
         why = TooLong(size);
       }
     }
@@ -515,16 +520,11 @@ void TfrmMain::WriteDocument(TStringList& Lines) {
       throw EWriteError(FormatMessage("The comments cover more than %s times the card's layer together, more than a "
                                       "project keeps: make them smaller to save",
                                       {Decimal(int64_t(MaxCoverage))}));
-    bytes += std::string_view("item=\n").size() + std::to_string(i).size() + hex.size();
+    bytes += line.size() + 1;
     if (bytes > MaxDocumentBytes)
       throw EWriteError(FormatMessage("The project's document would be larger than %s bytes, more than a project "
                                       "may be: choose smaller pictures or fewer comments to save",
                                       {Decimal(int64_t(MaxDocumentBytes))}));
-    // The line whole at once: a document of pictures is large, and is not copied again on its way to the list.
-    std::string line = "item" + std::to_string(i) + "=";
-    line.reserve(line.size() + hex.size());
-    line += hex;
-    hex = std::string();
     items.push_back(std::move(line));
   }
   Lines.SetValues("count", count);

@@ -126,7 +126,11 @@ void TStringList::SaveToFile(const std::string& FileName) const {
 }
 
 std::string TStringList::Text() const {
+  // Sized once: a project's document is tens of megabytes, which growing by doubling copies again and again.
+  size_t size = 0;
+  for (const auto& s : FItems) size += s.size() + 1;
   std::string r;
+  r.reserve(size);
   for (auto& s : FItems) {
     r += s;
     r += '\n';

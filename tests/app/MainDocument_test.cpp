@@ -883,7 +883,7 @@ TEST_F(MainDocument, EachBound_TheFigureLoadsAndSaves_OnePastIsRefusedNamingIt) 
         EXPECT_EQ(Written(*form), StartDocument);
       } else {
         EXPECT_EQ(message, "loaded");
-        if (row.Beyond) {
+        if (row.Beyond && message == "loaded") {
           // The figure saved again: an edit one past it is refused, the document saved left as it was.
           const auto before = std::filesystem::file_size(saved);
           row.Beyond(*form);
