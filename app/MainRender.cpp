@@ -93,6 +93,8 @@ class TfrmMain::TDetailScope {
   // the picture needs neither them nor the decoded photo.
   void End() {
     Restore();
+    // Each a while for a detail of hundreds of megabytes: the loop runs between.
+    FForm.KeepAnswering();
     plat::classlib::LetGoKeptBlocks();
   }
   TDetailScope(const TDetailScope&) = delete;
@@ -262,8 +264,20 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   layer.Repaint();
   if (!FRenderTarget) FRenderTarget = std::make_unique<TdxBitmap>(1, 1);
   if (!FRenderScratch) FRenderScratch = std::make_unique<TvxBitmap>(1, 1);
+  const std::function<void()> answer = [this] { KeepAnswering(); };
+  const auto paintLayer = [&] {
+    while (layer.PaintQueuedPart(PaintStepPixels)) KeepAnswering();
+    // Its texture too, a tile at a time: made whole by the first band's render, it would hold the window as long.
+    if (TdxCanvas* target = FRenderTarget->GetCanvas())
+      while (target->PrepareTexture(&layer.Buffer(), PaintStepPixels)) KeepAnswering();
+  };
+  // The first render after the target went makes its GL context, a step of its own; the probe that plans the fit
+  // then finds the layer painted and its texture made.
+  FRenderTarget->GetCanvas();
+  KeepAnswering();
+  paintLayer();
   TdxFitPlan plan;
-  if (!rendered.PlanFit(AWidth, AHeight, plan, FRenderTarget.get())) {
+  if (!rendered.PlanFit(AWidth, AHeight, plan, FRenderTarget.get(), answer)) {
     // Nothing shows: an opaque target stays as it was, a transparent one is clear.
     if (ATransparent) {
       ABitmap.SetSize(AWidth, AHeight);
@@ -274,16 +288,11 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   KeepAnswering();
   TDetailScope detail(*this);
   detail.Apply(plan.Scale * CardMagnification(layer, preview));
-  const std::function<void()> answer = [this] { KeepAnswering(); };
-  const auto paintLayer = [&] {
-    while (layer.PaintQueuedPart(PaintStepPixels)) KeepAnswering();
-    // Its texture too, a tile at a time: made whole by the first band's render, it would hold the window as long.
-    if (TdxCanvas* target = FRenderTarget->GetCanvas())
-      while (target->PrepareTexture(&layer.Buffer(), PaintStepPixels)) KeepAnswering();
-  };
   paintLayer();
   const TvxRect source = rendered.RenderFitted(plan, AWidth, AHeight, *FRenderTarget, *FRenderScratch, answer);
+  // The card back at its own detail and the detail's memory given back, each a step of its own.
   detail.End();
+  KeepAnswering();
   if (!ATransparent) {
     TdxVisualObject::FitRendered(*FRenderScratch, source, {{&ABitmap, StringToColor3D(color)}}, AWidth, AHeight,
                                  answer);

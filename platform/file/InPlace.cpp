@@ -88,6 +88,17 @@ bool HolderGone(std::string_view Holder, TGone& Gone) {
   return Holder == None || !ReadHolder(Holder, Process, Start) || Gone(Process, Start);
 }
 
+// Whether the holder runs on this very system, in whatever PID namespace: it then holds a lock on the file for as
+// long as it holds the mark, as every save does, which a save on another machine sharing the folder may not.
+bool OnThisSystem(std::string_view Holder, std::string_view OwnTag) {
+  TTemporary Process;
+  std::string_view Start;
+  constexpr std::size_t MachineAndBoot = 2 * PartLength;
+  return ReadHolder(Holder, Process, Start) && Process.Tag.size() == TagLength && OwnTag.size() == TagLength &&
+         OwnTag.substr(0, PartLength) != "00000000" &&
+         Process.Tag.substr(0, MachineAndBoot) == OwnTag.substr(0, MachineAndBoot);
+}
+
 // Who holds the file, for a message.
 std::string HolderText(std::string_view Holder, std::string_view OwnTag) {
   TTemporary Process;
@@ -174,9 +185,14 @@ enum class TTake { Taken, NoMarks, Busy };
 
 // Takes the file's mark: made where there is none, or taken over from a save certainly gone (cut short, or failed
 // leaving the file's whole bytes in a copy). Only one saver takes one over, the one that makes the take mark; one
-// left by a saver killed within those few steps is cleared only by a saver holding the lock.
+// left by a saver killed within those few steps is cleared only by a saver holding the lock. A saver that holds the
+// file alone (Locked) knows that no save of this system holds a mark, however alive its process seems: one in a PID
+// namespace this saver may not look into, or a number anyone who may write the file could have put there.
 TTake TakeSaveMark(THold& Hold, TGone& Gone, bool Locked, std::string_view OwnTag, std::string& Why) {
   const int Fd = Hold.File.Get();
+  const auto Left = [&](std::string_view Holder) {
+    return HolderGone(Holder, Gone) || (Locked && OnThisSystem(Holder, OwnTag));
+  };
   const TMark Ours{Hold.Holder, std::string(None)};
   if (SetAttribute(Fd, SaveMark, MarkText(Ours), XATTR_CREATE)) return Hold.Took(Ours), TTake::Taken;
   if (errno != EEXIST) return TTake::NoMarks;
@@ -186,11 +202,11 @@ TTake TakeSaveMark(THold& Hold, TGone& Gone, bool Locked, std::string_view OwnTa
   // Taken off meanwhile: looked at again.
   if (!ReadAttribute(Fd, SaveMark, Text, Error)) return Error == ENODATA ? TTake::Busy : TTake::NoMarks;
   const TMark Found = ReadMark(Text);
-  if (!HolderGone(Found.Holder, Gone)) return Why += HolderText(Found.Holder, OwnTag), TTake::Busy;
+  if (!Left(Found.Holder)) return Why += HolderText(Found.Holder, OwnTag), TTake::Busy;
   if (!SetAttribute(Fd, TakerMark, Hold.Holder, XATTR_CREATE)) {
     if (errno != EEXIST) return TTake::NoMarks;
     std::string Taker;
-    if (ReadAttribute(Fd, TakerMark, Taker, Error) && HolderGone(Taker, Gone)) {
+    if (ReadAttribute(Fd, TakerMark, Taker, Error) && Left(Taker)) {
       if (Locked) ::fremovexattr(Fd, TakerMark);
     } else {
       Why += HolderText(Taker, OwnTag);
@@ -207,6 +223,15 @@ TTake TakeSaveMark(THold& Hold, TGone& Gone, bool Locked, std::string_view OwnTa
   return TTake::Taken;
 }
 
+// A read lock on the file beside the readers' locks that keep a save from locking it for writing: every save holds a
+// lock on the file for as long as it marks it, so that one holding the file alone knows no save of this system does.
+bool LockBesideReaders(int Fd) {
+  struct flock Lock {};
+  Lock.l_type = F_RDLCK;
+  Lock.l_whence = SEEK_SET;
+  return ::fcntl(Fd, F_OFD_SETLK, &Lock) == 0;
+}
+
 // Opens the held file for writing and holds it against other in-place saves: by a lock on it where one can be had,
 // and by its mark. A lock only programs that read the file hold stops a save for a moment only (anyone who may
 // read a file may lock it so): the mark, which only one who may write the file can set, keeps savers apart then.
@@ -220,10 +245,11 @@ bool TakeFile(const TTarget& Target, THold& Hold, std::string& Why) {
       (Target.Tag.empty() ? "x" : Target.Tag) + "-" + std::to_string(::getpid()) + "-" + ProcessStart(::getpid());
   TGone Gone(Target.Tag);
   const auto Begun = std::chrono::steady_clock::now();
-  bool Locked = false, Unlocked = false, Marks = true;
+  // Locked: the file is held alone. Shared: beside readers' locks, or where the file system keeps no locks.
+  bool Locked = false, Shared = false, Marks = true;
   for (auto Pause = std::chrono::milliseconds(1);; Pause = std::min(Pause * 2, std::chrono::milliseconds(10))) {
     const auto Waited = std::chrono::steady_clock::now() - Begun;
-    if (!Locked && !Unlocked) {
+    if (!Locked && !Shared) {
       struct flock Lock {};
       Lock.l_type = F_WRLCK;
       Lock.l_whence = SEEK_SET;
@@ -233,15 +259,15 @@ bool TakeFile(const TTarget& Target, THold& Hold, std::string& Why) {
         continue;
       } else if (errno != EAGAIN && errno != EACCES) {
         // A file system that keeps no locks.
-        Unlocked = true;
+        Shared = true;
       } else {
         struct flock Held {};
         Held.l_type = F_WRLCK;
         Held.l_whence = SEEK_SET;
         if (::fcntl(Fd, F_OFD_GETLK, &Held) == 0 && Held.l_type == F_UNLCK) continue;
         const bool Readers = Held.l_type == F_RDLCK;
-        if (Readers && Marks && Waited >= ReaderWait) {
-          Unlocked = true;
+        if (Readers && Marks && Waited >= ReaderWait && LockBesideReaders(Fd)) {
+          Shared = true;
         } else if (Waited >= WriterWait) {
           Why = std::string(Readers ? "a program reading it" : "another program writing it") + " keeps it locked" +
                 (Held.l_pid > 0 ? " (process " + std::to_string(Held.l_pid) + ")" : "");
@@ -253,7 +279,7 @@ bool TakeFile(const TTarget& Target, THold& Hold, std::string& Why) {
       }
     }
     if (!Marks) {
-      if (Locked || Unlocked) return true;
+      if (Locked || Shared) return true;
       continue;
     }
     switch (TakeSaveMark(Hold, Gone, Locked, Target.Tag, Why)) {
@@ -262,7 +288,7 @@ bool TakeFile(const TTarget& Target, THold& Hold, std::string& Why) {
       case TTake::NoMarks:
         // Only the lock keeps savers apart: readers' locks are waited for after all.
         Marks = false;
-        if (!Locked && Unlocked && Waited < WriterWait) Unlocked = false;
+        if (!Locked && Shared && Waited < WriterWait) Shared = false;
         continue;
       case TTake::Busy:
         if (Waited >= WriterWait) return false;
@@ -361,15 +387,18 @@ const TCopy* Shown(const std::vector<TCopy>& Copies, const std::string& Word) {
 enum class TPutBack { Nothing, Done, Failed };
 
 // Puts the whole bytes a cut save left back into the held file, open for writing: only from a copy of the saver's
-// own that no one else may change, bound to this very file and named by the word its mark holds.
-TPutBack PutBack(const TTarget& Target, int File, const std::string& Word, const std::vector<TCopy>& Copies,
-                 std::string& Why) {
+// own that no one else may change, bound to this very file and named by the word its mark holds. Only where the
+// file's birth (in Id) tells it from a later file given the same inode, whose mark one who may write it could make
+// name the deleted file's copy: elsewhere the copy is only named.
+TPutBack PutBack(const TTarget& Target, int File, const std::string& Id, const std::string& Word,
+                 const std::vector<TCopy>& Copies, std::string& Why) {
+  if (!KnowsBirth(Id)) return TPutBack::Nothing;
   for (const TCopy& Copy : Copies) {
     if (Copy.Word != Word || !OwnAndFixed(Copy.Info)) continue;
     std::uint64_t Size = 0;
     int Error = 0;
     bool Back = CopyAll(Copy.File.Get(), File, Size, Error);
-    if (Back && (::ftruncate(File, off_t(Size)) != 0 || ::fsync(File) != 0)) Back = false, Error = errno;
+    if (Back && ::fsync(File) != 0) Back = false, Error = errno;
     if (!Back) {
       Why = "a save of it was cut short, and its whole bytes from before that save, in " + Copy.Name +
             ", could not all be put back: " + SystemReason(Error);
@@ -392,8 +421,9 @@ void RemoveStale(const TTarget& Target, const std::vector<TCopy>& Copies, const 
 }
 
 // The copy of a file's old bytes is for whoever may read the file, to find its last whole version after a cut save:
-// its owner too, where another saves it. No one else may change it. Where no access list can name the owner, and
-// she could not read it otherwise, no copy is made.
+// its owner too, where another saves it. No one else may change it, and no one the file shuts out may read it: a
+// user or group its list names without reading keeps out, though the group or anyone may read. Where no access list
+// can say so, others may not read the copy; and where its owner then could not read it, no copy is made.
 bool GiveReaders(int Copy, const TTarget& Target, std::string& Why) {
   const struct stat& Old = Target.Info;
   constexpr std::uint16_t Read = 4;
@@ -407,27 +437,37 @@ bool GiveReaders(int Copy, const TTarget& Target, std::string& Why) {
   std::uint16_t Allowed = 7;
   for (const TAclEntry& Entry : List)
     if (Entry.Kind == AclMask) Allowed = Entry.Permissions;
+  const uid_t Saver = ::geteuid();
   bool OwnerReads = false, GroupReads = false, OthersRead = false;
-  std::vector<std::uint32_t> Users, Groups;
+  // The users and groups the file names, reading or not, by id: the saver owns the copy, and the file's owner, where
+  // another saves it, is named as her own entry says.
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> Users, Groups;
   for (const TAclEntry& Entry : List) {
-    const bool Reads = (Entry.Permissions & Read) != 0, Granted = (Entry.Permissions & Allowed & Read) != 0;
+    const bool Reads = (Entry.Permissions & Read) != 0;
+    const std::uint16_t Granted = Entry.Permissions & Allowed & Read;
     if (Entry.Kind == AclOwner) OwnerReads = Reads;
-    if (Entry.Kind == AclUser && Granted) Users.push_back(Entry.Id);
-    if (Entry.Kind == AclOwningGroup) GroupReads = Granted;
-    if (Entry.Kind == AclGroup && Granted) Groups.push_back(Entry.Id);
+    if (Entry.Kind == AclUser && Entry.Id != Saver && Entry.Id != Old.st_uid) Users.emplace_back(Entry.Id, Granted);
+    if (Entry.Kind == AclOwningGroup) GroupReads = Granted != 0;
+    if (Entry.Kind == AclGroup) Groups.emplace_back(Entry.Id, Granted);
     if (Entry.Kind == AclOthers) OthersRead = Reads;
   }
-  const uid_t Saver = ::geteuid();
-  if (Old.st_uid != Saver && OwnerReads) Users.push_back(Old.st_uid);
-  std::erase(Users, Saver);
+  if (Old.st_uid != Saver) Users.emplace_back(Old.st_uid, OwnerReads ? Read : 0);
   struct stat Info;
   if (::fstat(Copy, &Info) != 0) return Why = SystemReason(errno), false;
   if (Info.st_gid != Old.st_gid && ::fchown(Copy, uid_t(-1), Old.st_gid) == 0) Info.st_gid = Old.st_gid;
-  const bool OwnGroupReads = GroupReads && Info.st_gid == Old.st_gid;
-  if (GroupReads && !OwnGroupReads) Groups.push_back(Old.st_gid);
+  const bool OwnGroup = Info.st_gid == Old.st_gid;
+  // A copy of another group names the file's: its members are not to fall to what others may.
+  if (!OwnGroup) Groups.emplace_back(Old.st_gid, GroupReads ? Read : 0);
+  bool ShutOut = false;
   for (auto* Ids : {&Users, &Groups}) {
     std::sort(Ids->begin(), Ids->end());
-    Ids->erase(std::unique(Ids->begin(), Ids->end()), Ids->end());
+    // A group named twice reads where either entry lets it.
+    for (auto At = Ids->begin(); At != Ids->end() && At + 1 != Ids->end();)
+      if (At->first == (At + 1)->first)
+        (At + 1)->second |= At->second, At = Ids->erase(At);
+      else
+        ++At;
+    for (const auto& [Id, Permissions] : *Ids) ShutOut = ShutOut || Permissions == 0;
   }
   const auto Failed = [&](int Error) {
     Why = "no copy of its old bytes could be made: " + SystemReason(Error);
@@ -435,17 +475,19 @@ bool GiveReaders(int Copy, const TTarget& Target, std::string& Why) {
   };
   // A list the folder gives its new files may open the copy to others than the file's readers.
   if (::fremovexattr(Copy, AccessList) != 0 && errno != ENODATA && errno != EOPNOTSUPP) return Failed(errno);
-  if (::fchmod(Copy, 0600 | (OwnGroupReads ? 040 : 0) | (OthersRead ? 04 : 0)) != 0) return Failed(errno);
+  // Others' read only where no list is needed to keep anyone out.
+  const bool OthersOpen = OthersRead && !ShutOut;
+  if (::fchmod(Copy, 0600 | (OwnGroup && GroupReads ? 040 : 0) | (OthersOpen ? 04 : 0)) != 0) return Failed(errno);
   if (Users.empty() && Groups.empty()) return true;
   std::vector<TAclEntry> Given{{AclOwner, 6}};
-  for (const std::uint32_t User : Users) Given.push_back({AclUser, Read, User});
-  Given.push_back({AclOwningGroup, std::uint16_t(OwnGroupReads ? Read : 0)});
-  for (const std::uint32_t Group : Groups) Given.push_back({AclGroup, Read, Group});
+  for (const auto& [User, Permissions] : Users) Given.push_back({AclUser, Permissions, User});
+  Given.push_back({AclOwningGroup, std::uint16_t(OwnGroup && GroupReads ? Read : 0)});
+  for (const auto& [Group, Permissions] : Groups) Given.push_back({AclGroup, Permissions, Group});
   Given.push_back({AclMask, Read});
   Given.push_back({AclOthers, std::uint16_t(OthersRead ? Read : 0)});
   if (SetAttribute(Copy, AccessList, AclBytes(Given), 0)) return true;
   const int Error = errno;
-  if (Old.st_uid == Saver || !OwnerReads || OthersRead) return true;
+  if (Old.st_uid == Saver || !OwnerReads || OthersOpen) return true;
   Why = "no copy of its old bytes that its owner could read could be made: " + SystemReason(Error);
   return false;
 }
@@ -466,9 +508,10 @@ int RenameAlone(int Folder, const std::string& From, const std::string& To) {
 // short, even by a power cut, leaves it whole. In a folder the saver may not write it is kept without a name in the
 // temporary folder, and Name is empty: a save killed there may leave the file half written.
 Descriptor MakeOldCopy(const TTarget& Target, int File, const std::string& Binding, std::string& Name,
-                       std::uint64_t& Size, std::string& Why) {
+                       std::string& Why) {
   const int Folder = Target.Folder.Get();
   int Error = 0;
+  std::uint64_t Size = 0;
   const auto Failed = [&](int Cause) {
     Why = "no copy of its old bytes could be made: " + SystemReason(Cause);
     return Descriptor();
@@ -533,7 +576,7 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
   const std::string Id = Identity(File), Cut = Hold.Marked ? Hold.Named() : std::string(None);
   const std::vector<TCopy> Copies = Hold.Marked ? CopiesOf(Target, Id) : std::vector<TCopy>();
   bool PutBackDone = false;
-  if (Cut != None) switch (PutBack(Target, File, Cut, Copies, Why)) {
+  if (Cut != None) switch (PutBack(Target, File, Id, Cut, Copies, Why)) {
       case TPutBack::Failed:
         Hold.Leave(Cut);
         return ReplaceResult::NotCreated;
@@ -543,8 +586,8 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
       case TPutBack::Nothing:
         break;
     }
-  // The file's last whole bytes are in a copy this save may not put back (another user's, or beside another of its
-  // names): the mark keeps naming it until a save succeeds.
+  // The file's last whole bytes are in a copy this save may not put back (another user's, beside another of its
+  // names, or of a file whose birth is not known): the mark keeps naming it until a save succeeds.
   const std::string Pending = PutBackDone ? std::string(None) : Cut;
   RemoveStale(Target, Copies, Cut, Id);
   const auto Notes = [&] {
@@ -552,9 +595,8 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
     return CutNotes(PutBackDone, Copy ? Copy->Name : std::string());
   };
   std::string Name;
-  std::uint64_t OldSize = 0;
   const std::string Word = Hold.Marked && !Id.empty() ? NewWord() : std::string();
-  const Descriptor Copy = MakeOldCopy(Target, File, Word.empty() ? std::string() : Id + " " + Word, Name, OldSize, Why);
+  const Descriptor Copy = MakeOldCopy(Target, File, Word.empty() ? std::string() : Id + " " + Word, Name, Why);
   if (!Copy.Valid()) {
     Hold.Leave(Pending);
     Why += Notes();
@@ -588,7 +630,7 @@ ReplaceResult WriteInPlace(const TTarget& Target, std::span<const std::uint8_t> 
   }
   Why = SystemReason(Error);
   std::uint64_t Restored = 0;
-  if (CopyAll(Copy.Get(), File, Restored, Error) && ::ftruncate(File, off_t(OldSize)) == 0 && ::fsync(File) == 0) {
+  if (CopyAll(Copy.Get(), File, Restored, Error) && ::fsync(File) == 0) {
     Forget();
     Hold.Leave(Pending);
   } else {
@@ -621,7 +663,7 @@ bool PutBackBeforeReplacing(const TTarget& Target, std::string& Why, bool& Resto
   }
   const std::string Id = Identity(Hold.File.Get());
   const std::vector<TCopy> Copies = CopiesOf(Target, Id);
-  const TPutBack Result = PutBack(Target, Hold.File.Get(), Cut, Copies, Why);
+  const TPutBack Result = PutBack(Target, Hold.File.Get(), Id, Cut, Copies, Why);
   if (Result == TPutBack::Failed) {
     Hold.Leave(Cut);
     return false;

@@ -44,16 +44,68 @@ bool WriteAllAt(int Fd, std::span<const std::uint8_t> Data, std::uint64_t Offset
   return true;
 }
 
-// All the bytes of From into To, both from their start; Copied is how many there were.
-bool CopyAll(int From, int To, std::uint64_t& Copied, int& Error) {
-  std::vector<std::uint8_t> Buffer(1 << 16);
-  for (Copied = 0;;) {
-    const ssize_t N = ReadAt(From, reinterpret_cast<char*>(Buffer.data()), Buffer.size(), Copied);
-    if (N < 0) return Error = errno, false;
-    if (N == 0) return true;
-    if (!WriteAllAt(To, std::span(Buffer.data(), std::size_t(N)), Copied, Error)) return false;
-    Copied += std::uint64_t(N);
+namespace {
+
+// Where Fd's next bytes from At on lie, as [Data, Hole), both at most End: End where there are none. A file system
+// that tells no holes has none.
+void NextBytes(int Fd, std::uint64_t At, std::uint64_t End, std::uint64_t& Data, std::uint64_t& Hole) {
+  const off_t Found = ::lseek(Fd, off_t(At), SEEK_DATA);
+  if (Found < 0) {
+    Data = errno == ENXIO ? End : At;
+    Hole = End;
+    return;
   }
+  Data = std::min(std::uint64_t(Found), End);
+  const off_t Next = ::lseek(Fd, Found, SEEK_HOLE);
+  Hole = Next < 0 ? End : std::min(std::uint64_t(Next), End);
+}
+
+// Zeros over what To holds in [From, To's end or Until): where it holds nothing, it reads as zeros already.
+bool ZeroOver(int To, std::uint64_t From, std::uint64_t Until, const std::vector<std::uint8_t>& Zeros, int& Error) {
+  for (std::uint64_t At = From, Data = 0, Hole = 0; At < Until; At = Hole) {
+    NextBytes(To, At, Until, Data, Hole);
+    for (std::uint64_t Put = Data; Put < Hole;) {
+      const std::size_t N = std::size_t(std::min<std::uint64_t>(Zeros.size(), Hole - Put));
+      if (!WriteAllAt(To, std::span(Zeros.data(), N), Put, Error)) return false;
+      Put += N;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// All the bytes of From into To, both from their start, To then ending where From does; Copied is how many there
+// were. Where From has a hole (anyone who may write a file may make it a terabyte long so, at no cost) nothing is
+// written but zeros over bytes To holds there: a copy takes no more room than its file does.
+bool CopyAll(int From, int To, std::uint64_t& Copied, int& Error) {
+  struct stat Source, Target;
+  if (::fstat(From, &Source) != 0 || ::fstat(To, &Target) != 0) return Error = errno, false;
+  std::vector<std::uint8_t> Buffer(1 << 16);
+  const std::vector<std::uint8_t> Zeros(Buffer.size());
+  std::uint64_t End = std::uint64_t(Source.st_size), Reached = 0;
+  for (std::uint64_t At = 0, Data = 0, Hole = 0; At < End; At = Hole) {
+    NextBytes(From, At, End, Data, Hole);
+    if (!ZeroOver(To, At, std::min(Data, std::uint64_t(Target.st_size)), Zeros, Error)) return false;
+    for (std::uint64_t Put = Data; Put < Hole;) {
+      const ssize_t N = ReadAt(From, reinterpret_cast<char*>(Buffer.data()),
+                               std::size_t(std::min<std::uint64_t>(Buffer.size(), Hole - Put)), Put);
+      if (N < 0) return Error = errno, false;
+      // Cut shorter meanwhile: it ends here.
+      if (N == 0) {
+        End = Hole = Put;
+        break;
+      }
+      if (!WriteAllAt(To, std::span(Buffer.data(), std::size_t(N)), Put, Error)) return false;
+      Put += std::uint64_t(N);
+      Reached = Put;
+    }
+  }
+  // Cut where To was longer, grown where From ends in a hole.
+  if ((std::uint64_t(Target.st_size) > End || Reached < End) && ::ftruncate(To, off_t(End)) != 0)
+    return Error = errno, false;
+  Copied = End;
+  return true;
 }
 
 std::vector<TAclEntry> ReadAcl(const std::string& Bytes) {

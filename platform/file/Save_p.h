@@ -55,7 +55,8 @@ Descriptor MakeNamedFile(const TTarget& Target, int Flags, std::string& Temp, in
 int LinkUnnamed(int Fd, int Folder, const std::string& Name);
 
 bool WriteAllAt(int Fd, std::span<const std::uint8_t> Data, std::uint64_t Offset, int& Error);
-// All the bytes of From into To, both from their start; Copied is how many there were.
+// All the bytes of From into To, both from their start, To then ending where From does; Copied is how many there
+// were. A hole in From is written only as zeros over bytes To holds there.
 bool CopyAll(int From, int To, std::uint64_t& Copied, int& Error);
 
 // A list or value the system hands out whole, into a string of the size it gives; it may grow in between, and is

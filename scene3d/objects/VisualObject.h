@@ -241,9 +241,11 @@ class TdxVisualObject : public TdxObject {
   // The picture is rendered in bands of at most BandPixels, AStep running between them: a caller keeps its
   // window answering through a large render, whose read-back is never whole at once. AScratch, when given, holds
   // the render before it is fitted, and is kept for the next one: a batch takes no fresh pages for it per picture.
+  // PlanFit runs AStep too once the target's canvas is made and once its framebuffer has the probe's size.
   static constexpr int32_t ProbeSide = 1024;
   static constexpr int64_t BandPixels = int64_t(1) << 20;
-  bool PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan, TdxBitmap* ATarget = nullptr);
+  bool PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan, TdxBitmap* ATarget = nullptr,
+               const std::function<void()>& AStep = {});
   void PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, int32_t AWidth, int32_t AHeight,
                    uint32_t AClearColor, TdxBitmap* ATarget = nullptr, const std::function<void()>& AStep = {},
                    TvxBitmap* AScratch = nullptr);

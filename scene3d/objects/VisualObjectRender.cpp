@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bitmaps/Bitmap.h"
@@ -69,6 +70,21 @@ TdxCanvas* SceneCanvasSeeingNow(IdxHost* Scene) {
 // Rows of a band of a picture Width wide: at most BandPixels, at least one row.
 int32_t BandRows(int32_t Width) {
   return std::max<int32_t>(1, int32_t(TdxVisualObject::BandPixels / std::max<int64_t>(Width, 1)));
+}
+
+// The size RenderRegionToBitmap gives a render of Region fitted into Width x Height (each side within
+// MaxTextureSize): the region's own size for a request without area.
+std::pair<int32_t, int32_t> RenderSize(const TvxRect& Region, int32_t Width, int32_t Height) {
+  Width = std::min(Width, MaxTextureSize());
+  Height = std::min(Height, MaxTextureSize());
+  float ratio = 1;
+  if (Width > 0 && Height > 0) {
+    TvxRect fitted = Region;
+    ratio = FitRect(fitted, TvxRect{0, 0, static_cast<float>(Width), static_cast<float>(Height)});
+  }
+  const float k = 1 / ratio;
+  return {SaturatingRound<int32_t>((Region.Right - Region.Left) * k),
+          SaturatingRound<int32_t>((Region.Bottom - Region.Top) * k)};
 }
 
 }  // namespace
@@ -171,18 +187,10 @@ void TdxVisualObject::RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& AR
                                            int32_t AHeight, uint32_t AClearColor) {
   const TvxRect r = ARegion;
   if (!RectHasArea(r)) return;
-  AWidth = std::min(AWidth, MaxTextureSize());
-  AHeight = std::min(AHeight, MaxTextureSize());
-  // A request without area keeps the on-screen size.
-  float ratio = 1;
-  if (AWidth > 0 && AHeight > 0) {
-    TvxRect fitted = r;
-    ratio = FitRect(fitted, TvxRect{0, 0, static_cast<float>(AWidth), static_cast<float>(AHeight)});
-  }
-  const float k = 1 / ratio;
   const float width = r.Right - r.Left, height = r.Bottom - r.Top;
   // The read-back writes every pixel: clearing them first would touch a big picture twice.
-  ABitmap.SetRenderSize(SaturatingRound<int32_t>(width * k), SaturatingRound<int32_t>(height * k));
+  const auto [renderWidth, renderHeight] = RenderSize(r, AWidth, AHeight);
+  ABitmap.SetRenderSize(renderWidth, renderHeight);
   TdxCanvas* canvas = ABitmap.GetCanvas();
   if (!canvas) {
     ABitmap.Fill(0);
@@ -247,7 +255,8 @@ void TdxVisualObject::RenderRegionToBitmap(TdxBitmap& ABitmap, const TvxRect& AR
   canvas->EndScene();
 }
 
-bool TdxVisualObject::PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan, TdxBitmap* ATarget) {
+bool TdxVisualObject::PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan, TdxBitmap* ATarget,
+                              const std::function<void()>& AStep) {
   APlan = TdxFitPlan{};
   const TvxRect bounds = ScreenBounds();
   if (!RectHasArea(bounds) || AWidth < 1 || AHeight < 1) return false;
@@ -263,6 +272,15 @@ bool TdxVisualObject::PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan
   const int32_t probeH = std::max(1, SaturatingRound<int32_t>(AHeight * probeScale));
   // What shows, found on the 3D bitmap itself: it is never drawn, so its rows need no copy the other way up.
   TdxBitmap& probe = *ATarget;
+  if (AStep) {
+    // The target's canvas (its GL context) and its framebuffer at the probe's size, each made in a step of its own:
+    // made afresh, each takes as long as the probe's render, or longer.
+    probe.GetCanvas();
+    AStep();
+    const auto [renderWidth, renderHeight] = RenderSize(bounds, probeW, probeH);
+    probe.SetRenderSize(renderWidth, renderHeight);
+    AStep();
+  }
   RenderRegionToBitmap(probe, bounds, probeW, probeH, 0);
   if (probe.Width() < 1 || probe.Height() < 1 || !probe.Scanline(0)) return false;
   const TvxRect box = ContentBox(probe);

@@ -535,39 +535,57 @@ class EndToEnd : public ::testing::Test {
       if (id == Id) return true;
     return false;
   }
-  // Closes the export dialog as its title bar does, then waits until it has gone and the main window is drawn again
-  // where it lay: until then, on a busy machine, screenshots of the main window still show the dialog's pixels, the
-  // same in two grabs in a row.
-  void CloseExportDialog(uint64_t Dialog) {
-    const auto covered = SceneOf(testsupport::GrabWindow(Main));
-    CloseAsTheTitleBarDoes(Dialog);
-    EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
-    // The dialog lies over most of the main window: drawn again, a good part of it changes.
-    EXPECT_TRUE(RunLoopUntil(
-        [&] {
-          const auto now = SceneOf(testsupport::GrabWindow(Main));
-          return !now.empty() && !covered.empty() &&
-                 Changed(now, covered, MakeRect(0, 0, float(SceneW), float(SceneH))) > SceneW * SceneH / 50;
-        },
-        30000))
-        << "the main window was not drawn again where the export dialog lay";
-  }
-  std::set<uint64_t> Shown() {
-    const auto ids = Windows(".");
-    return {ids.begin(), ids.end()};
-  }
   // The export dialog once shown: its window (0 when it did not show), its first painted screenshot, and the
   // windows shown with it, for answering the choosers it opens.
   struct TExportDialog {
     uint64_t Id = 0;
     Screenshot Painted;
     std::set<uint64_t> Windows;
+    // The main window just before the dialog opened.
+    Screenshot MainBefore;
   };
+  // Closes the export dialog as its title bar does, then waits until it has gone and the main window is drawn again
+  // where it lay. Until then a screenshot of the main window shows the dialog's last pixels there, the X server
+  // keeping what a window that went left on the screen: a main window that does not draw itself again there fails.
+  // Only the pixels where the dialog looked unlike the main window before it opened tell.
+  void CloseExportDialog(const TExportDialog& Dialog) {
+    const Screenshot last = testsupport::GrabWindow(Dialog.Id);
+    const TvxPoint at = WindowAt(Dialog.Id), mainAt = WindowAt(Main);
+    CloseAsTheTitleBarDoes(Dialog.Id);
+    EXPECT_TRUE(RunLoopUntil([&] { return Windows("^Export Image$").empty(); }, 20000));
+    const Screenshot& before = Dialog.MainBefore;
+    int stale = 0, telling = 0;
+    const auto drawnAgain = [&] {
+      const Screenshot now = testsupport::GrabWindow(Main);
+      stale = telling = 0;
+      if (now.Width != before.Width || now.Height != before.Height) return false;
+      for (int y = 0; y < last.Height; ++y)
+        for (int x = 0; x < last.Width; ++x) {
+          const int mx = int(at.X - mainAt.X) + x, my = int(at.Y - mainAt.Y) + y;
+          if (mx < 0 || my < 0 || mx >= now.Width || my >= now.Height) continue;
+          const size_t m = size_t(my) * size_t(now.Width) + size_t(mx);
+          const uint32_t shown = last.Pixels[size_t(y) * size_t(last.Width) + size_t(x)];
+          if (Near(shown, before.Pixels[m], 24)) continue;
+          ++telling;
+          stale += Near(now.Pixels[m], shown, 8);
+        }
+      return telling > 0 && stale < telling / 4;
+    };
+    if (RunLoopUntil(drawnAgain, 30000)) return;
+    RunProgram({"import", "-window", "root", (ShotDir() / "dialog-stayed.png").string()});
+    ADD_FAILURE() << "the main window still shows the export dialog's pixels where it lay: " << stale << " of the "
+                  << telling << " pixels where the dialog looked unlike the window before it";
+  }
+  std::set<uint64_t> Shown() {
+    const auto ids = Windows(".");
+    return {ids.begin(), ids.end()};
+  }
   // "Render..." at Button opens "Export Image": focused once painted, its screenshot kept as ShotName.png.
   TExportDialog OpenExportDialog(const TvxPoint& Button, const std::string& ShotName) {
     TExportDialog dialog;
     dialog.Windows = Shown();
-    const Screenshot mainShot = testsupport::GrabWindow(Main);
+    dialog.MainBefore = testsupport::GrabWindow(Main);
+    const Screenshot& mainShot = dialog.MainBefore;
     Click(Button);
     const uint64_t exporter = WaitForWindow("^Export Image$");
     if (exporter == 0) return dialog;
@@ -957,7 +975,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
     EXPECT_LT(differing(first, firstAgain), 512 * 512 / 100);
     EXPECT_LT(differing(second, secondAgain), 512 * 512 / 100);
 
-    CloseExportDialog(exporter);
+    CloseExportDialog(dialog);
   }
   // The big one, clicked, comes back on the card.
   Click(Centroid(dropped, Red, map.List));
@@ -1400,7 +1418,7 @@ TEST_F(EndToEnd, TenLargeSaves_TheDialogHoldsWhatItShows_AndAllComesBackOnClosin
   // From the third Save on, each writes the picture the others wrote: nothing more stays with the program. (The
   // first renders it; the second may come while the first's memory is still kept for reuse.)
   EXPECT_LT(*std::max_element(saved.begin() + 3, saved.end()), saved[2] + 30) << "the program grows Save after Save";
-  CloseExportDialog(dialog.Id);
+  CloseExportDialog(dialog);
   const bool back = RunLoopUntil([&] { return (held = ResidentMb(pid) - before) <= 40; }, 60000);
   std::printf("the dialog closed: +%.0f MB\n", held);
   EXPECT_TRUE(back) << "the closed dialog left " << held << " MB with the program";
@@ -1496,7 +1514,7 @@ TEST_F(EndToEnd, OneLargeExport_KeepsNoFreedMemoryBesideItsWork) {
     std::printf("%s of %d x %d: the program held %.0f MB before Save, at most %.0f MB more while it rendered and"
                 " wrote (%.2f times the picture's %.0f MB)\n",
                 w.What, width, height, before, peak, peak / picture, picture);
-    CloseExportDialog(dialog.Id);
+    CloseExportDialog(dialog);
   }
   EXPECT_LT(peaks["jpeg"], 4 * picture) << "freed memory stayed beside the export's work";
   ExitProgram();
@@ -1685,7 +1703,7 @@ TEST_F(EndToEnd, APhotographersPortraitAndDrops) {
                 red.Right - 1);
     EXPECT_EQ(holes, 0) << "a transparent band within the card";
     EXPECT_NEAR(red.Left - float(first), float(last) - (red.Right - 1), 2) << "the frame is wider on one side";
-    CloseExportDialog(dialog.Id);
+    CloseExportDialog(dialog);
   }
 
   // On the card that shows a picture nothing takes files: the source hears so, and the list stays as it was.

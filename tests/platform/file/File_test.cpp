@@ -57,6 +57,18 @@ ssize_t FakeListRead(void* Value, std::size_t Size) {
 }
 }  // namespace
 
+// Where NoBirth is set, the file layer's file system seems to keep no birth time, as some do not.
+namespace {
+bool NoBirth = false;
+}  // namespace
+
+extern "C" int __real_statx(int Folder, const char* Path, int Flags, unsigned Mask, struct statx* Info);
+extern "C" int __wrap_statx(int Folder, const char* Path, int Flags, unsigned Mask, struct statx* Info) {
+  const int Result = __real_statx(Folder, Path, Flags, Mask, Info);
+  if (Result == 0 && NoBirth) Info->stx_mask &= ~unsigned(STATX_BTIME);
+  return Result;
+}
+
 extern "C" ssize_t __real_getxattr(const char* Path, const char* Name, void* Value, std::size_t Size);
 extern "C" ssize_t __real_fgetxattr(int Fd, const char* Name, void* Value, std::size_t Size);
 extern "C" ssize_t __wrap_getxattr(const char* Path, const char* Name, void* Value, std::size_t Size) {
@@ -967,14 +979,15 @@ TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTh
     const char* What;
     std::function<bool()> Stop;
     const std::string& Text;
+    // Where the save is stopped, the file is half written: so the stop came where the case says.
+    bool HalfWritten;
   } const cases[] = {
-      {"while the copy of its old bytes is named", [] { return FilterCall(__NR_linkat, 0); }, longer},
+      {"while the copy of its old bytes is named", [] { return FilterCall(__NR_linkat, 0); }, longer, false},
       {"while the copy of its old bytes is named, where no file is made without a name",
-       [] { return WithoutUnnamedFiles() && StopAtRename(); },
-       longer},
-      {"midway through its new bytes", {}, longer},
-      {"before it is cut to the new length", [] { return FilterCall(__NR_ftruncate, 0); }, shorter},
-      {"before its copy is removed", [] { return FilterCall(__NR_unlinkat, 0); }, shorter},
+       [] { return WithoutUnnamedFiles() && StopAtRename(); }, longer, false},
+      {"midway through its new bytes", {}, longer, true},
+      {"before it is cut to the new length", [] { return FilterCall(__NR_ftruncate, 0); }, shorter, true},
+      {"before its copy is removed", [] { return FilterCall(__NR_unlinkat, 0); }, shorter, false},
   };
   const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
   const std::set<std::string> both{"look.lmtp", "second.lmtp"};
@@ -988,6 +1001,7 @@ TEST(ReplaceFile, AnInPlaceSaveKilledAtAnyMoment_LeavesAWholeFile_OrAWholeCopyTh
     for (const std::string& name : both) beside.erase(name);
     ASSERT_LE(beside.size(), 1u);
     const std::string now = Contents(doc);
+    EXPECT_EQ(now != old && now != c.Text, c.HalfWritten) << now.size() << " bytes";
     if (now != old && now != c.Text) {
       ASSERT_EQ(beside.size(), 1u) << "the file is half written, and its old bytes are nowhere";
       EXPECT_TRUE(beside.begin()->starts_with("look.lmtp.~") && beside.begin()->ends_with(".old")) << *beside.begin();
@@ -1305,25 +1319,157 @@ TEST(ReplaceFile, AStaleCopy_IsNeverPutBack) {
   EXPECT_EQ(now, left) << "the deleted file's copy is not left as it was";
 }
 
-// A process that holds a lock of Kind on Path, as User, until the object goes.
-class THeldLock {
+// Where the file system keeps no birth time, a file given a deleted file's inode cannot be told from it by what a
+// save sees: one who may write the new file may make its mark name the deleted file's copy. So nothing is put back
+// there; the copy a cut save left stays, and a failing save and a load name it.
+TEST(ReplaceFile, WhereNoBirthTimeIsKept_ACutSavesCopyIsNamed_NeverPutBack) {
+  const testsupport::TempDir dir;
+  struct TNoBirth {
+    TNoBirth() { NoBirth = true; }
+    ~TNoBirth() { NoBirth = false; }
+  } const noBirth;
+  const std::string old(3000, 'o'), longer(20000, 'l');
+  const fs::path doc = dir / "look.lmtp";
+  Write(doc, old);
+  fs::create_hard_link(doc, dir / "second.lmtp");
+  ASSERT_EQ(KilledSave(doc, longer).Signal, SIGSYS) << "the save was not stopped";
+  const std::set<std::string> copies = Beside(dir.Path(), {"look.lmtp", "second.lmtp"});
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = *copies.begin(), cut = Contents(doc);
+  std::string reason;
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(doc, longer, &reason), ReplaceResult::NotWritten);
+  }
+  EXPECT_EQ(
+      reason,
+      "File too large; a save of it was cut short before, and its whole bytes from before that save are in " + copy);
+  EXPECT_EQ(Contents(doc), cut);
+  EXPECT_EQ(Contents(dir / copy), old);
+  EXPECT_EQ(plat::file::CutSaveCopies(doc.string()), std::vector<std::string>{(dir / copy).string()});
+  fs::remove(doc);
+  fs::remove(dir / "second.lmtp");
+  fs::remove(dir / copy);
+
+  const fs::path gone = dir / "gone.lmtp";
+  Write(gone, "the deleted project");
+  fs::create_hard_link(gone, dir / "gone2.lmtp");
+  ASSERT_EQ(KilledSave(gone, longer).Signal, SIGSYS) << "the save was not stopped";
+  const std::string mark = Attribute(gone, "user.lumitrope.save").value_or("");
+  const std::set<std::string> goneCopies = Beside(dir.Path(), {"gone.lmtp", "gone2.lmtp"});
+  ASSERT_EQ(goneCopies.size(), 1u);
+  const fs::path goneCopy = dir / *goneCopies.begin();
+  const ino_t inode = Inode(gone);
+  fs::remove(gone);
+  fs::remove(dir / "gone2.lmtp");
+  const fs::path fresh = dir / "fresh.lmtp";
+  bool reused = false;
+  for (int i = 0; i < 1000 && !reused; ++i) {
+    Write(fresh, "unrelated");
+    reused = Inode(fresh) == inode;
+    if (!reused) fs::remove(fresh);
+  }
+  if (!reused) GTEST_SKIP() << "the file system gave no new file the deleted one's inode";
+  fs::create_hard_link(fresh, dir / "fresh2.lmtp");
+  // The deleted file's copy is no stale copy of this one's: a save of it leaves it be.
+  EXPECT_EQ(Replace(fresh, "unrelated"), ReplaceResult::Replaced);
+  EXPECT_EQ(Contents(goneCopy), "the deleted project");
+  ASSERT_TRUE(SetAttribute(fresh, "user.lumitrope.save", "-" + mark.substr(mark.find(' '))));
+  {
+    testsupport::FileSizeLimit full(4096);
+    EXPECT_EQ(Replace(fresh, longer), ReplaceResult::NotWritten);
+  }
+  EXPECT_EQ(Contents(fresh), "unrelated");
+}
+
+// Makes this process see a file system of Megabytes in memory at Folder, in a mount namespace of its own. Takes root.
+bool SmallFileSystemAt(const fs::path& Folder, int Megabytes) {
+  const std::string options = "size=" + std::to_string(Megabytes) + "m";
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("small", Folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// The Count bytes of Path from At on.
+std::string BytesAt(const fs::path& Path, off_t At, std::size_t Count) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string bytes(Count, '?');
+  const ssize_t n = fd >= 0 ? ::pread(fd, bytes.data(), Count, At) : -1;
+  if (fd >= 0) ::close(fd);
+  bytes.resize(n > 0 ? std::size_t(n) : 0);
+  return bytes;
+}
+
+// Anyone who may write a file may make it a terabyte long at no cost, a hole that reads as zeros. The copy of its old
+// bytes an in-place save makes takes no more room than the file does, so that a save on a small disk still goes
+// through; and what is put back reads as the file did, its hole as zeros over whatever a cut save wrote there.
+TEST(ReplaceFile, AFileMadeLongByAHole_IsCopiedInTheRoomItTakes_AndPutBackWithItsHole) {
+  const testsupport::TempDir dir;
+  const fs::path doc = dir / "look.lmtp", second = dir / "second.lmtp";
+  // Holes before and after its only bytes.
+  constexpr off_t Long = off_t(1) << 40, Middle = Long / 2;
+  const std::string middle = "the middle";
+  const auto holed = [&] {
+    Write(doc, "");
+    const int fd = ::open(doc.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::pwrite(fd, middle.data(), middle.size(), Middle) == ssize_t(middle.size()) &&
+                         ::ftruncate(fd, Long) == 0;
+    if (fd >= 0) ::close(fd);
+    fs::create_hard_link(doc, second);
+    return written;
+  };
+  const std::size_t failing = std::size_t(40) << 20;
+  // Each step says what went wrong, in a child that sees a file system of 32 MB at the folder.
+  const TChildEnd steps = InChild([&](std::string& Said) {
+    if (!SmallFileSystemAt(dir.Path(), 32)) return 102;
+    if (!holed()) return Said = "the file could not be made", 1;
+    std::string reason;
+    if (Replace(doc, "first", &reason) != ReplaceResult::Replaced) return Said = "the first save: " + reason, 1;
+    if (Contents(second) != "first") return Said = "the first save wrote nothing", 1;
+    fs::remove(doc);
+    fs::remove(second);
+    if (!holed()) return Said = "the file could not be made again", 1;
+    // Cut short once its new bytes are all written, where they lie over the hole.
+    const TChildEnd killed = InChild([&](std::string&) {
+      if (FilterCall(__NR_unlinkat, 0)) Replace(doc, std::string(20000, 'n'));
+      return 1;
+    });
+    if (killed.Signal != SIGSYS) return Said = "the save was not stopped", 1;
+    const std::set<std::string> beside = Beside(dir.Path(), {"look.lmtp", "second.lmtp"});
+    if (beside.size() != 1) return Said = "the cut save left no copy", 1;
+    struct stat copy {};
+    ::stat((dir / *beside.begin()).c_str(), &copy);
+    if (copy.st_size != Long || copy.st_blocks * 512 > (1 << 20))
+      return Said = "the copy is " + std::to_string(copy.st_size) + " bytes long and takes " +
+                    std::to_string(copy.st_blocks * 512),
+             1;
+    if (Replace(second, std::string(failing, 'f'), &reason) != ReplaceResult::NotWritten ||
+        reason.find("were put back") == std::string::npos)
+      return Said = "the failing save: " + reason, 1;
+    if (fs::file_size(doc) != std::uintmax_t(Long) || BytesAt(doc, Middle, middle.size()) != middle ||
+        BytesAt(doc, Long - 4096, 4096) != std::string(4096, '\0'))
+      return Said = "the file was not put back at its length", 1;
+    if (BytesAt(doc, 0, failing) != std::string(failing, '\0'))
+      return Said = "the hole does not read as zeros where the saves wrote", 1;
+    if (Names(dir.Path()) != std::set<std::string>{"look.lmtp", "second.lmtp"}) return Said = "a copy is left", 1;
+    return 0;
+  });
+  if (steps.Code == 102) GTEST_SKIP() << "a file system of its own takes root";
+  EXPECT_TRUE(steps.Exited && steps.Code == 0) << steps.Code << ": " << steps.Said;
+}
+
+// A child process that does Body and, where that went, stays until the object goes. Body gets the descriptor that
+// tells the end, for processes it starts to stay as long.
+class THeldChild {
  public:
-  enum TKind { ReadLock, WriteLock, ClassicWriteLock };
-  THeldLock(const fs::path& Path, TKind Kind, uid_t User, const std::vector<gid_t>& Groups) {
+  explicit THeldChild(const std::function<bool(int Hold)>& Body) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(FHold, O_CLOEXEC) != 0) return;
     FPid = ::fork();
     if (FPid == 0) {
       ::close(ready[0]);
       ::close(FHold[1]);
-      if (User != 0 && !BecomeUser(User, Groups)) ::_exit(100);
-      const int fd = ::open(Path.c_str(), Kind == ReadLock ? O_RDONLY : O_RDWR);
-      struct flock lock {};
-      lock.l_type = Kind == ReadLock ? F_RDLCK : F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      if (fd < 0 || ::fcntl(fd, Kind == ClassicWriteLock ? F_SETLK : F_OFD_SETLK, &lock) != 0) ::_exit(101);
-      char byte = 'l';
-      if (::write(ready[1], &byte, 1) == 1) {
+      char byte = 'r';
+      if (Body(FHold[0]) && ::write(ready[1], &byte, 1) == 1) {
         [[maybe_unused]] const ssize_t n = ::read(FHold[0], &byte, 1);
       }
       ::_exit(0);
@@ -1331,22 +1477,38 @@ class THeldLock {
     ::close(ready[1]);
     ::close(FHold[0]);
     char byte;
-    FHeld = FPid > 0 && ::read(ready[0], &byte, 1) == 1;
+    FReady = FPid > 0 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
   }
-  ~THeldLock() {
+  ~THeldChild() {
     ::close(FHold[1]);
     if (FPid > 0) ::waitpid(FPid, nullptr, 0);
   }
-  THeldLock(const THeldLock&) = delete;
-  THeldLock& operator=(const THeldLock&) = delete;
-  bool Held() const { return FHeld; }
+  THeldChild(const THeldChild&) = delete;
+  THeldChild& operator=(const THeldChild&) = delete;
+  bool Ready() const { return FReady; }
   pid_t Pid() const { return FPid; }
 
  private:
   int FHold[2] = {-1, -1};
   pid_t FPid = -1;
-  bool FHeld = false;
+  bool FReady = false;
+};
+
+// A process that holds a lock of Kind on Path, as User, until the object goes.
+class THeldLock : public THeldChild {
+ public:
+  enum TKind { ReadLock, WriteLock, ClassicWriteLock };
+  THeldLock(const fs::path& Path, TKind Kind, uid_t User, const std::vector<gid_t>& Groups)
+      : THeldChild([&](int) {
+          if (User != 0 && !BecomeUser(User, Groups)) return false;
+          const int fd = ::open(Path.c_str(), Kind == ReadLock ? O_RDONLY : O_RDWR);
+          struct flock lock {};
+          lock.l_type = Kind == ReadLock ? F_RDLCK : F_WRLCK;
+          lock.l_whence = SEEK_SET;
+          return fd >= 0 && ::fcntl(fd, Kind == ClassicWriteLock ? F_SETLK : F_OFD_SETLK, &lock) == 0;
+        }) {}
+  bool Held() const { return Ready(); }
 };
 
 // The kind of lock another open file description holds on Path where a write lock would go; F_UNLCK for none.
@@ -1458,6 +1620,8 @@ TEST(ReplaceFile, PastAReadersLock_ASaveUnderWayKeepsOthersOut) {
   int reader = readLock();
   const pid_t saver = ::fork();
   if (saver == 0) {
+    // The reader's lock is to go when the reader lets it go, not stay held through the saver's copy of its descriptor.
+    ::close(reader);
     if (PauseAtCall(__NR_ftruncate, trap[1])) Replace(doc, std::string(20000, 'n'));
     ::_exit(1);
   }
@@ -1493,6 +1657,107 @@ TEST(ReplaceFile, PastAReadersLock_ASaveUnderWayKeepsOthersOut) {
         << "round " << round << ": " << now.size() << " bytes, no save whole";
   }
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"look.lmtp", "second.lmtp", "third.lmtp"}));
+}
+
+// A process of root's in a PID namespace of its own, which other users may not look into, until the object goes.
+class TOtherNamespace : public THeldChild {
+ public:
+  TOtherNamespace()
+      : THeldChild([](int Hold) {
+          if (::unshare(CLONE_NEWPID) != 0) return false;
+          const pid_t init = ::fork();
+          if (init == 0) {
+            char byte;
+            [[maybe_unused]] const ssize_t n = ::read(Hold, &byte, 1);
+            ::_exit(0);
+          }
+          return init > 0;
+        }) {}
+  bool Lives() const { return Ready(); }
+};
+
+// Every in-place save holds a lock on the file for as long as it marks it: a write lock, or a read lock beside
+// readers' locks. So a save that holds the file alone knows that the mark of a save on this system is no live save's,
+// however alive its process seems: one killed in a PID namespace of its own (a sandbox) that a user cannot judge, as
+// another user's namespace lives beside it; or one naming a process that lives on, written by one who may write the
+// file. It takes the mark over, and puts back the copy the cut save left. A save on another machine sharing the folder
+// may hold a lock this one does not see: its mark is waited for.
+TEST(ReplaceFile, AMarkNoLiveSaveHolds_IsTakenOverByASaveThatHoldsTheFileAlone) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "other users take root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  const std::vector<gid_t> alice{Alice, Team}, bob{Bob, Team};
+  const std::string old(3000, 'o');
+  const auto cutHere = [&](const fs::path& Doc) {
+    return KilledSave(Doc, std::string(20000, 'n'), [&] { return BecomeUser(Alice, alice); });
+  };
+  // A save cut short in a namespace of its own, where it is process 1.
+  const auto cutInOwnNamespace = [&](const fs::path& Doc) {
+    return InChild([&](std::string&) {
+      if (::unshare(CLONE_NEWPID) != 0) return 100;
+      const TChildEnd killed = cutHere(Doc);
+      return killed.Signal == SIGSYS ? 0 : 1;
+    });
+  };
+  // The holder's process made PID 1, which lives on, with its true start; on another machine, whose locks this one may
+  // not see, where Machine is given.
+  const auto namingALiveProcess = [&](const fs::path& Doc, const std::string& Machine = {}) {
+    std::string mark = Attribute(Doc, "user.lumitrope.save").value_or("");
+    if (!Machine.empty()) mark.replace(0, Machine.size(), Machine);
+    std::string init;
+    plat::file::ReadPlainFile("/proc/1/stat", 4096, init);
+    std::string_view fields = std::string_view(init).substr(init.rfind(')') + 2);
+    for (int field = 3; field < 22; ++field) fields.remove_prefix(fields.find(' ') + 1);
+    mark = mark.substr(0, 24) + "-1-" + std::string(fields.substr(0, fields.find(' '))) + mark.substr(mark.find(' '));
+    return As(Bob, bob, [&] { return SetAttribute(Doc, "user.lumitrope.save", mark); });
+  };
+  struct {
+    const char* What;
+    std::function<bool(const fs::path&)> Cut;
+  } const cases[] = {
+      {"a save killed in a PID namespace of its own",
+       [&](const fs::path& Doc) {
+         const TChildEnd end = cutInOwnNamespace(Doc);
+         return end.Exited && end.Code == 0;
+       }},
+      {"a cut save's mark naming a process that lives on",
+       [&](const fs::path& Doc) { return cutHere(Doc).Signal == SIGSYS && namingALiveProcess(Doc); }},
+  };
+  // Her file of two names in a folder of her group's, which Bob may write.
+  const auto shared = [&](const fs::path& Folder) {
+    fs::create_directories(Folder);
+    const fs::path doc = Folder / "doc.lmtp";
+    Write(doc, old);
+    fs::create_hard_link(doc, Folder / "second.lmtp");
+    return ::chown(Folder.c_str(), Alice, Team) == 0 && ::chmod(Folder.c_str(), 02775) == 0 &&
+           ::chown(doc.c_str(), Alice, Team) == 0 && ::chmod(doc.c_str(), 0660) == 0;
+  };
+  const TOtherNamespace other;
+  if (!other.Lives()) GTEST_SKIP() << "no PID namespace can be made here";
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path folder = dir / ("case" + std::to_string(n++)), doc = folder / "doc.lmtp";
+    ASSERT_TRUE(shared(folder));
+    ASSERT_TRUE(c.Cut(doc)) << "the save was not cut short";
+    ASSERT_NE(Contents(doc), old);
+    const auto start = std::chrono::steady_clock::now();
+    const TChildEnd saved = FailingSaveAs(Alice, alice, folder / "second.lmtp");
+    EXPECT_EQ(ReplaceResult(saved.Code), ReplaceResult::NotWritten) << saved.Said;
+    EXPECT_NE(saved.Said.find("were put back"), std::string::npos) << saved.Said;
+    EXPECT_LT(SecondsSince(start), 4.0) << "the save waited for a save that is gone";
+    EXPECT_EQ(Contents(doc), old);
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"doc.lmtp", "second.lmtp"}));
+  }
+
+  const fs::path folder = dir / "elsewhere", doc = folder / "doc.lmtp";
+  ASSERT_TRUE(shared(folder));
+  ASSERT_EQ(cutHere(doc).Signal, SIGSYS) << "the save was not stopped";
+  const std::string cut = Contents(doc), machine = Attribute(doc, "user.lumitrope.save").value_or("").substr(0, 8);
+  ASSERT_TRUE(namingALiveProcess(doc, machine == "0badcafe" ? "0badcaff" : "0badcafe"));
+  const TChildEnd waited = FailingSaveAs(Alice, alice, folder / "second.lmtp");
+  EXPECT_EQ(ReplaceResult(waited.Code), ReplaceResult::NotCreated) << waited.Said;
+  EXPECT_EQ(waited.Said, "another save of it is under way (process 1, on another machine or in another container)");
+  EXPECT_EQ(Contents(doc), cut);
 }
 
 // A collaborator's in-place save of the owner's file, cut short, leaves its old bytes whole in a copy the owner can
@@ -1548,6 +1813,110 @@ TEST(ReplaceFile, ACollaboratorsCutSave_LeavesAWholeCopyTheOwnerCanRead) {
   EXPECT_EQ(refused.Said, "no copy of its old bytes that its owner could read could be made: Operation not supported");
   EXPECT_EQ(Contents(doc), old);
   EXPECT_EQ(Names(folder), std::set<std::string>{"doc.lmtp"});
+}
+
+// Whether User with Groups may open Path for reading.
+bool Reads(uid_t User, const std::vector<gid_t>& Groups, const fs::path& Path) {
+  return As(User, Groups, [&] {
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  });
+}
+
+// The copy of a file's old bytes is for its readers: a user or a group the file's access list shuts out, or a group
+// its permissions shut out, may not read it either, though the file's group or anyone may read the file; whoever
+// else reads the file reads the copy. So also where the copy cannot be of the file's group (its owner is not of it).
+TEST(ReplaceFile, ACopyOfOldBytes_IsReadByNoOneTheFileShutsOut) {
+  if (!MayGiveFilesAway()) GTEST_SKIP() << "other users take root, in a namespace that knows them";
+  USERS_FOLDER(dir);
+  constexpr uid_t Dave = 4325, Erin = 4327;
+  constexpr gid_t Shut = 4326, Apart = 4330;
+  const std::vector<gid_t> alice{Alice, Team}, bob{Bob, Team};
+  const std::string shutUser =
+      AccessList({{AclOwner, 6}, {AclUser, 0, Carol}, {AclGroup, 6}, {AclMask, 6}, {AclOthers, 4}});
+  const std::string shutUserOfTheGroup =
+      AccessList({{AclOwner, 6}, {AclUser, 0, Carol}, {AclGroup, 6}, {AclMask, 6}, {AclOthers, 0}});
+  const std::string shutGroup =
+      AccessList({{AclOwner, 6}, {AclGroup, 6}, {AclNamedGroup, 0, Shut}, {AclMask, 6}, {AclOthers, 4}});
+  struct TUser {
+    uid_t Id;
+    std::vector<gid_t> Groups;
+  };
+  struct {
+    const char* What;
+    TUser Saver;
+    gid_t Group;
+    mode_t Mode;
+    const std::string* List;
+    TUser ShutOut, Reader;
+    bool CopyLists = true;
+  } const cases[] = {
+      {"a user the list shuts out, the collaborator saving",
+       {Bob, bob},
+       Team,
+       0664,
+       &shutUser,
+       {Carol, {Carol}},
+       {Erin, {Erin}}},
+      {"a user the list shuts out, the owner saving",
+       {Alice, alice},
+       Team,
+       0664,
+       &shutUser,
+       {Carol, {Carol}},
+       {Erin, {Erin}}},
+      {"a user of the file's group the list shuts out",
+       {Alice, alice},
+       Team,
+       0660,
+       &shutUserOfTheGroup,
+       {Carol, {Carol, Team}},
+       {Bob, bob}},
+      {"a group the list shuts out", {Alice, alice}, Team, 0664, &shutGroup, {Dave, {Dave, Shut}}, {Erin, {Erin}}},
+      {"the file's group its permissions shut out, the owner not of it",
+       {Alice, alice},
+       Apart,
+       0604,
+       nullptr,
+       {Dave, {Dave, Apart}},
+       {Erin, {Erin}}},
+      // Others then read neither.
+      {"a user the list shuts out, where the copy can carry no list",
+       {Alice, alice},
+       Team,
+       0664,
+       &shutUser,
+       {Carol, {Carol}},
+       {Bob, bob},
+       false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path folder = dir / ("case" + std::to_string(n++)), doc = folder / "doc.lmtp";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), Alice, Team), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
+    Write(doc, "her whole project");
+    fs::create_hard_link(doc, folder / "second.lmtp");
+    ASSERT_EQ(::chown(doc.c_str(), Alice, c.Group), 0);
+    ASSERT_EQ(::chmod(doc.c_str(), c.Mode), 0);
+    if (c.List && !SetAttribute(doc, "system.posix_acl_access", *c.List))
+      GTEST_SKIP() << "the test folder keeps no access lists";
+    ASSERT_FALSE(Reads(c.ShutOut.Id, c.ShutOut.Groups, doc));
+    ASSERT_TRUE(Reads(c.Reader.Id, c.Reader.Groups, doc));
+    const TChildEnd killed = KilledSave(doc, std::string(20000, 'n'), [&] {
+      return BecomeUser(c.Saver.Id, c.Saver.Groups) && (c.CopyLists || FilterCall(__NR_fsetxattr, EOPNOTSUPP));
+    });
+    ASSERT_EQ(killed.Signal, SIGSYS) << "the save was not stopped";
+    const std::set<std::string> copies = Beside(folder, {"doc.lmtp", "second.lmtp"});
+    ASSERT_EQ(copies.size(), 1u);
+    const fs::path copy = folder / *copies.begin();
+    EXPECT_FALSE(Reads(c.ShutOut.Id, c.ShutOut.Groups, copy)) << "one the file shuts out reads its copy";
+    EXPECT_TRUE(Reads(c.Reader.Id, c.Reader.Groups, copy));
+    EXPECT_TRUE(Reads(Alice, {Alice}, copy)) << "the file's owner does not read its copy";
+  }
 }
 
 // A file of two names in a folder the saver may not write is written in place: no name in that folder changes.

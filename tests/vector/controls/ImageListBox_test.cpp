@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "foundation/FilterQuartz.h"
+#include "support/Allocations.h"
 #include "support/CpuClock.h"
 #include "support/EngineClasses.h"
 #include "support/PaintScene.h"
-#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 #include "ui/EventLoop.h"
 #include "visual/Image.h"
@@ -83,48 +83,6 @@ bool WaitFor(Pred Done, bool IterateLoop, int Ms = 20000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-#if defined(LUMI_UNDER_ASAN) || defined(LUMI_UNDER_TSAN)
-#define LUMI_HEAP_HOOKS 1
-#endif
-
-#ifdef LUMI_HEAP_HOOKS
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void*, size_t),
-                                                        void (*Free)(const volatile void*));
-extern "C" size_t __sanitizer_get_allocated_size(const volatile void* Pointer);
-#endif
-
-// The most heap the process held at once while Body ran, on any thread, above what it held when Body began; -1
-// when the build cannot watch allocations (only the sanitizer builds can). Calls must not overlap.
-int64_t PeakHeapGrowthDuring(const std::function<void()>& Body) {
-#ifdef LUMI_HEAP_HOOKS
-  static std::atomic<bool> Watching{false};
-  static std::atomic<int64_t> Live{0}, Peak{0};
-  // The sanitizers offer no way to take hooks out again: installed once, switched on and off.
-  static const bool Installed = __sanitizer_install_malloc_and_free_hooks(
-      [](const volatile void*, size_t Bytes) {
-        if (!Watching.load(std::memory_order_relaxed)) return;
-        const int64_t Now = Live.fetch_add(int64_t(Bytes), std::memory_order_relaxed) + int64_t(Bytes);
-        int64_t Was = Peak.load(std::memory_order_relaxed);
-        while (Now > Was && !Peak.compare_exchange_weak(Was, Now, std::memory_order_relaxed)) {
-        }
-      },
-      [](const volatile void* Pointer) {
-        if (Watching.load(std::memory_order_relaxed) && Pointer)
-          Live.fetch_sub(int64_t(__sanitizer_get_allocated_size(Pointer)), std::memory_order_relaxed);
-      }) != 0;
-  if (!Installed) return -1;
-  Live = 0;
-  Peak = 0;
-  Watching = true;
-  Body();
-  Watching = false;
-  return Peak.load();
-#else
-  Body();
-  return -1;
-#endif
 }
 
 class ImageThread : public ::testing::Test {
@@ -674,11 +632,11 @@ TEST_F(ImageListBoxTest, ItemsTwoUnitsHighLoadOnABoundedPool_MemoryFollowsThePoo
   };
   // One item alone first: what a single load takes.
   List->AddFile(File);
-  const int64_t one = PeakHeapGrowthDuring(paintAndLoad);
+  const int64_t one = testsupport::PeakHeapGrowthDuring(paintAndLoad);
   for (int i = 1; i < Count; ++i) List->AddFile(File);
   EXPECT_EQ(Waiting(), Count - 1);
   mostLoaders = 0;
-  const int64_t all = PeakHeapGrowthDuring(paintAndLoad);
+  const int64_t all = testsupport::PeakHeapGrowthDuring(paintAndLoad);
   EXPECT_EQ(Waiting(), 0);
   for (int i = 0; i < Count; ++i) EXPECT_GT(List->GetImage(i)->Bitmap().Width(), 0) << i;
   const int pool = TvxImageThread::PoolSize();
