@@ -50,8 +50,13 @@ wait "$release_build" || release_built=$?
 cat "$build/release-build.log"
 # The sessions by their whole names, each of which must be there: one renamed would leave the others running alone.
 sessions=(EndToEnd.ANewUsersSession "${release_only[@]}")
-if ! (cd "$build" && ctest -N -L display -R "$(whole_names "${sessions[@]}")" | grep -q "^Total Tests: ${#sessions[@]}\$"); then
-  echo "The end-to-end sessions for the Release program are not all there: ${sessions[*]}"
+listed=$(cd "$build" && ctest -N -L display -R "$(whole_names "${sessions[@]}")" | sed -n 's/^ *Test *#[0-9]*: //p')
+missing=()
+for session in "${sessions[@]}"; do
+  grep -qxF "$session" <<<"$listed" || missing+=("$session")
+done
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "These end-to-end sessions for the Release program are missing: ${missing[*]}"
   status=1
 elif [ "$release_built" -eq 0 ]; then
   LUMI_PROGRAM=$PWD/$release/app/lumitrope step "end-to-end on the Release program" scripts/display-tests.sh "$build" \
