@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,9 +42,13 @@
 #include "objects/BufferLayer.h"
 #include "scene/Application.h"
 #include "scene/Scene3D.h"
+#include "support/LargePng.h"
 #include "ui/Window.h"
 
 namespace {
+
+using testsupport::RowsPng;
+using testsupport::StoredPng;
 
 std::filesystem::path Dir() { return benchphoto::DataDir("comments"); }
 
@@ -98,80 +101,10 @@ std::string Words(size_t Count, size_t Seed) {
   return t;
 }
 
-void PutBe32(std::vector<uint8_t>& D, uint32_t V) {
-  for (int s = 24; s >= 0; s -= 8) D.push_back(uint8_t(V >> s));
-}
-
-void Chunk(std::vector<uint8_t>& D, const char* Type, const std::vector<uint8_t>& Data) {
-  PutBe32(D, uint32_t(Data.size()));
-  const size_t start = D.size();
-  D.insert(D.end(), Type, Type + 4);
-  D.insert(D.end(), Data.begin(), Data.end());
-  PutBe32(D, uint32_t(crc32(0, D.data() + start, uInt(D.size() - start))));
-}
-
-// A PNG of Width x Height whose rows Row gives (filter byte first), of the bit depth and colour type given, its
-// deflated data followed by ExtraZeros zero bytes more than the rows hold (deflated in repeated blocks, so that a
-// gigabyte costs a megabyte).
-std::vector<uint8_t> Png(uint32_t Width, uint32_t Height, uint8_t Depth, uint8_t ColorType,
-                         const std::function<void(uint32_t, std::vector<uint8_t>&)>& Row, uint64_t ExtraZeros = 0) {
-  std::vector<uint8_t> d{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> header;
-  PutBe32(header, Width);
-  PutBe32(header, Height);
-  header.insert(header.end(), {Depth, ColorType, 0, 0, 0});
-  Chunk(d, "IHDR", header);
-  z_stream z{};
-  deflateInit(&z, 6);
-  std::vector<uint8_t> compressed, out(1 << 16);
-  const auto feed = [&](const uint8_t* In, size_t Size, int Flush) {
-    z.next_in = const_cast<Bytef*>(In);
-    z.avail_in = uInt(Size);
-    int result = Z_OK;
-    do {
-      z.next_out = out.data();
-      z.avail_out = uInt(out.size());
-      result = deflate(&z, Flush);
-      compressed.insert(compressed.end(), out.data(), out.data() + (out.size() - z.avail_out));
-    } while (z.avail_out == 0 || (Flush == Z_FINISH && result != Z_STREAM_END));
-  };
-  std::vector<uint8_t> row;
-  for (uint32_t y = 0; y < Height; ++y) {
-    row.clear();
-    Row(y, row);
-    feed(row.data(), row.size(), Z_NO_FLUSH);
-  }
-  uLong adler = z.adler;
-  if (ExtraZeros > 0) {
-    // One block of zeros after a full flush deflates the same each time: it is repeated, and the checksum of the
-    // zeros worked out (the first sum stays, the second grows by it for each zero).
-    feed(nullptr, 0, Z_FULL_FLUSH);
-    const size_t blockZeros = size_t(64) << 20;
-    const std::vector<uint8_t> zeros(blockZeros, 0);
-    const size_t before = compressed.size();
-    feed(zeros.data(), zeros.size(), Z_FULL_FLUSH);
-    const std::vector<uint8_t> block(compressed.begin() + std::ptrdiff_t(before), compressed.end());
-    const uint64_t blocks = ExtraZeros / blockZeros;
-    for (uint64_t i = 1; i < blocks; ++i) compressed.insert(compressed.end(), block.begin(), block.end());
-    const uint64_t s1 = adler & 0xFFFF, s2 = (adler >> 16) & 0xFFFF;
-    adler = uLong(((s2 + (blocks * blockZeros % 65521) * s1) % 65521) << 16 | s1);
-    // The stream ends with an empty final block and the checksum of all it held.
-    compressed.insert(compressed.end(), {0x03, 0x00});
-    for (int s = 24; s >= 0; s -= 8) compressed.push_back(uint8_t(adler >> s));
-    deflateEnd(&z);
-  } else {
-    feed(nullptr, 0, Z_FINISH);
-    deflateEnd(&z);
-  }
-  Chunk(d, "IDAT", compressed);
-  Chunk(d, "IEND", {});
-  return d;
-}
-
 // Translucent grain: each channel a few bits of noise over a level, so that the PNG is as large as a photo's.
 std::vector<uint8_t> GrainPng(uint32_t Width, uint32_t Height, uint32_t Seed, int NoiseBits) {
   uint32_t noise = Seed * 2654435761u + 1;
-  return Png(Width, Height, 8, 6, [&](uint32_t, std::vector<uint8_t>& Row) {
+  return RowsPng(Width, Height, 8, 6, [&](uint32_t, std::vector<uint8_t>& Row) {
     Row.push_back(0);
     for (uint32_t x = 0; x < Width * 4; ++x) {
       noise = noise * 1664525u + 1013904223u;
@@ -189,7 +122,7 @@ struct TDocumentKind {
 
 // A PNG of Width x Height in 16 bits a channel, smooth (its file small for its pixels).
 std::vector<uint8_t> Png16(uint32_t Width, uint32_t Height) {
-  return Png(Width, Height, 16, 6, [Width](uint32_t Y, std::vector<uint8_t>& R) {
+  return RowsPng(Width, Height, 16, 6, [Width](uint32_t Y, std::vector<uint8_t>& R) {
     R.assign(1 + Width * 8, 0);
     for (uint32_t x = 0; x < Width; ++x) {
       R[1 + x * 8] = uint8_t(x >> 4);
@@ -199,36 +132,9 @@ std::vector<uint8_t> Png16(uint32_t Width, uint32_t Height) {
   });
 }
 
-// A PNG of Width x Height whose rows are stored, not deflated: four bytes a pixel of grain, read at its full cost.
-std::vector<uint8_t> StoredPng(uint32_t Width, uint32_t Height, uint32_t Seed) {
-  uint32_t noise = Seed * 2654435761u + 1;
-  std::vector<uint8_t> raw;
-  raw.reserve(size_t(Height) * (1 + 4 * size_t(Width)));
-  for (uint32_t y = 0; y < Height; ++y) {
-    raw.push_back(0);
-    for (uint32_t x = 0; x < 4 * Width; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      raw.push_back(uint8_t(x % 4 == 3 ? 0x80 | (noise >> 25) : noise >> 24));
-    }
-  }
-  uLongf size = compressBound(uLong(raw.size()));
-  std::vector<uint8_t> stored(size);
-  compress2(stored.data(), &size, raw.data(), uLong(raw.size()), 0);
-  stored.resize(size);
-  std::vector<uint8_t> d{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> header;
-  PutBe32(header, Width);
-  PutBe32(header, Height);
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  Chunk(d, "IHDR", header);
-  Chunk(d, "IDAT", stored);
-  Chunk(d, "IEND", {});
-  return d;
-}
-
 // A PNG of one row of Width pixels, all alike.
 std::vector<uint8_t> LinePng(uint32_t Width) {
-  return Png(Width, 1, 8, 6, [Width](uint32_t, std::vector<uint8_t>& R) {
+  return RowsPng(Width, 1, 8, 6, [Width](uint32_t, std::vector<uint8_t>& R) {
     R.assign(1 + Width * 4, 0x80);
     R[0] = 0;
   });
@@ -236,7 +142,8 @@ std::vector<uint8_t> LinePng(uint32_t Width) {
 
 // The PNG of 16 x 16 the rows were made with, followed by ZeroGiB gigabytes of deflated zeros.
 std::vector<uint8_t> ZerosPng(uint64_t ZeroGiB) {
-  return Png(16, 16, 8, 0, [](uint32_t, std::vector<uint8_t>& R) { R.assign(17, 0); }, ZeroGiB << 30);
+  return RowsPng(
+      16, 16, 8, 0, [](uint32_t, std::vector<uint8_t>& R) { R.assign(17, 0); }, ZeroGiB << 30);
 }
 
 // The documents: first those of the table as they were made then (most now past a bound), then the
@@ -265,7 +172,8 @@ std::vector<TDocumentKind> Kinds() {
        [](const std::filesystem::path& P) {
          TDocumentFile f(P, 8);
          for (int i = 0; i < 8; ++i)
-           f.Add(TextComment(-500000 + float(i * 50), -500000, 1000000, 1000000, 22, Words(size_t(1) << 20, size_t(i))));
+           f.Add(
+               TextComment(-500000 + float(i * 50), -500000, 1000000, 1000000, 22, Words(size_t(1) << 20, size_t(i))));
        }},
       {"texts-8x1M-small", "8 comments of 1,048,576 characters in boxes of 300 x 100",
        [](const std::filesystem::path& P) {
@@ -305,7 +213,8 @@ std::vector<TDocumentKind> Kinds() {
       {"png-grain", "17 PNGs of 1400 x 1400 fine grain (the saved project that no longer opened)",
        [](const std::filesystem::path& P) {
          TDocumentFile f(P, 17);
-         for (int i = 0; i < 17; ++i) f.Add(PictureComment(float(i * 40), 40, 300, 300, GrainPng(1400, 1400, uint32_t(i), 2)));
+         for (int i = 0; i < 17; ++i)
+           f.Add(PictureComment(float(i * 40), 40, 300, 300, GrainPng(1400, 1400, uint32_t(i), 2)));
        }},
       // Within the bounds.
       {"in-text-one", "within: one text of 1,048,576 characters at font size 1 over the card's whole layer",
@@ -352,7 +261,7 @@ std::vector<TDocumentKind> Kinds() {
        [](const std::filesystem::path& P) {
          TDocumentFile f(P, 18);
          const auto smooth = [](uint32_t Width, uint32_t Height) {
-           return Png(Width, Height, 8, 6, [Width](uint32_t Y, std::vector<uint8_t>& R) {
+           return RowsPng(Width, Height, 8, 6, [Width](uint32_t Y, std::vector<uint8_t>& R) {
              R.assign(1 + Width * 4, 0);
              for (uint32_t x = 0; x < Width; ++x) {
                R[1 + x * 4] = uint8_t(x);
@@ -501,7 +410,8 @@ void RunDocument(const std::string& Document, const std::string& Photo, int Out)
     });
     // The render to look at, when asked for.
     if (const char* show = std::getenv("LUMI_BENCH_SHOW"))
-      CreateDefaultFilter()->SaveToFile((std::filesystem::path(show) / (std::filesystem::path(Document).stem().string() + ".jpg")).string(), out, "");
+      CreateDefaultFilter()->SaveToFile(
+          (std::filesystem::path(show) / (std::filesystem::path(Document).stem().string() + ".jpg")).string(), out, "");
     run.Done = 2;
     std::snprintf(run.Message, sizeof run.Message, "stopped saving");
     report();
@@ -617,8 +527,9 @@ int main(int argc, char** argv) {
         continue;
       }
       std::printf("%-18s %-6s %8.2f / %6.2f / %6.2f %8.2f %8.2f %10.0f %10.0f\n", "", name,
-                  *std::min_element(wall.begin(), wall.end()), Median(wall), *std::max_element(wall.begin(), wall.end()),
-                  Median(wall) - Median(bareWall), Median(cpu), Median(peak) - Median(barePeak), Median(longest));
+                  *std::min_element(wall.begin(), wall.end()), Median(wall),
+                  *std::max_element(wall.begin(), wall.end()), Median(wall) - Median(bareWall), Median(cpu),
+                  Median(peak) - Median(barePeak), Median(longest));
     }
     std::fflush(stdout);
   }

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -39,7 +40,8 @@ std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, s
   Header.insert(Header.end(), {1, 3, 0, 0, std::uint8_t(Interlaced ? 1 : 0)});  // 1 bit, palette
   Chunk(D, "IHDR", Header);
   std::vector<std::uint8_t> Palette;
-  for (std::uint32_t C : {A, B}) Palette.insert(Palette.end(), {std::uint8_t(C >> 16), std::uint8_t(C >> 8), std::uint8_t(C)});
+  for (std::uint32_t C : {A, B})
+    Palette.insert(Palette.end(), {std::uint8_t(C >> 16), std::uint8_t(C >> 8), std::uint8_t(C)});
   Chunk(D, "PLTE", Palette);
 
   z_stream Z{};
@@ -78,6 +80,65 @@ std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, s
   return D;
 }
 
+// A PNG of Width x Height whose rows Row gives (filter byte first), of the bit depth and colour type given, its
+// deflated data followed by ExtraZeros zero bytes more than the rows hold (deflated in repeated blocks, so that a
+// gigabyte costs a megabyte).
+std::vector<std::uint8_t> RowsPng(std::uint32_t Width, std::uint32_t Height, std::uint8_t Depth, std::uint8_t ColorType,
+                                  const std::function<void(std::uint32_t, std::vector<std::uint8_t>&)>& Row,
+                                  std::uint64_t ExtraZeros) {
+  std::vector<std::uint8_t> d{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<std::uint8_t> header;
+  PutBe32(header, Width);
+  PutBe32(header, Height);
+  header.insert(header.end(), {Depth, ColorType, 0, 0, 0});
+  Chunk(d, "IHDR", header);
+  z_stream z{};
+  deflateInit(&z, 6);
+  std::vector<std::uint8_t> compressed, out(1 << 16);
+  const auto feed = [&](const std::uint8_t* In, std::size_t Size, int Flush) {
+    z.next_in = const_cast<Bytef*>(In);
+    z.avail_in = uInt(Size);
+    int result = Z_OK;
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      result = deflate(&z, Flush);
+      compressed.insert(compressed.end(), out.data(), out.data() + (out.size() - z.avail_out));
+    } while (z.avail_out == 0 || (Flush == Z_FINISH && result != Z_STREAM_END));
+  };
+  std::vector<std::uint8_t> row;
+  for (std::uint32_t y = 0; y < Height; ++y) {
+    row.clear();
+    Row(y, row);
+    feed(row.data(), row.size(), Z_NO_FLUSH);
+  }
+  uLong adler = z.adler;
+  if (ExtraZeros > 0) {
+    // One block of zeros after a full flush deflates the same each time: it is repeated, and the checksum of the
+    // zeros worked out (the first sum stays, the second grows by it for each zero).
+    feed(nullptr, 0, Z_FULL_FLUSH);
+    const std::size_t blockZeros = std::size_t(64) << 20;
+    const std::vector<std::uint8_t> zeros(blockZeros, 0);
+    const std::size_t before = compressed.size();
+    feed(zeros.data(), zeros.size(), Z_FULL_FLUSH);
+    const std::vector<std::uint8_t> block(compressed.begin() + std::ptrdiff_t(before), compressed.end());
+    const std::uint64_t blocks = ExtraZeros / blockZeros;
+    for (std::uint64_t i = 1; i < blocks; ++i) compressed.insert(compressed.end(), block.begin(), block.end());
+    const std::uint64_t s1 = adler & 0xFFFF, s2 = (adler >> 16) & 0xFFFF;
+    adler = uLong(((s2 + (blocks * blockZeros % 65521) * s1) % 65521) << 16 | s1);
+    // The stream ends with an empty final block and the checksum of all it held.
+    compressed.insert(compressed.end(), {0x03, 0x00});
+    for (int s = 24; s >= 0; s -= 8) compressed.push_back(std::uint8_t(adler >> s));
+    deflateEnd(&z);
+  } else {
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&z);
+  }
+  Chunk(d, "IDAT", compressed);
+  Chunk(d, "IEND", {});
+  return d;
+}
+
 std::vector<std::uint8_t> StoredPng(int Width, int Height, std::uint32_t Seed) {
   std::vector<std::uint8_t> D{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::vector<std::uint8_t> Header;
@@ -105,7 +166,11 @@ std::vector<std::uint8_t> StoredPng(int Width, int Height, std::uint32_t Seed) {
 }
 
 std::vector<std::uint8_t> GreyJpeg(int Width, int Height, bool Progressive) {
-  std::vector<std::uint8_t> D{0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  // Room for every byte at once: g++ otherwise takes a growing vector's first size for its bound and warns.
+  const std::size_t Blocks = std::size_t((Width + 7) / 8) * std::size_t((Height + 7) / 8);
+  std::vector<std::uint8_t> D;
+  D.reserve(200 + Blocks / 4);
+  D.insert(D.end(), {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0});
   D.insert(D.end(), 64, 1);
   const std::uint8_t Frame[] = {0xFF, std::uint8_t(Progressive ? 0xC2 : 0xC0), 0, 11, 8,
                                 std::uint8_t(Height >> 8), std::uint8_t(Height), std::uint8_t(Width >> 8),
@@ -118,7 +183,6 @@ std::vector<std::uint8_t> GreyJpeg(int Width, int Height, bool Progressive) {
   }
   D.insert(D.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, std::uint8_t(Progressive ? 0 : 63), 0});
   // Every block's bits are 0: one per block for the DC scan, two with the AC codes of a baseline one.
-  const std::size_t Blocks = std::size_t((Width + 7) / 8) * std::size_t((Height + 7) / 8);
   D.insert(D.end(), (Blocks * (Progressive ? 1 : 2) + 7) / 8, 0);
   D.insert(D.end(), {0xFF, 0xD9});
   return D;
