@@ -475,6 +475,12 @@ class EndToEnd : public ::testing::Test {
     RunProgram({"import", "-window", "root", (ShotDir() / "chooser-stayed.png").string()});
     FAIL() << (typed ? "the chooser took Return without answering" : why) << ", for " << Path;
   }
+  // A picture added as a user adds one: "Add..." pressed, and File typed into the chooser it opens.
+  void AddThroughChooser(const TControlMap& Map, const std::string& File) {
+    const auto known = Shown();
+    Click(Map["btnAddImage"]);
+    AnswerChooser(File, known);
+  }
   // A visible window not among Known, once it shows.
   uint64_t NewWindow(const std::set<uint64_t>& Known, int TimeoutMs = 20000) {
     uint64_t found = 0;
@@ -742,11 +748,7 @@ TEST_F(EndToEnd, ANewUsersSession) {
   const int bigArea = CountNear(withOne, Red, middle);
 
   // A JPEG chosen through "Add..." and the desktop's chooser: its thumbnail joins the list below the first.
-  {
-    const auto known = Shown();
-    Click(map["btnAddImage"]);
-    ASSERT_NO_FATAL_FAILURE(AnswerChooser(small, known));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddThroughChooser(map, small));
   const auto dropped = SceneWhen(
       [&](const auto& P) {
         EXPECT_GT(CountNear(P, Red, middle), 40000);
@@ -1089,11 +1091,7 @@ TEST_F(EndToEnd, LargeExports_ComeOutAtTheirSizeAndTheWindowAnswersDuringALongSa
     plat::image::EncodeFile(p, plat::image::Format::Png, std::nullopt, photo);
   }
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  {
-    const auto known = Shown();
-    Click(map["btnAddImage"]);
-    ASSERT_NO_FATAL_FAILURE(AnswerChooser(photo, known));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddThroughChooser(map, photo));
   SceneWhen([&](const auto& P) { EXPECT_GT(CountNear(P, Red, map.Middle), 40000); }, "export-01-photo");
 
   const TExportDialog dialog = OpenExportDialog(map["btnExport"], "export-02-dialog");
@@ -1271,11 +1269,7 @@ TEST_F(EndToEnd, AGrainyPhotoExportedLarge_KeepsItsGrain_AndTheDialogAnswersThro
   const std::string file = (Dir / "grain.png").string();
   ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  {
-    const auto known = Shown();
-    Click(map["btnAddImage"]);
-    ASSERT_NO_FATAL_FAILURE(AnswerChooser(file, known));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddThroughChooser(map, file));
   Settled("grain-01-card");
   const TExportDialog dialog = OpenExportDialog(map["btnExport"], "grain-02-dialog");
   ASSERT_NE(dialog.Id, 0u) << "no export dialog";
@@ -1357,11 +1351,7 @@ TEST_F(EndToEnd, TenLargeSaves_TheDialogHoldsWhatItShows_AndAllComesBackOnClosin
   const std::string photo = (Dir / "camera.jpg").string();
   ASSERT_TRUE(plat::image::EncodeFile(GrainPhoto(6000, 4000, 5), plat::image::Format::Jpeg, std::nullopt, photo));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  {
-    const auto known = Shown();
-    Click(map["btnAddImage"]);
-    ASSERT_NO_FATAL_FAILURE(AnswerChooser(photo, known));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddThroughChooser(map, photo));
   Settled("memory-01-card");
   const int pid = Program->Pid();
   // What the program holds before the dialog opens, once the photo's decoding and the first frames are behind it.
@@ -1448,11 +1438,7 @@ TEST_F(EndToEnd, OneLargeExport_KeepsNoFreedMemoryBesideItsWork) {
   const std::string photo = (Dir / "camera.jpg").string();
   ASSERT_TRUE(plat::image::EncodeFile(GrainPhoto(6000, 4000, 9), plat::image::Format::Jpeg, std::nullopt, photo));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  {
-    const auto known = Shown();
-    Click(map["btnAddImage"]);
-    ASSERT_NO_FATAL_FAILURE(AnswerChooser(photo, known));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddThroughChooser(map, photo));
   Settled("peak-01-card");
   const int pid = Program->Pid();
   const struct {
