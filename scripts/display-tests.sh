@@ -12,9 +12,12 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tl
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 pids=()
 numbers=()
+# The displays' list is this run's own: two runs in one tree would otherwise hand their tests each other's displays.
+spec=$(mktemp --suffix=.json)
 stop() {
   kill "${pids[@]}" 2>/dev/null
   wait "${pids[@]}" 2>/dev/null
+  rm -f "$spec"
 }
 trap stop EXIT
 for ((i = 0; i < jobs; i++)); do
@@ -30,7 +33,6 @@ for ((i = 0; i < jobs; i++)); do
     exit 1
   fi
 done
-spec="$PWD/$build/displays.json"
 list=$(printf '{"id": "%s", "slots": 1}, ' "${numbers[@]}")
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "${list%, }" >"$spec"
 # A selection that selects no test fails: a test renamed or gone must not leave a step passing with nothing run.
