@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "gl/OpenGL.h"
 
@@ -270,6 +271,118 @@ CurrentContext::CurrentContext(Context& AContext) : FPrevious(eglGetCurrentConte
 
 CurrentContext::~CurrentContext() {
   if (FPrevious != eglGetCurrentContext()) MakeCurrentRaw(static_cast<EGLContext>(FPrevious));
+}
+
+namespace {
+
+// The driver's image calls, nil where the display cannot make an image of a texture.
+struct ImageCalls {
+  PFNEGLCREATEIMAGEKHRPROC Create = nullptr;
+  PFNEGLDESTROYIMAGEKHRPROC Destroy = nullptr;
+  void (*Target)(GLenum, void*) = nullptr;
+};
+
+const ImageCalls* Images() {
+  static ImageCalls Calls;
+  static bool Usable = false;
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    const Display& D = TheDisplay();
+    if (D.Dpy == EGL_NO_DISPLAY) return;
+    const char* Exts = eglQueryString(D.Dpy, EGL_EXTENSIONS);
+    if (!HasToken(Exts, "EGL_KHR_image_base") || !HasToken(Exts, "EGL_KHR_gl_texture_2D_image")) return;
+    Calls.Create = reinterpret_cast<PFNEGLCREATEIMAGEKHRPROC>(eglGetProcAddress("eglCreateImageKHR"));
+    Calls.Destroy = reinterpret_cast<PFNEGLDESTROYIMAGEKHRPROC>(eglGetProcAddress("eglDestroyImageKHR"));
+    Calls.Target = reinterpret_cast<void (*)(GLenum, void*)>(eglGetProcAddress("glEGLImageTargetTexture2DOES"));
+    Usable = Calls.Create && Calls.Destroy && Calls.Target;
+  });
+  return Usable ? &Calls : nullptr;
+}
+
+// The context a thread makes textures in: made at its first texture, gone with the thread.
+struct ThreadContext {
+  EGLContext Ctx = EGL_NO_CONTEXT;
+  // Whether its GL takes images (known once it has been current).
+  bool Checked = false, TakesImages = false;
+  ThreadContext() = default;
+  ThreadContext(const ThreadContext&) = delete;
+  ThreadContext& operator=(const ThreadContext&) = delete;
+  ~ThreadContext() {
+    if (Ctx != EGL_NO_CONTEXT) eglDestroyContext(TheDisplay().Dpy, Ctx);
+  }
+};
+
+thread_local ThreadContext TheThreadContext;
+
+}  // namespace
+
+MadeTexture MadeTexture::Make(int Width, int Height, const std::function<void()>& Fill) {
+  MadeTexture Made;
+  const Display& D = TheDisplay();
+  const ImageCalls* Calls = Images();
+  if (!Calls || !eglBindAPI(EGL_OPENGL_API)) return Made;
+  ThreadContext& T = TheThreadContext;
+  if (T.Ctx == EGL_NO_CONTEXT) {
+    const EGLint Attribs[] = {EGL_NONE};
+    T.Ctx = eglCreateContext(D.Dpy, D.NoConfig ? EGL_NO_CONFIG_KHR : D.Config, EGL_NO_CONTEXT, Attribs);
+    if (T.Ctx == EGL_NO_CONTEXT) return Made;
+  }
+  const EGLContext Previous = eglGetCurrentContext();
+  if (!MakeCurrentRaw(T.Ctx)) return Made;
+  if (!T.Checked) {
+    T.TakesImages = HasToken(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_OES_EGL_image");
+    T.Checked = true;
+  }
+  if (T.TakesImages) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint Name = 0;
+    glGenTextures(1, &Name);
+    glBindTexture(GL_TEXTURE_2D, Name);
+    // Complete without mipmaps, or the driver would not make an image of it.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    Fill();
+    // The texels are in place before another thread's context reads them.
+    glFinish();
+    if (glGetError() == GL_NO_ERROR) {
+      const EGLint Attribs[] = {EGL_GL_TEXTURE_LEVEL_KHR, 0, EGL_NONE};
+      const EGLImageKHR Image = Calls->Create(D.Dpy, T.Ctx, EGL_GL_TEXTURE_2D_KHR,
+                                              reinterpret_cast<EGLClientBuffer>(uintptr_t(Name)), Attribs);
+      if (Image != EGL_NO_IMAGE_KHR) Made.FImage = Image;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // The image holds the storage.
+    glDeleteTextures(1, &Name);
+  }
+  MakeCurrentRaw(Previous);
+  return Made;
+}
+
+MadeTexture::MadeTexture(MadeTexture&& Other) noexcept : FImage(std::exchange(Other.FImage, nullptr)) {}
+
+MadeTexture& MadeTexture::operator=(MadeTexture&& Other) noexcept {
+  if (this != &Other) {
+    MadeTexture Gone(std::move(*this));
+    FImage = std::exchange(Other.FImage, nullptr);
+  }
+  return *this;
+}
+
+MadeTexture::~MadeTexture() {
+  if (FImage) Images()->Destroy(TheDisplay().Dpy, static_cast<EGLImageKHR>(FImage));
+}
+
+bool MadeTexture::BindTo2D() {
+  if (!FImage) return false;
+  const ImageCalls* Calls = Images();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  Calls->Target(GL_TEXTURE_2D, FImage);
+  const bool Ok = glGetError() == GL_NO_ERROR;
+  Calls->Destroy(TheDisplay().Dpy, static_cast<EGLImageKHR>(std::exchange(FImage, nullptr)));
+  return Ok;
 }
 
 int ProbeMaxTextureSize() {

@@ -1,8 +1,10 @@
 #pragma once
 // Off-screen GL rendering without a window system: one surfaceless EGL display for the whole process and, per
 // canvas, a compatibility-profile context drawing into its own framebuffer object (RGBA8 colour, depth 24,
-// stencil 8). Contexts share nothing, so textures and display lists belong to one context.
+// stencil 8). Contexts share nothing, so textures and display lists belong to one context; a texture made on
+// another thread comes over as an image (MadeTexture).
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace plat::gl {
@@ -75,6 +77,29 @@ class CurrentContext {
  private:
   void* FPrevious;
   bool FOk;
+};
+
+// A 2D texture made on one thread for a context current on another: the driver's storage, handed over as an image
+// that the drawing context binds to a texture name of its own without a copy. Contexts sharing their objects would
+// not make textures at once: the driver takes one lock for a share group's texture calls, zero-filling fresh
+// storage under it.
+class MadeTexture {
+ public:
+  // Makes a Width x Height texture of one level on the calling thread, in a context of the thread's own (made at
+  // its first call and kept, current only meanwhile; the one current before is put back), bound to GL_TEXTURE_2D
+  // while Fill sends its texels. Empty when that context cannot be made or made current, or the driver refuses.
+  static MadeTexture Make(int Width, int Height, const std::function<void()>& Fill);
+  MadeTexture() = default;
+  MadeTexture(MadeTexture&& Other) noexcept;
+  MadeTexture& operator=(MadeTexture&& Other) noexcept;
+  ~MadeTexture();
+  explicit operator bool() const { return FImage != nullptr; }
+  // Gives the storage, in the current context, to the texture bound to GL_TEXTURE_2D; false when refused. The image
+  // goes either way.
+  bool BindTo2D();
+
+ private:
+  void* FImage = nullptr;
 };
 
 // The largest texture side a context offers: the smallest of the texture, rectangle-texture, renderbuffer and

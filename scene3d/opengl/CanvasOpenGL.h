@@ -56,8 +56,9 @@ class TdxCanvasOpenGL : public TdxCanvas {
   void UpdateBitmapHandle(TdxBitmap* ABitmap) override;
   // Deletes the texture (every tile) in this canvas's own context, whichever context is current.
   void DestroyBitmapHandle(TdxBitmap& ABitmap) override;
-  // Whole tiles, or their changed parts, in the grid's order; a bitmap of one texture is one step. The texture
-  // bound before stays bound.
+  // Whole tiles, or their changed parts, in the grid's order; a bitmap of one texture is one step. Fresh tiles are
+  // made on as many threads as there are CPUs, each sending about APixels texels a step, so a step takes as long
+  // whatever their number. The texture bound before stays bound.
   bool PrepareTexture(TdxBitmap* ABitmap, int64_t APixels) override;
   void SetQuality(TdxQuality Value) override;
   bool BeginScene() override;
@@ -138,4 +139,5 @@ class TdxCanvasOpenGL : public TdxCanvas {
   };
   std::vector<TSpareTile> FSpareTiles;
   uint64_t FUploadedTexels = 0;
+  uint64_t FTilesMadeElsewhere = 0;
 };

@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <tuple>
 
 #include "bitmaps/Bitmap.h"
+#include "classlib/Cpus.h"
+#include "foundation/Crew.h"
 #include "gl/Context.h"
 #include "gl/OpenGL.h"
 #include "opengl/CanvasOpenGL.h"
@@ -150,6 +154,29 @@ int64_t UploadWindow(const TdxBitmap& B, const TdxTextureTile& T, int32_t CLo, i
   return int64_t(CHi - CLo) * (RHi - RLo);
 }
 
+// What a tile is sent in a step: the windows of the bitmap it takes, and their texels.
+struct TTileWork {
+  TdxTextureTile* Tile;
+  std::vector<TdxBitmap::TPart> Windows;
+  int64_t Cost;
+};
+
+// The bound texture's sampling as a tile's: one level, repeating.
+void SetTileFilters() {
+  // Filters without mipmaps first: told of none, the driver makes room for them all with the first level.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+// Storage for the bound tile's texture, in the current context.
+void MakeStorage(const TdxTextureTile& T) {
+  SetTileFilters();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, T.TextureWidth, T.TextureHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+               nullptr);
+}
+
 }  // namespace
 
 TdxTiledTexture* TdxCanvasOpenGL::FindTiles(const TdxBitmap* ABitmap) const {
@@ -247,16 +274,15 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
   const int32_t width = bitmap.Width(), height = bitmap.Height();
   const uint64_t generation = bitmap.Generation();
   const std::vector<TdxBitmap::TPart>& parts = bitmap.DirtyParts();
-  int64_t spent = 0;
-  bool more = false;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
-  std::vector<TdxBitmap::TPart> windows;
+  // The tiles behind the bitmap, in the grid's order: those with storage take their changes here, fresh ones are
+  // made on as many threads as there are CPUs.
+  std::vector<TTileWork> kept, fresh;
+  int64_t freshTexels = 0;
   for (TdxTextureTile& tile : ATiles.Tiles) {
     if (tile.Made && !tile.HoldsOther && tile.Taken == generation) continue;
+    TTileWork work{&tile, {}, 0};
     // What the tile holds of the bitmap: its texels and one beyond each edge.
     const TdxBitmap::TPart whole{tile.Left - 1, tile.Top - 1, tile.Right + 1, tile.Bottom + 1};
-    windows.clear();
     // The parts count from a generation the tile holds or has gone past (generations only grow), so they hold
     // every change since its own; where they touch it they are all it needs. A part at the bitmap's edge changes
     // the copies beyond it too.
@@ -266,35 +292,107 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
                                  std::max(p.Top == 0 ? -1 : p.Top, whole.Top),
                                  std::min(p.Right == width ? width + 1 : p.Right, whole.Right),
                                  std::min(p.Bottom == height ? height + 1 : p.Bottom, whole.Bottom)};
-        if (w.Left < w.Right && w.Top < w.Bottom) windows.push_back(w);
+        if (w.Left < w.Right && w.Top < w.Bottom) work.Windows.push_back(w);
       }
     } else {
-      windows.push_back(whole);
+      work.Windows.push_back(whole);
     }
-    int64_t cost = 0;
-    for (const TdxBitmap::TPart& w : windows) cost += int64_t(w.Right - w.Left) * (w.Bottom - w.Top);
-    if (spent > 0 && spent + cost > APixels) {
-      more = true;
-      break;
+    for (const TdxBitmap::TPart& w : work.Windows) work.Cost += int64_t(w.Right - w.Left) * (w.Bottom - w.Top);
+    if (tile.Made) {
+      kept.push_back(std::move(work));
+    } else {
+      freshTexels += int64_t(tile.TextureWidth) * tile.TextureHeight;
+      fresh.push_back(std::move(work));
     }
-    glBindTexture(GL_TEXTURE_2D, tile.Name);
-    if (!tile.Made) {
-      // Filters without mipmaps first: told of none, the driver makes room for them all with the first level.
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tile.TextureWidth, tile.TextureHeight, 0, GL_BGRA,
-                   GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-      tile.Made = true;
+  }
+  const auto unpack = [width] {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+  };
+  const auto send = [&bitmap](const TTileWork& W) {
+    for (const TdxBitmap::TPart& w : W.Windows) UploadWindow(bitmap, *W.Tile, w.Left, w.Right, w.Top, w.Bottom);
+  };
+  const auto done = [generation](TdxTextureTile& T) {
+    T.Made = true;
+    T.Taken = generation;
+    T.HoldsOther = false;
+  };
+  // Each thread sends about APixels texels in a step (a tile at least), so that a step takes as long on any number
+  // of CPUs; this one's own count goes on through the fresh tiles.
+  int64_t spent = 0;
+  const auto within = [APixels](int64_t Spent, int64_t Cost) { return Spent == 0 || Spent + Cost <= APixels; };
+  unpack();
+  size_t keptSent = 0;
+  for (; keptSent < kept.size() && within(spent, kept[keptSent].Cost); ++keptSent) {
+    glBindTexture(GL_TEXTURE_2D, kept[keptSent].Tile->Name);
+    send(kept[keptSent]);
+    spent += kept[keptSent].Cost;
+    done(*kept[keptSent].Tile);
+  }
+  // The driver zero-fills a fresh texture's storage before its texels come: one thread at a time, that was most of
+  // an export's first texture.
+  std::vector<plat::gl::MadeTexture> images(fresh.size());
+  std::vector<char> madeHere(fresh.size());
+  std::atomic<size_t> next{0};
+  std::atomic<int64_t> sentElsewhere{0};
+  const std::thread::id self = std::this_thread::get_id();
+  const auto make = [&] {
+    const bool here = std::this_thread::get_id() == self;
+    int64_t mine = here ? spent : 0;
+    for (;;) {
+      const size_t i = next.fetch_add(1);
+      if (i >= fresh.size() || !within(mine, fresh[i].Cost)) break;
+      const TTileWork& work = fresh[i];
+      if (here) {
+        glBindTexture(GL_TEXTURE_2D, work.Tile->Name);
+        MakeStorage(*work.Tile);
+        send(work);
+        madeHere[i] = 1;
+      } else {
+        images[i] = plat::gl::MadeTexture::Make(work.Tile->TextureWidth, work.Tile->TextureHeight, [&] {
+          unpack();
+          send(work);
+        });
+        // A thread without a context of its own leaves the rest to the others, and its tile to this thread.
+        if (!images[i]) break;
+      }
+      mine += work.Cost;
     }
-    for (const TdxBitmap::TPart& w : windows) spent += UploadWindow(bitmap, tile, w.Left, w.Right, w.Top, w.Bottom);
-    tile.Taken = generation;
-    tile.HoldsOther = false;
+    if (here)
+      spent = mine;
+    else
+      sentElsewhere += mine;
+  };
+  const unsigned cpus = unsigned(UsableCpuCount());
+  RunOnCrew(fresh.size() > 1 && freshTexels >= BandedPixels ? unsigned(std::min<size_t>(fresh.size(), cpus)) - 1 : 0,
+            make);
+  bool more = keptSent < kept.size();
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    TdxTextureTile& tile = *fresh[i].Tile;
+    if (!madeHere[i]) {
+      glBindTexture(GL_TEXTURE_2D, tile.Name);
+      if (images[i]) {
+        SetTileFilters();
+        if (images[i].BindTo2D()) {
+          ++FTilesMadeElsewhere;
+          done(tile);
+          continue;
+        }
+      }
+      // Not made elsewhere: made here as the budget allows.
+      if (!within(spent, fresh[i].Cost)) {
+        more = true;
+        continue;
+      }
+      MakeStorage(tile);
+      send(fresh[i]);
+      spent += fresh[i].Cost;
+    }
+    done(tile);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  FUploadedTexels += uint64_t(spent);
+  FUploadedTexels += uint64_t(spent + sentElsewhere.load());
   if (more) return true;
   SetTakenGeneration(&bitmap, generation);
   bitmap.SetTextureDirty(false);

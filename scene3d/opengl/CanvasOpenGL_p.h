@@ -39,11 +39,12 @@ struct TdxTiledTexture {
   std::vector<TdxTextureTile> Tiles;
 };
 
-// What a GL canvas handed the driver, for tests that bound it: the texels uploaded so far, the tiles of dropped
-// grids it keeps for the next grid, and the texture names its context holds, as the driver counts them (every name
-// made and not deleted: the spare tiles' and the framebuffer's own among them).
+// What a GL canvas handed the driver, for tests that bound it: the texels uploaded so far, the tiles another thread
+// made, the tiles of dropped grids it keeps for the next grid, and the texture names its context holds, as the
+// driver counts them (every name made and not deleted: the spare tiles' and the framebuffer's own among them).
 struct TdxCanvasOpenGLCounts {
   static uint64_t UploadedTexels(const TdxCanvasOpenGL& C) { return C.FUploadedTexels; }
+  static uint64_t TilesMadeElsewhere(const TdxCanvasOpenGL& C) { return C.FTilesMadeElsewhere; }
   static int64_t SpareTextures(const TdxCanvasOpenGL& C) { return int64_t(C.FSpareTiles.size()); }
   static int64_t LiveTextures(const TdxCanvasOpenGL& C) {
     if (!C.FContext) return 0;

@@ -1,18 +1,27 @@
+#include <EGL/egl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OpenGLFixtures.h"
 #include "bitmaps/Bitmap.h"
+#include "gl/OpenGL.h"
 #include "objects/Camera.h"
 #include "opengl/CanvasOpenGL.h"
 #include "opengl/CanvasOpenGL_p.h"
+#include "support/OnCpus.h"
 #include "values/MeshData.h"
 
 namespace {
@@ -320,9 +329,10 @@ TEST(CanvasOpenGLTiles, DirtyParts_ReachEveryTileTheyTouchAndNoMore) {
     EXPECT_TRUE(SamePixels("part-" + std::to_string(I), Pictures[I], Expected[I], FrameWidth, FrameHeight));
 }
 
-// Prepared in steps of a bounded size, with writes between the steps, the texture is whole: the draw that follows
-// sends nothing and shows what a fresh upload shows.
-TEST(CanvasOpenGLTiles, PrepareTexture_InStepsLeavesTheDrawNothingToSend) {
+// Prepared in steps of a bounded size for each CPU, with writes between the steps, the texture is whole: the draw
+// that follows sends nothing and shows what a fresh upload shows.
+void PrepareInSteps(int Cpus) {
+  SCOPED_TRACE(std::to_string(Cpus) + " CPUs");
   TdxBitmap Texture(1500, 1100);
   FillPattern(Texture);
   const TSeamViews Views;
@@ -334,8 +344,8 @@ TEST(CanvasOpenGLTiles, PrepareTexture_InStepsLeavesTheDrawNothingToSend) {
       More = F.Canvas->PrepareTexture(&Texture, Budget);
       const uint64_t Sent = TexelsSent(*F.Canvas) - Before;
       EXPECT_GT(Sent, 0u) << "step " << Steps;
-      // Whole tiles (at most 514 x 514 texels, or their parts) within the budget, and at least one.
-      EXPECT_LE(Sent, std::max<uint64_t>(uint64_t(Budget), 514 * 514)) << "step " << Steps;
+      // Whole tiles (at most 514 x 514 texels, or their parts) within each thread's budget, and at least one.
+      EXPECT_LE(Sent, uint64_t(Cpus) * std::max<uint64_t>(uint64_t(Budget), 514 * 514)) << "step " << Steps;
       if (More) BetweenSteps(Steps);
     }
     return Steps;
@@ -348,7 +358,7 @@ TEST(CanvasOpenGLTiles, PrepareTexture_InStepsLeavesTheDrawNothingToSend) {
     for (size_t I = 0; I < Pictures.size(); ++I)
       EXPECT_TRUE(SamePixels(Name + "-" + std::to_string(I), Pictures[I], Expected[I], FrameWidth, FrameHeight));
   };
-  // Nine tiles of at most 514 x 514 texels, two a step.
+  // Nine tiles of 1.67 million texels in all, up to two a step on each thread.
   EXPECT_GT(Prepare(600000, [](int) {}), 1);
   Check("made");
   WritePart(Texture, {400, 450, 700, 600}, 1);
@@ -369,6 +379,10 @@ TEST(CanvasOpenGLTiles, PrepareTexture_InStepsLeavesTheDrawNothingToSend) {
   const uint64_t Before = TexelsSent(*F.Canvas);
   F.Render(Small, Views.Draws[1]);
   EXPECT_EQ(TexelsSent(*F.Canvas), Before);
+}
+
+TEST(CanvasOpenGLTiles, PrepareTexture_InStepsLeavesTheDrawNothingToSend) {
+  for (int Cpus : {1, 2}) testsupport::OnCpus(Cpus, [&] { PrepareInSteps(Cpus); });
 }
 
 // The tiles go with the bitmap's size or the bitmap, and a texture of the new size takes their place; the bitmap
@@ -441,6 +455,111 @@ TEST(CanvasOpenGLTiles, SpareTiles_ServeASmallerGrid_WithItsOwnTexels) {
   const auto Drawn = F.Render(Second, Views.Draws[0]);
   EXPECT_EQ(Spare(*F.Canvas), 3 * 3 - 2 * 2) << "the smaller grid made storage afresh";
   EXPECT_EQ(Drawn, Fresh.Render(Second, Views.Draws[0])) << "a larger spare drew other texels than a fresh tile";
+}
+
+// While set, that thread waits in each texture's storage (up to 20 s) until another thread has made one or been
+// refused a context: other threads take tiles however late a loaded machine wakes them.
+std::atomic<pid_t> GWaitForOthersOn{0};
+std::atomic<int> GOthersCame{0};
+
+}  // namespace
+
+extern "C" void glTexImage2D(GLenum Target, GLint Level, GLint Format, GLsizei Width, GLsizei Height, GLint Border,
+                             GLenum PixelFormat, GLenum Type, const void* Pixels) {
+  using TTexImage = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+  static const auto real = reinterpret_cast<TTexImage>(dlsym(RTLD_NEXT, "glTexImage2D"));
+  const pid_t waiting = GWaitForOthersOn.load();
+  if (waiting != 0 && gettid() != waiting) ++GOthersCame;
+  if (waiting != 0 && gettid() == waiting)
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         GOthersCame.load() == 0 && std::chrono::steady_clock::now() < deadline;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  real(Target, Level, Format, Width, Height, Border, PixelFormat, Type, Pixels);
+}
+
+namespace {
+
+// An odd-sized bitmap in tiles of 512: narrow edge tiles (479 and 81 texels with their borders), seen at a seam where
+// four tiles meet, at its far corner with the copies of its edges beyond, and whole. Drawn as its tiles come out on
+// Cpus CPUs in one unbounded step; the tiles other threads made are counted into Elsewhere. Made with WaitForOthers,
+// the canvas's thread waits for another to take a tile before it makes its own.
+std::vector<std::vector<uint32_t>> OddBitmapOn(int Cpus, uint64_t& Elsewhere, bool WaitForOthers = false) {
+  TdxBitmap Texture(1501, 1103);
+  FillPattern(Texture, 3);
+  const auto Sheet = CurvedSheet(23, 17), Beyond = CurvedSheet(9, 7, -0.15f, 1.2f);
+  const auto Plain = Modulated(0xC0FFE0B0u);
+  // The far corner of the sheet reaching beyond the bitmap, at texel coordinate (1, 1).
+  const float Corner = (1 + 0.15f) / 1.35f;
+  const std::function<void(TdxCanvasOpenGL&)> Draws[] = {
+      SheetAt(*Sheet, *Plain, 40, 1024.f / 1501, 1024.f / 1103, 1.5f, 0.3f, -0.2f),
+      SheetAt(*Beyond, *Plain, 30, Corner, Corner, 1.5f, -0.2f, 0.3f),
+      SheetAt(*Beyond, *Plain, 1, 0.5f, 0.5f, 4.5f, -0.4f, 0.3f)};
+  std::vector<std::vector<uint32_t>> Pictures;
+  testsupport::OnCpus(Cpus, [&] {
+    TTiledFrame F(FrameWidth, FrameHeight, 512);
+    GOthersCame = 0;
+    if (WaitForOthers) GWaitForOthersOn = gettid();
+    // Unbounded, one step makes every tile, whichever threads could help.
+    EXPECT_FALSE(F.Canvas->PrepareTexture(&Texture, std::numeric_limits<int64_t>::max())) << Cpus << " CPUs";
+    for (const auto& Draw : Draws) {
+      Pictures.push_back(F.Render(Texture, Draw));
+      GWaitForOthersOn = 0;
+    }
+    Elsewhere = TdxCanvasOpenGLCounts::TilesMadeElsewhere(*F.Canvas);
+    EXPECT_EQ(F.TextureNames(), 3 * 3 + 1);
+  });
+  return Pictures;
+}
+
+// Tiles made on several threads at once draw exactly what tiles made one after another on one thread draw: their
+// texels, the copies of their neighbours' at the seams and of the bitmap's edges beyond it.
+TEST(CanvasOpenGLTiles, TilesMadeOnSeveralCpus_DrawWhatOneCpuDraws) {
+  uint64_t OnOne = 0;
+  const auto Expected = OddBitmapOn(1, OnOne);
+  EXPECT_EQ(OnOne, 0u);
+  for (int Cpus : {2, 4, 9}) {
+    uint64_t Elsewhere = 0;
+    const auto Pictures = OddBitmapOn(Cpus, Elsewhere, true);
+    EXPECT_GT(Elsewhere, 0u) << Cpus << " CPUs made every tile on one thread";
+    for (size_t I = 0; I < Pictures.size(); ++I)
+      EXPECT_TRUE(SamePixels("cpus" + std::to_string(Cpus) + "-" + std::to_string(I), Pictures[I], Expected[I],
+                             FrameWidth, FrameHeight));
+  }
+}
+
+// While set, no thread but this one makes a GL context current: a thread's own texture context cannot be had.
+std::atomic<pid_t> GContextsOnlyOn{0};
+std::atomic<int> GContextsRefused{0};
+
+}  // namespace
+
+extern "C" EGLBoolean eglMakeCurrent(EGLDisplay Display, EGLSurface Draw, EGLSurface Read, EGLContext Context) {
+  using TMakeCurrent = EGLBoolean (*)(EGLDisplay, EGLSurface, EGLSurface, EGLContext);
+  static const auto real = reinterpret_cast<TMakeCurrent>(dlsym(RTLD_NEXT, "eglMakeCurrent"));
+  const pid_t only = GContextsOnlyOn.load();
+  if (only != 0 && Context != EGL_NO_CONTEXT && gettid() != only) {
+    ++GContextsRefused;
+    ++GOthersCame;
+    return EGL_FALSE;
+  }
+  return real(Display, Draw, Read, Context);
+}
+
+namespace {
+
+// Where no other thread can make a texture, this one makes every tile, and they draw as ever.
+TEST(CanvasOpenGLTiles, TilesNoOtherThreadCanMake_AreMadeByTheCanvasThread) {
+  uint64_t OnOne = 0;
+  const auto Expected = OddBitmapOn(1, OnOne);
+  GContextsRefused = 0;
+  GContextsOnlyOn = gettid();
+  uint64_t Elsewhere = 0;
+  const auto Pictures = OddBitmapOn(4, Elsewhere, true);
+  GContextsOnlyOn = 0;
+  EXPECT_GT(GContextsRefused.load(), 0) << "no other thread tried";
+  EXPECT_EQ(Elsewhere, 0u);
+  for (size_t I = 0; I < Pictures.size(); ++I)
+    EXPECT_TRUE(SamePixels("refused-" + std::to_string(I), Pictures[I], Expected[I], FrameWidth, FrameHeight));
 }
 
 }  // namespace
