@@ -126,8 +126,8 @@ int Runs(int32_t Lo, int32_t Hi, int32_t Size, int32_t Limit, std::array<int32_t
 }
 
 // Uploads the bound tile's texels for the bitmap's columns [CLo, CHi) and rows [RLo, RHi), reaching at most one
-// texel beyond the bitmap (where the edge's copies go); returns the texels sent.
-int64_t UploadWindow(const TdxBitmap& B, const TdxTextureTile& T, int32_t CLo, int32_t CHi, int32_t RLo, int32_t RHi) {
+// texel beyond the bitmap (where the edge's copies go).
+void UploadWindow(const TdxBitmap& B, const TdxTextureTile& T, int32_t CLo, int32_t CHi, int32_t RLo, int32_t RHi) {
   const int32_t width = B.Width(), height = B.Height();
   std::array<int32_t, 5> xs{}, ys{};
   const int nx = Runs(CLo, CHi, T.TextureWidth, width, xs), ny = Runs(RLo, RHi, T.TextureHeight, height, ys);
@@ -151,7 +151,6 @@ int64_t UploadWindow(const TdxBitmap& B, const TdxTextureTile& T, int32_t CLo, i
       glTexSubImage2D(GL_TEXTURE_2D, 0, jx, jy, 1, q - p, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, column.data());
       glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
     }
-  return int64_t(CHi - CLo) * (RHi - RLo);
 }
 
 // What a tile is sent in a step: the windows of the bitmap it takes, and their texels.
