@@ -14,6 +14,7 @@ tests/platform/image/image_tests Concurrency.*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*
 tests/vector/foundation/vector_foundation_tests ForEachBand.*
 tests/scene3d/opengl/scene3d_opengl_tests CanvasOpenGLTiles.TilesMade*:CanvasOpenGLTiles.TilesNoOther*:CanvasOpenGLTiles.PrepareTexture*
+tests/vector/model/vector_model_tests FillLongwordRect.InBands*:FillLongwordRect.FreshMemory*
 tests/vector/foundation/vector_values_tests Bitmap.PassesOverLargePictures*
 tests/vector/foundation/vector_canvas_tests CanvasQuartz.ALargeDrawingGivesTheSameBytes*
 tests/vector/visual/vector_effect_tests StackBlur.AnyThreadCount*:StackBlur.KeepsItsThreads*:StackBlur.BlursOnSeveralThreads*:EffectsInBands.*
