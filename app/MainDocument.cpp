@@ -924,8 +924,9 @@ void TfrmMain::SaveDocument(const std::string& FileName) {
 }
 
 void TfrmMain::LoadDocument(const std::string& FileName) {
-  const TDocumentWork work(*this, TDocumentWorkKind::Load, FileName);
+  RefuseDuringDocumentWork(TDocumentWorkKind::Load);
   try {
+    const TDocumentWork work(*this, TDocumentWorkKind::Load, FileName);
     const int32_t fit = CommentPictureFit();
     TStringList lines;
     std::optional<TDocumentValues> values;
@@ -947,6 +948,8 @@ void TfrmMain::LoadDocument(const std::string& FileName) {
     RaiseNamingCutSave(e, FileName);
   } catch (const EStreamError& e) {
     RaiseNamingCutSave(e, FileName);
+  } catch (const std::bad_alloc&) {
+    throw EReadError(FormatMessage("\"%s\" cannot be loaded: there is not enough memory", {FileName}));
   }
 }
 
