@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,8 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   SetColorOf(colorButton, color);
   SetPropValue(layer, "Fill.Color", color);
   TvxBitmap black(1, 1), white(1, 1);
+  // Made with white's pixels, which the fit sizes.
+  std::optional<plat::classlib::TPagesBehind> whiteBehind;
   TdxVisualObject::FitRendered(
       *FRenderScratch, source, {{&black, StringToColor3D("#FF000000")}, {&white, StringToColor3D(color)}}, AWidth,
       AHeight, answer, [&](int32_t ATop, int32_t ABottom) {
@@ -314,7 +317,9 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
           const uint32_t* onWhite = white.GetScanline(y);
           for (int32_t x = 0; x < AWidth; ++x) onBlack[x] = MattePixel(onBlack[x], onWhite[x]);
         }
-        plat::classlib::LetGoPages(white.GetScanline(ATop), size_t(ABottom - ATop) * size_t(AWidth) * sizeof(uint32_t));
+        const size_t rowBytes = size_t(AWidth) * sizeof(uint32_t);
+        if (!whiteBehind) whiteBehind.emplace(white.GetScanline(0), size_t(AHeight) * rowBytes);
+        whiteBehind->Passed(size_t(ABottom) * rowBytes);
       });
   ABitmap.TakePixels(black);
 }

@@ -1,10 +1,14 @@
-// Pixel fills and moves on a 4000x3000 bitmap against memset/memcpy on the same buffers.
+// Pixel fills and moves on a 4000x3000 bitmap against memset/memcpy on the same buffers; and a fill of fresh memory,
+// as a picture's first clear is, beside memset's in alternating rounds.
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "BenchPhoto.h"
 #include "model/Routines.h"
 
 namespace {
@@ -83,13 +87,48 @@ void BM_MoveLongword(benchmark::State& State) {
   Finish(State, Bytes);
 }
 
+// A picture's first clear: fresh pages, which the kernel clears as they are first written. Ours shares them out in
+// bands on the CPUs given (taskset); memset writes them on one thread. Each round maps its block afresh for each.
+benchphoto::Alternated FreshFills;
+double FreshFill(bool Ours) {
+  void* p = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return -1;
+  madvise(p, Bytes, MADV_HUGEPAGE);
+  const auto start = std::chrono::steady_clock::now();
+  if (Ours)
+    FillLongwordRect(static_cast<uint32_t*>(p), Width, Height, 0, 0, Width, Height, 0);
+  else
+    std::memset(p, 0, Bytes);
+  benchmark::ClobberMemory();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  munmap(p, Bytes);
+  return seconds;
+}
+void BM_FreshFillBesideMemset(benchmark::State& State) {
+  for (auto _ : State) {
+    const double ours = FreshFill(true), peer = FreshFill(false);
+    if (ours < 0 || peer < 0) {
+      State.SkipWithError("no memory mapped");
+      return;
+    }
+    FreshFills.Add(ours, peer);
+    State.SetIterationTime(ours);
+  }
+}
+
 BENCHMARK(BM_Memset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillLongword)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillLongwordRect_Whole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillLongwordRect_Inset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveLongword)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshFillBesideMemset)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  FreshFills.Print("fresh 4000x3000 fill", "memset");
+  return 0;
+}

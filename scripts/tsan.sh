@@ -13,6 +13,7 @@ tests/platform/draw/draw_tests Context.LargeDrawingsInBands*:Context.BandsWhoseC
 tests/platform/image/image_tests Concurrency.*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*
 tests/vector/foundation/vector_foundation_tests ForEachBand.*
+tests/vector/model/vector_model_tests FillLongwordRect.InBands*:FillLongwordRect.FreshMemory*
 tests/vector/foundation/vector_values_tests Bitmap.PassesOverLargePictures*
 tests/vector/foundation/vector_canvas_tests CanvasQuartz.ALargeDrawingGivesTheSameBytes*
 tests/vector/visual/vector_effect_tests StackBlur.AnyThreadCount*:StackBlur.KeepsItsThreads*:StackBlur.BlursOnSeveralThreads*:EffectsInBands.*

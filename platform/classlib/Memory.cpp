@@ -228,6 +228,15 @@ void LetGoPages(void* First, std::size_t Bytes) {
 #endif
 }
 
+void TPagesBehind::Passed(std::size_t Done) {
+  Done = std::min(Done, FBytes);
+  const auto start = reinterpret_cast<std::uintptr_t>(FBlock);
+  const std::uintptr_t upto = Done == FBytes ? start + FBytes : (start + Done) / HugePageBytes * HugePageBytes;
+  if (upto <= start + FGone) return;
+  LetGoPages(FBlock + FGone, upto - start - FGone);
+  FGone = upto - start;
+}
+
 LargeBlockBytesHeld LargeBlocksHeld() {
   TStore& s = Store();
   std::lock_guard guard(s.Lock);

@@ -40,6 +40,21 @@ void LetGoKeptBlocks();
 // nothing goes.)
 void LetGoPages(void* First, std::size_t Bytes);
 
+// Lets a large block's pages go from its start as a pass over it leaves them behind, a huge page at a time: a huge
+// page let go of in part is split, and the system then backs that part of the block with small pages, whose first
+// touches cost several times as much, for as long as the block lives (a render's scratch serves render after render).
+class TPagesBehind {
+ public:
+  TPagesBehind(void* Block, std::size_t Bytes) : FBlock(static_cast<unsigned char*>(Block)), FBytes(Bytes) {}
+  // The pass is done with the block's first Done bytes; once it is done with all, every page of it has gone.
+  void Passed(std::size_t Done);
+
+ private:
+  unsigned char* FBlock;
+  std::size_t FBytes;
+  std::size_t FGone = 0;
+};
+
 // The most the kept blocks hold together: an eighth of the machine's memory. Beyond it the oldest go back.
 std::size_t MostKeptBytes();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -393,7 +394,8 @@ void TdxVisualObject::FitRendered(TvxBitmap& AScratch, const TvxRect& ASource,
   // The scratch's rows per row of the picture, and how far above a row's own the nearest sampling may reach.
   const float rowsPerRow = shows ? RectHeight(ASource) / RectHeight(dest) : 0;
   const int32_t reach = 2 + SaturatingTrunc<int32_t>(std::ceil(rowsPerRow));
-  int32_t scratchGone = 0;
+  const size_t scratchRowBytes = size_t(AScratch.Width()) * sizeof(uint32_t);
+  std::optional<plat::classlib::TPagesBehind> scratchBehind;
   const int32_t bandRows = BandRows(AWidth);
   for (int32_t top = 0; top < AHeight; top += bandRows) {
     const int32_t bottom = std::min(AHeight, top + bandRows);
@@ -417,11 +419,8 @@ void TdxVisualObject::FitRendered(TvxBitmap& AScratch, const TvxRect& ASource,
               ? AScratch.Height()
               : std::clamp(SaturatingTrunc<int32_t>(ASource.Top + (float(bottom) - dest.Top) * rowsPerRow) - reach, 0,
                            AScratch.Height());
-      if (needed > scratchGone) {
-        plat::classlib::LetGoPages(AScratch.GetScanline(scratchGone),
-                                   size_t(needed - scratchGone) * size_t(AScratch.Width()) * sizeof(uint32_t));
-        scratchGone = needed;
-      }
+      if (!scratchBehind) scratchBehind.emplace(AScratch.GetScanline(0), size_t(AScratch.Height()) * scratchRowBytes);
+      scratchBehind->Passed(size_t(needed) * scratchRowBytes);
     }
     if (bottom < AHeight && AStep) AStep();
   }

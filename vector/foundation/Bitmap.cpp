@@ -252,7 +252,7 @@ void TvxBitmap::Clear(uint32_t Value) {
     CanvasFollows();
   }
   if (FBits.empty()) return;
-  FillLongword(FBits.data(), static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), PremultiplyAlpha(Value));
+  FillLongwordRect(FBits.data(), FWidth, FHeight, 0, 0, FWidth, FHeight, PremultiplyAlpha(Value));
 }
 
 void TvxBitmap::FlipVertical() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/Crew.h"
 #include "foundation/NumberText.h"
 
 float MaxSingle(float A, float B) { return A > B ? A : B; }
@@ -27,11 +28,16 @@ void FillLongwordRect(uint32_t* Dest, int32_t W, int32_t H, int32_t X1, int32_t 
   if (X1 >= X2 || Y1 >= Y2) return;
   const size_t stride = static_cast<size_t>(W);
   const size_t width = static_cast<size_t>(X2 - X1);
-  if (X1 == 0 && X2 == W) {
-    FillLongword(Dest + static_cast<size_t>(Y1) * stride, stride * static_cast<size_t>(Y2 - Y1), Value);
-    return;
-  }
-  for (int32_t y = Y1; y < Y2; ++y) FillLongword(Dest + static_cast<size_t>(y) * stride + X1, width, Value);
+  // A large fill is often a picture's first touch, where the kernel clears each page as it comes: in bands on every
+  // CPU, that clearing is shared too.
+  ForEachBand(Y2 - Y1, X2 - X1, [&](int32_t First, int32_t Last) {
+    if (X1 == 0 && X2 == W) {
+      FillLongword(Dest + static_cast<size_t>(Y1 + First) * stride, stride * static_cast<size_t>(Last - First), Value);
+      return;
+    }
+    for (int32_t y = Y1 + First; y < Y1 + Last; ++y)
+      FillLongword(Dest + static_cast<size_t>(y) * stride + X1, width, Value);
+  });
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // that was never made.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -185,6 +186,43 @@ void CannotNote() {
   Print("inUseMib", long((LargeBlocksHeld().InUse - inUse) / Mib));
 }
 
+// A figure of /proc/self/smaps_rollup in kB: AnonHugePages, the process's memory the system backs with huge pages.
+long RollupKb(const char* Field) {
+  std::ifstream in("/proc/self/smaps_rollup");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(Field, 0) == 0) return std::stol(line.substr(std::strlen(Field)));
+  return -1;
+}
+
+// A picture let go of from its start in bands of a render's odd size (rows of 3001 pixels, 131 at a time): its pages
+// go as the bands pass, and once it is written again it is backed by as many huge pages as at first.
+void Behind() {
+  const std::size_t bytes = 64 * Mib, band = std::size_t(3001) * 4 * 131;
+  void* block = TakeBlock(bytes, true);
+  if (!block) Fail("a block could not be taken");
+  std::memset(block, 0x5A, bytes);
+  const long start = StatusKb("VmRSS:");
+  Print("hugeKb", RollupKb("AnonHugePages:"));
+  plat::classlib::TPagesBehind behind(block, bytes);
+  long most = 0;
+  std::size_t done = 0;
+  for (; done + band < bytes; done += band) {
+    behind.Passed(done + band);
+    // What is held beyond the pages not yet passed.
+    most = std::max(most, (StatusKb("VmRSS:") - start) * 1024 + long(done + band));
+  }
+  auto* bytesOf = static_cast<unsigned char*>(block);
+  Print("lagKb", most / 1024);
+  // Read where nothing was let go of: reading pages that went would bring them back.
+  Print("aheadLost", long(bytes - done) - NonZero(bytesOf + done, bytes - done));
+  behind.Passed(bytes);
+  Print("passedRss", (StatusKb("VmRSS:") - start + long(bytes / 1024)) / 1024);
+  Print("passedNonZero", NonZero(block, bytes));
+  std::memset(block, 0x5A, bytes);
+  Print("hugeAgainKb", RollupKb("AnonHugePages:"));
+  GiveBackBlock(block, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +231,7 @@ int main(int argc, char** argv) {
   else if (part == "cap") Cap();
   else if (part == "cannotnote") CannotNote();
   else if (part == "room") Room();
-  else Fail("usage: memory_probe threads|cap|cannotnote|room");
+  else if (part == "behind") Behind();
+  else Fail("usage: memory_probe threads|cap|cannotnote|room|behind");
   return 0;
 }

@@ -147,6 +147,19 @@ TEST(LargeBlocks, KeptMemoryMakesRoomForFreshPictures_GoesBackWhenAsked_AndBands
   EXPECT_EQ(seen["keptAfter"], 96) << "blocks freed after the kept ones went back are no longer kept";
 }
 
+// A picture a pass lets go of from its start gives its pages back as the pass goes, never more than a huge page
+// behind it, and is backed by huge pages again when written anew: the huge pages are let go of whole, not split.
+TEST(LargeBlocks, APictureLetGoOfBehindAPassGoesAsItPasses_AndKeepsItsHugePages) {
+  auto seen = Probe("behind");
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_LE(seen["lagKb"], 2048 + 512) << "pages the pass had left stayed with the process";
+  EXPECT_EQ(seen["aheadLost"], 0) << "pages ahead of the pass were let go of";
+  EXPECT_LT(seen["passedRss"], 8) << "the picture's pages stayed with the process";
+  EXPECT_EQ(seen["passedNonZero"], 0);
+  // Without huge pages on this machine there is nothing to split, and both read 0.
+  EXPECT_GE(seen["hugeAgainKb"], seen["hugeKb"] - 4096) << "huge pages were split as the pass let them go";
+}
+
 // Kept blocks hold at most an eighth of the machine's memory, and the store keeps up to that.
 TEST(LargeBlocks, KeptUpToAShareOfTheMachinesMemory) {
   auto seen = Probe("cap");

@@ -1,6 +1,10 @@
 #include "model/Routines.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <climits>
 #include <cmath>
@@ -8,7 +12,11 @@
 #include <numbers>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "foundation/Crew.h"
+#include "support/OnCpus.h"
 
 namespace {
 
@@ -33,6 +41,7 @@ class PixelBlock {
   }
   uint32_t* Data() { return FWords.data() + Margin; }
   uint32_t At(size_t I) const { return FWords[Margin + I]; }
+  size_t Words() const { return FWords.size() - 2 * Margin; }
   bool GuardsIntact() const {
     for (size_t i = 0; i < Margin; ++i)
       if (FWords[i] != Guard || FWords[FWords.size() - 1 - i] != Guard) return false;
@@ -91,6 +100,82 @@ TEST(FillLongwordRect, AnEmptyBlockIsNeverWritten) {
   FillLongwordRect(block.Data(), -2, -2, -5, -5, 5, 5, 1);
   EXPECT_EQ(block.At(0), 0u);
   EXPECT_TRUE(block.GuardsIntact());
+}
+
+// Index of the first word two blocks of one size differ in; -1 when none does.
+int64_t FirstDifference(const PixelBlock& A, const PixelBlock& B) {
+  for (size_t i = 0; i < A.Words(); ++i)
+    if (A.At(i) != B.At(i)) return int64_t(i);
+  return -1;
+}
+
+// Shared out in bands, a large fill writes what one thread writes: the bands' edges fall on odd rows of an odd width,
+// in rectangles that start anywhere.
+TEST(FillLongwordRect, InBandsWritesWhatOneThreadWrites) {
+  constexpr int32_t W = 1531, H = 1103;  // 1.69 million pixels: enough to be shared out
+  const FillRectCase cases[] = {
+      {"whole block", 0, 0, W, H, 0, 0, W, H},
+      {"full rows from an odd row", 0, 7, W, H - 3, 0, 7, W, H - 3},
+      {"odd edges inside", 13, 5, W - 17, H - 1, 13, 5, W - 17, H - 1},
+      {"beyond every edge", -40, -9, W + 40, H + 9, 0, 0, W, H},
+      {"one column", 3, 0, 4, H, 3, 0, 4, H},
+  };
+  const auto filled = [&](const FillRectCase& c, int Cpus) {
+    PixelBlock block(size_t(W) * H);
+    // Each pixel its own before: a band written a row off or a column short shows.
+    for (size_t i = 0; i < block.Words(); ++i) block.Data()[i] = uint32_t(i * 2654435761u);
+    testsupport::OnCpus(Cpus, [&] { FillLongwordRect(block.Data(), W, H, c.X1, c.Y1, c.X2, c.Y2, 0x80FF0000); });
+    EXPECT_TRUE(block.GuardsIntact()) << c.Kind << " on " << Cpus << " CPUs";
+    return block;
+  };
+  for (const FillRectCase& c : cases) {
+    const PixelBlock one = filled(c, 1);
+    int64_t wrong = -1;
+    for (int32_t y = 0; y < H && wrong < 0; ++y)
+      for (int32_t x = 0; x < W && wrong < 0; ++x) {
+        const size_t i = size_t(y) * W + size_t(x);
+        const bool inside = x >= c.FillX1 && x < c.FillX2 && y >= c.FillY1 && y < c.FillY2;
+        if (one.At(i) != (inside ? 0x80FF0000u : uint32_t(i * 2654435761u))) wrong = int64_t(i);
+      }
+    EXPECT_EQ(wrong, -1) << c.Kind << ": first wrong pixel on one CPU";
+    for (const int cpus : {3, 4}) EXPECT_EQ(FirstDifference(filled(c, cpus), one), -1) << c.Kind << " on " << cpus;
+  }
+}
+
+// The kernel clears a fresh page when it is first written: a large fill of fresh memory has that done on the CPUs
+// it is given, not all on the caller. Seen in the caller's own page faults.
+TEST(FillLongwordRect, FreshMemoryIsClearedOnSeveralThreads) {
+  constexpr int32_t W = 2048, H = 4096;
+  constexpr size_t Bytes = size_t(W) * H * sizeof(uint32_t), PageBytes = 4096;
+  // The kept threads start here, at the usual priority.
+  testsupport::OnCpus(4, [] { ForEachBand(4096, 4096, [](int32_t, int32_t) {}); });
+  const auto callerFaults = [&](int Cpus) {
+    void* p = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return long(-1);
+    // A fault for each small page, whoever writes it.
+    madvise(p, Bytes, MADV_NOHUGEPAGE);
+    auto* pixels = static_cast<uint32_t*>(p);
+    long faults = -1;
+    std::thread caller([&] {
+      // The caller at the least priority: under load the kept threads get the CPUs first, so the bands they take
+      // never rest on the machine's load.
+      const sched_param idle{};
+      pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+      rusage before{}, after{};
+      getrusage(RUSAGE_THREAD, &before);
+      testsupport::OnCpus(Cpus, [&] { FillLongwordRect(pixels, W, H, 0, 0, W, H, 0xFF102030); });
+      getrusage(RUSAGE_THREAD, &after);
+      faults = after.ru_minflt - before.ru_minflt;
+    });
+    caller.join();
+    for (size_t i = 0; i < Bytes / 4; i += PageBytes / 4) EXPECT_EQ(pixels[i], 0xFF102030u) << "word " << i;
+    munmap(p, Bytes);
+    return faults;
+  };
+  const long pages = long(Bytes / PageBytes);
+  const long alone = callerFaults(1), shared = callerFaults(4);
+  EXPECT_GE(alone, pages);
+  EXPECT_LE(shared, alone / 2) << "of " << pages << " pages";
 }
 
 TEST(MoveLongword, CopiesOverlappingBlocksLikeAMemoryMove) {
