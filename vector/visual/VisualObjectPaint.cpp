@@ -670,7 +670,13 @@ void TvxVisualObject::RebuildEffectCaches(TvxCanvas* ACanvas) {
     if (!pixels.Held()) continue;
     TvxCanvas* bc = nullptr;
     try {
-      if (!bitmap) bitmap = std::make_unique<TvxBitmap>(int32_t(source.Width()), int32_t(source.Height()));
+      if (!bitmap) {
+        // Cleared in bands on every CPU, not zeroed as it is made: a large effect's picture is fresh pages, or a
+        // kept block's old pixels, which one thread would clear alone.
+        bitmap = std::make_unique<TvxBitmap>(1, 1);
+        bitmap->SetRenderSize(int32_t(source.Width()), int32_t(source.Height()));
+        bitmap->Clear(0);
+      }
       bc = bitmap->Canvas();
     } catch (const std::exception&) {
       continue;  // no memory or no canvas for it: nothing is drawn, as past the budget
