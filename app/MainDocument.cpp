@@ -32,6 +32,14 @@
 #include "visual/Image.h"
 #include "visual/Text.h"
 
+// A comment of a document as a load reads it, before it is made: its tree, without its picture's data and its press
+// handler, and its picture decoded, with the file it came as.
+struct TReadComment {
+  plat::classlib::StreamNode Tree;
+  plat::image::Picture Picture;
+  std::vector<uint8_t> PictureFile;
+};
+
 namespace {
 
 // The controls are reached through their published properties, whichever kind of control holds them.
@@ -407,218 +415,28 @@ uint64_t PixelsHash(const TvxBitmap& ABitmap) {
       std::string_view(reinterpret_cast<const char*>(pixels), count * sizeof(uint32_t)));
 }
 
-// A picture as a comment's data is written, fitted to Fit as a load keeps it: a PNG where any pixel is translucent,
-// else a JPEG of the highest quality, as the bitmap writes itself.
-std::vector<uint8_t> PictureFile(TvxBitmap& ABitmap, int32_t Fit) {
+// A picture as a comment's data is written, fitted to Fit (into Fitted where it is larger) as a load keeps it, as
+// the bitmap writes itself through Codec.
+std::vector<uint8_t> PictureFile(TvxBitmap& ABitmap, int32_t Fit, TvxBitmap& AFitted, TvxFilter& ACodec) {
   const plat::image::Size own{ABitmap.Width(), ABitmap.Height()};
   const plat::image::Size kept = plat::image::ThumbnailSize(own, Fit);
-  TvxBitmap fitted(1, 1);
   TvxBitmap* written = &ABitmap;
   if (kept != own && ABitmap.ConstBits()) {
     plat::image::Picture smaller;
     if (plat::image::Shrink(plat::image::PictureView(own.Width, own.Height, ABitmap.ConstBits()), kept, smaller)) {
-      fitted.AdoptPixels(std::move(smaller.Pixels), smaller.Width, smaller.Height);
-      written = &fitted;
+      AFitted.AdoptPixels(std::move(smaller.Pixels), smaller.Width, smaller.Height);
+      written = &AFitted;
     }
   }
   TMemoryStream stream;
-  written->SaveToStream(stream);
+  written->SaveToStream(stream, ACodec);
   const std::string bytes = stream.AsString();
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-}  // namespace
-
-void TfrmMain::WriteDocument(TStringList& Lines) {
-  for (const TKey& key : SettingKeys) {
-    auto& control = Need<TComponent>(key.Control);
-    std::string text;
-    switch (key.Kind) {
-      case TKind::Switch: text = BooleanText(CheckedOf(control)); break;
-      case TKind::Color: text = ColorOf(control); break;
-      case TKind::Number: text = NumberOf(control); break;
-      case TKind::Index: text = std::to_string(GetPropValue(control, "ItemIndex").AsInteger()); break;
-      case TKind::CornerFlag: text = BoolToStr(CheckedOf(control)); break;
-    }
-    Lines.SetValues(key.Name, text);
-  }
-  Lines.SetValues("cameraz", FloatToText3D(Need<TdxVisualObject>("cameraz").RotateAngle().Z()));
-  Lines.SetValues("camerax", FloatToText3D(Need<TdxVisualObject>("camerax").RotateAngle().X()));
-  Lines.SetValues("camerapos", Point3DToString(Need<TdxVisualObject>("Camera1").Position().GetPoint()));
-
-  auto& preview = Need<TvxObject>("Preview");
-  std::vector<TvxObject*> comments;
-  for (int i = 0; i < preview.GetChildrenCount(); ++i)
-    if (IsComment(preview.GetChild(i))) comments.push_back(preview.GetChild(i));
-  if (comments.empty()) return;
-  // A document that loading would refuse is not written: the editor takes text of any length and pictures of any
-  // size, so each comment is measured and checked as loading does.
-  if (comments.size() > size_t(MaxComments))
-    throw EWriteError(FormatMessage("The card holds %s comments, more than the %s a project keeps: delete some to save",
-                                    {Decimal(int64_t(comments.size())), Decimal(MaxComments)}));
-  const int32_t fit = CommentPictureFit();
-  const TvxRect region = CommentRegion();
-  std::erase_if(FKeptPictures, [](const auto& K) { return !K.second.Comment; });
-  size_t text = 0;
-  double coverage = 0;
-  TPictureCost pictures;
-  // The document's size as it will be written, its lines each with a line break.
-  const std::string count = std::to_string(comments.size());
-  size_t bytes = std::string_view("count=\n").size() + count.size();
-  for (const std::string& line : Lines.Items()) bytes += line.size() + 1;
-  std::vector<std::string> items;
-  items.reserve(comments.size());
-  // Pictures are written as references while each comment is, and their files put in after: a picture written back
-  // as it came is never encoded.
-  TvxPictureShare references;
-  for (size_t i = 0; i < comments.size(); ++i) {
-    TvxObject* comment = comments[i];
-    TMemoryStream stream;
-    comment->SaveToStream(stream);
-    const std::string written = stream.AsString();
-    // The line is made whole where it is written, its hexadecimal encoded into it: a document of pictures is large,
-    // and is not copied again on its way to the list.
-    std::string line = "item" + std::to_string(i) + "=";
-    const size_t head = line.size();
-    HexEncode(written, line);
-    TComponentTextSize size = HexComponentTextSize(std::string_view(line).substr(head), CommentLimits);
-    std::string why = TooLong(size);
-    plat::classlib::StreamNode tree = why.empty() ? plat::classlib::TextToTree(written) : plat::classlib::StreamNode{};
-    if (why.empty()) {
-      bool picture = false;
-      for (plat::classlib::StreamProperty& p : tree.Properties)
-        if (SameText(p.Name, "Bitmap.PNG") && p.Value.Type == plat::classlib::ValueType::Binary) {
-          p.Value = plat::classlib::StreamValue::Binary(CommentPictureData(*comment->GetVisual(), fit));
-          picture = true;
-        }
-      if (picture) {
-        line.resize(head);
-        HexEncode(plat::classlib::TreeToText(tree), line);
-        size = HexComponentTextSize(std::string_view(line).substr(head), CommentLimits);
-        why = TooLong(size);
-      }
-    }
-    if (why.empty()) why = NotAComment(tree);
-    if (const plat::classlib::StreamValue* picture = why.empty() ? PictureOf(tree) : nullptr) {
-      TPictureCost cost;
-      why = BadPicture(picture->BinaryData(), fit, cost);
-      pictures.Read += cost.Read;
-      pictures.Kept += cost.Kept;
-    }
-    if (!why.empty()) throw EWriteError("A comment cannot be saved: " + why);
-    text += size.Text;
-    if (text > MaxTextTogether)
-      throw EWriteError(FormatMessage("The comments hold more than %s characters of text together, more than a "
-                                      "project keeps: shorten them to save",
-                                      {Decimal(int64_t(MaxTextTogether))}));
-    if (const std::string much = TooManyPixels(pictures); !much.empty())
-      throw EWriteError("The comments' pictures " + much +
-                        ", more than a project keeps: choose smaller pictures to save");
-    const TvxVisualObject& visual = *comment->GetVisual();
-    coverage += Coverage(visual.Position().GetPoint(), visual.Width(), visual.Height(), region);
-    if (coverage > MaxCoverage)
-      throw EWriteError(FormatMessage("The comments cover more than %s times the card's layer together, more than a "
-                                      "project keeps: make them smaller to save",
-                                      {Decimal(int64_t(MaxCoverage))}));
-    bytes += line.size() + 1;
-    if (bytes > MaxDocumentBytes)
-      throw EWriteError(FormatMessage("The project's document would be larger than %s bytes, more than a project "
-                                      "may be: choose smaller pictures or fewer comments to save",
-                                      {Decimal(int64_t(MaxDocumentBytes))}));
-    items.push_back(std::move(line));
-  }
-  Lines.SetValues("count", count);
-  // Each item is a new key: added, not looked up, so a card with many comments saves in linear time.
-  for (std::string& item : items) Lines.Add(std::move(item));
-}
-
-void TfrmMain::ReadDocument(const TStringList& Lines) {
-  const TDocumentValues values(Lines);
-  // The comments are made first, apart from the card: a document refused for one of them changes nothing, and one
-  // stopped at a bad value adds none.
-  std::vector<TvxVisualObject*> comments = MakeComments(values);
-  struct TUnshown {
-    std::vector<TvxVisualObject*>& Comments;
-    ~TUnshown() {
-      for (auto c = Comments.rbegin(); c != Comments.rend(); ++c) (*c)->Free();
-    }
-  } unshown{comments};
-  auto control = [&](const char* Name) -> TComponent& { return Need<TComponent>(Name); };
-  auto readSwitch = [&](const char* Key, const char* Control) { SetCheckedOf(control(Control), values.Boolean(Key)); };
-  auto readNumber = [&](const char* Key, const char* Control) { SetNumberOf(control(Control), values.Number(Key)); };
-  auto readColor = [&](const char* Key, const char* Control) {
-    SetColorOf(control(Control), std::string(values.Value(Key)));
-  };
-
-  readSwitch("background", "expBackground");
-  // Its handler chooses the solid background in that colour.
-  readColor("backcolor", "backColorButton");
-  SetCheckedOf(control(values.Boolean("transparent") ? "backTransparent" : "backColor"), true);
-  // The switch resets the three sliders when it turns off; their own keys follow.
-  readSwitch("3d", "check3D");
-  readNumber("3drotate", "trackRotate");
-  readNumber("3dcurve", "trackCurving");
-  readNumber("3dscalex", "trackScaleX");
-  // The switch sets all four corner boxes; the boxes' keys follow.
-  readSwitch("corners", "checkCorners");
-  readNumber("cornerradius", "trackRadius");
-  SetPropValue(control("cornerList"), "ItemIndex", values.Integer("cornertype"));
-  readSwitch("cornertl", "CheckBox1");
-  readSwitch("cornertr", "CheckBox2");
-  readSwitch("cornerbl", "CheckBox3");
-  readSwitch("cornerbr", "CheckBox4");
-  readSwitch("shadow", "checkGlow");
-  readNumber("shadowblur", "glowTrack");
-  readColor("shadowcolor", "glowColorBtn");
-  readSwitch("3dshadow", "checkShadow");
-  readNumber("3dshadowrotate", "shadowRotate");
-  readNumber("3dshadowopacity", "shadowOpacity");
-  readNumber("3dshadowblur", "shadowBlur");
-  readColor("3dshadowcolor", "shadowColor");
-  readSwitch("stroke", "checkStroke");
-  readNumber("strokewidth", "StrokeWidthTrack");
-  readColor("strokecolor", "strokeColor");
-  readSwitch("reflect", "checkReflection");
-  readNumber("reflectlen", "trackReflectionLength");
-  readNumber("reflectop", "trackReflectionOpacity");
-  readNumber("reflectoff", "trackReflectionOffset");
-  Need<TdxVisualObject>("cameraz").RotateAngle().SetZ(values.Number("cameraz"));
-  Need<TdxVisualObject>("camerax").RotateAngle().SetX(values.Number("camerax"));
-  Need<TdxVisualObject>("Camera1").Position().SetPoint(values.Point("camerapos"));
-  if (!values.Value("count").empty()) ShowComments(std::exchange(comments, {}));
-}
-
-int32_t TfrmMain::CommentPictureFit() {
-  // A comment shows no more of its picture than the card's layer has pixels.
-  const auto& layer = Need<TdxCustomBufferLayer>("PreviewLayer");
-  return std::max({layer.BufferWidth(), layer.BufferHeight(), 1});
-}
-
-TvxRect TfrmMain::CommentRegion() {
-  // The layer shows its root: the root's rectangle, seen from the card.
-  auto& preview = Need<TvxVisualObject>("Preview");
-  TvxObject* root = Need<TdxCustomObjectLayer>("PreviewLayer").GetRoot();
-  TvxVisualObject* visual = root ? root->GetVisual() : nullptr;
-  if (!visual) return preview.GetLocalRect();
-  const TvxPoint a = preview.AbsoluteToLocal(visual->LocalToAbsolute({0, 0}));
-  const TvxPoint b = preview.AbsoluteToLocal(visual->LocalToAbsolute({visual->Width(), visual->Height()}));
-  return MakeRect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
-}
-
-std::vector<uint8_t> TfrmMain::CommentPictureData(TvxVisualObject& AComment, int32_t AFit) {
-  auto* image = dynamic_cast<TvxImage*>(&AComment);
-  if (!image) return {};
-  TvxBitmap& bitmap = image->Bitmap();
-  if (const auto at = FKeptPictures.find(&AComment); at != FKeptPictures.end()) {
-    const TKeptPicture& kept = at->second;
-    if (kept.Comment.Get() == &AComment && kept.Pixels == bitmap.ConstBits() && kept.Width == bitmap.Width() &&
-        kept.Height == bitmap.Height() && kept.Hash == PixelsHash(bitmap))
-      return kept.Data;
-  }
-  return PictureFile(bitmap, AFit);
-}
-
-std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Values) {
+// The document's comments read, checked against a project's bounds, their pictures decoded fitted to Fit: all that
+// touches no control, so that a load does it off the main thread.
+std::vector<TReadComment> ReadComments(const TDocumentValues& Values, int32_t Fit) {
   const auto refuse = [](const std::string& Why) { throw EReadError(Why); };
   // A second line of a name is never read, and the next save would drop it.
   for (const std::string_view name : Values.Repeated())
@@ -658,26 +476,14 @@ std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Valu
                            {key(i), Decimal(int64_t(MaxTextTogether))}));
   }
 
-  // Made apart from the card, and all freed when one cannot be made.
-  std::vector<TvxVisualObject*> made;
-  made.reserve(counted);
-  struct TFreeMade {
-    std::vector<TvxVisualObject*>& Made;
-    bool Kept = false;
-    ~TFreeMade() {
-      if (Kept) return;
-      for (auto c = Made.rbegin(); c != Made.rend(); ++c) (*c)->Free();
-    }
-  } freeMade{made};
-  const int32_t fit = CommentPictureFit();
-  const TvxRect region = CommentRegion();
+  std::vector<TReadComment> read;
+  read.reserve(counted);
   TPictureCost pictures;
-  double coverage = 0;
-  std::vector<TKeptPicture> kept;
   for (size_t i = 0; i < counted; ++i) {
     try {
+      TReadComment comment;
+      plat::classlib::StreamNode& tree = comment.Tree;
       const std::string text = Values.Decoded(key(i));
-      plat::classlib::StreamNode tree;
       try {
         tree = plat::classlib::TextToTree(text);
       } catch (const EReadError& e) {
@@ -688,45 +494,326 @@ std::vector<TvxVisualObject*> TfrmMain::MakeComments(const TDocumentValues& Valu
       // a control of many thousands of items costs only the reading of its text.
       if (const std::string why = NotAComment(tree); !why.empty()) notAComment(i, why);
       // The picture is decoded here, fitted to the card and refused with its reason, rather than by the reader.
-      plat::image::Picture picture;
-      std::vector<uint8_t> pictureFile;
       if (const plat::classlib::StreamValue* data = PictureOf(tree)) {
         TPictureCost cost;
-        if (const std::string why = BadPicture(data->BinaryData(), fit, cost); !why.empty())
+        if (const std::string why = BadPicture(data->BinaryData(), Fit, cost); !why.empty())
           notAComment(i, why);
         pictures.Read += cost.Read;
         pictures.Kept += cost.Kept;
         if (const std::string much = TooManyPixels(pictures); !much.empty())
           refuse("the pictures of the comments up to " + key(i) + " " + much + ", more than a project keeps");
         std::string reason;
-        if (!plat::image::DecodeThumbnail(data->BinaryData(), fit, picture, &reason))
+        if (!plat::image::DecodeThumbnail(data->BinaryData(), Fit, comment.Picture, &reason))
           refuse(FormatMessage("%s does not read as a comment: its picture does not decode (%s)", {key(i), reason}));
         // Kept, to be written back as it came while the comment shows it.
         for (plat::classlib::StreamProperty& p : tree.Properties)
           if (SameText(p.Name, "Bitmap.PNG") && p.Value.Type == plat::classlib::ValueType::Binary)
-            pictureFile = std::get<plat::classlib::Bytes>(std::move(p.Value.Data));
+            comment.PictureFile = std::get<plat::classlib::Bytes>(std::move(p.Value.Data));
         std::erase_if(tree.Properties, [](const auto& P) { return SameText(P.Name, "Bitmap.PNG"); });
       }
-      // The press handler is bound below, the one a comment may name: the reader would look for it on the comment.
+      // The press handler is bound when the comment joins the card, the one a comment may name: the reader would
+      // look for it on the comment.
       std::erase_if(tree.Properties, [](const auto& P) { return SameText(P.Name, "OnMouseDown"); });
-      auto* comment = dynamic_cast<TvxVisualObject*>(FindClass(tree.ClassName)->Create(this));
+      read.push_back(std::move(comment));
+    } catch (const std::bad_alloc&) {
+      refuse(FormatMessage("there is not enough memory to load %s", {key(i)}));
+    }
+  }
+  return read;
+}
+
+}  // namespace
+
+// A comment as a save takes it on the main thread, to be written out off it: its component text, its picture a
+// reference, with the picture's data or what that is encoded from, and where it lies.
+struct TTakenComment {
+  std::string Text;
+  // The file it was loaded with, while it shows that picture unchanged.
+  std::shared_ptr<const std::vector<uint8_t>> PictureFile;
+  // Else its picture (the pixels shared until the card changes them), with a bitmap to fit it into and the codec.
+  std::unique_ptr<TvxBitmap> Picture, Fitted;
+  std::unique_ptr<TvxFilter> Codec;
+  TvxPoint Position{};
+  double Width = 0, Height = 0;
+};
+
+// The comments of the document a save takes, with what checking them against a project's bounds needs.
+struct TTakenDocument {
+  std::vector<TTakenComment> Comments;
+  int32_t Fit = 1;
+  TvxRect Region{};
+};
+
+namespace {
+
+// The comments' items added to Lines, each checked as loading checks it: what touches no control, so that a save
+// does it off the main thread.
+void WriteComments(TStringList& Lines, TTakenDocument& Taken) {
+  if (Taken.Comments.empty()) return;
+  const int32_t fit = Taken.Fit;
+  size_t text = 0;
+  double coverage = 0;
+  TPictureCost pictures;
+  // The document's size as it will be written, its lines each with a line break.
+  const std::string count = std::to_string(Taken.Comments.size());
+  size_t bytes = std::string_view("count=\n").size() + count.size();
+  for (const std::string& line : Lines.Items()) bytes += line.size() + 1;
+  std::vector<std::string> items;
+  items.reserve(Taken.Comments.size());
+  for (size_t i = 0; i < Taken.Comments.size(); ++i) {
+    TTakenComment& comment = Taken.Comments[i];
+    const std::string written = std::move(comment.Text);
+    // The line is made whole where it is written, its hexadecimal encoded into it: a document of pictures is large,
+    // and is not copied again on its way to the list.
+    std::string line = "item" + std::to_string(i) + "=";
+    const size_t head = line.size();
+    HexEncode(written, line);
+    TComponentTextSize size = HexComponentTextSize(std::string_view(line).substr(head), CommentLimits);
+    std::string why = TooLong(size);
+    plat::classlib::StreamNode tree = why.empty() ? plat::classlib::TextToTree(written) : plat::classlib::StreamNode{};
+    if (why.empty()) {
+      bool picture = false;
+      for (plat::classlib::StreamProperty& p : tree.Properties)
+        if (SameText(p.Name, "Bitmap.PNG") && p.Value.Type == plat::classlib::ValueType::Binary) {
+          p.Value = plat::classlib::StreamValue::Binary(
+              comment.PictureFile ? *comment.PictureFile
+              : comment.Picture   ? PictureFile(*comment.Picture, fit, *comment.Fitted, *comment.Codec)
+                                  : std::vector<uint8_t>{});
+          picture = true;
+        }
+      if (picture) {
+        line.resize(head);
+        HexEncode(plat::classlib::TreeToText(tree), line);
+        size = HexComponentTextSize(std::string_view(line).substr(head), CommentLimits);
+        why = TooLong(size);
+      }
+    }
+    if (why.empty()) why = NotAComment(tree);
+    if (const plat::classlib::StreamValue* picture = why.empty() ? PictureOf(tree) : nullptr) {
+      TPictureCost cost;
+      why = BadPicture(picture->BinaryData(), fit, cost);
+      pictures.Read += cost.Read;
+      pictures.Kept += cost.Kept;
+    }
+    if (!why.empty()) throw EWriteError("A comment cannot be saved: " + why);
+    text += size.Text;
+    if (text > MaxTextTogether)
+      throw EWriteError(FormatMessage("The comments hold more than %s characters of text together, more than a "
+                                      "project keeps: shorten them to save",
+                                      {Decimal(int64_t(MaxTextTogether))}));
+    if (const std::string much = TooManyPixels(pictures); !much.empty())
+      throw EWriteError("The comments' pictures " + much +
+                        ", more than a project keeps: choose smaller pictures to save");
+    coverage += Coverage(comment.Position, comment.Width, comment.Height, Taken.Region);
+    if (coverage > MaxCoverage)
+      throw EWriteError(FormatMessage("The comments cover more than %s times the card's layer together, more than a "
+                                      "project keeps: make them smaller to save",
+                                      {Decimal(int64_t(MaxCoverage))}));
+    bytes += line.size() + 1;
+    if (bytes > MaxDocumentBytes)
+      throw EWriteError(FormatMessage("The project's document would be larger than %s bytes, more than a project "
+                                      "may be: choose smaller pictures or fewer comments to save",
+                                      {Decimal(int64_t(MaxDocumentBytes))}));
+    items.push_back(std::move(line));
+  }
+  Lines.SetValues("count", count);
+  // Each item is a new key: added, not looked up, so a card with many comments saves in linear time.
+  for (std::string& item : items) Lines.Add(std::move(item));
+}
+
+}  // namespace
+
+void TfrmMain::TakeDocument(TStringList& Lines, TTakenDocument& Taken) {
+  for (const TKey& key : SettingKeys) {
+    auto& control = Need<TComponent>(key.Control);
+    std::string text;
+    switch (key.Kind) {
+      case TKind::Switch: text = BooleanText(CheckedOf(control)); break;
+      case TKind::Color: text = ColorOf(control); break;
+      case TKind::Number: text = NumberOf(control); break;
+      case TKind::Index: text = std::to_string(GetPropValue(control, "ItemIndex").AsInteger()); break;
+      case TKind::CornerFlag: text = BoolToStr(CheckedOf(control)); break;
+    }
+    Lines.SetValues(key.Name, text);
+  }
+  Lines.SetValues("cameraz", FloatToText3D(Need<TdxVisualObject>("cameraz").RotateAngle().Z()));
+  Lines.SetValues("camerax", FloatToText3D(Need<TdxVisualObject>("camerax").RotateAngle().X()));
+  Lines.SetValues("camerapos", Point3DToString(Need<TdxVisualObject>("Camera1").Position().GetPoint()));
+
+  auto& preview = Need<TvxObject>("Preview");
+  std::vector<TvxObject*> comments;
+  for (int i = 0; i < preview.GetChildrenCount(); ++i)
+    if (IsComment(preview.GetChild(i))) comments.push_back(preview.GetChild(i));
+  if (comments.empty()) return;
+  // A document that loading would refuse is not written: the editor takes text of any length and pictures of any
+  // size, so each comment is measured and checked as loading does.
+  if (comments.size() > size_t(MaxComments))
+    throw EWriteError(FormatMessage("The card holds %s comments, more than the %s a project keeps: delete some to save",
+                                    {Decimal(int64_t(comments.size())), Decimal(MaxComments)}));
+  Taken.Fit = CommentPictureFit();
+  Taken.Region = CommentRegion();
+  std::erase_if(FKeptPictures, [](const auto& K) { return !K.second.Comment; });
+  Taken.Comments.reserve(comments.size());
+  // Pictures are written as references while each comment is, and their files put in after: a picture written back
+  // as it came is never encoded, and no picture on this thread.
+  TvxPictureShare references;
+  for (TvxObject* object : comments) {
+    TTakenComment& taken = Taken.Comments.emplace_back();
+    TMemoryStream stream;
+    object->SaveToStream(stream);
+    taken.Text = stream.AsString();
+    const TvxVisualObject& visual = *object->GetVisual();
+    taken.Position = visual.Position().GetPoint();
+    taken.Width = visual.Width();
+    taken.Height = visual.Height();
+    if (auto* image = dynamic_cast<TvxImage*>(object); image && image->Bitmap().ConstBits()) {
+      taken.PictureFile = KeptPictureFile(*image);
+      if (!taken.PictureFile) {
+        taken.Picture = std::make_unique<TvxBitmap>(1, 1);
+        taken.Picture->Assign(&image->Bitmap());
+        taken.Fitted = std::make_unique<TvxBitmap>(1, 1);
+        taken.Codec = CreateDefaultFilter();
+        if (!taken.Codec) throw EWriteError("A comment's picture cannot be saved: no picture codec is installed");
+      }
+    }
+  }
+}
+
+void TfrmMain::WriteDocument(TStringList& Lines) {
+  TTakenDocument taken;
+  TakeDocument(Lines, taken);
+  WriteComments(Lines, taken);
+}
+
+void TfrmMain::ReadDocument(const TStringList& Lines) {
+  const TDocumentValues values(Lines);
+  ApplyDocument(values, ReadComments(values, CommentPictureFit()));
+}
+
+void TfrmMain::ApplyDocument(const TDocumentValues& Values, std::vector<TReadComment> Comments) {
+  // The comments are made first, apart from the card: a document refused for one of them changes nothing, and one
+  // stopped at a bad value adds none.
+  std::vector<TvxVisualObject*> comments = MakeComments(std::move(Comments));
+  struct TUnshown {
+    std::vector<TvxVisualObject*>& Comments;
+    ~TUnshown() {
+      for (auto c = Comments.rbegin(); c != Comments.rend(); ++c) (*c)->Free();
+    }
+  } unshown{comments};
+  auto control = [&](const char* Name) -> TComponent& { return Need<TComponent>(Name); };
+  auto readSwitch = [&](const char* Key, const char* Control) { SetCheckedOf(control(Control), Values.Boolean(Key)); };
+  auto readNumber = [&](const char* Key, const char* Control) { SetNumberOf(control(Control), Values.Number(Key)); };
+  auto readColor = [&](const char* Key, const char* Control) {
+    SetColorOf(control(Control), std::string(Values.Value(Key)));
+  };
+
+  readSwitch("background", "expBackground");
+  // Its handler chooses the solid background in that colour.
+  readColor("backcolor", "backColorButton");
+  SetCheckedOf(control(Values.Boolean("transparent") ? "backTransparent" : "backColor"), true);
+  // The switch resets the three sliders when it turns off; their own keys follow.
+  readSwitch("3d", "check3D");
+  readNumber("3drotate", "trackRotate");
+  readNumber("3dcurve", "trackCurving");
+  readNumber("3dscalex", "trackScaleX");
+  // The switch sets all four corner boxes; the boxes' keys follow.
+  readSwitch("corners", "checkCorners");
+  readNumber("cornerradius", "trackRadius");
+  SetPropValue(control("cornerList"), "ItemIndex", Values.Integer("cornertype"));
+  readSwitch("cornertl", "CheckBox1");
+  readSwitch("cornertr", "CheckBox2");
+  readSwitch("cornerbl", "CheckBox3");
+  readSwitch("cornerbr", "CheckBox4");
+  readSwitch("shadow", "checkGlow");
+  readNumber("shadowblur", "glowTrack");
+  readColor("shadowcolor", "glowColorBtn");
+  readSwitch("3dshadow", "checkShadow");
+  readNumber("3dshadowrotate", "shadowRotate");
+  readNumber("3dshadowopacity", "shadowOpacity");
+  readNumber("3dshadowblur", "shadowBlur");
+  readColor("3dshadowcolor", "shadowColor");
+  readSwitch("stroke", "checkStroke");
+  readNumber("strokewidth", "StrokeWidthTrack");
+  readColor("strokecolor", "strokeColor");
+  readSwitch("reflect", "checkReflection");
+  readNumber("reflectlen", "trackReflectionLength");
+  readNumber("reflectop", "trackReflectionOpacity");
+  readNumber("reflectoff", "trackReflectionOffset");
+  Need<TdxVisualObject>("cameraz").RotateAngle().SetZ(Values.Number("cameraz"));
+  Need<TdxVisualObject>("camerax").RotateAngle().SetX(Values.Number("camerax"));
+  Need<TdxVisualObject>("Camera1").Position().SetPoint(Values.Point("camerapos"));
+  if (!Values.Value("count").empty()) ShowComments(std::exchange(comments, {}));
+}
+
+int32_t TfrmMain::CommentPictureFit() {
+  // A comment shows no more of its picture than the card's layer has pixels.
+  const auto& layer = Need<TdxCustomBufferLayer>("PreviewLayer");
+  return std::max({layer.BufferWidth(), layer.BufferHeight(), 1});
+}
+
+TvxRect TfrmMain::CommentRegion() {
+  // The layer shows its root: the root's rectangle, seen from the card.
+  auto& preview = Need<TvxVisualObject>("Preview");
+  TvxObject* root = Need<TdxCustomObjectLayer>("PreviewLayer").GetRoot();
+  TvxVisualObject* visual = root ? root->GetVisual() : nullptr;
+  if (!visual) return preview.GetLocalRect();
+  const TvxPoint a = preview.AbsoluteToLocal(visual->LocalToAbsolute({0, 0}));
+  const TvxPoint b = preview.AbsoluteToLocal(visual->LocalToAbsolute({visual->Width(), visual->Height()}));
+  return MakeRect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+}
+
+std::shared_ptr<const std::vector<uint8_t>> TfrmMain::KeptPictureFile(TvxImage& AComment) {
+  const TvxBitmap& bitmap = AComment.Bitmap();
+  const auto at = FKeptPictures.find(&AComment);
+  if (at == FKeptPictures.end()) return nullptr;
+  const TKeptPicture& kept = at->second;
+  if (kept.Comment.Get() == &AComment && kept.Pixels == bitmap.ConstBits() && kept.Width == bitmap.Width() &&
+      kept.Height == bitmap.Height() && kept.Hash == PixelsHash(bitmap))
+    return kept.Data;
+  return nullptr;
+}
+
+std::vector<TvxVisualObject*> TfrmMain::MakeComments(std::vector<TReadComment> Comments) {
+  const auto refuse = [](const std::string& Why) { throw EReadError(Why); };
+  const auto key = [](size_t I) { return "item" + std::to_string(I); };
+  // Made apart from the card, and all freed when one cannot be made.
+  std::vector<TvxVisualObject*> made;
+  made.reserve(Comments.size());
+  struct TFreeMade {
+    std::vector<TvxVisualObject*>& Made;
+    bool Kept = false;
+    ~TFreeMade() {
+      if (Kept) return;
+      for (auto c = Made.rbegin(); c != Made.rend(); ++c) (*c)->Free();
+    }
+  } freeMade{made};
+  const TvxRect region = CommentRegion();
+  double coverage = 0;
+  std::vector<TKeptPicture> kept;
+  for (size_t i = 0; i < Comments.size(); ++i) {
+    // Ten thousand take a fraction of a second; nothing the window does meanwhile reaches a comment not yet shown.
+    KeepAnswering();
+    try {
+      TReadComment& read = Comments[i];
+      auto* comment = dynamic_cast<TvxVisualObject*>(FindClass(read.Tree.ClassName)->Create(this));
       made.push_back(comment);
       // Fully made now: the window stops telling it of others when it cannot act on them, so that taking thousands
       // of comments takes each in constant time.
       SettleListeners();
       try {
-        TreeToComponent(tree, *comment);
+        TreeToComponent(read.Tree, *comment);
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const std::exception& e) {
         refuse(FormatMessage("%s does not read as a comment: %s", {key(i), e.what()}));
       }
-      if (!picture.Empty()) {
+      if (!read.Picture.Empty()) {
         TvxBitmap& bitmap = static_cast<TvxImage*>(comment)->Bitmap();
-        bitmap.AdoptPixels(std::move(picture.Pixels), picture.Width, picture.Height);
+        bitmap.AdoptPixels(std::move(read.Picture.Pixels), read.Picture.Width, read.Picture.Height);
         bitmap.OnChange(&bitmap);
         kept.push_back(TKeptPicture{TWeak<TvxVisualObject>(comment), bitmap.ConstBits(), bitmap.Width(),
-                                    bitmap.Height(), PixelsHash(bitmap), std::move(pictureFile)});
+                                    bitmap.Height(), PixelsHash(bitmap),
+                                    std::make_shared<const std::vector<uint8_t>>(std::move(read.PictureFile))});
       }
       coverage += Coverage(comment->Position().GetPoint(), comment->Width(), comment->Height(), region);
       if (coverage > MaxCoverage)
@@ -779,40 +866,95 @@ void TfrmMain::ShowComments(std::vector<TvxVisualObject*> Comments) {
   showComments();
 }
 
+// Marks a load or a save under way while it lives: the window answers meanwhile, and refuses a second.
+class TfrmMain::TDocumentWork {
+ public:
+  TDocumentWork(TfrmMain& AForm, TDocumentWorkKind AKind, const std::string& AFileName) : FForm(AForm) {
+    FForm.RefuseDuringDocumentWork(AKind);
+    FForm.FDocumentWork = {AKind, AFileName};
+  }
+  ~TDocumentWork() { FForm.FDocumentWork = {}; }
+  TDocumentWork(const TDocumentWork&) = delete;
+  TDocumentWork& operator=(const TDocumentWork&) = delete;
+
+ private:
+  TfrmMain& FForm;
+};
+
+void TfrmMain::RefuseDuringDocumentWork(TDocumentWorkKind AKind) const {
+  if (FDocumentWork.Kind == TDocumentWorkKind::None) return;
+  const std::string message =
+      FormatMessage(FDocumentWork.Kind == TDocumentWorkKind::Load
+                        ? "A project is still being loaded from \"%s\": try again once it has loaded"
+                        : "A project is still being saved to \"%s\": try again once it is saved",
+                    {FDocumentWork.FileName});
+  if (AKind == TDocumentWorkKind::Save) throw EWriteError(message);
+  throw EReadError(message);
+}
+
+namespace {
+
+// Runs Work, naming document FileName in what it raises.
+template <class TWork>
+auto InDocument(const std::string& FileName, TWork&& Work) {
+  try {
+    return Work();
+  } catch (const EConvertError& e) {
+    throw EConvertError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
+  } catch (const EReadError& e) {
+    throw EReadError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
+  } catch (const std::bad_alloc&) {
+    throw EReadError(FormatMessage("\"%s\" cannot be loaded: there is not enough memory", {FileName}));
+  }
+}
+
+}  // namespace
+
 void TfrmMain::SaveDocument(const std::string& FileName) {
+  const TDocumentWork work(*this, TDocumentWorkKind::Save, FileName);
   TStringList lines;
-  WriteDocument(lines);
-  // The window answers while the file is written: a save may wait a few seconds for another's, and a large document
-  // takes a while to reach the disk.
-  WithTheLoopRunning([&] { lines.SaveToFile(FileName); });
+  TTakenDocument taken;
+  TakeDocument(lines, taken);
+  // The window answers while the document is made and written: a document of many pictures takes seconds to make,
+  // a save may wait a few seconds for another's, and a large document takes a while to reach the disk.
+  WithTheLoopRunning([&] {
+    WriteComments(lines, taken);
+    lines.SaveToFile(FileName);
+  });
 }
 
 void TfrmMain::LoadDocument(const std::string& FileName) {
+  RefuseDuringDocumentWork(TDocumentWorkKind::Load);
   try {
+    const TDocumentWork work(*this, TDocumentWorkKind::Load, FileName);
+    const int32_t fit = CommentPictureFit();
     TStringList lines;
-    lines.LoadFromFile(FileName, MaxDocumentBytes, [&](std::string_view Head) {
-      if (!StartsLikeDocument(Head)) throw EReadError(FormatMessage("\"%s\" is not a project document", {FileName}));
+    std::optional<TDocumentValues> values;
+    std::vector<TReadComment> comments;
+    // The file is read and its comments decoded with the window answering (a document of pictures takes seconds);
+    // making them and setting the controls is left to this thread.
+    WithTheLoopRunning([&] {
+      lines.LoadFromFile(FileName, MaxDocumentBytes, [&](std::string_view Head) {
+        if (!StartsLikeDocument(Head)) throw EReadError(FormatMessage("\"%s\" is not a project document", {FileName}));
+      });
+      values.emplace(lines);
+      comments = InDocument(FileName, [&] { return ReadComments(*values, fit); });
     });
     // The values before a bad one stay applied; the message says in which document the bad one is.
-    try {
-      ReadDocument(lines);
-    } catch (const EConvertError& e) {
-      throw EConvertError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
-    } catch (const EReadError& e) {
-      throw EReadError(FormatMessage("In \"%s\", %s", {FileName, e.what()}));
-    } catch (const std::bad_alloc&) {
-      throw EReadError(FormatMessage("\"%s\" cannot be loaded: there is not enough memory", {FileName}));
-    }
+    InDocument(FileName, [&] { ApplyDocument(*values, std::move(comments)); });
   } catch (const EConvertError& e) {
     RaiseNamingCutSave(e, FileName);
   } catch (const EReadError& e) {
     RaiseNamingCutSave(e, FileName);
   } catch (const EStreamError& e) {
     RaiseNamingCutSave(e, FileName);
+  } catch (const std::bad_alloc&) {
+    throw EReadError(FormatMessage("\"%s\" cannot be loaded: there is not enough memory", {FileName}));
   }
 }
 
 void TfrmMain::btnSaveClick(TPersistent*) {
+  RefuseDuringDocumentWork(TDocumentWorkKind::Save);
   auto& dialog = Need<TSaveDialog>("SaveDialog1");
   dialog.SetFilter(DocumentFilter);
   dialog.SetDefaultExt("lmtp");
@@ -826,6 +968,7 @@ void TfrmMain::btnSaveClick(TPersistent*) {
 }
 
 void TfrmMain::btnLoadClick(TPersistent*) {
+  RefuseDuringDocumentWork(TDocumentWorkKind::Load);
   auto& dialog = Need<TOpenDialog>("OpenDialog2");
   dialog.SetFilter(DocumentFilter);
   if (!dialog.Execute()) return;

@@ -21,6 +21,9 @@
 #include "values/Math3D.h"
 
 class TDocumentValues;
+struct TReadComment;
+struct TTakenDocument;
+class TvxImage;
 class TvxResources;
 class TStringList;
 class TfrmCrop;
@@ -205,6 +208,8 @@ class TfrmMain : public TForm, public IExportHost {
   // convert raises EConvertError at its key, the keys before it applied. The comments are made before anything
   // changes: a document refused for one of them changes nothing.
   void ReadDocument(const TStringList& Lines);
+  // Each runs the event loop while the file is read or written, and raises EReadError (EWriteError for a save) when
+  // asked for while another load or save is under way.
   void SaveDocument(const std::string& FileName);
   void LoadDocument(const std::string& FileName);
   // The document last loaded or saved.
@@ -257,11 +262,12 @@ class TfrmMain : public TForm, public IExportHost {
   TvxGlowRect& NeedGlowRect() const;
   TvxGlowEffect& NeedGlowEffect() const;
   void RepaintPreview();
-  // The document's comments, made apart from the card and owned by the window. Raises EReadError (EConvertError for
-  // a count or an item that does not convert) naming the item or the bound, having freed what it made, for a document
-  // whose count and items disagree, that passes a project's bounds, or holds an item that is no comment the program
-  // writes or does not read.
-  std::vector<TvxVisualObject*> MakeComments(const TDocumentValues& Values);
+  // The document's comments as read (checked against its count and a project's bounds, pictures decoded), made apart
+  // from the card and owned by the window. Raises EReadError naming the item or the bound, having freed what it
+  // made, for an item that does not read as a comment or passes the bound on the card's cover.
+  std::vector<TvxVisualObject*> MakeComments(std::vector<TReadComment> Comments);
+  // ReadDocument's part on the main thread, with the comments read: the comments made, the controls set.
+  void ApplyDocument(const TDocumentValues& Values, std::vector<TReadComment> Comments);
   // Puts comments MakeComments made on the card, after those already there, unselected; all of them or, when one
   // cannot join, none.
   void ShowComments(std::vector<TvxVisualObject*> Comments);
@@ -269,9 +275,11 @@ class TfrmMain : public TForm, public IExportHost {
   int32_t CommentPictureFit();
   // Where comments show: the card's layer, in the card's coordinates.
   TvxRect CommentRegion();
-  // The data a picture comment is written with: the picture file it was loaded from while it shows that picture
-  // unchanged, else its picture fitted as a load keeps it.
-  std::vector<uint8_t> CommentPictureData(TvxVisualObject& AComment, int32_t AFit);
+  // The picture file a picture comment was loaded from while it shows that picture unchanged; nil else.
+  std::shared_ptr<const std::vector<uint8_t>> KeptPictureFile(TvxImage& AComment);
+  // What a save writes, taken from the controls and the card on this thread: the settings' lines, and the comments
+  // to be made into their items off it.
+  void TakeDocument(TStringList& Lines, TTakenDocument& Taken);
   // The picture list's part: files added through the list's own type check, and the card showing a reduced copy.
   void AddPictures(const std::vector<std::string>& AFiles);
   // Lists the next slice of the added files; false once all are listed.
@@ -287,8 +295,9 @@ class TfrmMain : public TForm, public IExportHost {
   TvxPoint OwnPixels(const TPictureRequest& ACard) const;
   // Takes the picture from the decoder, running the event loop while it is decoded; nil when it cannot be read.
   std::unique_ptr<TvxBitmap> TakeDetail(const TPictureRequest& ARequest);
-  // Runs the event loop when the program has not answered for a while: a long render calls it between steps, and
-  // it ends the render (raising TRenderStopped) once the render's stop asks for that.
+  // Runs the event loop when the program has not answered for a while: a long render calls it between steps (and a
+  // load between the comments it makes), and it ends the render (raising TRenderStopped) once the render's stop asks
+  // for that.
   void KeepAnswering();
   struct TRenderStopped {};
   class TDetailScope;
@@ -300,6 +309,15 @@ class TfrmMain : public TForm, public IExportHost {
   bool FadeLayers(std::initializer_list<const char*> Layers, float Opacity);
 
   std::string FFileName;
+  // The load or save under way (the window answers during one), and which document it reads or writes.
+  enum class TDocumentWorkKind { None, Load, Save };
+  struct {
+    TDocumentWorkKind Kind = TDocumentWorkKind::None;
+    std::string FileName;
+  } FDocumentWork;
+  class TDocumentWork;
+  // Raises, for a load or a save of kind AKind asked for while one is under way, the error that says so.
+  void RefuseDuringDocumentWork(TDocumentWorkKind AKind) const;
   TdxPoint FDownPos{};
   bool FCameraDrag = false;
   std::unique_ptr<TvxBitmap> FBitmap;
@@ -320,7 +338,7 @@ class TfrmMain : public TForm, public IExportHost {
     const uint32_t* Pixels;
     int32_t Width, Height;
     uint64_t Hash;
-    std::vector<uint8_t> Data;
+    std::shared_ptr<const std::vector<uint8_t>> Data;
   };
   std::unordered_map<const TvxVisualObject*, TKeptPicture> FKeptPictures;
   std::string FClipArtFolder;

@@ -13,6 +13,7 @@
 #include "DocumentText.h"
 #include "MainForm.h"
 #include "MainLayout.h"
+#include "classlib/Errors.h"
 #include "classlib/StringList.h"
 #include "support/CountedNew.h"
 #include "support/Display.h"
@@ -69,6 +70,9 @@ TEST(MainDocumentMemory, ALoadThatRunsOutOfMemory_IsRefusedNamingTheDocument_And
     whole->Free();
   }
 
+  // A load reads and decodes on a thread of its own and makes the comments on this one, the loop running while it
+  // waits: an allocation counted here may be a handler's that ran meanwhile, which fails that handler, not the load,
+  // and the load then comes whole.
   for (const double at : {0.0, 0.02, 0.1, 0.3, 0.5, 0.7, 0.9}) {
     SCOPED_TRACE("failing allocation " + std::to_string(int64_t(at * double(made)) + 1) + " of " +
                  std::to_string(made));
@@ -81,11 +85,47 @@ TEST(MainDocumentMemory, ALoadThatRunsOutOfMemory_IsRefusedNamingTheDocument_And
       message = e.what();
     }
     testsupport::FailNewCall(0);
-    // The document named, and memory as the reason: not the bare "std::bad_alloc", nor an item that "does not read".
-    EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
-    EXPECT_TRUE(message.find("not enough memory") != std::string::npos ||
-                message.find("out of memory") != std::string::npos)
-        << message;
+    if (message == "loaded") {
+      EXPECT_EQ(CommentsOn(*form), Comments);
+    } else {
+      // The document named, and memory as the reason: not the bare "std::bad_alloc", nor an item that "does not
+      // read".
+      EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
+      EXPECT_TRUE(message.find("not enough memory") != std::string::npos ||
+                  message.find("out of memory") != std::string::npos)
+          << message;
+      EXPECT_EQ(CommentsOn(*form), 0);
+      EXPECT_EQ(Written(*form), start);
+    }
+    form->Free();
+  }
+
+  // The reading, the decoding and the making on one thread, as reading the document's lines does them.
+  TStringList lines;
+  lines.LoadFromFile(path);
+  made = INT64_MAX;
+  for (int i = 0; i < 2; ++i) {
+    TfrmMain* whole = ReadMainForm();
+    const int64_t before = testsupport::NewCalls();
+    whole->ReadDocument(lines);
+    made = std::min(made, testsupport::NewCalls() - before);
+    whole->Free();
+  }
+  for (const double at : {0.0, 0.02, 0.1, 0.3, 0.5, 0.7, 0.9}) {
+    SCOPED_TRACE("failing allocation " + std::to_string(int64_t(at * double(made)) + 1) + " of " +
+                 std::to_string(made) + " reading the lines");
+    TfrmMain* form = ReadMainForm();
+    std::string message = "read";
+    testsupport::FailNewCall(int64_t(at * double(made)) + 1);
+    try {
+      form->ReadDocument(lines);
+    } catch (const std::bad_alloc&) {
+      message = "not enough memory";
+    } catch (const EReadError& e) {
+      message = e.what();
+    }
+    testsupport::FailNewCall(0);
+    EXPECT_NE(message.find("not enough memory"), std::string::npos) << message;
     EXPECT_EQ(CommentsOn(*form), 0);
     EXPECT_EQ(Written(*form), start);
     form->Free();

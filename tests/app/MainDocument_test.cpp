@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocumentText.h"
@@ -35,6 +37,7 @@
 #include "controls/ImageControl.h"
 #include "controls/ImageListBox.h"
 #include "controls/Memo.h"
+#include "foundation/FilterQuartz.h"
 #include "image/Image.h"
 #include "lumi_resources.h"
 #include "objects/VisualObject.h"
@@ -1174,6 +1177,136 @@ TEST_F(MainDocument, ASaveWaitingForALock_LeavesTheWindowAnswering) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ChangedDocument);
   // The save waits about a second for the reader.
   EXPECT_GE(ticks, 10);
+}
+
+// A document of pictures that take their decoder a while (four of 4096 x 4096, all the pixels a document's pictures
+// may read) is read off the main thread: the window's timers fire during the load. What the user asks for meanwhile:
+// a second load and a save are refused, saying what is under way, and a comment added to the card stays, the
+// document's joining after it.
+TEST_F(MainDocument, ASlowLoad_LeavesTheWindowAnswering_RefusingAnotherLoadOrSave) {
+  const std::vector<uint8_t> png =
+      testsupport::RowsPng(4096, 4096, 8, 0, [](uint32_t, std::vector<uint8_t>& R) { R.assign(4097, 0); });
+  const std::string picture = HexEncode(
+      "object TvxImage\n  BindingName = 'image'\n  Width = 100\n  Height = 100\n  Bitmap.PNG = {" +
+      HexEncode(std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) + "}\nend\n");
+  std::string document = StartDocument + std::string("count=4\n");
+  for (int i = 0; i < 4; ++i) document += "item" + std::to_string(i) + "=" + picture + "\n";
+  const std::string path = (Dir / "slow.lmtp").string();
+  std::ofstream(path, std::ios::binary) << document;
+  std::ofstream(Dir / "other.lmtp", std::ios::binary) << ChangedDocument;
+
+  static struct {
+    TfrmMain* Form;
+    std::string Other, Saved;
+    int Ticks;
+    std::string LoadRefused, SaveRefused;
+  } during;
+  during = {Form, (Dir / "other.lmtp").string(), (Dir / "saved.lmtp").string(), 0, {}, {}};
+  const unsigned timer = plat::ui::InstallTimer(10, [](unsigned) {
+    if (++during.Ticks > 1) return true;
+    try {
+      during.Form->LoadDocument(during.Other);
+    } catch (const EReadError& e) {
+      during.LoadRefused = e.what();
+    }
+    try {
+      during.Form->SaveDocument(during.Saved);
+    } catch (const EWriteError& e) {
+      during.SaveRefused = e.what();
+    }
+    during.Form->AddTextComment();
+    return true;
+  });
+  Form->LoadDocument(path);
+  plat::ui::RemoveTimer(timer);
+  const std::string underWay = "A project is still being loaded from \"" + path + "\": try again once it has loaded";
+  EXPECT_EQ(during.LoadRefused, underWay);
+  EXPECT_EQ(during.SaveRefused, underWay);
+  EXPECT_FALSE(std::filesystem::exists(during.Saved));
+  EXPECT_GE(during.Ticks, 10);
+  // The settings are the document's, not the other's; the text added during the load comes first.
+  auto& card = *Form->Component<TvxRectangle>("Preview");
+  std::vector<TvxObject*> comments;
+  for (int i = 0; i < card.GetChildrenCount(); ++i)
+    if (dynamic_cast<TvxText*>(card.GetChild(i)) || dynamic_cast<TvxImage*>(card.GetChild(i)))
+      comments.push_back(card.GetChild(i));
+  ASSERT_EQ(comments.size(), 5u);
+  EXPECT_TRUE(dynamic_cast<TvxText*>(comments[0]));
+  for (size_t i = 1; i < comments.size(); ++i) {
+    auto* image = dynamic_cast<TvxImage*>(comments[i]);
+    ASSERT_TRUE(image) << i;
+    EXPECT_EQ(image->Bitmap().Width(), image->Bitmap().Height());
+    EXPECT_EQ(image->Bitmap().ConstBits()[0], 0xFF000000u);
+  }
+  EXPECT_EQ(Written(*Form).substr(0, std::string_view(StartDocument).size()), StartDocument);
+  // Once loaded, another may be.
+  EXPECT_NO_THROW(Form->LoadDocument(during.Other));
+}
+
+// The program's codec, each picture it encodes into a stream first waiting while HeldEncodes is set (a minute at
+// most: a test that fails to let it go is not left waiting for ever).
+std::atomic<bool> HeldEncodes = false;
+class THeldEncodeCodec : public TvxFilterQuartz {
+  DECLARE_CLASS(THeldEncodeCodec, TvxFilterQuartz)
+
+ public:
+  bool SaveToStream(TStream& AStream, TvxBitmap& ABitmap, const std::string& AType,
+                    const std::string& AParams) override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (HeldEncodes && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return TvxFilterQuartz::SaveToStream(AStream, ABitmap, AType, AParams);
+  }
+};
+const TClassInfo& THeldEncodeCodec::StaticClassInfo() { return ClassInfoOf<THeldEncodeCodec>("THeldEncodeCodec"); }
+
+// A save makes its document off the main thread from what the card held when it was asked for: while the editor's
+// picture is encoded (held here) the window's timers fire, a load asked for meanwhile is refused, and a comment
+// deleted meanwhile is still in the saved document, which is what the card wrote before.
+TEST_F(MainDocument, ASlowSave_LeavesTheWindowAnswering_WritingTheCardAsItWasAskedFor) {
+  Form->AddTextComment();
+  Form->AddImageComment();
+  const std::string before = Written(*Form);
+  ASSERT_NE(before.find("count=2\n"), std::string::npos);
+  const TClassInfo* codec = DefaultFilterClass();
+  SetDefaultFilterClass(&THeldEncodeCodec::StaticClassInfo());
+  HeldEncodes = true;
+  static struct {
+    TfrmMain* Form;
+    std::string Other;
+    int Ticks;
+    std::string LoadRefused;
+  } during;
+  during = {Form, (Dir / "other.lmtp").string(), 0, {}};
+  std::ofstream(during.Other, std::ios::binary) << ChangedDocument;
+  const unsigned timer = plat::ui::InstallTimer(10, [](unsigned) {
+    if (++during.Ticks == 1) {
+      try {
+        during.Form->LoadDocument(during.Other);
+      } catch (const EReadError& e) {
+        during.LoadRefused = e.what();
+      }
+      auto& card = *during.Form->Component<TvxRectangle>("Preview");
+      for (int i = card.GetChildrenCount() - 1; i >= 0; --i)
+        if (auto* text = dynamic_cast<TvxText*>(card.GetChild(i))) {
+          during.Form->DeselectComment();
+          text->Free();
+          break;
+        }
+    }
+    if (during.Ticks == 20) HeldEncodes = false;
+    return true;
+  });
+  const std::string path = (Dir / "look.lmtp").string();
+  Form->SaveDocument(path);
+  plat::ui::RemoveTimer(timer);
+  HeldEncodes = false;
+  SetDefaultFilterClass(codec);
+  EXPECT_GE(during.Ticks, 20);
+  EXPECT_EQ(during.LoadRefused, "A project is still being saved to \"" + path + "\": try again once it is saved");
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+  EXPECT_NE(Written(*Form).find("count=1\n"), std::string::npos);
 }
 
 // A comment far off the card costs a render of a photo's card no more than one on it, even one placed farther than

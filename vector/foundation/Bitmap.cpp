@@ -396,16 +396,19 @@ void TvxBitmap::LoadFromStream(TStream& AStream) {
 }
 
 void TvxBitmap::SaveToStream(TStream& AStream) {
+  if (!ConstBits()) return;
+  if (auto filter = CreateDefaultFilter()) SaveToStream(AStream, *filter);
+}
+
+void TvxBitmap::SaveToStream(TStream& AStream, TvxFilter& ACodec) {
   const uint32_t* bits = ConstBits();
   if (!bits) return;
-  auto filter = CreateDefaultFilter();
-  if (!filter) return;
   const size_t count = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
   const bool translucent = std::any_of(bits, bits + count, [](uint32_t p) { return (p >> 24) != 255; });
   if (translucent)
-    filter->SaveToStream(AStream, *this, "png", "");
+    ACodec.SaveToStream(AStream, *this, "png", "");
   else
-    filter->SaveToStream(AStream, *this, "jpeg", "quality=100");
+    ACodec.SaveToStream(AStream, *this, "jpeg", "quality=100");
 }
 
 TvxCanvas* TvxBitmap::Canvas() {

@@ -176,8 +176,10 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   void SaveToFile(const std::string& AFileName, const std::string& AParams = {});
   // A complete PNG or JPEG file from the stream's position on; a failure leaves the bitmap as it was.
   void LoadFromStream(TStream& AStream);
-  // A complete PNG when any pixel is not opaque, else a complete JPEG at quality 100.
+  // A complete PNG when any pixel is not opaque, else a complete JPEG at quality 100; the second through ACodec, made
+  // beforehand (a thread other than the one that installs codecs may write).
   void SaveToStream(TStream& AStream);
+  void SaveToStream(TStream& AStream, TvxFilter& ACodec);
 
   // The canvas drawing into the pixels, made on first use; nil while no canvas class is installed. It stays the
   // same object for the bitmap's life, following the pixels whenever they are made anew. A bitmap wider or taller
