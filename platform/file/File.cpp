@@ -1,6 +1,7 @@
 #include "file/File.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,16 @@ std::string SizeText(std::size_t Bytes) {
 
 bool TooLarge(std::string* Reason, std::size_t MaxBytes) { return Fail(Reason, "larger than " + SizeText(MaxBytes)); }
 
+// Asks for huge pages on the whole huge pages inside a large file's room before it is read into: taken 4 KiB at a
+// time, faulting the room in took longer than reading the file (a 12 MB photo: 35-60 ms against 10-20).
+void AdviseHugePages(void* Room, std::size_t Bytes) {
+  constexpr std::size_t HugePage = std::size_t(2) << 20;
+  if (Bytes < 4 * HugePage) return;
+  const std::uintptr_t First = (std::uintptr_t(Room) + HugePage - 1) / HugePage * HugePage;
+  const std::uintptr_t End = (std::uintptr_t(Room) + Bytes) / HugePage * HugePage;
+  if (End > First) madvise(reinterpret_cast<void*>(First), End - First, MADV_HUGEPAGE);
+}
+
 template <class Bytes>
 bool ReadWhole(const std::string& Path, std::size_t MaxBytes, Bytes& Out, std::string* Reason) {
   off_t Size = 0;
@@ -40,6 +51,7 @@ bool ReadWhole(const std::string& Path, std::size_t MaxBytes, Bytes& Out, std::s
     // Read through a small buffer into room made for the whole file: growing the container to read into it would
     // first zero every byte the read then writes.
     Data.reserve(std::size_t(std::max<off_t>(Size, 0)));
+    AdviseHugePages(Data.data(), Data.capacity());
     char Chunk[1 << 16];
     for (;;) {
       const ssize_t N = ::read(Fd.Get(), Chunk, sizeof Chunk);
