@@ -578,8 +578,16 @@ void TfrmMain::ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, const TPi
   Need<TvxVisualObject>("PreviewRoot").Repaint();
 }
 
-std::unique_ptr<TvxBitmap> TfrmMain::TakeDetail(const TPictureRequest& ARequest) {
-  return Decoder().Take(ARequest, [this] { KeepAnswering(); });
+std::unique_ptr<TvxBitmap> TfrmMain::TakeDetail(const TPictureRequest& ARequest,
+                                                const std::function<void()>& AWhileDecoding) {
+  bool ran = !AWhileDecoding;
+  return Decoder().Take(ARequest, [&] {
+    if (!ran) {
+      ran = true;
+      AWhileDecoding();
+    }
+    KeepAnswering();
+  });
 }
 
 bool TfrmMain::PicturesPending() const {

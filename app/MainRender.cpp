@@ -102,8 +102,8 @@ class TfrmMain::TDetailScope {
   TDetailScope& operator=(const TDetailScope&) = delete;
 
   // True when the card now shows more detail than on screen: never more than its picture has, nor than the
-  // renderer's textures take.
-  bool Apply(float ADetail) {
+  // renderer's textures take. AWhileDecoding runs once while the picture is decoded on the decoder's thread.
+  bool Apply(float ADetail, const std::function<void()>& AWhileDecoding = {}) {
     auto* layer = FForm.Part<TdxCustomObjectLayer>("PreviewLayer");
     auto* preview = FForm.Part<TvxRectangle>("Preview");
     TvxVisualObject* root = layer && layer->GetRoot() ? layer->GetRoot()->GetVisual() : nullptr;
@@ -128,7 +128,7 @@ class TfrmMain::TDetailScope {
     if (!(float(more) > float(resolution) * LeastDetail)) return false;
     const float detail = float(more) / float(resolution);
     const uint64_t changes = FForm.FCardChanges;
-    std::unique_ptr<TvxBitmap> picture = FForm.TakeDetail(FForm.DetailRequest(card, detail));
+    std::unique_ptr<TvxBitmap> picture = FForm.TakeDetail(FForm.DetailRequest(card, detail), AWhileDecoding);
     // The card changed while its picture was decoded (the render then starts again), or what shows it went.
     layer = FForm.Part<TdxCustomObjectLayer>("PreviewLayer");
     preview = FForm.Part<TvxRectangle>("Preview");
@@ -288,7 +288,9 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   }
   KeepAnswering();
   TDetailScope detail(*this);
-  detail.Apply(plan.Scale * CardMagnification(layer, preview));
+  // The render's framebuffer is made while the photo is decoded.
+  detail.Apply(plan.Scale * CardMagnification(layer, preview),
+               [&] { rendered.PrepareRenderFitted(plan, *FRenderTarget); });
   paintLayer();
   const TvxRect source = rendered.RenderFitted(plan, AWidth, AHeight, *FRenderTarget, *FRenderScratch, answer);
   // The card back at its own detail and the detail's memory given back, each a step of its own.

@@ -255,6 +255,9 @@ class TdxVisualObject : public TdxObject {
   // targets hold them. The scratch's rows are let go of as the bands pass them: its pixels serve that one fitting.
   TvxRect RenderFitted(const TdxFitPlan& APlan, int32_t AWidth, int32_t AHeight, TdxBitmap& ATarget,
                        TvxBitmap& AScratch, const std::function<void()>& AStep = {});
+  // Gives ATarget's framebuffer the size RenderFitted's first band of APlan takes, which later bands keep: the
+  // driver clears a larger framebuffer's storage as it makes it, which a caller can have done while it waits.
+  void PrepareRenderFitted(const TdxFitPlan& APlan, TdxBitmap& ATarget);
   static void FitRendered(TvxBitmap& AScratch, const TvxRect& ASource, const std::vector<TdxFitTarget>& ATargets,
                           int32_t AWidth, int32_t AHeight, const std::function<void()>& AStep = {},
                           const std::function<void(int32_t Top, int32_t Bottom)>& ABand = {});

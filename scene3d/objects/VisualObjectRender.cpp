@@ -307,15 +307,33 @@ bool TdxVisualObject::PlanFit(int32_t AWidth, int32_t AHeight, TdxFitPlan& APlan
   return APlan.Width > 0 && APlan.Height > 0;
 }
 
-void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight,
-                                    TvxBitmap& AOut, const std::function<void()>& AStep) {
-  if (!RectHasArea(ARegion) || AWidth < 1 || AHeight < 1) return;
-  // The size a single render of the region would take: its proportions kept within AWidth x AHeight.
+namespace {
+
+// RenderInBands' bands of ARegion fitted into AWidth x AHeight: the size a single render of the region would take,
+// its proportions kept, and its pixels per unit of the region.
+struct TBands {
+  float K;
+  int32_t Width, Height;
+  // The part of the screen rows [Top, Top + Rows) show.
+  TvxRect Band(const TvxRect& ARegion, int32_t Top, int32_t Rows) const {
+    return {ARegion.Left, ARegion.Top + float(Top) / K, ARegion.Right, ARegion.Top + float(Top + Rows) / K};
+  }
+};
+TBands BandsOf(const TvxRect& ARegion, int32_t AWidth, int32_t AHeight) {
   TvxRect fitted = ARegion;
   const float k = 1 / FitRect(fitted, TvxRect{0, 0, float(std::min(AWidth, MaxTextureSize())),
                                               float(std::min(AHeight, MaxTextureSize()))});
-  const int32_t width = std::max(1, SaturatingRound<int32_t>(RectWidth(ARegion) * k));
-  const int32_t height = std::max(1, SaturatingRound<int32_t>(RectHeight(ARegion) * k));
+  return {k, std::max(1, SaturatingRound<int32_t>(RectWidth(ARegion) * k)),
+          std::max(1, SaturatingRound<int32_t>(RectHeight(ARegion) * k))};
+}
+
+}  // namespace
+
+void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, int32_t AWidth, int32_t AHeight,
+                                    TvxBitmap& AOut, const std::function<void()>& AStep) {
+  if (!RectHasArea(ARegion) || AWidth < 1 || AHeight < 1) return;
+  const TBands bands = BandsOf(ARegion, AWidth, AHeight);
+  const int32_t width = bands.Width, height = bands.Height;
   // Every row is written below.
   AOut.SetRenderSize(width, height);
   const int32_t bandRows = BandRows(width);
@@ -323,8 +341,7 @@ void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, 
     const int32_t rows = std::min(bandRows, height - top);
     // A band's part of the screen is its rows at the whole render's scale; asked a pixel wider than it comes out,
     // the render takes that scale from the rows.
-    const TvxRect band{ARegion.Left, ARegion.Top + float(top) / k, ARegion.Right, ARegion.Top + float(top + rows) / k};
-    RenderRegionToBitmap(ATarget, band, width + 1, rows, 0);
+    RenderRegionToBitmap(ATarget, bands.Band(ARegion, top, rows), width + 1, rows, 0);
     const int32_t w = std::min(width, ATarget.Width());
     for (int32_t i = 0; i < rows; ++i) {
       uint32_t* out = AOut.GetScanline(top + i);
@@ -352,6 +369,14 @@ void TdxVisualObject::PaintFitted(const TdxFitPlan& APlan, TvxBitmap& ABitmap, i
   }
   const TvxRect source = RenderFitted(APlan, AWidth, AHeight, *ATarget, *AScratch, AStep);
   FitRendered(*AScratch, source, {{&ABitmap, AClearColor}}, AWidth, AHeight, AStep);
+}
+
+void TdxVisualObject::PrepareRenderFitted(const TdxFitPlan& APlan, TdxBitmap& ATarget) {
+  if (!RectHasArea(APlan.Region) || APlan.Width < 1 || APlan.Height < 1) return;
+  const TBands bands = BandsOf(APlan.Region, APlan.Width, APlan.Height);
+  const int32_t rows = std::min(BandRows(bands.Width), bands.Height);
+  const auto [renderWidth, renderHeight] = RenderSize(bands.Band(APlan.Region, 0, rows), bands.Width + 1, rows);
+  if (ATarget.GetCanvas()) ATarget.SetRenderSize(renderWidth, renderHeight);
 }
 
 TvxRect TdxVisualObject::RenderFitted(const TdxFitPlan& APlan, int32_t AWidth, int32_t AHeight, TdxBitmap& ATarget,
