@@ -154,6 +154,11 @@ static bool StorageServes(const Context::Impl& I, int Width, int Height) {
   return Width <= I.StorageWidth && Height <= I.StorageHeight;
 }
 
+// Storage made anew holds the old size too while both take at most this many pixels (32 MB with the depth): a
+// batch's renders alternate a square probe and wide bands, and storage fitted to each in turn was zero-filled by the
+// driver, on the rendering thread, twice a picture. Larger targets, an 8192 export's, get the size asked for.
+constexpr int64_t MostUnitedPixels = int64_t(4) << 20;
+
 static bool SizeAllowed(int Width, int Height) {
   GLint MaxRb = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &MaxRb);
@@ -240,8 +245,12 @@ bool Context::Resize(int Width, int Height) {
   if (!Guard.Ok()) return false;
   while (glGetError() != GL_NO_ERROR) {
   }
+  const int BothWidth = std::max(Width, FImpl->StorageWidth), BothHeight = std::max(Height, FImpl->StorageHeight);
+  const bool United = int64_t(BothWidth) * BothHeight <= MostUnitedPixels;
+  // The united storage's sides are each the new size's or the old storage's, so the driver allows it too.
   if (StorageServes(*FImpl, Width, Height) ||
-      (SizeAllowed(Width, Height) && AllocateStorage(*FImpl, Width, Height))) {
+      (SizeAllowed(Width, Height) && ((United && AllocateStorage(*FImpl, BothWidth, BothHeight)) ||
+                                      AllocateStorage(*FImpl, Width, Height)))) {
     FWidth = Width;
     FHeight = Height;
     UsePart(FWidth, FHeight);
