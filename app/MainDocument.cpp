@@ -824,6 +824,15 @@ std::vector<TvxVisualObject*> TfrmMain::MakeComments(std::vector<TReadComment> C
       refuse(FormatMessage("there is not enough memory to load %s", {key(i)}));
     }
   }
+  // The texts on the card are laid out now rather than all in the frame that first shows them (ten thousand take it
+  // seconds), until as much is laid out ahead as the layouts kept can hold. Apart from the making: their memory
+  // between the comments' would slow every later walk over the comments.
+  for (TvxVisualObject* comment : made) {
+    auto* text = dynamic_cast<TvxText*>(comment);
+    if (!text || !(Coverage(text->Position().GetPoint(), text->Width(), text->Height(), region) > 0)) continue;
+    KeepAnswering();
+    if (!text->LayOut()) break;
+  }
   freeMade.Kept = true;
   std::erase_if(FKeptPictures, [](const auto& K) { return !K.second.Comment; });
   for (TKeptPicture& k : kept) {

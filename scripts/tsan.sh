@@ -10,7 +10,7 @@ build=${LUMI_TSAN_BUILD:-build/check-tsan}
 list='tests/platform/classlib/classlib_tests PixelBuffer.*:LargeBlocks.*
 tests/platform/text/text_tests Text.Threads_*
 tests/platform/draw/draw_tests Context.LargeDrawingsInBands*:Context.BandsWhoseContextsCannotBeMade*
-tests/platform/image/image_tests Concurrency.*
+tests/platform/image/image_tests Concurrency.*:Shrink.InBands*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*
 tests/vector/foundation/vector_foundation_tests ForEachBand.*
 tests/scene3d/opengl/scene3d_opengl_tests CanvasOpenGLTiles.TilesMade*:CanvasOpenGLTiles.TilesNoOther*:CanvasOpenGLTiles.PrepareTexture*

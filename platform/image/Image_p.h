@@ -107,6 +107,9 @@ class RowShrinker {
   bool Start(Size Source, Size Target, std::string* Reason);
   // The next row of Source.Width premultiplied pixels; rows past the last are ignored.
   void AddRow(const std::uint32_t* Row);
+  // Where the next row may be written for AddRow to take it where it lies, rather than copy it: a large picture's
+  // rows are gathered in bands; else Own, a row of the caller's.
+  std::uint32_t* RowRoom(std::uint32_t* Own);
   // Whole once every row of the source was added.
   bool Done() const;
   Picture& Result();

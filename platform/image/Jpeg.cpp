@@ -192,7 +192,7 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     if (Turned) {
       Row = S.Band.data() + (Y % TurnBand) * W;
     } else if (Reduce) {
-      Row = S.Row.data();
+      Row = S.Shrinker.RowRoom(S.Row.data());
     } else {
       S.Out->Pixels.resize((Y + 1) * W);
       Row = S.Out->Pixels.data() + Y * W;

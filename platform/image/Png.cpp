@@ -474,8 +474,9 @@ bool Run(ByteSpan Bytes, DecodeState& S) {
     for (png_uint_32 Y = 0; Y < Ht; ++Y) {
       const std::uint8_t* Raw = Rows.Next(S.Reason);
       if (!Raw) return false;
-      ToPixels(H, Raw, W, Row.data());
-      Shrinker.AddRow(Row.data());
+      std::uint32_t* Into = Shrinker.RowRoom(Row.data());
+      ToPixels(H, Raw, W, Into);
+      Shrinker.AddRow(Into);
     }
     *S.Out = std::move(Shrinker.Result());
     return true;

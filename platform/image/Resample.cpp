@@ -4,7 +4,14 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <system_error>
+#include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "classlib/Cpus.h"
 #include "image/Image_p.h"
 
 namespace plat::image {
@@ -48,8 +55,6 @@ AreaWeights MakeWeights(int Source, int Target) {
   return W;
 }
 
-inline std::uint32_t Channel(float V) { return std::uint32_t(std::clamp(V + 0.5f, 0.0f, 255.0f)); }
-
 // The pieces a turned picture is made in: their source part, turned back, stays within cairo's 32767 a side.
 constexpr int RotateStep = 16384;
 
@@ -76,14 +81,158 @@ int QuarterTurns(float AngleDegrees) {
 
 namespace detail {
 
-struct RowShrinker::State {
-  Size Source, Target;
-  AreaWeights Wx, Wy;
+namespace {
+
+// A banded reduction holds about this much of the source in each of its two bands.
+constexpr std::size_t ShrinkBandBytes = std::size_t(2) << 20;
+
+// One result row's sums and the source row reduced across, for one thread.
+struct ShrinkLines {
   std::vector<float> Line;
   // The sums of the two result rows a source row can reach, by the row's parity.
   std::vector<float> Sums[2];
+  explicit ShrinkLines(int TargetWidth) {
+    Line.resize(std::size_t(TargetWidth) * 4);
+    for (auto& Row : Sums) Row.assign(std::size_t(TargetWidth) * 4, 0.0f);
+  }
+};
+
+// Src reduced across into Line, four floats a pixel in the pixel's byte order.
+void Across(const AreaWeights& Wx, int TargetWidth, const std::uint32_t* Src, float* Line) {
+#if defined(__SSE2__)
+  const __m128i Zero = _mm_setzero_si128();
+  for (int X = 0; X < TargetWidth; ++X) {
+    const float* W = &Wx.Weights[Wx.Offset[std::size_t(X)]];
+    const std::uint32_t* P = Src + Wx.First[std::size_t(X)];
+    __m128 Sum = _mm_setzero_ps();
+    for (int K = 0; K < Wx.Count[std::size_t(X)]; ++K) {
+      const __m128i Bytes = _mm_cvtsi32_si128(int(P[K]));
+      const __m128 Px = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(Bytes, Zero), Zero));
+      Sum = _mm_add_ps(Sum, _mm_mul_ps(_mm_set1_ps(W[K]), Px));
+    }
+    _mm_storeu_ps(Line + std::size_t(X) * 4, Sum);
+  }
+#else
+  for (int X = 0; X < TargetWidth; ++X) {
+    float Sum[4] = {0, 0, 0, 0};
+    const float* W = &Wx.Weights[Wx.Offset[std::size_t(X)]];
+    const std::uint32_t* P = Src + Wx.First[std::size_t(X)];
+    for (int K = 0; K < Wx.Count[std::size_t(X)]; ++K)
+      for (int C = 0; C < 4; ++C) Sum[C] += W[K] * float((P[K] >> (8 * C)) & 255);
+    for (int C = 0; C < 4; ++C) Line[std::size_t(X) * 4 + std::size_t(C)] = Sum[C];
+  }
+#endif
+}
+
+// Sums (as Across lays them out) rounded into Width premultiplied pixels.
+void Emit(const float* Sum, int Width, std::uint32_t* Dst) {
+#if defined(__SSE2__)
+  const __m128 Half = _mm_set1_ps(0.5f), Least = _mm_setzero_ps(), Most = _mm_set1_ps(255.0f);
+  for (int X = 0; X < Width; ++X) {
+    const __m128 V = _mm_loadu_ps(Sum + std::size_t(X) * 4);
+    const __m128i Channels = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(V, Half), Least), Most));
+    // A premultiplied colour never exceeds its alpha.
+    const __m128i Alpha = _mm_shuffle_epi32(Channels, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i Words = _mm_min_epi16(_mm_packs_epi32(Channels, Channels), _mm_packs_epi32(Alpha, Alpha));
+    Dst[X] = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(Words, Words)));
+  }
+#else
+  const auto Channel = [](float V) { return std::uint32_t(std::clamp(V + 0.5f, 0.0f, 255.0f)); };
+  for (int X = 0; X < Width; ++X) {
+    const float* V = Sum + std::size_t(X) * 4;
+    const std::uint32_t A = Channel(V[3]);
+    Dst[X] = (A << 24) | (std::min(A, Channel(V[2])) << 16) | (std::min(A, Channel(V[1])) << 8) |
+             std::min(A, Channel(V[0]));
+  }
+#endif
+}
+
+}  // namespace
+
+struct RowShrinker::State {
+  Size Source, Target;
+  AreaWeights Wx, Wy;
+  // The calling thread's first, then one for each thread a band is shared with.
+  std::vector<ShrinkLines> Lines;
   int NextRow = 0, NextOut = 0;
   Picture Out;
+  // Banded: source rows are gathered BandRows at a time into one band while the other band's result rows are made
+  // on other threads; 0 when each row is taken as it comes.
+  int BandRows = 0;
+  std::unique_ptr<std::uint32_t[]> Bands[2];
+  int Filling = 0;
+  // The source row the filling band starts at, and how many it holds.
+  int BandFirst = 0, BandCount = 0;
+  std::vector<std::thread> Threads;
+
+  ~State() { Join(); }
+  void Join() {
+    for (std::thread& T : Threads) T.join();
+    Threads.clear();
+  }
+  int LastRowOf(int Y) const { return Wy.First[std::size_t(Y)] + Wy.Count[std::size_t(Y)] - 1; }
+
+  // Source row J reduced across and added to the result rows [Next, End) it is part of; a row finished there is
+  // written and Next moves past it.
+  void Step(ShrinkLines& L, int J, const std::uint32_t* Src, int& Next, int End) {
+    Across(Wx, Target.Width, Src, L.Line.data());
+    // A source row is part of at most two result rows, each finished at its last source row.
+    for (int Y = Next; Y < End && Wy.First[std::size_t(Y)] <= J; ++Y) {
+      const float W = Wy.Weights[Wy.Offset[std::size_t(Y)] + std::size_t(J - Wy.First[std::size_t(Y)])];
+      float* Sum = L.Sums[Y & 1].data();
+      const float* Line = L.Line.data();
+      const std::size_t Count = std::size_t(Target.Width) * 4;
+      for (std::size_t I = 0; I < Count; ++I) Sum[I] += W * Line[I];
+      if (J < LastRowOf(Y)) continue;
+      Emit(Sum, Target.Width, Out.Pixels.data() + std::size_t(Y) * std::size_t(Target.Width));
+      std::fill(Sum, Sum + Count, 0.0f);
+      Next = Y + 1;
+    }
+  }
+  // The result rows [Y0, Y1) from Band, whose first row is source row First: the same sums in the same order as
+  // rows taken as they come.
+  void MakeRows(ShrinkLines& L, int Y0, int Y1, const std::uint32_t* Band, int First) {
+    const std::size_t Width = std::size_t(Source.Width);
+    int Next = Y0;
+    for (int J = Wy.First[std::size_t(Y0)]; Next < Y1; ++J)
+      Step(L, J, Band + std::size_t(J - First) * Width, Next, Y1);
+  }
+  // The filling band's finished result rows made on other threads (on this one too when Last, which waits for
+  // them); the rows later result rows need go to the front of the other band, which fills next.
+  void Flush(bool Last) {
+    Join();
+    const int End = BandFirst + BandCount;
+    int Finished = NextOut;
+    while (Finished < Target.Height && LastRowOf(Finished) < End) ++Finished;
+    const std::uint32_t* Band = Bands[Filling].get();
+    const int Helpers = int(Lines.size()) - 1, Parts = Last ? Helpers + 1 : Helpers;
+    const int Rows = Finished - NextOut, First = BandFirst;
+    for (int P = 0; P < Parts && Rows > 0; ++P) {
+      const int Y0 = NextOut + int(std::int64_t(Rows) * P / Parts);
+      const int Y1 = NextOut + int(std::int64_t(Rows) * (P + 1) / Parts);
+      // This thread's part when it waits anyway, made below.
+      if (Y0 == Y1 || (Last && P == 0)) continue;
+      ShrinkLines& L = Lines[std::size_t(Last ? P : P + 1)];
+      try {
+        Threads.emplace_back([this, &L, Y0, Y1, Band, First] { MakeRows(L, Y0, Y1, Band, First); });
+      } catch (const std::system_error&) {
+        MakeRows(L, Y0, Y1, Band, First);
+      }
+    }
+    if (Last) {
+      if (Rows / Parts > 0) MakeRows(Lines[0], NextOut, NextOut + Rows / Parts, Band, First);
+      Join();
+    }
+    NextOut = Finished;
+    Filling = 1 - Filling;
+    BandCount = 0;
+    if (Finished >= Target.Height) return;
+    BandFirst = Wy.First[std::size_t(Finished)];
+    BandCount = End - BandFirst;
+    const std::size_t Width = std::size_t(Source.Width);
+    std::memcpy(Bands[Filling].get(), Band + std::size_t(BandFirst - First) * Width,
+                std::size_t(BandCount) * Width * sizeof(std::uint32_t));
+  }
 };
 
 RowShrinker::RowShrinker() = default;
@@ -99,8 +248,21 @@ bool RowShrinker::Start(Size Source, Size Target, std::string* Reason) {
     New->Target = Target;
     New->Wx = MakeWeights(Source.Width, Target.Width);
     New->Wy = MakeWeights(Source.Height, Target.Height);
-    New->Line.resize(std::size_t(Target.Width) * 4);
-    for (auto& Row : New->Sums) Row.assign(std::size_t(Target.Width) * 4, 0.0f);
+    New->Lines.emplace_back(Target.Width);
+    // A large picture is reduced in bands on the CPUs there are while its next rows are decoded, unless the rows
+    // one result row takes would make the bands large.
+    const std::size_t RowBytes = std::size_t(Source.Width) * sizeof(std::uint32_t);
+    const int MostRows = *std::max_element(New->Wy.Count.begin(), New->Wy.Count.end());
+    const int BandRows =
+        std::max(2 * MostRows, int(std::min<std::size_t>(ShrinkBandBytes / RowBytes, std::size_t(Source.Height))));
+    const int Cpus = UsableCpuCount();
+    if (Cpus > 1 && std::int64_t(Source.Width) * Source.Height > CheapPixels &&
+        std::size_t(BandRows) * RowBytes <= 2 * ShrinkBandBytes) {
+      New->BandRows = BandRows;
+      for (auto& Band : New->Bands) Band.reset(new std::uint32_t[std::size_t(BandRows) * std::size_t(Source.Width)]);
+      for (int I = 1; I < Cpus; ++I) New->Lines.emplace_back(Target.Width);
+      New->Threads.reserve(std::size_t(Cpus));
+    }
     if (!Allocate(New->Out, Target.Width, Target.Height, Reason)) return false;
     S = std::move(New);
   } catch (const std::bad_alloc&) {
@@ -113,41 +275,24 @@ void RowShrinker::AddRow(const std::uint32_t* Src) {
   State& T = *S;
   if (T.NextRow >= T.Source.Height) return;
   const int J = T.NextRow++;
-  // Across first, into floats; premultiplied channels average correctly.
-  for (int X = 0; X < T.Target.Width; ++X) {
-    float A = 0, R = 0, G = 0, B = 0;
-    const float* W = &T.Wx.Weights[T.Wx.Offset[std::size_t(X)]];
-    const std::uint32_t* P = Src + T.Wx.First[std::size_t(X)];
-    for (int K = 0; K < T.Wx.Count[std::size_t(X)]; ++K) {
-      const std::uint32_t Px = P[K];
-      A += W[K] * float(Px >> 24);
-      R += W[K] * float((Px >> 16) & 255);
-      G += W[K] * float((Px >> 8) & 255);
-      B += W[K] * float(Px & 255);
-    }
-    T.Line[std::size_t(X) * 4 + 0] = A;
-    T.Line[std::size_t(X) * 4 + 1] = R;
-    T.Line[std::size_t(X) * 4 + 2] = G;
-    T.Line[std::size_t(X) * 4 + 3] = B;
+  if (T.BandRows == 0) {
+    T.Step(T.Lines[0], J, Src, T.NextOut, T.Target.Height);
+    return;
   }
-  // Then down: a source row is part of at most two result rows, each finished at its last source row.
-  for (int Y = T.NextOut; Y < T.Target.Height && T.Wy.First[std::size_t(Y)] <= J; ++Y) {
-    const int First = T.Wy.First[std::size_t(Y)];
-    const float W = T.Wy.Weights[T.Wy.Offset[std::size_t(Y)] + std::size_t(J - First)];
-    std::vector<float>& Sum = T.Sums[Y & 1];
-    for (std::size_t I = 0; I < Sum.size(); ++I) Sum[I] += W * T.Line[I];
-    if (J < First + T.Wy.Count[std::size_t(Y)] - 1) continue;
-    std::uint32_t* Dst = T.Out.Pixels.data() + std::size_t(Y) * std::size_t(T.Target.Width);
-    for (int X = 0; X < T.Target.Width; ++X) {
-      const std::uint32_t A = Channel(Sum[std::size_t(X) * 4]);
-      const std::uint32_t R = std::min(A, Channel(Sum[std::size_t(X) * 4 + 1]));
-      const std::uint32_t G = std::min(A, Channel(Sum[std::size_t(X) * 4 + 2]));
-      const std::uint32_t B = std::min(A, Channel(Sum[std::size_t(X) * 4 + 3]));
-      Dst[X] = (A << 24) | (R << 16) | (G << 8) | B;
-    }
-    std::fill(Sum.begin(), Sum.end(), 0.0f);
-    T.NextOut = Y + 1;
-  }
+  const std::size_t Width = std::size_t(T.Source.Width);
+  std::uint32_t* Room = T.Bands[T.Filling].get() + std::size_t(T.BandCount) * Width;
+  if (Src != Room) std::memcpy(Room, Src, Width * sizeof(std::uint32_t));
+  ++T.BandCount;
+  if (T.NextRow == T.Source.Height)
+    T.Flush(true);
+  else if (T.BandCount == T.BandRows)
+    T.Flush(false);
+}
+
+std::uint32_t* RowShrinker::RowRoom(std::uint32_t* Own) {
+  const State& T = *S;
+  if (T.BandRows == 0 || T.NextRow >= T.Source.Height) return Own;
+  return T.Bands[T.Filling].get() + std::size_t(T.BandCount) * std::size_t(T.Source.Width);
 }
 
 bool RowShrinker::Done() const { return S && S->NextRow == S->Source.Height && S->NextOut == S->Target.Height; }

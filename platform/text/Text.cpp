@@ -521,6 +521,8 @@ double LaidText::FirstBaseline(double Top, double Bottom) const {
 constexpr std::size_t LayoutBytesPerByte = 80;
 constexpr std::size_t KeptLayoutBytes = std::size_t(128) << 20;
 constexpr std::size_t KeptLayouts = 65536;
+// The bound in force on this thread: its own tests lower it.
+thread_local std::size_t KeptLayoutBytesHere = KeptLayoutBytes;
 
 // What a layout is kept by. A layout depends on the text it laid out and on whether more followed, not on what
 // followed: a layout is kept with that start of its text, and found again for a text of the same length that begins
@@ -582,43 +584,61 @@ struct LayoutKeyEqual {
 
 class KeptLayoutList {
  public:
-  std::shared_ptr<const LaidText> Find(const LayoutAsked& AKey) {
+  // A layout found for a draw is no longer one laid out ahead of it.
+  std::shared_ptr<const LaidText> Find(const LayoutAsked& AKey, bool AAhead) {
     const auto at = FIndex.find(AKey);
     if (at == FIndex.end()) return nullptr;
     FOrder.splice(FOrder.begin(), FOrder, at->second);
+    if (!AAhead) Drawn(*at->second);
     return at->second->Layout;
   }
-  void Keep(LayoutKey AKey, std::shared_ptr<const LaidText> ALayout) {
+  void Keep(LayoutKey AKey, std::shared_ptr<const LaidText> ALayout, bool AAhead) {
     const std::size_t cost = ALayout->LaidBytes() * LayoutBytesPerByte + AKey.Start.size() * sizeof(char16_t);
-    if (cost > KeptLayoutBytes) return;
-    while (!FOrder.empty() && (FBytes + cost > KeptLayoutBytes || FOrder.size() >= KeptLayouts)) {
+    if (cost > KeptLayoutBytesHere) return;
+    while (!FOrder.empty() && (FBytes + cost > KeptLayoutBytesHere || FOrder.size() >= KeptLayouts)) {
+      Drawn(FOrder.back());
       FBytes -= FOrder.back().Cost;
       FIndex.erase(FIndex.find(*FOrder.back().Key));
       FOrder.pop_back();
     }
     const auto placed = FIndex.emplace(std::move(AKey), FOrder.end());
     if (!placed.second) return;
-    FOrder.push_front(TEntry{&placed.first->first, std::move(ALayout), cost});
+    FOrder.push_front(TEntry{&placed.first->first, std::move(ALayout), cost, AAhead});
     placed.first->second = FOrder.begin();
     FBytes += cost;
+    if (AAhead) FAheadBytes += cost;
   }
+  // The memory taken by layouts laid out ahead of a draw that has not come yet.
+  std::size_t AheadBytes() const { return FAheadBytes; }
 
  private:
   struct TEntry {
     const LayoutKey* Key;
     std::shared_ptr<const LaidText> Layout;
     std::size_t Cost;
+    bool Ahead;
   };
+  void Drawn(TEntry& AEntry) {
+    if (AEntry.Ahead) FAheadBytes -= AEntry.Cost;
+    AEntry.Ahead = false;
+  }
   std::list<TEntry> FOrder;
   std::unordered_map<LayoutKey, std::list<TEntry>::iterator, LayoutKeyHash, LayoutKeyEqual> FIndex;
   std::size_t FBytes = 0;
+  std::size_t FAheadBytes = 0;
 };
 
-std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std::u16string_view AText,
-                                     std::size_t AMaxLines = SIZE_MAX) {
-  // Per thread, as the context the layouts belong to. Where the box stands does not change its layout: its width
-  // does, and its alignments.
+// Per thread, as the context the layouts belong to.
+KeptLayoutList& Kept() {
   thread_local KeptLayoutList kept;
+  return kept;
+}
+
+// With AAhead the layout is made for a draw still to come (see LayOut).
+std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std::u16string_view AText,
+                                     std::size_t AMaxLines = SIZE_MAX, bool AAhead = false) {
+  // Where the box stands does not change its layout: its width does, and its alignments.
+  KeptLayoutList& kept = Kept();
   LayoutParams params{AFont,          ABox.WordWrap,
                       ABox.HorzAlign, ABox.VertAlign,
                       static_cast<double>(ABox.Bounds.Right) - ABox.Bounds.Left, AMaxLines};
@@ -626,10 +646,11 @@ std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std
   if (std::isnan(params.Width) || std::isnan(params.KeyFont.Size))
     return std::make_shared<const LaidText>(AFont, ABox, AText, AMaxLines);
   const LayoutAsked asked{params, AText, std::hash<std::u16string_view>()(AText.substr(0, HashedUnits))};
-  if (std::shared_ptr<const LaidText> found = kept.Find(asked)) return found;
+  if (std::shared_ptr<const LaidText> found = kept.Find(asked, AAhead)) return found;
   auto layout = std::make_shared<const LaidText>(AFont, ABox, AText, AMaxLines);
-  kept.Keep(LayoutKey{std::move(params), AText.size(), std::u16string(AText.substr(0, layout->Units())), asked.TextHash},
-            layout);
+  kept.Keep(
+      LayoutKey{std::move(params), AText.size(), std::u16string(AText.substr(0, layout->Units())), asked.TextHash},
+      layout, AAhead);
   return layout;
 }
 
@@ -955,6 +976,14 @@ void FillText(Target* ATarget, const Font& AFont, const TextBox& ABox, std::u16s
   cairo_restore(cr);
 }
 
+bool LayOut(const Font& AFont, const TextBox& ABox, std::u16string_view AText) {
+  // The rest stays for what is drawn meanwhile: a project's texts within its bounds take about two thirds.
+  if (Kept().AheadBytes() >= KeptLayoutBytesHere / 4 * 3) return false;
+  // What FillText lays out, and nothing where it draws nothing.
+  if (!AText.empty() && IsFinite(ABox.Bounds)) Laid(AFont, ABox, AText, LinesShown(AFont, ABox.Bounds), true);
+  return true;
+}
+
 Rect MeasureText(const Font& AFont, const TextBox& ABox, std::u16string_view AText) {
   Rect result = ABox.Bounds;
   if (AText.empty()) {
@@ -1033,6 +1062,7 @@ bool TextToPath(const Font& AFont, const TextBox& ABox, std::u16string_view ATex
 namespace detail {
 std::uint64_t LayoutsMade() { return LayoutsMadeHere; }
 std::uint64_t BytesShaped() { return BytesShapedHere; }
+void KeepLayoutBytes(std::size_t ABytes) { KeptLayoutBytesHere = ABytes; }
 }  // namespace detail
 
 }  // namespace plat::text

@@ -55,6 +55,12 @@ inline constexpr double LineStepFactor = 1.33;
 void FillText(Target* ATarget, const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::uint32_t AColor,
               float Opacity);
 
+// Lays AText out as FillText draws it in ABox, at any matrix, and keeps the layout for this thread's next FillText of
+// it: a caller showing many texts at once lays them out in steps of its own, its window answering between, rather
+// than all in the frame that draws them. False, laying nothing out, once what was laid out so and not yet drawn takes
+// three quarters of the memory kept for layouts: more would push it out before its draw.
+bool LayOut(const Font& AFont, const TextBox& ABox, std::u16string_view AText);
+
 // The box the text occupies, placed in ABox.Bounds by the alignments. Empty text gives Bounds with Right = Left.
 Rect MeasureText(const Font& AFont, const TextBox& ABox, std::u16string_view AText);
 

@@ -1,5 +1,6 @@
 #pragma once
 // What the text layer's own tests look at, no part of its interface.
+#include <cstddef>
 #include <cstdint>
 
 namespace plat::text::detail {
@@ -9,5 +10,7 @@ namespace plat::text::detail {
 std::uint64_t LayoutsMade();
 // The bytes of text this thread has handed the engine to lay out or measure so far.
 std::uint64_t BytesShaped();
+// Bounds the memory this thread's kept layouts take (128 MB unless set), so that a test reaches the bound cheaply.
+void KeepLayoutBytes(std::size_t ABytes);
 
 }  // namespace plat::text::detail

@@ -51,6 +51,7 @@
 #include "support/LargePng.h"
 #include "support/PipeWriter.h"
 #include "support/TempDir.h"
+#include "text/Text_p.h"
 #include "vglayer/ObjectLayer.h"
 #include "visual/Effects.h"
 #include "visual/Image.h"
@@ -109,6 +110,16 @@ void ExpectRefused(TfrmMain& Form, const std::string& Path, const std::string& D
     EXPECT_LT(taken, std::int64_t(300) << 20);
   }
   EXPECT_EQ(card.GetChildrenCount(), before);
+}
+
+// A grey photo of Width x Height written to Path as a PNG; its path.
+std::string GreyPhoto(const std::filesystem::path& Path, int Width, int Height) {
+  plat::image::Picture photo;
+  photo.Width = Width;
+  photo.Height = Height;
+  photo.Pixels.resize(size_t(photo.Width) * size_t(photo.Height), 0xFF808080);
+  EXPECT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, Path.string()));
+  return Path.string();
 }
 
 class MainDocument : public ::testing::Test {
@@ -1314,12 +1325,7 @@ TEST_F(MainDocument, ASlowSave_LeavesTheWindowAnswering_WritingTheCardAsItWasAsk
 // bands from its buffer's top, not through every empty row above it. Each render is a fresh window's first, as an
 // export's is at its detail; measured in the process's own time, at most twice the near one's with room to spare.
 TEST_F(MainDocument, ACommentFarOffTheCard_CostsARenderNoMoreThanOneOnIt) {
-  plat::image::Picture photo;
-  photo.Width = 3200;
-  photo.Height = 2400;
-  photo.Pixels.resize(size_t(photo.Width) * size_t(photo.Height), 0xFF808080);
-  const std::string file = (Dir / "photo.png").string();
-  ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
+  const std::string file = GreyPhoto(Dir / "photo.png", 3200, 2400);
   const auto render = [&](float Y) {
     TfrmMain* form = Read();
     auto& scene = *form->Component<Tdx3DScene>("dx3DScene1");
@@ -1343,6 +1349,83 @@ TEST_F(MainDocument, ACommentFarOffTheCard_CostsARenderNoMoreThanOneOnIt) {
   const double near = render(40), far = render(-1e30f);
   std::printf("a render with the comment on the card: %.0f ms; far above it: %.0f ms\n", near, far);
   EXPECT_LT(far, 2 * near + 500);
+}
+
+// A document of many texts on the card: the load lays them out, the window answering between, and the first frame
+// then draws them without laying one out, in the pixels it draws when it lays them out itself.
+TEST_F(MainDocument, ManyTexts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndTheFirstFrameDrawsThemAsItWould) {
+  const std::string file = GreyPhoto(Dir / "photo.png", 400, 300);
+  auto& scene = *Form->Component<Tdx3DScene>("dx3DScene1");
+  scene.SetSize(640, 480);
+  scene.CreateWnd();
+  scene.RenderScene();
+  Form->Component<TvxImageListBox>("ImageList")->AddFile(file);
+  ASSERT_TRUE(Form->WaitForPictures(60000));
+  scene.RenderScene();
+  auto& layer = *Form->Component<TdxCustomObjectLayer>("PreviewLayer");
+  const auto pixels = [&] {
+    uint32_t* bits = nullptr;
+    EXPECT_TRUE(layer.Buffer().MapBits(bits, false));
+    return bits ? std::vector<uint32_t>(bits, bits + size_t(layer.Buffer().Width()) * size_t(layer.Buffer().Height()))
+                : std::vector<uint32_t>();
+  };
+  const std::vector<uint32_t> bare = pixels();
+  // Each text its own, in boxes over the card.
+  const int count = 1000;
+  const std::string words =
+      " lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore";
+  std::string document = StartDocument + std::string("count=") + std::to_string(count) + "\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string text = (std::to_string(i) + words).substr(0, 104);
+    char head[200];
+    std::snprintf(head, sizeof head,
+                  "object TvxText\n  Position.Point = '(%d,%d)'\n  Width = 44\n  Height = 44\n  Font.Size = 6\n"
+                  "  Text = '",
+                  i % 30 * 20, i / 30 % 25 * 20);
+    document += "item" + std::to_string(i) + "=" + HexEncode(head + text + "'\nend\n") + "\n";
+  }
+  const std::string path = (Dir / "texts.lmtp").string();
+  std::ofstream(path, std::ios::binary) << document;
+
+  // What the text layer has laid out on this thread at each tick of a timer running through the load.
+  static std::vector<uint64_t> laidAtTicks;
+  laidAtTicks.clear();
+  const unsigned timer = plat::ui::InstallTimer(10, [](unsigned) {
+    laidAtTicks.push_back(plat::text::detail::LayoutsMade());
+    return true;
+  });
+  const uint64_t before = plat::text::detail::LayoutsMade();
+  Form->LoadDocument(path);
+  plat::ui::RemoveTimer(timer);
+  const uint64_t loaded = plat::text::detail::LayoutsMade();
+  EXPECT_GE(loaded - before, uint64_t(count));
+  // The window answered while they were laid out, not only before or after.
+  const auto between = std::count_if(laidAtTicks.begin(), laidAtTicks.end(),
+                                     [&](uint64_t Laid) { return Laid > before && Laid < loaded; });
+  std::printf("%d texts: %zu ticks, %lld while they were laid out\n", count, laidAtTicks.size(),
+              static_cast<long long>(between));
+  EXPECT_GE(between, 3);
+
+  scene.RenderScene();
+  const uint64_t drawn = plat::text::detail::LayoutsMade();
+  EXPECT_LT(drawn - loaded, uint64_t(count / 50)) << "texts laid out by the first frame";
+  const std::vector<uint32_t> first = pixels();
+  // The frame laying each out itself: two spaces closing a wrapped line draw nothing but make another layout.
+  auto& card = *Form->Component<TvxRectangle>("Preview");
+  int texts = 0;
+  for (int i = 0; i < card.GetChildrenCount(); ++i)
+    if (auto* text = dynamic_cast<TvxText*>(card.GetChild(i))) {
+      text->SetText(text->Text() + u"  ");
+      ++texts;
+    }
+  ASSERT_EQ(texts, count);
+  card.InvalidateUpdateRect();
+  scene.RenderScene();
+  EXPECT_GE(plat::text::detail::LayoutsMade() - drawn, uint64_t(count));
+  const std::vector<uint32_t> laidByTheFrame = pixels();
+  ASSERT_EQ(first.size(), laidByTheFrame.size());
+  EXPECT_TRUE(first == laidByTheFrame);
+  EXPECT_TRUE(first != bare) << "the texts drawn";
 }
 
 // The program's own comments, with every value the editor and the frame can give them, come back as they were.

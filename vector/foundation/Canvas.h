@@ -55,6 +55,10 @@ void GetLineCaretStops(const TvxFont& AFont, std::u16string_view AText, std::vec
 float GetLineWidth(const TvxFont& AFont, std::u16string_view AText);
 // Lines drawn one after the other are this many font sizes apart.
 float LineStep(const TvxFont& AFont);
+// Lays AText out as FillText draws it in ARect, ahead of that draw on this thread, which then finds it laid out; false
+// once as much is laid out ahead as the layouts kept can hold.
+bool LayOutText(const TvxFont& AFont, const TvxRect& ARect, std::u16string_view AText, bool WordWrap,
+                TvxTextAlign HorzAlign, TvxTextAlign VertAlign);
 
 class TvxCanvas : public TPersistent {
   DECLARE_CLASS(TvxCanvas, TPersistent)

@@ -78,6 +78,11 @@ float GetLineWidth(const TvxFont& AFont, std::u16string_view AText) {
   return plat::text::LineWidth(TextFont(AFont), AText);
 }
 
+bool LayOutText(const TvxFont& AFont, const TvxRect& ARect, std::u16string_view AText, bool WordWrap,
+                TvxTextAlign HorzAlign, TvxTextAlign VertAlign) {
+  return plat::text::LayOut(TextFont(AFont), TextBox(ARect, WordWrap, HorzAlign, VertAlign), AText);
+}
+
 float LineStep(const TvxFont& AFont) {
   // As the layout clamps sizes: nothing below zero (NaN included), nothing beyond pango's range.
   const double size = AFont.Size() > 0 ? std::min(double(AFont.Size()), 16384.0) : 0.0;

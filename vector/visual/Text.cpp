@@ -109,6 +109,11 @@ TVariant TvxText::GetData() { return TVariant(FText); }
 
 void TvxText::SetData(const TVariant& Value) { SetText(Value.AsWideString()); }
 
+bool TvxText::LayOut() {
+  if (FStretch) return true;
+  return LayOutText(*FFont, GetLocalRect(), FText, FWordWrap, FHorzTextAlign, FVertTextAlign);
+}
+
 void TvxText::Paint() {
   TvxCanvas* canvas = GetCanvas();
   if (!canvas) return;

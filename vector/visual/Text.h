@@ -36,6 +36,9 @@ class TvxText : public TvxShape {
   // Measures only while a host canvas is there: with wrapping the height follows the text, without it the width
   // does too; a vertically centred text keeps its height.
   void AdjustSize();
+  // Lays the text out as its next paint on this thread will, which then finds it laid out (see LayOutText); false once
+  // nothing more can be laid out ahead. A stretched text is measured first at its paint, and left to it.
+  bool LayOut();
 
   TVariant GetData() override;
   void SetData(const TVariant& Value) override;

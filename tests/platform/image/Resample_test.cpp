@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/ImageTestUtil.h"
+#include "support/OnCpus.h"
 
 using namespace imagetest;
 using plat::image::Format;
@@ -48,6 +51,46 @@ TEST(Shrink, AveragesAreasInPremultipliedColour) {
   ASSERT_TRUE(plat::image::Shrink(Pair, {1, 1}, Small));
   EXPECT_EQ(Small.Pixels[0], 0x80800000u);  // half-covered red, not a darkened opaque one
   EXPECT_FALSE(plat::image::Shrink(Pair, {3, 1}, Small));  // never enlarges
+}
+
+// A large picture is reduced in bands on the CPUs there are while its next rows come: the pixels are those of its
+// rows taken one by one on one CPU, for reductions by a hair and by far, and for the fitted decodes of PNG and JPEG
+// files. Its grain and alpha vary, so every band edge and every channel shows.
+TEST(Shrink, InBandsOnSeveralCpusMakesThePixelsOfOneCpu) {
+  constexpr int W = 1100, H = 960;
+  Picture Source;
+  Source.Width = W;
+  Source.Height = H;
+  Source.Pixels.resize(std::size_t(W) * std::size_t(H));
+  std::uint32_t Seed = 11;
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      Seed = Seed * 1664525u + 1013904223u;
+      const unsigned Grain = Seed >> 24;
+      Source.At(X, Y) = plat::image::PremultiplyPixel(
+          Argb((X * 3 + Y + Grain) & 255, (X + Grain) & 255, (Y * 2 + (Grain >> 2)) & 255, Grain));
+    }
+  Bytes PngFile, JpegFile;
+  ASSERT_TRUE(plat::image::Encode(Source, Format::Png, std::nullopt, PngFile));
+  ASSERT_TRUE(plat::image::Encode(Source, Format::Jpeg, 0.9, JpegFile));
+  const struct {
+    const char* Name;
+    std::function<bool(Picture&)> Make;
+  } Cases[] = {
+      {"by a hair", [&](Picture& Out) { return plat::image::Shrink(Source, {1049, 915}, Out); }},
+      {"by far", [&](Picture& Out) { return plat::image::Shrink(Source, {37, 29}, Out); }},
+      {"png fitted", [&](Picture& Out) { return plat::image::DecodeThumbnail(PngFile, 1000, Out); }},
+      {"jpeg fitted", [&](Picture& Out) { return plat::image::DecodeThumbnail(JpegFile, 1000, Out); }},
+  };
+  for (const auto& C : Cases) {
+    Picture Alone;
+    testsupport::OnOneCpu([&] { ASSERT_TRUE(C.Make(Alone)) << C.Name; });
+    for (const int Cpus : {3, 4}) {
+      Picture Banded;
+      testsupport::OnCpus(Cpus, [&] { ASSERT_TRUE(C.Make(Banded)) << C.Name; });
+      EXPECT_TRUE(SamePixels(Banded, Alone, 0)) << C.Name << " on " << Cpus << " CPUs";
+    }
+  }
 }
 
 // Panoramas run past the 32767 pixels a side that cairo draws in one piece; their thumbnails come out whole.

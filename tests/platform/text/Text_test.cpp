@@ -886,6 +886,70 @@ TEST(Text, KeptLayouts_DrawAgainWithoutLayingOut_AndABoxOutsideTheTargetLaysNoth
   }
 }
 
+// A text laid out ahead of its draw draws without laying out, in the pixels of a layout of its own (made on a
+// thread of its own, where no layout is kept): each kind of box, and more text than the box shows. Nothing is laid
+// out for an empty text or a box that is no number.
+TEST(Text, LaidOutAhead_DrawsWithoutLayingOut_AsAFreshLayoutDraws) {
+  const struct {
+    const char* What;
+    TextBox Box;
+    Font F;
+    std::u16string Text;
+    bool LaysOut;
+  } cases[] = {
+      {"wrapped, centred", MakeBox({10, 10, 140, 90}, true, Align::Center, Align::Center), MakeFont(9), Paragraph,
+       true},
+      {"wrapped, far", MakeBox({20, 5, 200, 120}, true, Align::Far, Align::Far), MakeFont(13, true), Paragraph, true},
+      {"one line, near", MakeBox({3, 40, 290, 70}, false, Align::Near, Align::Center), MakeFont(15, false, true),
+       u"ahead " + Paragraph, true},
+      {"more than the box shows", MakeBox({10, 10, 110, 60}, true, Align::Center, Align::Far), MakeFont(8),
+       Repeated(Paragraph + u" ", 20000), true},
+      {"empty", MakeBox({10, 10, 110, 60}, true), MakeFont(8), u"", false},
+      {"no number", MakeBox({10, NAN, 110, 60}, true), MakeFont(8), Paragraph, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::u16string text = c.Text.empty() ? c.Text : u"ahead " + c.Text;
+    std::uint64_t before = detail::LayoutsMade();
+    EXPECT_TRUE(LayOut(c.F, c.Box, text));
+    EXPECT_EQ(detail::LayoutsMade() - before, c.LaysOut ? 1u : 0u);
+    Canvas ahead(300, 200), fresh(300, 200);
+    before = detail::LayoutsMade();
+    ahead.Fill(c.Box, text, c.F);
+    EXPECT_EQ(detail::LayoutsMade() - before, 0u);
+    std::thread([&] { fresh.Fill(c.Box, text, c.F); }).join();
+    bool same = true;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) same = same && ahead.Pixel(x, y) == fresh.Pixel(x, y);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(ahead.AllInk().Any, c.LaysOut);
+  }
+}
+
+// Laying out ahead stops once what waits for its draw takes three quarters of the memory layouts are kept in, before
+// any of it is pushed out: each text laid out so then draws without laying out, and once drawn makes room for more.
+TEST(Text, LayingOutAhead_StopsBeforeItPushesOutWhatWaitsForItsDraw) {
+  struct TKeptBound {
+    TKeptBound() { detail::KeepLayoutBytes(std::size_t(1) << 20); }
+    ~TKeptBound() { detail::KeepLayoutBytes(std::size_t(128) << 20); }
+  } bound;
+  const Font font = MakeFont(10);
+  const TextBox box = MakeBox({0, 0, 200, 100}, true, Align::Center, Align::Center);
+  const auto text = [](int I) {
+    return std::u16string(u"waits ") + char16_t(u'0' + I % 10) + u" " + Paragraph +
+           std::u16string(std::size_t(I / 10 + 1), u'x');
+  };
+  int ahead = 0;
+  while (ahead < 1000 && LayOut(font, box, text(ahead))) ++ahead;
+  EXPECT_GT(ahead, 10);
+  EXPECT_LT(ahead, 1000);
+  Canvas target(300, 200);
+  const std::uint64_t before = detail::LayoutsMade();
+  for (int i = 0; i < ahead; ++i) target.Fill(box, text(i), font);
+  EXPECT_EQ(detail::LayoutsMade() - before, 0u);
+  EXPECT_TRUE(LayOut(font, box, text(ahead)));
+}
+
 // A line far wider than the target is drawn only where the target shows it, and draws there exactly as the whole
 // line does: a box of 3,000 pixels seen through a target of 400, at its start, in its middle and at its end, and a
 // box of many lines seen through a target a few lines high.
