@@ -311,12 +311,11 @@ void TvxBitmap::Colorize(uint32_t Value) {
   OnChange(this);
 }
 
-TvxAlphaMask TvxBitmap::GetAlphaMask() const {
+std::vector<uint8_t> TvxBitmap::GetAlphaMask() const {
   const uint32_t* bits = ConstBits();
   if (!bits) return {};
   const size_t w = static_cast<size_t>(FWidth);
-  // Every byte is written below, a band per thread.
-  TvxAlphaMask mask(w * static_cast<size_t>(FHeight));
+  std::vector<uint8_t> mask(w * static_cast<size_t>(FHeight));
   ForEachBand(FHeight, FWidth, [&](int32_t First, int32_t Last) {
     for (size_t i = static_cast<size_t>(First) * w, end = static_cast<size_t>(Last) * w; i < end; ++i)
       mask[i] = static_cast<uint8_t>(bits[i] >> 24);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "classlib/PixelBuffer.h"
@@ -18,28 +17,6 @@
 
 class TvxBitmap;
 class TvxCanvas;
-
-// Bytes made without being zeroed, for a buffer whose every byte is written before it is read: a large picture's
-// mask, whose fresh pages are then first touched by the threads that fill it rather than cleared by its maker.
-template <class T>
-struct TvxUnzeroedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = TvxUnzeroedAllocator<U>;
-  };
-  TvxUnzeroedAllocator() = default;
-  template <class U>
-  TvxUnzeroedAllocator(const TvxUnzeroedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* P) noexcept {
-    ::new (static_cast<void*>(P)) U;
-  }
-  template <class U, class... A>
-  void construct(U* P, A&&... Args) {
-    ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
-  }
-};
-using TvxAlphaMask = std::vector<uint8_t, TvxUnzeroedAllocator<uint8_t>>;
 
 // Bitmaps larger than this are refused with std::bad_alloc, before anything changes: sizes come from decoded
 // files, streams and export requests, and the image codecs refuse the same.
@@ -188,7 +165,7 @@ class TvxBitmap : public TPersistent, public IvxFreeNotify {
   // Each visible pixel takes Value's colour (pixel order) with Value's alpha scaled by the pixel's coverage.
   void Colorize(uint32_t Value);
   // Width x Height bytes, each pixel's alpha, row by row.
-  TvxAlphaMask GetAlphaMask() const;
+  std::vector<uint8_t> GetAlphaMask() const;
   // Fades each pixel by the mask byte at (x - DX, y - DY): 255 makes it transparent. Mask holds Width x Height
   // bytes; a shorter mask changes nothing.
   void ApplyAlphaMask(std::span<const uint8_t> Mask, int32_t DX, int32_t DY);

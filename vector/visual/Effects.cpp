@@ -105,7 +105,7 @@ int32_t TvxShadowEffect::MaskShiftY(float AScale) const {
 
 void TvxShadowEffect::ProcessEffect(TvxCanvas*, TvxBitmap& ABitmap, float AScale) {
   if (!ABitmap.Bits()) return;
-  const TvxAlphaMask silhouette = ABitmap.GetAlphaMask();
+  const std::vector<uint8_t> silhouette = ABitmap.GetAlphaMask();
   ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FShadowColor, FOpacity)));
   StackBlur(ABitmap, AtDetail(TruncOf(FSoftness, 10, 5)));
   // The object will be drawn where its silhouette lies shifted back by the distance; no shadow shows under it.
@@ -196,7 +196,7 @@ TvxPoint TvxGlowEffect::GetOffset() {
 }
 
 void TvxGlowEffect::Glow(TvxBitmap& ABitmap) const {
-  const TvxAlphaMask silhouette = ABitmap.GetAlphaMask();
+  const std::vector<uint8_t> silhouette = ABitmap.GetAlphaMask();
   ABitmap.Colorize(ColorToPixelOrder(ColorWithOpacity(FGlowColor, FOpacity)));
   StackBlur(ABitmap, AtDetail(TruncOf(FSoftness, 10, 5)));
   ABitmap.ApplyAlphaMask(silhouette, 0, 0);

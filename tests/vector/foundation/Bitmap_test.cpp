@@ -176,7 +176,7 @@ TEST(Bitmap, ColorizeGivesEveryVisiblePixelTheColourScaledByItsCoverage) {
 TEST(Bitmap, AlphaMaskReadsAlphaAndFadesByTheShiftedMask) {
   TvxBitmap b(4, 2);
   SetPixels(b, {Red, Green, Blue, 0x80800000, Red, Green, Blue, 0});
-  EXPECT_EQ(b.GetAlphaMask(), (TvxAlphaMask{255, 255, 255, 128, 255, 255, 255, 0}));
+  EXPECT_EQ(b.GetAlphaMask(), (std::vector<uint8_t>{255, 255, 255, 128, 255, 255, 255, 0}));
 
   struct Case {
     int32_t DX, DY;
@@ -238,7 +238,7 @@ TEST(Bitmap, PassesOverLargePicturesGiveWhatTheyGiveOnOneThread) {
         {"ApplyAlphaMask shifted back", changing([&](TvxBitmap& B) { B.ApplyAlphaMask(mask, 9, -size.H / 3); })},
         {"GetAlphaMask",
          [](TvxBitmap& B) {
-           const TvxAlphaMask m = B.GetAlphaMask();
+           const std::vector<uint8_t> m = B.GetAlphaMask();
            return std::vector<uint32_t>(m.begin(), m.end());
          }},
     };
