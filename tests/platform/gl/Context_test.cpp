@@ -168,16 +168,17 @@ TEST(GlContext, Resize_KeepsStorageThatHoldsTheNewSize_DrawingAndReadingItsLower
   EXPECT_EQ(ReadBack(*C), std::vector<uint32_t>(12 * 9, 0xFF00FF00u));
 }
 
-// A batch's renders alternate a square probe and wide bands: storage made for a size beyond it holds the old size
-// too, so the next probe keeps it; a target that large would be too large (more than 4 Mi pixels) gets its own size.
-TEST(GlContext, Resize_BeyondTheStorageMakesStorageHoldingBothSizes_UnlessThatIsLarge) {
+// A batch's renders alternate a square probe and wide bands. One render outgrows its storage twice, each time made
+// the size asked for; from the third time on, new storage holds the old size too, so the next probe keeps it, unless
+// both together would take more than 4 Mi pixels.
+TEST(GlContext, Resize_BeyondTheStorageThriceMakesStorageHoldingBothSizes_UnlessThatIsLarge) {
   auto C = Context::Create(8, 8);
   ASSERT_TRUE(C);
   ASSERT_TRUE(C->Resize(4, 4));
   struct TStep {
     int W, H, StorageW, StorageH;
   } const Steps[] = {
-      {9, 2, 9, 8}, {3, 10, 9, 10}, {8, 8, 9, 10},
+      {9, 2, 9, 2}, {3, 10, 3, 10}, {9, 2, 9, 10}, {8, 8, 9, 10},
       // A picture of 3000 a side: the bands and the probe share one storage.
       {3001, 349, 3001, 349}, {1024, 1024, 3001, 1024}, {3001, 349, 3001, 1024},
       // One of 8192: both together would take 8 Mi pixels.
