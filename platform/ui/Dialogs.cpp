@@ -83,12 +83,25 @@ void AcceptFollowsTheText(GtkEditable*, gpointer Dialog) {
   g_slist_free_full(Uris, g_free);
 }
 
-// An entry (the location's, made when first needed) is followed from when it first takes the focus.
+// Return in the entry would press the accept button for 250 ms, and GTK lets that press go without a click when
+// any grab comes meanwhile: the completion's list did, popping up as the folder's listing arrived, and the Return
+// was lost with the chooser left open. The entry answers at once instead, as it does when GTK, its checks of the
+// name done, asks for the answer again.
+void AcceptAtOnce(GtkEntry* Entry, gpointer Dialog) {
+  g_signal_stop_emission_by_name(Entry, "activate");
+  GtkWidget* Accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(Dialog), GTK_RESPONSE_ACCEPT);
+  if (Accept && gtk_widget_is_sensitive(Accept)) gtk_dialog_response(GTK_DIALOG(Dialog), GTK_RESPONSE_ACCEPT);
+}
+
+// An entry (the location's, made when first needed) is followed from when it first takes the focus. Taking the
+// default while it has the focus, it is what GTK activates when the name's checks ask for the answer.
 void FollowFocusedEntry(GtkWindow* Dialog, GtkWidget* Focus, gpointer) {
   static const GQuark Followed = g_quark_from_static_string("lumi-accept-follows");
   if (!GTK_IS_ENTRY(Focus) || g_object_get_qdata(G_OBJECT(Focus), Followed)) return;
   g_object_set_qdata(G_OBJECT(Focus), Followed, Focus);
   g_signal_connect_object(Focus, "changed", G_CALLBACK(AcceptFollowsTheText), Dialog, GConnectFlags(0));
+  g_signal_connect_object(Focus, "activate", G_CALLBACK(AcceptAtOnce), Dialog, GConnectFlags(0));
+  gtk_widget_set_receives_default(Focus, TRUE);
 }
 
 void RemainGone(gpointer, GObject*) { --ChooserRemains; }

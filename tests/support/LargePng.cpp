@@ -30,6 +30,20 @@ std::vector<std::uint8_t> Row(int Width, int First, int Step, int Count, bool Lo
   return R;
 }
 
+// Deflates Size bytes at In onto the end of Out with the flush given.
+void Deflate(z_stream& Z, const std::uint8_t* In, std::size_t Size, int Flush, std::vector<std::uint8_t>& Out) {
+  thread_local std::vector<std::uint8_t> Scratch(1 << 16);
+  Z.next_in = const_cast<Bytef*>(In);
+  Z.avail_in = uInt(Size);
+  int Result = Z_OK;
+  do {
+    Z.next_out = Scratch.data();
+    Z.avail_out = uInt(Scratch.size());
+    Result = deflate(&Z, Flush);
+    Out.insert(Out.end(), Scratch.data(), Scratch.data() + (Scratch.size() - Z.avail_out));
+  } while (Z.avail_out == 0 || (Flush == Z_FINISH && Result != Z_STREAM_END));
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, std::uint32_t B, bool Interlaced) {
@@ -47,17 +61,8 @@ std::vector<std::uint8_t> QuarteredPng(int Width, int Height, std::uint32_t A, s
   z_stream Z{};
   if (deflateInit(&Z, 9) != Z_OK) throw std::runtime_error("deflateInit");
   std::vector<std::uint8_t> Compressed;
-  std::vector<std::uint8_t> Out(1 << 16);
   const auto Feed = [&](const std::vector<std::uint8_t>& In, int Flush) {
-    Z.next_in = const_cast<Bytef*>(In.data());
-    Z.avail_in = uInt(In.size());
-    int Result = Z_OK;
-    do {
-      Z.next_out = Out.data();
-      Z.avail_out = uInt(Out.size());
-      Result = deflate(&Z, Flush);
-      Compressed.insert(Compressed.end(), Out.data(), Out.data() + (Out.size() - Z.avail_out));
-    } while (Z.avail_out == 0 || (Flush == Z_FINISH && Result != Z_STREAM_END));
+    Deflate(Z, In.data(), In.size(), Flush, Compressed);
   };
   // Adam7: each pass's start and step across, then down; one pass of all pixels without interlacing.
   static const int Passes[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
@@ -94,17 +99,9 @@ std::vector<std::uint8_t> RowsPng(std::uint32_t Width, std::uint32_t Height, std
   Chunk(d, "IHDR", header);
   z_stream z{};
   deflateInit(&z, 6);
-  std::vector<std::uint8_t> compressed, out(1 << 16);
+  std::vector<std::uint8_t> compressed;
   const auto feed = [&](const std::uint8_t* In, std::size_t Size, int Flush) {
-    z.next_in = const_cast<Bytef*>(In);
-    z.avail_in = uInt(Size);
-    int result = Z_OK;
-    do {
-      z.next_out = out.data();
-      z.avail_out = uInt(out.size());
-      result = deflate(&z, Flush);
-      compressed.insert(compressed.end(), out.data(), out.data() + (out.size() - z.avail_out));
-    } while (z.avail_out == 0 || (Flush == Z_FINISH && result != Z_STREAM_END));
+    Deflate(z, In, Size, Flush, compressed);
   };
   std::vector<std::uint8_t> row;
   for (std::uint32_t y = 0; y < Height; ++y) {

@@ -118,6 +118,57 @@ TEST(FileChooser, AReturnRightBehindANameTyped_Answers) {
   testsupport::RunLoopFor(300);
 }
 
+int ListsShowing = 0;
+
+// A list showing over the chooser for a moment, holding the pointer and the keys as the completion's list does.
+gboolean PopUpAList(gpointer) {
+  ++ListsShowing;
+  GtkWidget* list = gtk_window_new(GTK_WINDOW_POPUP);
+  gtk_window_resize(GTK_WINDOW(list), 200, 100);
+  gtk_widget_show(list);
+  gtk_grab_add(list);
+  g_timeout_add(
+      100,
+      [](gpointer List) -> gboolean {
+        gtk_grab_remove(GTK_WIDGET(List));
+        gtk_widget_destroy(GTK_WIDGET(List));
+        --ListsShowing;
+        return G_SOURCE_REMOVE;
+      },
+      list);
+  return G_SOURCE_REMOVE;
+}
+
+// Return in the save chooser's entry answers though the completion's list pops up right behind it, as it does when
+// the folder's listing arrives just then: GTK pressed the Save button for 250 ms on Return, and let the press go
+// without a click when a grab came meanwhile, leaving the chooser open.
+TEST(FileChooser, AReturnMetByTheCompletionsListPoppingUp_Answers) {
+  testsupport::OpenTestDisplayOrAbort();
+  testsupport::TempDir dir;
+  const std::string path = (dir / "card.png").string();
+  bool focused = false, idle = false, answered = false;
+  const testsupport::DialogWatch watch(IsFileChooser, [&](GtkWidget* Chooser) {
+    focused = testsupport::FocusDialog(Chooser);
+    Xdotool({"type", "--delay", "1", path});
+    idle = testsupport::ChooserIdleWith(Chooser, path);
+    const gulong popUp = g_signal_connect(Chooser, "key-press-event",
+                                          G_CALLBACK(+[](GtkWidget*, GdkEventKey* Key, gpointer) -> gboolean {
+                                            if (Key->keyval == GDK_KEY_Return) g_idle_add(PopUpAList, nullptr);
+                                            return FALSE;
+                                          }),
+                                          nullptr);
+    answered = testsupport::PressOnce(Chooser, "Return", 5000);
+    g_signal_handler_disconnect(Chooser, popUp);
+  });
+  std::string file;
+  EXPECT_TRUE(plat::ui::RunSaveDialog(nullptr, {}, file));
+  EXPECT_TRUE(focused) << "the chooser did not get the keyboard";
+  EXPECT_TRUE(idle) << "the path did not arrive whole";
+  EXPECT_TRUE(answered) << "Return did not answer";
+  EXPECT_EQ(file, path);
+  EXPECT_TRUE(testsupport::RunLoopUntil([] { return ListsShowing == 0; }));
+}
+
 // An answer of the save chooser that names no file is no answer: the chooser stays, asking again, and the next
 // answer is the one taken. GTK lets no answer through without a name; here the name is taken away as the answer
 // passes, after GTK's checks, as a location with no path of its own on this machine gives none.
