@@ -83,6 +83,8 @@ struct Context::Impl {
   // The storage's size, which a smaller framebuffer may use the lower left part of.
   int StorageWidth = 0;
   int StorageHeight = 0;
+  // Storage made anew for a size beyond the last, since the context was made.
+  int Grown = 0;
 };
 
 bool Available() { return TheDisplay().Dpy != EGL_NO_DISPLAY; }
@@ -153,6 +155,13 @@ static void UsePart(int Width, int Height) {
 static bool StorageServes(const Context::Impl& I, int Width, int Height) {
   return Width <= I.StorageWidth && Height <= I.StorageHeight;
 }
+
+// A target that outgrew its storage twice alternates between sizes (a batch's renders between a square probe and
+// wide bands): storage made anew from then on holds the old size too while both take at most this many pixels
+// (32 MB with the depth), rather than the driver zero-filling storage fitted to each in turn on the rendering thread
+// twice a picture. One render (two sizes) and larger targets, an 8192 export's, get the size asked for.
+constexpr int GrowthsBeforeUniting = 2;
+constexpr int64_t MostUnitedPixels = int64_t(4) << 20;
 
 static bool SizeAllowed(int Width, int Height) {
   GLint MaxRb = 0;
@@ -240,8 +249,13 @@ bool Context::Resize(int Width, int Height) {
   if (!Guard.Ok()) return false;
   while (glGetError() != GL_NO_ERROR) {
   }
-  if (StorageServes(*FImpl, Width, Height) ||
-      (SizeAllowed(Width, Height) && AllocateStorage(*FImpl, Width, Height))) {
+  const int BothWidth = std::max(Width, FImpl->StorageWidth), BothHeight = std::max(Height, FImpl->StorageHeight);
+  const bool United = FImpl->Grown >= GrowthsBeforeUniting && int64_t(BothWidth) * BothHeight <= MostUnitedPixels;
+  const bool Serves = StorageServes(*FImpl, Width, Height);
+  // The united storage's sides are each the new size's or the old storage's, so the driver allows it too.
+  if (Serves || (SizeAllowed(Width, Height) && ((United && AllocateStorage(*FImpl, BothWidth, BothHeight)) ||
+                                                AllocateStorage(*FImpl, Width, Height)))) {
+    if (!Serves) ++FImpl->Grown;
     FWidth = Width;
     FHeight = Height;
     UsePart(FWidth, FHeight);

@@ -40,7 +40,8 @@ class Context {
   // Whether this context is the calling thread's current one.
   bool IsCurrent() const;
   // The given size (each side at least 1); the contents are undefined until cleared. The storage is kept when it
-  // holds the new size, the framebuffer then being its lower left part. False, with the old size kept, when the
+  // holds the new size, the framebuffer then being its lower left part; once the storage was outgrown twice, storage
+  // made anew holds the old size too while that takes at most 4 Mi pixels. False, with the old size kept, when the
   // driver refuses the size.
   bool Resize(int Width, int Height);
   // The storage's size, at least the framebuffer's.

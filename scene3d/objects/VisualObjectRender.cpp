@@ -14,6 +14,7 @@
 #include "foundation/Bitmap.h"
 #include "foundation/Canvas.h"
 #include "foundation/Color.h"
+#include "foundation/Crew.h"
 #include "foundation/NumberText.h"
 #include "objects/Camera.h"
 #include "objects/VisualObject.h"
@@ -343,13 +344,18 @@ void TdxVisualObject::RenderInBands(TdxBitmap& ATarget, const TvxRect& ARegion, 
     // the render takes that scale from the rows.
     RenderRegionToBitmap(ATarget, bands.Band(ARegion, top, rows), width + 1, rows, 0);
     const int32_t w = std::min(width, ATarget.Width());
-    for (int32_t i = 0; i < rows; ++i) {
-      uint32_t* out = AOut.GetScanline(top + i);
-      // The read-back's rows come bottom first.
-      const uint32_t* in = i < ATarget.Height() ? ATarget.Scanline(ATarget.Height() - 1 - i) : nullptr;
-      if (in && w > 0) std::copy_n(in, w, out);
-      if (!in || w < width) std::fill(out + (in ? w : 0), out + width, 0u);
-    }
+    // The scratch's pages were let go behind the last fit: each is cleared by the kernel as the copy first writes
+    // it, which costs as much again as the copy, so the rows are shared among the CPUs.
+    uint32_t* const outTop = AOut.GetScanline(top);
+    ForEachBand(rows, int64_t(width) * 2, [&](int32_t AFirst, int32_t ALast) {
+      for (int32_t i = AFirst; i < ALast; ++i) {
+        uint32_t* out = outTop + size_t(i) * size_t(width);
+        // The read-back's rows come bottom first.
+        const uint32_t* in = i < ATarget.Height() ? ATarget.Scanline(ATarget.Height() - 1 - i) : nullptr;
+        if (in && w > 0) std::copy_n(in, w, out);
+        if (!in || w < width) std::fill(out + (in ? w : 0), out + width, 0u);
+      }
+    });
     if (AStep && top + rows < height) AStep();
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -167,19 +168,34 @@ TEST(GlContext, Resize_KeepsStorageThatHoldsTheNewSize_DrawingAndReadingItsLower
   EXPECT_EQ(ReadBack(*C), std::vector<uint32_t>(12 * 9, 0xFF00FF00u));
 }
 
-TEST(GlContext, Resize_BeyondTheStorageInEitherSideMakesNewStorageOfThatSize) {
+// A batch's renders alternate a square probe and wide bands. One render outgrows its storage twice, each time made
+// the size asked for; from the third time on, new storage holds the old size too, so the next probe keeps it, unless
+// both together would take more than 4 Mi pixels.
+TEST(GlContext, Resize_BeyondTheStorageThriceMakesStorageHoldingBothSizes_UnlessThatIsLarge) {
   auto C = Context::Create(8, 8);
   ASSERT_TRUE(C);
   ASSERT_TRUE(C->Resize(4, 4));
-  for (const auto& [W, H] : {std::pair{9, 2}, std::pair{3, 10}}) {
-    ASSERT_TRUE(C->Resize(W, H));
-    EXPECT_EQ(C->StorageWidth(), W);
-    EXPECT_EQ(C->StorageHeight(), H);
+  struct TStep {
+    int W, H, StorageW, StorageH;
+  } const Steps[] = {
+      {9, 2, 9, 2}, {3, 10, 3, 10}, {9, 2, 9, 10}, {8, 8, 9, 10},
+      // A picture of 3000 a side: the bands and the probe share one storage.
+      {3001, 349, 3001, 349}, {1024, 1024, 3001, 1024}, {3001, 349, 3001, 1024},
+      // One of 8192: both together would take 8 Mi pixels.
+      {8193, 128, 8193, 128}, {1024, 1024, 1024, 1024},
+  };
+  for (const TStep& S : Steps) {
+    SCOPED_TRACE(std::to_string(S.W) + " x " + std::to_string(S.H));
+    ASSERT_TRUE(C->Resize(S.W, S.H));
+    EXPECT_EQ(C->Width(), S.W);
+    EXPECT_EQ(C->Height(), S.H);
+    EXPECT_EQ(C->StorageWidth(), S.StorageW);
+    EXPECT_EQ(C->StorageHeight(), S.StorageH);
     CurrentContext Guard(*C);
-    glViewport(0, 0, W, H);
-    const std::vector<uint32_t> Texels = Numbered(W, H);
-    DrawTexture(Texels, W, H);
-    EXPECT_EQ(ReadBack(*C), Texels) << W << " x " << H;
+    glViewport(0, 0, S.W, S.H);
+    const std::vector<uint32_t> Texels = Numbered(S.W, S.H);
+    DrawTexture(Texels, S.W, S.H);
+    EXPECT_EQ(ReadBack(*C), Texels);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/CanvasQuartz.h"
 #include "objects/Camera.h"
 #include "objects/Registry.h"
+#include "support/OnCpus.h"
 #include "support/TestScene3D.h"
 
 namespace {
@@ -493,6 +494,39 @@ TEST_F(Render3D, PaintToBitmapWithFittingFillsALargeSizeThoughTheSmallFirstRende
   while (bottom >= 0 && PixelAt(picture, middle, bottom) != 0xFFFF0000u) --bottom;
   EXPECT_NEAR(bottom + 1 - top, 1500, 3);
   EXPECT_NEAR(top, 3000 - 1 - bottom, 1);
+  SetDefaultCanvasClass(nullptr);
+}
+
+// A large render's read-back bands are copied into the scratch on several threads: every row lands where one thread
+// puts it. The scratch holds another picture's pixels, so a row left unwritten shows in the picture.
+TEST_F(Render3D, PaintFittedOnSeveralCpus_GivesWhatOneCpuGives) {
+  TRecordingCanvas3D::TScope scope;
+  InstallQuartzCanvas();
+  SetMaxTextureSize(8192);
+  TRecordingCanvas3D::NewPicture = {TvxRect{}, 0xFFFF0000, TvxRect{110.166f, 60.36f, 510.42f, 260.81f},
+                                    TvxPoint{800, 600}, true};
+  TdxDummy* box = ScreenBox("box", 10, 10, 600, 300);
+  constexpr int W = 3000, H = 2000;
+  TdxFitPlan plan;
+  ASSERT_TRUE(box->PlanFit(W, H, plan));
+  TvxBitmap scratch(1, 1);
+  std::vector<uint32_t> pictures[2];
+  for (const int cpus : {1, 4}) {
+    testsupport::OnCpus(cpus, [&] {
+      TvxBitmap picture(1, 1);
+      box->PaintFitted(plan, picture, W, H, 0xFF00FF00, nullptr, {}, &scratch);
+      ASSERT_EQ(picture.Width(), W);
+      ASSERT_EQ(picture.Height(), H);
+      pictures[cpus == 1 ? 0 : 1].assign(picture.GetScanline(0), picture.GetScanline(0) + size_t(W) * H);
+    });
+    scratch.Clear(0xFF654321);
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  size_t differing = 0;
+  for (size_t i = 0; i < pictures[0].size(); ++i) differing += pictures[0][i] != pictures[1][i];
+  EXPECT_EQ(differing, 0u);
+  // The picture shows the red render, not only the background.
+  EXPECT_EQ(pictures[1][size_t(H / 2) * W + W / 2], 0xFFFF0000u);
   SetDefaultCanvasClass(nullptr);
 }
 
