@@ -46,6 +46,31 @@ namespace {
 constexpr auto AnswerEvery = std::chrono::milliseconds(50);
 // The layer's pixels painted between two looks at the event loop: a few tens of milliseconds of painting.
 constexpr int64_t PaintStepPixels = int64_t(2) << 20;
+// A band of the layer makes its effects' pictures with their reach beyond it, again for every band: on a machine
+// that paints a step in less than StepTime, the bands grow towards that time, up to MostStepPixels (larger, a band's
+// effect pictures would add to an export's peak memory). They never shrink below PaintStepPixels.
+constexpr auto StepTime = std::chrono::milliseconds(40);
+constexpr int64_t MostStepPixels = PaintStepPixels * 4;
+
+// The pixels of each step of a long paint, from how long the last step took.
+class TPaintSteps {
+ public:
+  // Runs AStep(pixels) and answers what it answers: whether work is left.
+  template <class TStep>
+  bool Run(const TStep& AStep) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool more = AStep(FPixels);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wanted = std::chrono::duration<double>(StepTime).count();
+    // At most twice or half as large as the last: a step that only sized the buffer says little of the next.
+    const double scale = std::clamp(took > 0 ? wanted / took : 2.0, 0.5, 2.0);
+    FPixels = std::clamp(SaturatingTrunc<int64_t>(double(FPixels) * scale), PaintStepPixels, MostStepPixels);
+    return more;
+  }
+
+ private:
+  int64_t FPixels = PaintStepPixels;
+};
 // The texture is sampled between its pixels, which blurs the finest detail: half as many pixels again as the render
 // shows keep it.
 constexpr float DetailMargin = 1.5f;
@@ -267,7 +292,8 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   if (!FRenderScratch) FRenderScratch = std::make_unique<TvxBitmap>(1, 1);
   const std::function<void()> answer = [this] { KeepAnswering(); };
   const auto paintLayer = [&] {
-    while (layer.PaintQueuedPart(PaintStepPixels)) KeepAnswering();
+    TPaintSteps steps;
+    while (steps.Run([&](int64_t APixels) { return layer.PaintQueuedPart(APixels); })) KeepAnswering();
     // Its texture too, a tile at a time: made whole by the first band's render, it would hold the window as long.
     if (TdxCanvas* target = FRenderTarget->GetCanvas())
       while (target->PrepareTexture(&layer.Buffer(), PaintStepPixels)) KeepAnswering();
