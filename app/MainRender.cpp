@@ -127,8 +127,9 @@ class TfrmMain::TDetailScope {
   TDetailScope& operator=(const TDetailScope&) = delete;
 
   // True when the card now shows more detail than on screen: never more than its picture has, nor than the
-  // renderer's textures take. AWhileDecoding runs once while the picture is decoded on the decoder's thread.
-  bool Apply(float ADetail, const std::function<void()>& AWhileDecoding = {}) {
+  // renderer's textures take. AWhileDecoding runs once while the picture is decoded on the decoder's thread, given
+  // the size the layer's buffer takes at the detail.
+  bool Apply(float ADetail, const std::function<void(int32_t, int32_t)>& AWhileDecoding = {}) {
     auto* layer = FForm.Part<TdxCustomObjectLayer>("PreviewLayer");
     auto* preview = FForm.Part<TvxRectangle>("Preview");
     TvxVisualObject* root = layer && layer->GetRoot() ? layer->GetRoot()->GetVisual() : nullptr;
@@ -153,7 +154,15 @@ class TfrmMain::TDetailScope {
     if (!(float(more) > float(resolution) * LeastDetail)) return false;
     const float detail = float(more) / float(resolution);
     const uint64_t changes = FForm.FCardChanges;
-    std::unique_ptr<TvxBitmap> picture = FForm.TakeDetail(FForm.DetailRequest(card, detail), AWhileDecoding);
+    std::function<void()> whileDecoding;
+    if (AWhileDecoding)
+      whileDecoding = [&] {
+        if (auto* layerNow = FForm.Part<TdxCustomObjectLayer>("PreviewLayer")) {
+          const auto [width, height] = layerNow->BufferSizeAt(more);
+          AWhileDecoding(width, height);
+        }
+      };
+    std::unique_ptr<TvxBitmap> picture = FForm.TakeDetail(FForm.DetailRequest(card, detail), whileDecoding);
     // The card changed while its picture was decoded (the render then starts again), or what shows it went.
     layer = FForm.Part<TdxCustomObjectLayer>("PreviewLayer");
     preview = FForm.Part<TvxRectangle>("Preview");
@@ -314,9 +323,12 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   }
   KeepAnswering();
   TDetailScope detail(*this);
-  // The render's framebuffer is made while the photo is decoded.
-  detail.Apply(plan.Scale * CardMagnification(layer, preview),
-               [&] { rendered.PrepareRenderFitted(plan, *FRenderTarget); });
+  // The layer's textures and the render's framebuffer are made while the photo is decoded: the driver clears each
+  // as it makes it, which would otherwise hold up the steps after.
+  detail.Apply(plan.Scale * CardMagnification(layer, preview), [&](int32_t ALayerWidth, int32_t ALayerHeight) {
+    if (TdxCanvas* target = FRenderTarget->GetCanvas()) target->MakeTexturesAhead(ALayerWidth, ALayerHeight);
+    rendered.PrepareRenderFitted(plan, *FRenderTarget);
+  });
   paintLayer();
   const TvxRect source = rendered.RenderFitted(plan, AWidth, AHeight, *FRenderTarget, *FRenderScratch, answer);
   // The card back at its own detail and the detail's memory given back, each a step of its own.

@@ -82,13 +82,14 @@ void TdxCustomBufferLayer::SetModulationColor(uint32_t Value) {
   Repaint();
 }
 
-void TdxCustomBufferLayer::UpdateBufferWidth() {
-  FBufferWidth = WantedSide(Projection() == dxProjectionScreen ? Width() : float(FResolution) * Width());
+std::pair<int32_t, int32_t> TdxCustomBufferLayer::BufferSizeAt(int32_t AResolution) const {
+  if (Projection() == dxProjectionScreen) return {WantedSide(Width()), WantedSide(Height())};
+  return {WantedSide(float(AResolution) * Width()), WantedSide(float(AResolution) * Depth())};
 }
 
-void TdxCustomBufferLayer::UpdateBufferHeight() {
-  FBufferHeight = WantedSide(Projection() == dxProjectionScreen ? Height() : float(FResolution) * Depth());
-}
+void TdxCustomBufferLayer::UpdateBufferWidth() { FBufferWidth = BufferSizeAt(FResolution).first; }
+
+void TdxCustomBufferLayer::UpdateBufferHeight() { FBufferHeight = BufferSizeAt(FResolution).second; }
 
 void TdxCustomBufferLayer::SetResolution(int32_t Value) {
   if (FResolution == Value) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bitmaps/BitmapList.h"
 #include "objects/Layer.h"
@@ -40,6 +41,8 @@ class TdxCustomBufferLayer : public TdxCustomLayer, public IdxBitmapResource {
   // change counts from the next size change.
   int32_t BufferWidth() const { return FBufferWidth; }
   int32_t BufferHeight() const { return FBufferHeight; }
+  // The size Buffer would take at resolution AResolution, as above.
+  std::pair<int32_t, int32_t> BufferSizeAt(int32_t AResolution) const;
 
   void SetWidth(float Value) override;
   void SetHeight(float Value) override;

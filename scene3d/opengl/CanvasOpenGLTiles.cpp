@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "bitmaps/Bitmap.h"
 #include "classlib/Cpus.h"
@@ -170,10 +172,29 @@ void SetTileFilters() {
 }
 
 // Storage for the bound tile's texture, in the current context.
-void MakeStorage(const TdxTextureTile& T) {
+void MakeStorage(int32_t Width, int32_t Height) {
   SetTileFilters();
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, T.TextureWidth, T.TextureHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-               nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+}
+void MakeStorage(const TdxTextureTile& T) { MakeStorage(T.TextureWidth, T.TextureHeight); }
+
+// The side of the texture that holds a tile's Extent texels and one beyond each edge.
+int32_t TileTextureSide(int32_t Extent) { return PowerOfTwoAtLeast(Extent + 2); }
+
+// The smallest of Spares that holds a Width x Height texture, taken out of them; none past four times its texels,
+// or a small edge tile would hold a whole one.
+template <class TSpare>
+std::optional<TSpare> TakeSpare(std::vector<TSpare>& Spares, int32_t Width, int32_t Height) {
+  const int64_t own = int64_t(Width) * Height;
+  auto best = Spares.end();
+  for (auto it = Spares.begin(); it != Spares.end(); ++it)
+    if (it->Width >= Width && it->Height >= Height && int64_t(it->Width) * it->Height <= 4 * own &&
+        (best == Spares.end() || int64_t(it->Width) * it->Height < int64_t(best->Width) * best->Height))
+      best = it;
+  if (best == Spares.end()) return std::nullopt;
+  const TSpare taken = *best;
+  Spares.erase(best);
+  return taken;
 }
 
 }  // namespace
@@ -234,25 +255,16 @@ TdxTiledTexture* TdxCanvasOpenGL::TilesFor(TdxBitmap& ABitmap) {
       tile.Top = row * side;
       tile.Right = std::min(tile.Left + side, width);
       tile.Bottom = std::min(tile.Top + side, height);
-      tile.TextureWidth = PowerOfTwoAtLeast(tile.Right - tile.Left + 2);
-      tile.TextureHeight = PowerOfTwoAtLeast(tile.Bottom - tile.Top + 2);
-      // A spare that holds the tile has storage already, the smallest such first: its texels are all sent anew.
-      // A larger one serves as well (the tile wraps at its own sides), so a grid of another size takes no fresh
-      // storage either; at most four times the tile's own, or a small edge tile would hold a whole one.
-      const int64_t own = int64_t(tile.TextureWidth) * tile.TextureHeight;
-      auto spare = FSpareTiles.end();
-      for (auto it = FSpareTiles.begin(); it != FSpareTiles.end(); ++it)
-        if (it->Width >= tile.TextureWidth && it->Height >= tile.TextureHeight &&
-            int64_t(it->Width) * it->Height <= 4 * own &&
-            (spare == FSpareTiles.end() || int64_t(it->Width) * it->Height < int64_t(spare->Width) * spare->Height))
-          spare = it;
-      if (spare != FSpareTiles.end()) {
+      tile.TextureWidth = TileTextureSide(tile.Right - tile.Left);
+      tile.TextureHeight = TileTextureSide(tile.Bottom - tile.Top);
+      // A spare that holds the tile has storage already: its texels are all sent anew. A larger one serves as well
+      // (the tile wraps at its own sides), so a grid of another size takes no fresh storage either.
+      if (const auto spare = TakeSpare(FSpareTiles, tile.TextureWidth, tile.TextureHeight)) {
         tile.Name = spare->Name;
         tile.TextureWidth = spare->Width;
         tile.TextureHeight = spare->Height;
         tile.Made = true;
         tile.HoldsOther = true;
-        FSpareTiles.erase(spare);
       }
       t->Tiles.push_back(tile);
     }
@@ -396,6 +408,60 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
   SetTakenGeneration(&bitmap, generation);
   bitmap.SetTextureDirty(false);
   return false;
+}
+
+void TdxCanvasOpenGL::MakeTexturesAhead(int32_t AWidth, int32_t AHeight) {
+  const int32_t side = FTileSide;
+  if (AWidth < 1 || AHeight < 1 || (AWidth <= side && AHeight <= side) || !FContext) return;
+  plat::gl::CurrentContext guard(*FContext);
+  if (!guard.Ok()) return;
+  // The grid's textures as TilesFor takes them, less those the spares hold.
+  std::vector<TSpareTile> spares = FSpareTiles, wanted;
+  int64_t texels = 0;
+  for (const TSpareTile& t : FSpareTiles) texels += int64_t(t.Width) * t.Height;
+  for (int32_t top = 0; top < AHeight; top += side)
+    for (int32_t left = 0; left < AWidth; left += side) {
+      const int32_t w = TileTextureSide(std::min(side, AWidth - left)), h = TileTextureSide(std::min(side, AHeight - top));
+      if (TakeSpare(spares, w, h) || texels + int64_t(w) * h > MostSpareTexels) continue;
+      texels += int64_t(w) * h;
+      wanted.push_back({0, w, h});
+    }
+  if (wanted.empty()) return;
+  std::vector<GLuint> names(wanted.size());
+  glGenTextures(GLsizei(names.size()), names.data());
+  // Made as UploadTiles makes fresh tiles: the driver zero-fills each, which on one thread takes longest.
+  std::vector<plat::gl::MadeTexture> images(wanted.size());
+  std::vector<char> madeHere(wanted.size());
+  std::atomic<size_t> next{0};
+  const std::thread::id self = std::this_thread::get_id();
+  const auto make = [&] {
+    const bool here = std::this_thread::get_id() == self;
+    for (size_t i = next.fetch_add(1); i < wanted.size(); i = next.fetch_add(1)) {
+      if (here) {
+        glBindTexture(GL_TEXTURE_2D, names[i]);
+        MakeStorage(wanted[i].Width, wanted[i].Height);
+        madeHere[i] = 1;
+        continue;
+      }
+      images[i] = plat::gl::MadeTexture::Make(wanted[i].Width, wanted[i].Height, [] {});
+      // A thread without a context of its own leaves the rest to the others, and this one to the loop below.
+      if (!images[i]) break;
+    }
+  };
+  const unsigned cpus = unsigned(UsableCpuCount());
+  RunOnCrew(wanted.size() > 1 ? unsigned(std::min<size_t>(wanted.size(), cpus)) - 1 : 0, make);
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    if (!madeHere[i]) {
+      glBindTexture(GL_TEXTURE_2D, names[i]);
+      SetTileFilters();
+      if (images[i] && images[i].BindTo2D())
+        ++FTilesMadeElsewhere;
+      else
+        MakeStorage(wanted[i].Width, wanted[i].Height);
+    }
+    FSpareTiles.push_back({names[i], wanted[i].Width, wanted[i].Height});
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool TdxCanvasOpenGL::PrepareTexture(TdxBitmap* ABitmap, int64_t APixels) {

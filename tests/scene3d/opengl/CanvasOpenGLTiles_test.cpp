@@ -562,4 +562,33 @@ TEST(CanvasOpenGLTiles, TilesNoOtherThreadCanMake_AreMadeByTheCanvasThread) {
     EXPECT_TRUE(SamePixels("refused-" + std::to_string(I), Pictures[I], Expected[I], FrameWidth, FrameHeight));
 }
 
+// Storage made ahead for a bitmap's size, on as many threads as there are CPUs while the caller would wait anyway,
+// serves every tile of its grid: the upload makes none anew, and the bitmap draws with its own texels as where its
+// tiles were made afresh. Spares that serve the grid are not made again; a bitmap of one texture makes nothing ahead.
+TEST(CanvasOpenGLTiles, TexturesMadeAhead_ServeTheGridOfThatSize) {
+  const TSeamViews Views;
+  TdxBitmap Texture(1501, 1103);
+  FillPattern(Texture, 4);
+  TTiledFrame Fresh(FrameWidth, FrameHeight, 512);
+  const auto Expected = Fresh.Render(Texture, Views.Draws[0]);
+  for (int Cpus : {1, 4})
+    testsupport::OnCpus(Cpus, [&] {
+      TTiledFrame F(FrameWidth, FrameHeight, 512);
+      F.Canvas->MakeTexturesAhead(400, 300);
+      EXPECT_EQ(Spare(*F.Canvas), 0) << "a bitmap of one texture made tiles";
+      GOthersCame = 0;
+      if (Cpus > 1) GWaitForOthersOn = gettid();
+      F.Canvas->MakeTexturesAhead(1501, 1103);
+      GWaitForOthersOn = 0;
+      EXPECT_EQ(Spare(*F.Canvas), 3 * 3) << Cpus << " CPUs";
+      EXPECT_EQ(TdxCanvasOpenGLCounts::TilesMadeElsewhere(*F.Canvas) > 0, Cpus > 1) << Cpus << " CPUs";
+      F.Canvas->MakeTexturesAhead(1501, 1103);
+      EXPECT_EQ(Spare(*F.Canvas), 3 * 3) << "the spares were made again";
+      EXPECT_TRUE(SamePixels("ahead-cpus" + std::to_string(Cpus), F.Render(Texture, Views.Draws[0]), Expected,
+                             FrameWidth, FrameHeight));
+      EXPECT_EQ(Spare(*F.Canvas), 0) << "the grid made storage afresh";
+      EXPECT_EQ(F.TextureNames(), 3 * 3 + 1);
+    });
+}
+
 }  // namespace
