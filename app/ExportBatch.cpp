@@ -115,8 +115,9 @@ bool TExportBatch::Picture(int Index) {
   TvxBitmap picture(1, 1);
   const uint64_t changes = host.CardChanges();
   // A stop ends the render: the picture being written is the last.
-  const bool rendered = shows() && host.RenderPictureAnew(FSettings.Width, FSettings.Height, picture,
-                                                          FSettings.Transparent, FDialog.StopAsked);
+  const bool rendered =
+      shows() && host.RenderPictureAnew(FSettings.Width, FSettings.Height, picture, FSettings.Transparent,
+                                        FDialog.StopAsked, Index + 1 < Total());
   if (SettleWrite() || !FDialog.Alive() || !FDialog.Host() || FDialog.StopAsked()) return false;
   // The list changed under the render (the card shows another picture, or none): that file is not written.
   if (!rendered || changes != FDialog.Host()->CardChanges() || !shows()) return !Failed(name, Index);

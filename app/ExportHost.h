@@ -30,9 +30,10 @@ class IExportHost {
   virtual bool RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
                              const std::function<bool()>& AStop = {}) = 0;
   // The same, never keeping what ABitmap held (the bare background when nothing is visible); false while another
-  // render is under way.
+  // render is under way. AAnotherFollows: a render of the same size comes next (a batch's), which takes again the
+  // memory this one frees.
   virtual bool RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
-                                 const std::function<bool()>& AStop = {}) = 0;
+                                 const std::function<bool()>& AStop = {}, bool AAnotherFollows = false) = 0;
   // A render runs the event loop between its steps: one asked for meanwhile must wait for it.
   virtual bool RenderingPicture() const = 0;
   // Lets what a large render left go (its target, as large).

@@ -831,7 +831,8 @@ std::vector<TvxVisualObject*> TfrmMain::MakeComments(std::vector<TReadComment> C
     auto* text = dynamic_cast<TvxText*>(comment);
     if (!text || !(Coverage(text->Position().GetPoint(), text->Width(), text->Height(), region) > 0)) continue;
     KeepAnswering();
-    if (!text->LayOut()) break;
+    // A long text is laid out in steps of a few lines, the loop answering between.
+    if (!text->LayOut([this] { KeepAnswering(); })) break;
   }
   freeMade.Kept = true;
   std::erase_if(FKeptPictures, [](const auto& K) { return !K.second.Comment; });

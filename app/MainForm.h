@@ -173,9 +173,10 @@ class TfrmMain : public TForm, public IExportHost {
                      const std::function<bool()>& AStop = {}) override;
   // The same, but never keeping what ABitmap held: with nothing of the card visible, the picture is the bare
   // background at the requested size (clear when transparent). False, ABitmap untouched, while another render is
-  // under way (that render's loop asked for this one); false too when AStop ended it.
+  // under way (that render's loop asked for this one); false too when AStop ended it. With AAnotherFollows the
+  // memory the render frees stays kept for the next (while the export dialog keeps memory).
   bool RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
-                         const std::function<bool()>& AStop = {}) override;
+                         const std::function<bool()>& AStop = {}, bool AAnotherFollows = false) override;
   // A render is under way: it runs the event loop between its steps when it takes long, and a render asked for
   // meanwhile waits for it.
   bool RenderingPicture() const override { return FRenderDepth > 0; }
@@ -355,6 +356,8 @@ class TfrmMain : public TForm, public IExportHost {
   uint64_t FCardChanges = 0;
   std::shared_ptr<TPictureDecoder> FDecoder;
   int FRenderDepth = 0;
+  // The render under way is followed by another of its size: what it frees is not let go.
+  bool FAnotherRenderFollows = false;
   float FDetailScale = 1;
   // The detail of the last export that needed more than the screen's, which a prefetch decodes for.
   float FLastDetail = 1;

@@ -121,7 +121,7 @@ class TfrmMain::TDetailScope {
     Restore();
     // Each a while for a detail of hundreds of megabytes: the loop runs between.
     FForm.KeepAnswering();
-    plat::classlib::LetGoKeptBlocks();
+    if (!FForm.FAnotherRenderFollows) plat::classlib::LetGoKeptBlocks();
   }
   TDetailScope(const TDetailScope&) = delete;
   TDetailScope& operator=(const TDetailScope&) = delete;
@@ -393,16 +393,22 @@ bool TfrmMain::RenderPicture(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap
     throw Exception(FormatMessage("A picture of %s x %s pixels cannot be rendered: there is not enough memory for it",
                                   {std::to_string(AWidth), std::to_string(AHeight)}));
   }
-  // What the render freed serves nothing the picture's writing takes.
-  plat::classlib::LetGoKeptBlocks();
+  // What the render freed serves nothing the picture's writing takes, only a render that follows (a batch's next
+  // picture, whose pages would otherwise be faulted in and cleared afresh).
+  if (!FAnotherRenderFollows) plat::classlib::LetGoKeptBlocks();
   if (rendered.Width() == AWidth && rendered.Height() == AHeight) ABitmap.TakePixels(rendered);
   return true;
 }
 
 bool TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
-                                 const std::function<bool()>& AStop) {
+                                 const std::function<bool()>& AStop, bool AAnotherFollows) {
   // The bare background would pass for a render that found nothing visible.
   if (RenderingPicture()) return false;
+  struct TFollows {
+    bool& Flag;
+    ~TFollows() { Flag = false; }
+  } follows{FAnotherRenderFollows};
+  FAnotherRenderFollows = AAnotherFollows;
   // A size no render leaves, so a render that found nothing visible shows.
   ABitmap.SetSize(AWidth == 1 && AHeight == 1 ? 2 : 1, 1);
   if (!RenderPicture(AWidth, AHeight, ABitmap, ATransparent, AStop)) return false;

@@ -120,13 +120,13 @@ std::string LayoutText(std::u16string_view AText) {
 
 // The text laid out in a box: pango breaks the lines, the lines are then placed at our own baselines and step. With
 // AMaxLines only that many lines are laid out, from the start: a text with more is placed as if it ended there, from
-// the top of the box, whatever its alignment.
+// the top of the box, whatever its alignment. AAnswer, when given, runs between the windows a long text is laid out
+// in; what is laid out does not depend on it.
 class LaidText {
  public:
-  LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::size_t AMaxLines = SIZE_MAX);
-  ~LaidText() {
-    for (PangoLayout* layout : FLayouts) g_object_unref(layout);
-  }
+  LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::size_t AMaxLines = SIZE_MAX,
+           const std::function<void()>* AAnswer = nullptr);
+  ~LaidText() { Release(); }
   LaidText(const LaidText&) = delete;
   LaidText& operator=(const LaidText&) = delete;
 
@@ -158,6 +158,14 @@ class LaidText {
   // Takes ALayout's lines, laid out from a line start: all of them when it holds the rest of the text, or else
   // those ending by AKeepEnd save the last. Returns the byte offset of the first line not taken.
   std::size_t TakeLines(PangoLayout* ALayout, std::size_t AKeepEnd, bool AWhole);
+  void Answer() const {
+    if (FAnswer && *FAnswer) (*FAnswer)();
+  }
+  void Release() {
+    for (PangoLayout* layout : FLayouts) g_object_unref(layout);
+    FLayouts.clear();
+    FLines.clear();
+  }
 
   Font FFont;
   TextBox FBox;
@@ -170,6 +178,7 @@ class LaidText {
   // More lines would follow than were laid out.
   bool FCut = false;
   std::size_t FUnits = 0;
+  const std::function<void()>* FAnswer = nullptr;
 };
 
 double ClampedSize(float Size) {
@@ -330,6 +339,7 @@ std::size_t LaidText::BreakLongWord(std::string_view AWord, const PangoLogAttr* 
       end = c + 1;
       while (end < n && !AAttrs[end].is_char_break) ++end;
     }
+    Answer();
     // The piece is laid out on its own; where the engine measures it wider than the line, its own break stands.
     const std::string_view piece = AWord.substr(offsets[c], offsets[end] - offsets[c]);
     PangoLayout* layout = NewLayout(piece);
@@ -376,10 +386,20 @@ std::size_t LaidText::TakeLines(PangoLayout* ALayout, std::size_t AKeepEnd, bool
 
 thread_local std::uint64_t LayoutsMadeHere = 0;
 
-LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::size_t AMaxLines)
+LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::size_t AMaxLines,
+                   const std::function<void()>* AAnswer)
     : FFont(AFont), FBox(ABox), FSize(ClampedSize(AFont.Size)),
-      FBoxWidth(static_cast<double>(ABox.Bounds.Right) - ABox.Bounds.Left), FMaxLines(std::max<std::size_t>(AMaxLines, 1)) {
+      FBoxWidth(static_cast<double>(ABox.Bounds.Right) - ABox.Bounds.Left), FMaxLines(std::max<std::size_t>(AMaxLines, 1)),
+      FAnswer(AAnswer) {
   ++LayoutsMadeHere;
+  // What the answer throws leaves no layout behind.
+  struct TReleaseUnlessMade {
+    LaidText& Text;
+    bool Made = false;
+    ~TReleaseUnlessMade() {
+      if (!Made) Text.Release();
+    }
+  } release{*this};
   FStep = LineStepFactor * FSize;
   // With a bound on the lines only the start of the text is taken, as many characters as would fill those lines if
   // each were a fifth of the font's size wide, and four times more each time it falls short. The last two lines of
@@ -401,12 +421,14 @@ LaidText::LaidText(const Font& AFont, const TextBox& ABox, std::u16string_view A
     if (FLines.size() > FMaxLines && (!start || FLines.size() - 1 > FMaxLines)) {
       FLines.resize(FMaxLines);
       FCut = true;
+      release.Made = true;
       return;
     }
-    if (!start) return;
-    FLines.clear();
-    for (PangoLayout* layout : FLayouts) g_object_unref(layout);
-    FLayouts.clear();
+    if (!start) {
+      release.Made = true;
+      return;
+    }
+    Release();
     units = std::min(AText.size(), units * 4);
   }
 }
@@ -443,6 +465,7 @@ bool LaidText::Lay(std::string_view all) {
         ended = false;
         break;
       }
+      if (pos > 0) Answer();
       // A word too long for a line is broken here rather than by the engine, which measures every way to break it.
       std::size_t wordEnd = pos;
       std::size_t wordChars = 0;
@@ -611,6 +634,28 @@ class KeptLayoutList {
   // The memory taken by layouts laid out ahead of a draw that has not come yet.
   std::size_t AheadBytes() const { return FAheadBytes; }
 
+  // A layout being made while its caller's loop answers, as long as AText (which the maker owns) lives: what that loop
+  // runs meanwhile must not lay the same text out again.
+  class TUnderWay {
+   public:
+    TUnderWay(KeptLayoutList& AList, const LayoutAsked& AAsked) : FList(AList), FAsked(AAsked) {
+      FList.FUnderWay.push_back(&FAsked);
+    }
+    ~TUnderWay() { std::erase(FList.FUnderWay, &FAsked); }
+    TUnderWay(const TUnderWay&) = delete;
+    TUnderWay& operator=(const TUnderWay&) = delete;
+
+   private:
+    KeptLayoutList& FList;
+    const LayoutAsked& FAsked;
+  };
+  bool UnderWay(const LayoutAsked& AKey) const {
+    return std::any_of(FUnderWay.begin(), FUnderWay.end(), [&AKey](const LayoutAsked* A) {
+      return A->TextHash == AKey.TextHash && A->Text.size() == AKey.Text.size() && A->Params == AKey.Params &&
+             A->Text == AKey.Text;
+    });
+  }
+
  private:
   struct TEntry {
     const LayoutKey* Key;
@@ -626,6 +671,7 @@ class KeptLayoutList {
   std::unordered_map<LayoutKey, std::list<TEntry>::iterator, LayoutKeyHash, LayoutKeyEqual> FIndex;
   std::size_t FBytes = 0;
   std::size_t FAheadBytes = 0;
+  std::vector<const LayoutAsked*> FUnderWay;
 };
 
 // Per thread, as the context the layouts belong to.
@@ -634,9 +680,14 @@ KeptLayoutList& Kept() {
   return kept;
 }
 
-// With AAhead the layout is made for a draw still to come (see LayOut).
+// What a layout is asked for: a draw finds what was laid out ahead of it, and a measure is no draw to wait for.
+enum class Use { Measure, Draw, Ahead };
+
+// With AAnswer (see LayOut) the layout is made from a copy of the text, and nothing is returned to a draw or a lay-out
+// ahead that the answer's loop asks for while the same layout is being made.
 std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std::u16string_view AText,
-                                     std::size_t AMaxLines = SIZE_MAX, bool AAhead = false) {
+                                     std::size_t AMaxLines = SIZE_MAX, Use AUse = Use::Measure,
+                                     const std::function<void()>* AAnswer = nullptr) {
   // Where the box stands does not change its layout: its width does, and its alignments.
   KeptLayoutList& kept = Kept();
   LayoutParams params{AFont,          ABox.WordWrap,
@@ -645,12 +696,23 @@ std::shared_ptr<const LaidText> Laid(const Font& AFont, const TextBox& ABox, std
   // Not a number equals nothing, not even itself: such a layout could never be found again.
   if (std::isnan(params.Width) || std::isnan(params.KeyFont.Size))
     return std::make_shared<const LaidText>(AFont, ABox, AText, AMaxLines);
+  const bool ahead = AUse == Use::Ahead;
   const LayoutAsked asked{params, AText, std::hash<std::u16string_view>()(AText.substr(0, HashedUnits))};
-  if (std::shared_ptr<const LaidText> found = kept.Find(asked, AAhead)) return found;
-  auto layout = std::make_shared<const LaidText>(AFont, ABox, AText, AMaxLines);
+  if (std::shared_ptr<const LaidText> found = kept.Find(asked, ahead)) return found;
+  if (AUse != Use::Measure && kept.UnderWay(asked)) return nullptr;
+  // The loop may change or free the caller's text meanwhile.
+  std::u16string own;
+  if (AAnswer) own.assign(AText);
+  const std::u16string_view text = AAnswer ? std::u16string_view(own) : AText;
+  std::shared_ptr<const LaidText> layout;
+  {
+    const LayoutAsked making{params, text, asked.TextHash};
+    const KeptLayoutList::TUnderWay underWay(kept, making);
+    layout = std::make_shared<const LaidText>(AFont, ABox, text, AMaxLines, AAnswer);
+  }
   kept.Keep(
-      LayoutKey{std::move(params), AText.size(), std::u16string(AText.substr(0, layout->Units())), asked.TextHash},
-      layout, AAhead);
+      LayoutKey{std::move(params), text.size(), std::u16string(text.substr(0, layout->Units())), asked.TextHash},
+      layout, ahead);
   return layout;
 }
 
@@ -929,9 +991,11 @@ void FillTextWithSource(cairo_t* Cr, const Font& AFont, const TextBox& ABox, std
   // What the box shows of the target: a box outside it lays out nothing.
   Shown shown;
   cairo_clip_extents(Cr, &shown.Left, &shown.Top, &shown.Right, &shown.Bottom);
-  if (shown.Right > shown.Left && shown.Bottom > shown.Top) {
-    // Only what the box can show is laid out: a text of a megabyte costs no more than one that fills the box.
-    const std::shared_ptr<const LaidText> kept = Laid(AFont, ABox, AText, LinesShown(AFont, ABox.Bounds));
+  // Only what the box can show is laid out: a text of a megabyte costs no more than one that fills the box.
+  const std::shared_ptr<const LaidText> kept = shown.Right > shown.Left && shown.Bottom > shown.Top
+                                                   ? Laid(AFont, ABox, AText, LinesShown(AFont, ABox.Bounds), Use::Draw)
+                                                   : nullptr;
+  if (kept) {
     const LaidText& laid = *kept;
     double unitX = ClampedSize(AFont.Size), unitY = 0;
     cairo_user_to_device_distance(Cr, &unitX, &unitY);
@@ -976,11 +1040,12 @@ void FillText(Target* ATarget, const Font& AFont, const TextBox& ABox, std::u16s
   cairo_restore(cr);
 }
 
-bool LayOut(const Font& AFont, const TextBox& ABox, std::u16string_view AText) {
+bool LayOut(const Font& AFont, const TextBox& ABox, std::u16string_view AText, const std::function<void()>& AAnswer) {
   // The rest stays for what is drawn meanwhile: a project's texts within its bounds take about two thirds.
   if (Kept().AheadBytes() >= KeptLayoutBytesHere / 4 * 3) return false;
   // What FillText lays out, and nothing where it draws nothing.
-  if (!AText.empty() && IsFinite(ABox.Bounds)) Laid(AFont, ABox, AText, LinesShown(AFont, ABox.Bounds), true);
+  if (!AText.empty() && IsFinite(ABox.Bounds))
+    Laid(AFont, ABox, AText, LinesShown(AFont, ABox.Bounds), Use::Ahead, AAnswer ? &AAnswer : nullptr);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // hold it; every operation lays the text out the same way, independent of any drawing matrix, so what is measured is
 // what is drawn at any zoom or rotation.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,15 +52,19 @@ struct Target;
 inline constexpr double LineStepFactor = 1.33;
 
 // Draws the text in AColor (0xAARRGGBB, not premultiplied) with its alpha scaled by Opacity, clipped to the box
-// grown by one pixel (three below). The target's matrix applies; the layout does not depend on it.
+// grown by one pixel (three below). The target's matrix applies; the layout does not depend on it. A text that a
+// LayOut below is laying out meanwhile (the loop its answer runs drawing) is not drawn: its caller draws once it ends.
 void FillText(Target* ATarget, const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::uint32_t AColor,
               float Opacity);
 
 // Lays AText out as FillText draws it in ABox, at any matrix, and keeps the layout for this thread's next FillText of
 // it: a caller showing many texts at once lays them out in steps of its own, its window answering between, rather
 // than all in the frame that draws them. False, laying nothing out, once what was laid out so and not yet drawn takes
-// three quarters of the memory kept for layouts: more would push it out before its draw.
-bool LayOut(const Font& AFont, const TextBox& ABox, std::u16string_view AText);
+// three quarters of the memory kept for layouts: more would push it out before its draw. AAnswer, when given, runs
+// between the steps of a few lines each that a long text is laid out in, so that a window answers while a text of a
+// megabyte is laid out; the layout is the one made without it.
+bool LayOut(const Font& AFont, const TextBox& ABox, std::u16string_view AText,
+            const std::function<void()>& AAnswer = {});
 
 // The box the text occupies, placed in ABox.Bounds by the alignments. Empty text gives Bounds with Right = Left.
 Rect MeasureText(const Font& AFont, const TextBox& ABox, std::u16string_view AText);

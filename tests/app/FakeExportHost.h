@@ -46,7 +46,7 @@ class TFakeExportHost : public IExportHost {
     return Render(AWidth, AHeight, ABitmap, ATransparent, AStop);
   }
   bool RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent,
-                         const std::function<bool()>& AStop) override {
+                         const std::function<bool()>& AStop, bool) override {
     return !FRendering && Render(AWidth, AHeight, ABitmap, ATransparent, AStop);
   }
   bool RenderingPicture() const override { return FRendering; }

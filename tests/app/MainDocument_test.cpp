@@ -51,6 +51,7 @@
 #include "support/LargePng.h"
 #include "support/PipeWriter.h"
 #include "support/TempDir.h"
+#include "text/Text.h"
 #include "text/Text_p.h"
 #include "vglayer/ObjectLayer.h"
 #include "visual/Effects.h"
@@ -1351,9 +1352,10 @@ TEST_F(MainDocument, ACommentFarOffTheCard_CostsARenderNoMoreThanOneOnIt) {
   EXPECT_LT(far, 2 * near + 500);
 }
 
-// A document of many texts on the card: the load lays them out, the window answering between, and the first frame
-// then draws them without laying one out, in the pixels it draws when it lays them out itself.
-TEST_F(MainDocument, ManyTexts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndTheFirstFrameDrawsThemAsItWould) {
+// Documents of texts on the card, many short ones and one long one: the load lays them out, the window answering
+// between texts and between the steps of a long text's layout, and the first frame then draws them without laying one
+// out, in the pixels it draws when it lays them out itself.
+TEST_F(MainDocument, Texts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndTheFirstFrameDrawsThemAsItWould) {
   const std::string file = GreyPhoto(Dir / "photo.png", 400, 300);
   auto& scene = *Form->Component<Tdx3DScene>("dx3DScene1");
   scene.SetSize(640, 480);
@@ -1370,62 +1372,82 @@ TEST_F(MainDocument, ManyTexts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_An
                 : std::vector<uint32_t>();
   };
   const std::vector<uint32_t> bare = pixels();
-  // Each text its own, in boxes over the card.
-  const int count = 1000;
   const std::string words =
       " lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore";
-  std::string document = StartDocument + std::string("count=") + std::to_string(count) + "\n";
-  for (int i = 0; i < count; ++i) {
-    const std::string text = (std::to_string(i) + words).substr(0, 104);
-    char head[200];
-    std::snprintf(head, sizeof head,
-                  "object TvxText\n  Position.Point = '(%d,%d)'\n  Width = 44\n  Height = 44\n  Font.Size = 6\n"
-                  "  Text = '",
-                  i % 30 * 20, i / 30 % 25 * 20);
-    document += "item" + std::to_string(i) + "=" + HexEncode(head + text + "'\nend\n") + "\n";
-  }
-  const std::string path = (Dir / "texts.lmtp").string();
-  std::ofstream(path, std::ios::binary) << document;
-
-  // What the text layer has laid out on this thread at each tick of a timer running through the load.
-  static std::vector<uint64_t> laidAtTicks;
-  laidAtTicks.clear();
-  const unsigned timer = plat::ui::InstallTimer(10, [](unsigned) {
-    laidAtTicks.push_back(plat::text::detail::LayoutsMade());
-    return true;
-  });
-  const uint64_t before = plat::text::detail::LayoutsMade();
-  Form->LoadDocument(path);
-  plat::ui::RemoveTimer(timer);
-  const uint64_t loaded = plat::text::detail::LayoutsMade();
-  EXPECT_GE(loaded - before, uint64_t(count));
-  // The window answered while they were laid out, not only before or after.
-  const auto between = std::count_if(laidAtTicks.begin(), laidAtTicks.end(),
-                                     [&](uint64_t Laid) { return Laid > before && Laid < loaded; });
-  std::printf("%d texts: %zu ticks, %lld while they were laid out\n", count, laidAtTicks.size(),
-              static_cast<long long>(between));
-  EXPECT_GE(between, 3);
-
-  scene.RenderScene();
-  const uint64_t drawn = plat::text::detail::LayoutsMade();
-  EXPECT_LT(drawn - loaded, uint64_t(count / 50)) << "texts laid out by the first frame";
-  const std::vector<uint32_t> first = pixels();
-  // The frame laying each out itself: two spaces closing a wrapped line draw nothing but make another layout.
+  const struct {
+    const char* What;
+    int Count;
+    const char* Box;  // its size and font size
+    size_t Length;
+  } cases[] = {
+      {"1000 texts of 104 characters", 1000, "Width = 44\n  Height = 44\n  Font.Size = 6", 104},
+      {"one text of 400,000 characters", 1, "Width = 600\n  Height = 500\n  Font.Size = 1", 400000},
+  };
   auto& card = *Form->Component<TvxRectangle>("Preview");
-  int texts = 0;
-  for (int i = 0; i < card.GetChildrenCount(); ++i)
-    if (auto* text = dynamic_cast<TvxText*>(card.GetChild(i))) {
-      text->SetText(text->Text() + u"  ");
-      ++texts;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // A project's comments join those on the card: the last case's go first.
+    Form->DeselectComment();
+    for (int i = card.GetChildrenCount() - 1; i >= 0; --i)
+      if (auto* text = dynamic_cast<TvxText*>(card.GetChild(i))) text->Free();
+    // Each text its own, in boxes over the card.
+    std::string document = StartDocument + std::string("count=") + std::to_string(c.Count) + "\n";
+    for (int i = 0; i < c.Count; ++i) {
+      std::string text = std::to_string(i);
+      while (text.size() < c.Length) text += words;
+      text.resize(c.Length);
+      char head[200];
+      std::snprintf(head, sizeof head, "object TvxText\n  Position.Point = '(%d,%d)'\n  %s\n  Text = '", i % 30 * 20,
+                    i / 30 % 25 * 20, c.Box);
+      document += "item" + std::to_string(i) + "=" + HexEncode(head + text + "'\nend\n") + "\n";
     }
-  ASSERT_EQ(texts, count);
-  card.InvalidateUpdateRect();
-  scene.RenderScene();
-  EXPECT_GE(plat::text::detail::LayoutsMade() - drawn, uint64_t(count));
-  const std::vector<uint32_t> laidByTheFrame = pixels();
-  ASSERT_EQ(first.size(), laidByTheFrame.size());
-  EXPECT_TRUE(first == laidByTheFrame);
-  EXPECT_TRUE(first != bare) << "the texts drawn";
+    const std::string path = (Dir / "texts.lmtp").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << document;
+
+    // What the text layer has handed the shaper on this thread at each tick of a timer running through the load.
+    static std::vector<uint64_t> shapedAtTicks;
+    shapedAtTicks.clear();
+    const unsigned timer = plat::ui::InstallTimer(10, [](unsigned) {
+      shapedAtTicks.push_back(plat::text::detail::BytesShaped());
+      return true;
+    });
+    const uint64_t before = plat::text::detail::LayoutsMade(), shapedBefore = plat::text::detail::BytesShaped();
+    Form->LoadDocument(path);
+    plat::ui::RemoveTimer(timer);
+    const uint64_t loaded = plat::text::detail::LayoutsMade(), shaped = plat::text::detail::BytesShaped();
+    EXPECT_GE(loaded - before, uint64_t(c.Count));
+    EXPECT_GE(shaped - shapedBefore, uint64_t(c.Count) * c.Length);
+    // The window answered while they were laid out, not only before or after.
+    const auto between = std::count_if(shapedAtTicks.begin(), shapedAtTicks.end(),
+                                       [&](uint64_t Shaped) { return Shaped > shapedBefore && Shaped < shaped; });
+    std::printf("%s: %zu ticks, %lld while they were laid out\n", c.What, shapedAtTicks.size(),
+                static_cast<long long>(between));
+    EXPECT_GE(between, 3);
+
+    scene.RenderScene();
+    const uint64_t drawn = plat::text::detail::LayoutsMade();
+    EXPECT_LT(drawn - loaded, uint64_t(c.Count / 50 + 1)) << "texts laid out by the first frame";
+    const std::vector<uint32_t> first = pixels();
+    // The frame laying each out itself: the kept layouts pushed out by one more kept under a bound they all exceed.
+    plat::text::detail::KeepLayoutBytes(4096);
+    plat::text::MeasureText(plat::text::Font{}, plat::text::TextBox{{0, 0, 100, 20}},
+                            std::u16string(1, char16_t(u'a' + (&c - cases))));
+    plat::text::detail::KeepLayoutBytes(size_t(128) << 20);
+    int texts = 0;
+    for (int i = 0; i < card.GetChildrenCount(); ++i)
+      if (auto* text = dynamic_cast<TvxText*>(card.GetChild(i))) {
+        text->Repaint();
+        ++texts;
+      }
+    ASSERT_EQ(texts, c.Count);
+    card.InvalidateUpdateRect();
+    scene.RenderScene();
+    EXPECT_GE(plat::text::detail::LayoutsMade() - drawn, uint64_t(c.Count));
+    const std::vector<uint32_t> laidByTheFrame = pixels();
+    ASSERT_EQ(first.size(), laidByTheFrame.size());
+    EXPECT_TRUE(first == laidByTheFrame);
+    EXPECT_TRUE(first != bare) << "the texts drawn";
+  }
 }
 
 // The program's own comments, with every value the editor and the frame can give them, come back as they were.

@@ -2,6 +2,7 @@
 // The renderer interface of the vector engine: the drawing state callers set before each call, saved states, an
 // optional pixel buffer of its own, and the composite operations built on the abstract drawing operations.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -56,9 +57,9 @@ float GetLineWidth(const TvxFont& AFont, std::u16string_view AText);
 // Lines drawn one after the other are this many font sizes apart.
 float LineStep(const TvxFont& AFont);
 // Lays AText out as FillText draws it in ARect, ahead of that draw on this thread, which then finds it laid out; false
-// once as much is laid out ahead as the layouts kept can hold.
+// once as much is laid out ahead as the layouts kept can hold. AAnswer runs between the steps of a long text's layout.
 bool LayOutText(const TvxFont& AFont, const TvxRect& ARect, std::u16string_view AText, bool WordWrap,
-                TvxTextAlign HorzAlign, TvxTextAlign VertAlign);
+                TvxTextAlign HorzAlign, TvxTextAlign VertAlign, const std::function<void()>& AAnswer = {});
 
 class TvxCanvas : public TPersistent {
   DECLARE_CLASS(TvxCanvas, TPersistent)

@@ -79,8 +79,8 @@ float GetLineWidth(const TvxFont& AFont, std::u16string_view AText) {
 }
 
 bool LayOutText(const TvxFont& AFont, const TvxRect& ARect, std::u16string_view AText, bool WordWrap,
-                TvxTextAlign HorzAlign, TvxTextAlign VertAlign) {
-  return plat::text::LayOut(TextFont(AFont), TextBox(ARect, WordWrap, HorzAlign, VertAlign), AText);
+                TvxTextAlign HorzAlign, TvxTextAlign VertAlign, const std::function<void()>& AAnswer) {
+  return plat::text::LayOut(TextFont(AFont), TextBox(ARect, WordWrap, HorzAlign, VertAlign), AText, AAnswer);
 }
 
 float LineStep(const TvxFont& AFont) {

@@ -109,9 +109,9 @@ TVariant TvxText::GetData() { return TVariant(FText); }
 
 void TvxText::SetData(const TVariant& Value) { SetText(Value.AsWideString()); }
 
-bool TvxText::LayOut() {
+bool TvxText::LayOut(const std::function<void()>& AAnswer) {
   if (FStretch) return true;
-  return LayOutText(*FFont, GetLocalRect(), FText, FWordWrap, FHorzTextAlign, FVertTextAlign);
+  return LayOutText(*FFont, GetLocalRect(), FText, FWordWrap, FHorzTextAlign, FVertTextAlign, AAnswer);
 }
 
 void TvxText::Paint() {

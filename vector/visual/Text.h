@@ -1,6 +1,7 @@
 #pragma once
 // A text drawn with the shape's fill as its paint: aligned and wrapped in the local rectangle, sized to its text,
 // or scaled so that its text fills the whole rectangle. Its bound value is its text.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,8 +38,9 @@ class TvxText : public TvxShape {
   // does too; a vertically centred text keeps its height.
   void AdjustSize();
   // Lays the text out as its next paint on this thread will, which then finds it laid out (see LayOutText); false once
-  // nothing more can be laid out ahead. A stretched text is measured first at its paint, and left to it.
-  bool LayOut();
+  // nothing more can be laid out ahead. A stretched text is measured first at its paint, and left to it. AAnswer runs
+  // between the steps of a long text's layout.
+  bool LayOut(const std::function<void()>& AAnswer = {});
 
   TVariant GetData() override;
   void SetData(const TVariant& Value) override;

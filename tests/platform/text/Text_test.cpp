@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -948,6 +950,63 @@ TEST(Text, LayingOutAhead_StopsBeforeItPushesOutWhatWaitsForItsDraw) {
   for (int i = 0; i < ahead; ++i) target.Fill(box, text(i), font);
   EXPECT_EQ(detail::LayoutsMade() - before, 0u);
   EXPECT_TRUE(LayOut(font, box, text(ahead)));
+}
+
+// A long text laid out ahead with an answer runs it between its steps, as a window's loop would run: a draw of that
+// same text there draws and lays out nothing (it would lay the whole out again, or see it half made) while other texts
+// draw as ever, and a change to the caller's text there does not reach the layout. The layout kept draws what one made
+// in one go draws; one the answer threw out of is neither kept nor still taken as under way.
+TEST(Text, ALongTextLaidOutAhead_AnswersBetweenItsSteps_AndDrawsAsOneMadeInOneGo) {
+  const Font font = MakeFont(3);
+  const TextBox box = MakeBox({5, 5, 295, 195}, true, Align::Center, Align::Near);
+  const std::u16string text = u"long " + Repeated(Paragraph + u" ", 24000);
+  std::u16string callers = text;
+  int answers = 0;
+  std::uint64_t laidInAnswers = 0;
+  bool sameDrawn = false, otherDrawn = false;
+  const auto answer = [&] {
+    if (++answers != 2) return;
+    const std::uint64_t before = detail::LayoutsMade();
+    Canvas same(300, 200), other(300, 200);
+    same.Fill(box, text, font);
+    EXPECT_TRUE(LayOut(font, box, text));
+    other.Fill(box, u"other", font);
+    laidInAnswers = detail::LayoutsMade() - before;
+    sameDrawn = same.AllInk().Any;
+    otherDrawn = other.AllInk().Any;
+    callers[0] = u'L';
+  };
+  std::uint64_t before = detail::LayoutsMade();
+  EXPECT_TRUE(LayOut(font, box, callers, answer));
+  EXPECT_EQ(detail::LayoutsMade() - before, 2u) << "the text and \"other\"";
+  std::printf("answered %d times\n", answers);
+  EXPECT_GE(answers, 8);
+  EXPECT_EQ(laidInAnswers, 1u) << "\"other\" alone";
+  EXPECT_FALSE(sameDrawn);
+  EXPECT_TRUE(otherDrawn);
+
+  Canvas ahead(300, 200), fresh(300, 200);
+  before = detail::LayoutsMade();
+  ahead.Fill(box, text, font);
+  EXPECT_EQ(detail::LayoutsMade() - before, 0u);
+  std::thread([&] { fresh.Fill(box, text, font); }).join();
+  bool same = true;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) same = same && ahead.Pixel(x, y) == fresh.Pixel(x, y);
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(ahead.AllInk().Any);
+
+  const std::u16string thrown = u"thrown " + text;
+  answers = 0;
+  EXPECT_THROW(LayOut(font, box, thrown, [&] {
+                 if (++answers == 3) throw std::runtime_error("stopped");
+               }),
+               std::runtime_error);
+  Canvas after(300, 200);
+  before = detail::LayoutsMade();
+  after.Fill(box, thrown, font);
+  EXPECT_EQ(detail::LayoutsMade() - before, 1u);
+  EXPECT_TRUE(after.AllInk().Any);
 }
 
 // A line far wider than the target is drawn only where the target shows it, and draws there exactly as the whole

@@ -66,6 +66,15 @@ class Render3D : public ::testing::Test {
     box->Position().SetPoint(Point3D(X + W / 2, Y + H / 2, 0));
     return box;
   }
+  // A box twice as wide as high whose red picture's edges fall between pixels at every scale, on a texture limit
+  // large pictures need.
+  TdxDummy* FaintEdgedBox() {
+    InstallQuartzCanvas();
+    SetMaxTextureSize(8192);
+    TRecordingCanvas3D::NewPicture = {TvxRect{}, 0xFFFF0000, TvxRect{110.166f, 60.36f, 510.42f, 260.81f},
+                                      TvxPoint{800, 600}, true};
+    return ScreenBox("box", 10, 10, 600, 300);
+  }
   std::vector<std::string> Painted() const {
     std::vector<std::string> r;
     for (const std::string& c : Scene->Canvas.Calls)
@@ -465,12 +474,7 @@ TEST_F(Render3D, PaintFittedIntoPicturesHoldingOtherPixels_WritesEveryOne) {
 // rather than leaving margins.
 TEST_F(Render3D, PaintToBitmapWithFittingFillsALargeSizeThoughTheSmallFirstRenderSawFaintEdgesWider) {
   TRecordingCanvas3D::TScope scope;
-  InstallQuartzCanvas();
-  SetMaxTextureSize(8192);
-  // Twice as wide as high, its edges between pixels at every scale.
-  TRecordingCanvas3D::NewPicture = {TvxRect{}, 0xFFFF0000, TvxRect{110.166f, 60.36f, 510.42f, 260.81f},
-                                    TvxPoint{800, 600}, true};
-  TdxDummy* box = ScreenBox("box", 10, 10, 600, 300);
+  TdxDummy* box = FaintEdgedBox();
   TvxBitmap picture(1, 1);
   TRecordingCanvas3D::EndedFrames.clear();
   box->PaintToBitmap(picture, 3000, 3000, 0xFF00FF00, true);
@@ -501,11 +505,7 @@ TEST_F(Render3D, PaintToBitmapWithFittingFillsALargeSizeThoughTheSmallFirstRende
 // puts it. The scratch holds another picture's pixels, so a row left unwritten shows in the picture.
 TEST_F(Render3D, PaintFittedOnSeveralCpus_GivesWhatOneCpuGives) {
   TRecordingCanvas3D::TScope scope;
-  InstallQuartzCanvas();
-  SetMaxTextureSize(8192);
-  TRecordingCanvas3D::NewPicture = {TvxRect{}, 0xFFFF0000, TvxRect{110.166f, 60.36f, 510.42f, 260.81f},
-                                    TvxPoint{800, 600}, true};
-  TdxDummy* box = ScreenBox("box", 10, 10, 600, 300);
+  TdxDummy* box = FaintEdgedBox();
   constexpr int W = 3000, H = 2000;
   TdxFitPlan plan;
   ASSERT_TRUE(box->PlanFit(W, H, plan));
