@@ -294,10 +294,10 @@ class TfrmMain : public TForm, public IExportHost {
   TPictureRequest DetailRequest(const TPictureRequest& ACard, float ADetail) const;
   // The pixels the card's picture has of its own (its crop's, when cropped), as its header or crop text gives them.
   TvxPoint OwnPixels(const TPictureRequest& ACard) const;
-  // Takes the picture from the decoder, running the event loop while it is decoded, and AWhileDecoding once first;
-  // nil when it cannot be read.
+  // Takes the picture from the decoder, running the event loop while it is decoded, and AWhileDecoding before each
+  // look at it until that answers false; nil when it cannot be read.
   std::unique_ptr<TvxBitmap> TakeDetail(const TPictureRequest& ARequest,
-                                        const std::function<void()>& AWhileDecoding = {});
+                                        const std::function<bool()>& AWhileDecoding = {});
   // Runs the event loop when the program has not answered for a while: a long render calls it between steps (and a
   // load between the comments it makes), and it ends the render (raising TRenderStopped) once the render's stop asks
   // for that.

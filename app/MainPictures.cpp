@@ -579,13 +579,10 @@ void TfrmMain::ShowPreviewPicture(std::unique_ptr<TvxBitmap> APicture, const TPi
 }
 
 std::unique_ptr<TvxBitmap> TfrmMain::TakeDetail(const TPictureRequest& ARequest,
-                                                const std::function<void()>& AWhileDecoding) {
-  bool ran = !AWhileDecoding;
+                                                const std::function<bool()>& AWhileDecoding) {
+  bool more = bool(AWhileDecoding);
   return Decoder().Take(ARequest, [&] {
-    if (!ran) {
-      ran = true;
-      AWhileDecoding();
-    }
+    if (more) more = AWhileDecoding();
     KeepAnswering();
   });
 }

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ControlValues.h"
@@ -127,9 +128,9 @@ class TfrmMain::TDetailScope {
   TDetailScope& operator=(const TDetailScope&) = delete;
 
   // True when the card now shows more detail than on screen: never more than its picture has, nor than the
-  // renderer's textures take. AWhileDecoding runs once while the picture is decoded on the decoder's thread, given
-  // the size the layer's buffer takes at the detail.
-  bool Apply(float ADetail, const std::function<void(int32_t, int32_t)>& AWhileDecoding = {}) {
+  // renderer's textures take. While the picture is decoded on the decoder's thread, AWhileDecoding runs in steps,
+  // given the size the layer's buffer takes at the detail, until it answers false.
+  bool Apply(float ADetail, const std::function<bool(int32_t, int32_t)>& AWhileDecoding = {}) {
     auto* layer = FForm.Part<TdxCustomObjectLayer>("PreviewLayer");
     auto* preview = FForm.Part<TvxRectangle>("Preview");
     TvxVisualObject* root = layer && layer->GetRoot() ? layer->GetRoot()->GetVisual() : nullptr;
@@ -154,13 +155,13 @@ class TfrmMain::TDetailScope {
     if (!(float(more) > float(resolution) * LeastDetail)) return false;
     const float detail = float(more) / float(resolution);
     const uint64_t changes = FForm.FCardChanges;
-    std::function<void()> whileDecoding;
+    std::function<bool()> whileDecoding;
     if (AWhileDecoding)
       whileDecoding = [&] {
-        if (auto* layerNow = FForm.Part<TdxCustomObjectLayer>("PreviewLayer")) {
-          const auto [width, height] = layerNow->BufferSizeAt(more);
-          AWhileDecoding(width, height);
-        }
+        auto* layerNow = FForm.Part<TdxCustomObjectLayer>("PreviewLayer");
+        if (!layerNow) return false;
+        const auto [width, height] = layerNow->BufferSizeAt(more);
+        return AWhileDecoding(width, height);
       };
     std::unique_ptr<TvxBitmap> picture = FForm.TakeDetail(FForm.DetailRequest(card, detail), whileDecoding);
     // The card changed while its picture was decoded (the render then starts again), or what shows it went.
@@ -323,11 +324,17 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   }
   KeepAnswering();
   TDetailScope detail(*this);
-  // The layer's textures and the render's framebuffer are made while the photo is decoded: the driver clears each
-  // as it makes it, which would otherwise hold up the steps after.
+  // The render's framebuffer, then the layer's textures a step at a time, are made while the photo is decoded: the
+  // driver clears each as it makes it, which would otherwise hold up the steps after. Tiles the decode leaves no
+  // time for are made as before.
+  bool framed = false;
   detail.Apply(plan.Scale * CardMagnification(layer, preview), [&](int32_t ALayerWidth, int32_t ALayerHeight) {
-    if (TdxCanvas* target = FRenderTarget->GetCanvas()) target->MakeTexturesAhead(ALayerWidth, ALayerHeight);
-    rendered.PrepareRenderFitted(plan, *FRenderTarget);
+    if (!std::exchange(framed, true)) {
+      rendered.PrepareRenderFitted(plan, *FRenderTarget);
+      return true;
+    }
+    TdxCanvas* target = FRenderTarget->GetCanvas();
+    return target && target->MakeTexturesAhead(ALayerWidth, ALayerHeight, PaintStepPixels);
   });
   paintLayer();
   const TvxRect source = rendered.RenderFitted(plan, AWidth, AHeight, *FRenderTarget, *FRenderScratch, answer);

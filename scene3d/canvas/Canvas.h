@@ -155,9 +155,10 @@ class TdxCanvas : public TPersistent {
   // bitmap makes a large texture can answer its window between steps; true while more remains. Once it answers
   // false the draw uploads nothing more, unless the pixels change meanwhile. Nothing here.
   virtual bool PrepareTexture(TdxBitmap* /*ABitmap*/, int64_t /*APixels*/) { return false; }
-  // Makes ahead the storage of the textures a bitmap of AWidth x AHeight would take, for a caller that waits for
-  // that bitmap's pixels meanwhile: its first PrepareTexture then only sends texels. Nothing here.
-  virtual void MakeTexturesAhead(int32_t /*AWidth*/, int32_t /*AHeight*/) {}
+  // Makes ahead, about APixels texels a step as PrepareTexture does, the storage of the textures a bitmap of
+  // AWidth x AHeight would take, for a caller that waits for that bitmap's pixels meanwhile: its first
+  // PrepareTexture then only sends texels. True while more remains. Nothing here.
+  virtual bool MakeTexturesAhead(int32_t /*AWidth*/, int32_t /*AHeight*/, int64_t /*APixels*/) { return false; }
   // What a bitmap in whose canvas list this canvas is calls: DestroyBitmapHandle, then RemoveBitmapHandle.
   void BitmapGone(TdxBitmap& ABitmap);
   virtual void SetQuality(TdxQuality Value);

@@ -62,7 +62,7 @@ class TdxCanvasOpenGL : public TdxCanvas {
   bool PrepareTexture(TdxBitmap* ABitmap, int64_t APixels) override;
   // The tiles of a tiled bitmap of that size become spare tiles, made on as many threads as there are CPUs (less
   // those the spares hold already, and within MostSpareTexels); a bitmap of one texture makes nothing ahead.
-  void MakeTexturesAhead(int32_t AWidth, int32_t AHeight) override;
+  bool MakeTexturesAhead(int32_t AWidth, int32_t AHeight, int64_t APixels) override;
   void SetQuality(TdxQuality Value) override;
   bool BeginScene() override;
   // A bitmap canvas reads the frame back into its bitmap, a buffered window canvas into BufferBits, bottom row

@@ -410,58 +410,77 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
   return false;
 }
 
-void TdxCanvasOpenGL::MakeTexturesAhead(int32_t AWidth, int32_t AHeight) {
+bool TdxCanvasOpenGL::MakeTexturesAhead(int32_t AWidth, int32_t AHeight, int64_t APixels) {
   const int32_t side = FTileSide;
-  if (AWidth < 1 || AHeight < 1 || (AWidth <= side && AHeight <= side) || !FContext) return;
+  if (AWidth < 1 || AHeight < 1 || (AWidth <= side && AHeight <= side) || !FContext) return false;
   plat::gl::CurrentContext guard(*FContext);
-  if (!guard.Ok()) return;
+  if (!guard.Ok()) return false;
   // The grid's textures as TilesFor takes them, less those the spares hold.
   std::vector<TSpareTile> spares = FSpareTiles, wanted;
   int64_t texels = 0;
   for (const TSpareTile& t : FSpareTiles) texels += int64_t(t.Width) * t.Height;
   for (int32_t top = 0; top < AHeight; top += side)
     for (int32_t left = 0; left < AWidth; left += side) {
-      const int32_t w = TileTextureSide(std::min(side, AWidth - left)), h = TileTextureSide(std::min(side, AHeight - top));
+      const int32_t w = TileTextureSide(std::min(side, AWidth - left));
+      const int32_t h = TileTextureSide(std::min(side, AHeight - top));
       if (TakeSpare(spares, w, h) || texels + int64_t(w) * h > MostSpareTexels) continue;
       texels += int64_t(w) * h;
       wanted.push_back({0, w, h});
     }
-  if (wanted.empty()) return;
+  if (wanted.empty()) return false;
   std::vector<GLuint> names(wanted.size());
   glGenTextures(GLsizei(names.size()), names.data());
-  // Made as UploadTiles makes fresh tiles: the driver zero-fills each, which on one thread takes longest.
+  // Made as UploadTiles makes fresh tiles, each thread about APixels texels (a tile at least): the driver zero-fills
+  // each, which on one thread takes longest.
   std::vector<plat::gl::MadeTexture> images(wanted.size());
-  std::vector<char> madeHere(wanted.size());
+  std::vector<char> made(wanted.size());
   std::atomic<size_t> next{0};
   const std::thread::id self = std::this_thread::get_id();
   const auto make = [&] {
     const bool here = std::this_thread::get_id() == self;
-    for (size_t i = next.fetch_add(1); i < wanted.size(); i = next.fetch_add(1)) {
+    for (int64_t mine = 0; mine < APixels;) {
+      const size_t i = next.fetch_add(1);
+      if (i >= wanted.size()) break;
       if (here) {
         glBindTexture(GL_TEXTURE_2D, names[i]);
         MakeStorage(wanted[i].Width, wanted[i].Height);
-        madeHere[i] = 1;
-        continue;
+      } else {
+        images[i] = plat::gl::MadeTexture::Make(wanted[i].Width, wanted[i].Height, [] {});
+        // A thread without a context of its own leaves the rest to the others, and this one to the loop below.
+        if (!images[i]) break;
       }
-      images[i] = plat::gl::MadeTexture::Make(wanted[i].Width, wanted[i].Height, [] {});
-      // A thread without a context of its own leaves the rest to the others, and this one to the loop below.
-      if (!images[i]) break;
+      made[i] = 1;
+      mine += int64_t(wanted[i].Width) * wanted[i].Height;
     }
   };
   const unsigned cpus = unsigned(UsableCpuCount());
   RunOnCrew(wanted.size() > 1 ? unsigned(std::min<size_t>(wanted.size(), cpus)) - 1 : 0, make);
+  bool more = false, any = false;
   for (size_t i = 0; i < wanted.size(); ++i) {
-    if (!madeHere[i]) {
-      glBindTexture(GL_TEXTURE_2D, names[i]);
+    glBindTexture(GL_TEXTURE_2D, names[i]);
+    if (made[i] && images[i]) {
       SetTileFilters();
-      if (images[i] && images[i].BindTo2D())
+      if (images[i].BindTo2D())
         ++FTilesMadeElsewhere;
       else
-        MakeStorage(wanted[i].Width, wanted[i].Height);
+        made[i] = 0;
     }
+    // Every step makes a tile at least, whatever the other threads could not.
+    if (!made[i] && !any && i + 1 == wanted.size()) {
+      MakeStorage(wanted[i].Width, wanted[i].Height);
+      made[i] = 1;
+    }
+    if (!made[i]) {
+      // Left for the next step.
+      glDeleteTextures(1, &names[i]);
+      more = true;
+      continue;
+    }
+    any = true;
     FSpareTiles.push_back({names[i], wanted[i].Width, wanted[i].Height});
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  return more;
 }
 
 bool TdxCanvasOpenGL::PrepareTexture(TdxBitmap* ABitmap, int64_t APixels) {

@@ -562,9 +562,10 @@ TEST(CanvasOpenGLTiles, TilesNoOtherThreadCanMake_AreMadeByTheCanvasThread) {
     EXPECT_TRUE(SamePixels("refused-" + std::to_string(I), Pictures[I], Expected[I], FrameWidth, FrameHeight));
 }
 
-// Storage made ahead for a bitmap's size, on as many threads as there are CPUs while the caller would wait anyway,
-// serves every tile of its grid: the upload makes none anew, and the bitmap draws with its own texels as where its
-// tiles were made afresh. Spares that serve the grid are not made again; a bitmap of one texture makes nothing ahead.
+// Storage made ahead for a bitmap's size, in steps on as many threads as there are CPUs while the caller would wait
+// anyway, serves every tile of its grid: the upload makes none anew, and the bitmap draws with its own texels as
+// where its tiles were made afresh. Every step makes a tile at least; spares that serve the grid are not made again;
+// a bitmap of one texture makes nothing ahead.
 TEST(CanvasOpenGLTiles, TexturesMadeAhead_ServeTheGridOfThatSize) {
   const TSeamViews Views;
   TdxBitmap Texture(1501, 1103);
@@ -574,15 +575,20 @@ TEST(CanvasOpenGLTiles, TexturesMadeAhead_ServeTheGridOfThatSize) {
   for (int Cpus : {1, 4})
     testsupport::OnCpus(Cpus, [&] {
       TTiledFrame F(FrameWidth, FrameHeight, 512);
-      F.Canvas->MakeTexturesAhead(400, 300);
+      EXPECT_FALSE(F.Canvas->MakeTexturesAhead(400, 300, 1));
       EXPECT_EQ(Spare(*F.Canvas), 0) << "a bitmap of one texture made tiles";
       GOthersCame = 0;
       if (Cpus > 1) GWaitForOthersOn = gettid();
-      F.Canvas->MakeTexturesAhead(1501, 1103);
+      // A texel a step: a tile a thread.
+      int steps = 1;
+      while (F.Canvas->MakeTexturesAhead(1501, 1103, 1)) {
+        GWaitForOthersOn = 0;
+        ASSERT_LT(++steps, 3 * 3 + 1) << "a step made no tile";
+      }
       GWaitForOthersOn = 0;
       EXPECT_EQ(Spare(*F.Canvas), 3 * 3) << Cpus << " CPUs";
       EXPECT_EQ(TdxCanvasOpenGLCounts::TilesMadeElsewhere(*F.Canvas) > 0, Cpus > 1) << Cpus << " CPUs";
-      F.Canvas->MakeTexturesAhead(1501, 1103);
+      EXPECT_FALSE(F.Canvas->MakeTexturesAhead(1501, 1103, 1));
       EXPECT_EQ(Spare(*F.Canvas), 3 * 3) << "the spares were made again";
       EXPECT_TRUE(SamePixels("ahead-cpus" + std::to_string(Cpus), F.Render(Texture, Views.Draws[0]), Expected,
                              FrameWidth, FrameHeight));
