@@ -44,8 +44,13 @@ namespace {
 // A long render runs the event loop this often, so the program answers and the dialogs keep turning their
 // indicators.
 constexpr auto AnswerEvery = std::chrono::milliseconds(50);
-// The layer's pixels painted between two looks at the event loop: a few tens of milliseconds of painting.
+// The layer's pixels painted between two looks at the event loop, or its texture's made: a few tens of milliseconds of
+// painting on a plain card.
 constexpr int64_t PaintStepPixels = int64_t(2) << 20;
+// The card painted at the screen's detail for the probe that plans the fit, a band of this many pixels at a time: its
+// 1.4 million pixels took 0.3 s in one band with ten thousand texts over it. (At an export's detail the bands stay
+// large: each makes its share of the effects' blurs with a margin of its own.)
+constexpr int64_t ScreenPaintStepPixels = int64_t(1) << 18;
 // The texture is sampled between its pixels, which blurs the finest detail: half as many pixels again as the render
 // shows keep it.
 constexpr float DetailMargin = 1.5f;
@@ -266,8 +271,8 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   if (!FRenderTarget) FRenderTarget = std::make_unique<TdxBitmap>(1, 1);
   if (!FRenderScratch) FRenderScratch = std::make_unique<TvxBitmap>(1, 1);
   const std::function<void()> answer = [this] { KeepAnswering(); };
-  const auto paintLayer = [&] {
-    while (layer.PaintQueuedPart(PaintStepPixels)) KeepAnswering();
+  const auto paintLayer = [&](int64_t AStep) {
+    while (layer.PaintQueuedPart(AStep)) KeepAnswering();
     // Its texture too, a tile at a time: made whole by the first band's render, it would hold the window as long.
     if (TdxCanvas* target = FRenderTarget->GetCanvas())
       while (target->PrepareTexture(&layer.Buffer(), PaintStepPixels)) KeepAnswering();
@@ -276,7 +281,7 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   // then finds the layer painted and its texture made.
   FRenderTarget->GetCanvas();
   KeepAnswering();
-  paintLayer();
+  paintLayer(ScreenPaintStepPixels);
   TdxFitPlan plan;
   if (!rendered.PlanFit(AWidth, AHeight, plan, FRenderTarget.get(), answer)) {
     // Nothing shows: an opaque target stays as it was, a transparent one is clear.
@@ -291,7 +296,7 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   // The render's framebuffer is made while the photo is decoded.
   detail.Apply(plan.Scale * CardMagnification(layer, preview),
                [&] { rendered.PrepareRenderFitted(plan, *FRenderTarget); });
-  paintLayer();
+  paintLayer(PaintStepPixels);
   const TvxRect source = rendered.RenderFitted(plan, AWidth, AHeight, *FRenderTarget, *FRenderScratch, answer);
   // The card back at its own detail and the detail's memory given back, each a step of its own.
   detail.End();
