@@ -45,17 +45,23 @@ namespace {
 // A long render runs the event loop this often, so the program answers and the dialogs keep turning their
 // indicators.
 constexpr auto AnswerEvery = std::chrono::milliseconds(50);
-// The layer's pixels painted between two looks at the event loop: a few tens of milliseconds of painting.
+// The layer's pixels painted between two looks at the event loop, or its texture's made: a few tens of milliseconds of
+// painting on a plain card.
 constexpr int64_t PaintStepPixels = int64_t(2) << 20;
-// A band of the layer makes its effects' pictures with their reach beyond it, again for every band: on a machine
-// that paints a step in less than StepTime, the bands grow towards that time, up to MostStepPixels (larger, a band's
-// effect pictures would add to an export's peak memory). They never shrink below PaintStepPixels.
+// The card painted at the screen's detail for the probe that plans the fit, a band of this many pixels at a time: its
+// 1.4 million pixels took 0.3 s in one band with ten thousand texts over it. (At an export's detail the bands stay
+// large: each makes its share of the effects' blurs with a margin of its own.)
+constexpr int64_t ScreenPaintStepPixels = int64_t(1) << 18;
+// So at an export's detail, on a machine that paints a step in less than StepTime, the bands grow towards that time,
+// up to MostStepPixels (larger, a band's effect pictures would add to an export's peak memory); never below
+// PaintStepPixels.
 constexpr auto StepTime = std::chrono::milliseconds(40);
 constexpr int64_t MostStepPixels = PaintStepPixels * 4;
 
-// The pixels of each step of a long paint, from how long the last step took.
+// The pixels of each step of a long paint, from ALeast to AMost, from how long the last step took.
 class TPaintSteps {
  public:
+  TPaintSteps(int64_t ALeast, int64_t AMost) : FLeast(ALeast), FMost(AMost), FPixels(ALeast) {}
   // Runs AStep(pixels) and answers what it answers: whether work is left.
   template <class TStep>
   bool Run(const TStep& AStep) {
@@ -65,12 +71,12 @@ class TPaintSteps {
     const double wanted = std::chrono::duration<double>(StepTime).count();
     // At most twice or half as large as the last: a step that only sized the buffer says little of the next.
     const double scale = std::clamp(took > 0 ? wanted / took : 2.0, 0.5, 2.0);
-    FPixels = std::clamp(SaturatingTrunc<int64_t>(double(FPixels) * scale), PaintStepPixels, MostStepPixels);
+    FPixels = std::clamp(SaturatingTrunc<int64_t>(double(FPixels) * scale), FLeast, FMost);
     return more;
   }
 
  private:
-  int64_t FPixels = PaintStepPixels;
+  int64_t FLeast, FMost, FPixels;
 };
 // The texture is sampled between its pixels, which blurs the finest detail: half as many pixels again as the render
 // shows keep it.
@@ -301,9 +307,8 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   if (!FRenderTarget) FRenderTarget = std::make_unique<TdxBitmap>(1, 1);
   if (!FRenderScratch) FRenderScratch = std::make_unique<TvxBitmap>(1, 1);
   const std::function<void()> answer = [this] { KeepAnswering(); };
-  const auto paintLayer = [&] {
-    TPaintSteps steps;
-    while (steps.Run([&](int64_t APixels) { return layer.PaintQueuedPart(APixels); })) KeepAnswering();
+  const auto paintLayer = [&](TPaintSteps ASteps) {
+    while (ASteps.Run([&](int64_t APixels) { return layer.PaintQueuedPart(APixels); })) KeepAnswering();
     // Its texture too, a tile at a time: made whole by the first band's render, it would hold the window as long.
     if (TdxCanvas* target = FRenderTarget->GetCanvas())
       while (target->PrepareTexture(&layer.Buffer(), PaintStepPixels)) KeepAnswering();
@@ -312,7 +317,7 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   // then finds the layer painted and its texture made.
   FRenderTarget->GetCanvas();
   KeepAnswering();
-  paintLayer();
+  paintLayer(TPaintSteps(ScreenPaintStepPixels, ScreenPaintStepPixels));
   TdxFitPlan plan;
   if (!rendered.PlanFit(AWidth, AHeight, plan, FRenderTarget.get(), answer)) {
     // Nothing shows: an opaque target stays as it was, a transparent one is clear.
@@ -336,7 +341,7 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
     TdxCanvas* target = FRenderTarget->GetCanvas();
     return target && target->MakeTexturesAhead(ALayerWidth, ALayerHeight, PaintStepPixels);
   });
-  paintLayer();
+  paintLayer(TPaintSteps(PaintStepPixels, MostStepPixels));
   const TvxRect source = rendered.RenderFitted(plan, AWidth, AHeight, *FRenderTarget, *FRenderScratch, answer);
   // The card back at its own detail and the detail's memory given back, each a step of its own.
   detail.End();

@@ -986,7 +986,8 @@ void FillTextWithSource(cairo_t* Cr, const Font& AFont, const TextBox& ABox, std
   const Rect& r = ABox.Bounds;
   cairo_save(Cr);
   cairo_new_path(Cr);
-  cairo_rectangle(Cr, r.Left - 1.0, r.Top - 1.0, (r.Right + 1.0) - (r.Left - 1.0), (r.Bottom + 3.0) - (r.Top - 1.0));
+  const double left = r.Left - double(InkBeyondBox), top = r.Top - double(InkBeyondBox);
+  cairo_rectangle(Cr, left, top, (r.Right + double(InkBeyondBox)) - left, (r.Bottom + double(InkBelowBox)) - top);
   cairo_clip(Cr);
   // What the box shows of the target: a box outside it lays out nothing.
   Shown shown;

@@ -50,9 +50,12 @@ struct Target;
 
 // Lines are this many font sizes apart.
 inline constexpr double LineStepFactor = 1.33;
+// How far past its box a text's glyphs are drawn, in the box's units: each way, and below.
+inline constexpr float InkBeyondBox = 1;
+inline constexpr float InkBelowBox = 3;
 
 // Draws the text in AColor (0xAARRGGBB, not premultiplied) with its alpha scaled by Opacity, clipped to the box
-// grown by one pixel (three below). The target's matrix applies; the layout does not depend on it. A text that a
+// grown by InkBeyondBox (InkBelowBox below). The target's matrix applies; the layout does not depend on it. A text that a
 // LayOut below is laying out meanwhile (the loop its answer runs drawing) is not drawn: its caller draws once it ends.
 void FillText(Target* ATarget, const Font& AFont, const TextBox& ABox, std::u16string_view AText, std::uint32_t AColor,
               float Opacity);

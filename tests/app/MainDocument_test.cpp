@@ -123,6 +123,32 @@ std::string GreyPhoto(const std::filesystem::path& Path, int Width, int Height) 
   return Path.string();
 }
 
+// The pixels of a layer's buffer.
+std::vector<uint32_t> LayerPixels(TdxCustomObjectLayer& ALayer) {
+  uint32_t* bits = nullptr;
+  TdxBitmap& buffer = ALayer.Buffer();
+  EXPECT_TRUE(buffer.MapBits(bits, false));
+  return bits ? std::vector<uint32_t>(bits, bits + size_t(buffer.Width()) * size_t(buffer.Height()))
+              : std::vector<uint32_t>();
+}
+
+// A document of Count texts of Length characters, each its own, in boxes (ABox: size and font size) over the card.
+std::string TextsDocument(int Count, const char* ABox, size_t Length) {
+  const std::string words =
+      " lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore";
+  std::string document = StartDocument + std::string("count=") + std::to_string(Count) + "\n";
+  for (int i = 0; i < Count; ++i) {
+    std::string text = std::to_string(i);
+    while (text.size() < Length) text += words;
+    text.resize(Length);
+    char head[200];
+    std::snprintf(head, sizeof head, "object TvxText\n  Position.Point = '(%d,%d)'\n  %s\n  Text = '", i % 30 * 20,
+                  i / 30 % 25 * 20, ABox);
+    document += "item" + std::to_string(i) + "=" + HexEncode(head + text + "'\nend\n") + "\n";
+  }
+  return document;
+}
+
 class MainDocument : public ::testing::Test {
  public:
   void SetUp() override { Form = Read(); }
@@ -1365,15 +1391,8 @@ TEST_F(MainDocument, Texts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndThe
   ASSERT_TRUE(Form->WaitForPictures(60000));
   scene.RenderScene();
   auto& layer = *Form->Component<TdxCustomObjectLayer>("PreviewLayer");
-  const auto pixels = [&] {
-    uint32_t* bits = nullptr;
-    EXPECT_TRUE(layer.Buffer().MapBits(bits, false));
-    return bits ? std::vector<uint32_t>(bits, bits + size_t(layer.Buffer().Width()) * size_t(layer.Buffer().Height()))
-                : std::vector<uint32_t>();
-  };
+  const auto pixels = [&] { return LayerPixels(layer); };
   const std::vector<uint32_t> bare = pixels();
-  const std::string words =
-      " lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore";
   const struct {
     const char* What;
     int Count;
@@ -1390,19 +1409,8 @@ TEST_F(MainDocument, Texts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndThe
     Form->DeselectComment();
     for (int i = card.GetChildrenCount() - 1; i >= 0; --i)
       if (auto* text = dynamic_cast<TvxText*>(card.GetChild(i))) text->Free();
-    // Each text its own, in boxes over the card.
-    std::string document = StartDocument + std::string("count=") + std::to_string(c.Count) + "\n";
-    for (int i = 0; i < c.Count; ++i) {
-      std::string text = std::to_string(i);
-      while (text.size() < c.Length) text += words;
-      text.resize(c.Length);
-      char head[200];
-      std::snprintf(head, sizeof head, "object TvxText\n  Position.Point = '(%d,%d)'\n  %s\n  Text = '", i % 30 * 20,
-                    i / 30 % 25 * 20, c.Box);
-      document += "item" + std::to_string(i) + "=" + HexEncode(head + text + "'\nend\n") + "\n";
-    }
     const std::string path = (Dir / "texts.lmtp").string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << document;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << TextsDocument(c.Count, c.Box, c.Length);
 
     // What the text layer has handed the shaper on this thread at each tick of a timer running through the load.
     static std::vector<uint64_t> shapedAtTicks;
@@ -1448,6 +1456,50 @@ TEST_F(MainDocument, Texts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndThe
     EXPECT_TRUE(first == laidByTheFrame);
     EXPECT_TRUE(first != bare) << "the texts drawn";
   }
+}
+
+// An export of a card dense with texts paints the card at the screen's detail (for the probe that plans the fit) in
+// bands with the window answering between, as it paints at the export's detail: in one band it held the loop for
+// 0.3 s with ten thousand texts. The bands make the pixels the window's frame makes in one go.
+TEST_F(MainDocument, AnExportOfACardDenseWithTexts_PaintsItOnScreensDetailWithTheWindowAnswering) {
+  const std::string file = GreyPhoto(Dir / "photo.png", 400, 300);
+  auto& scene = *Form->Component<Tdx3DScene>("dx3DScene1");
+  scene.SetSize(640, 480);
+  scene.CreateWnd();
+  scene.RenderScene();
+  Form->Component<TvxImageListBox>("ImageList")->AddFile(file);
+  ASSERT_TRUE(Form->WaitForPictures(60000));
+  const std::string path = (Dir / "texts.lmtp").string();
+  std::ofstream(path, std::ios::binary) << TextsDocument(2000, "Width = 44\n  Height = 44\n  Font.Size = 6", 104);
+  Form->LoadDocument(path);
+  scene.RenderScene();
+  static struct {
+    TdxCustomObjectLayer* Layer;
+    std::vector<uint32_t> Frame, Banded;
+    int Partway;
+    bool AtDetail;
+  } seen;
+  seen = {Form->Component<TdxCustomObjectLayer>("PreviewLayer"), {}, {}, 0, false};
+  seen.Frame = LayerPixels(*seen.Layer);
+  // Until the card is painted at the export's detail: the ticks that find the top of the layer painted and the rest
+  // still queued, and the pixels once none is.
+  const unsigned timer = plat::ui::InstallTimer(10, [](unsigned) {
+    TdxCustomObjectLayer& layer = *seen.Layer;
+    seen.AtDetail = seen.AtDetail || layer.GetDetail() > 1;
+    if (seen.AtDetail || !seen.Banded.empty()) return true;
+    float top = float(layer.BufferHeight());
+    for (int32_t i = 0; i < layer.GetUpdateRectsCount(); ++i) top = std::min(top, layer.GetUpdateRects(i).Top);
+    if (layer.GetUpdateRectsCount() > 0 && top > 0) ++seen.Partway;
+    if (layer.GetUpdateRectsCount() == 0 && seen.Partway > 0) seen.Banded = LayerPixels(layer);
+    return true;
+  });
+  TvxBitmap out(1, 1);
+  EXPECT_TRUE(Form->RenderPicture(800, 600, out, false));
+  plat::ui::RemoveTimer(timer);
+  std::printf("ticks while the card was painted partway at the screen's detail: %d\n", seen.Partway);
+  EXPECT_GE(seen.Partway, 1);
+  ASSERT_EQ(seen.Banded.size(), seen.Frame.size());
+  EXPECT_TRUE(seen.Banded == seen.Frame);
 }
 
 // The program's own comments, with every value the editor and the frame can give them, come back as they were.

@@ -1,6 +1,7 @@
 #include "visual/Text.h"
 
 #include "foundation/Canvas.h"
+#include "text/Text.h"
 
 const TClassInfo& TvxText::StaticClassInfo() { return ClassInfoOf<TvxText>("TvxText"); }
 
@@ -112,6 +113,13 @@ void TvxText::SetData(const TVariant& Value) { SetText(Value.AsWideString()); }
 bool TvxText::LayOut(const std::function<void()>& AAnswer) {
   if (FStretch) return true;
   return LayOutText(*FFont, GetLocalRect(), FText, FWordWrap, FHorzTextAlign, FVertTextAlign, AAnswer);
+}
+
+TvxRect TvxText::GetInkRect() {
+  TvxRect r = inherited::GetInkRect();
+  if (FStretch) return r;
+  return {r.Left - plat::text::InkBeyondBox, r.Top - plat::text::InkBeyondBox, r.Right + plat::text::InkBeyondBox,
+          r.Bottom + plat::text::InkBelowBox};
 }
 
 void TvxText::Paint() {

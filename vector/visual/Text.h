@@ -46,6 +46,8 @@ class TvxText : public TvxShape {
   void SetData(const TVariant& Value) override;
   void Paint() override;
   void Realign() override;
+  // The box grown as far as the text layer's clip lets its glyphs reach (a stretched text's box alone).
+  TvxRect GetInkRect() override;
 
  protected:
   ~TvxText() override;

@@ -347,6 +347,8 @@ TvxRect TvxVisualObject::GetAbsoluteRect() {
   return BoundsOfPoints(corners);
 }
 
+TvxRect TvxVisualObject::GetInkRect() { return {0, 0, FWidth, FHeight}; }
+
 TvxRect TvxVisualObject::GetEffectsRect() {
   const TvxRect local = GetLocalRect();
   TvxRect r = local;
@@ -369,7 +371,11 @@ TvxRect TvxVisualObject::GetUpdateRect() {
   if (!FUpdateRectDirty) return FUpdateRect;
   // Cleared first: the reads below may come back here, and then get the rectangle cached so far.
   FUpdateRectDirty = false;
-  TvxRect r = GetAbsoluteRect();
+  // A repaint of part of the host (a band of a large one) paints the object where its ink reaches, not only its box.
+  const TvxRect ink = GetInkRect();
+  const TvxPoint inkCorners[] = {LocalToAbsolute({ink.Left, ink.Top}), LocalToAbsolute({ink.Right, ink.Top}),
+                                 LocalToAbsolute({ink.Right, ink.Bottom}), LocalToAbsolute({ink.Left, ink.Bottom})};
+  TvxRect r = BoundsOfPoints(inkCorners);
   if (!Scene() || Scene()->GetDisableUpdate() || IsLoading()) {
     FUpdateRect = r;
     return r;

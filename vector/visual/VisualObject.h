@@ -161,6 +161,8 @@ class TvxVisualObject : public TvxObject {
   virtual TvxRect GetAbsoluteRect();
   // The local rectangle united with the room each enabled effect takes (the growths do not add up).
   virtual TvxRect GetEffectsRect();
+  // What the object's own painting may cover, in its coordinates: its rectangle, unless it draws beyond.
+  virtual TvxRect GetInkRect();
   // Host coordinates: the absolute rectangle and, unless ClipChildren, those of the visible children.
   TvxRect GetChildrenRect();
   // The area a repaint of the object must cover, host coordinates.
