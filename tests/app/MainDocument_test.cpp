@@ -160,6 +160,17 @@ class MainDocument : public ::testing::Test {
     if (form) Forms.push_back(form);
     return form;
   }
+  // The window's scene made and drawn with a grey photo of 400 x 300 on the card.
+  Tdx3DScene& ShowAPhoto() {
+    auto& scene = *Form->Component<Tdx3DScene>("dx3DScene1");
+    scene.SetSize(640, 480);
+    scene.CreateWnd();
+    scene.RenderScene();
+    Form->Component<TvxImageListBox>("ImageList")->AddFile(GreyPhoto(Dir / "photo.png", 400, 300));
+    EXPECT_TRUE(Form->WaitForPictures(60000));
+    scene.RenderScene();
+    return scene;
+  }
   static std::string Written(TfrmMain& F) {
     TStringList lines;
     F.WriteDocument(lines);
@@ -1382,14 +1393,7 @@ TEST_F(MainDocument, ACommentFarOffTheCard_CostsARenderNoMoreThanOneOnIt) {
 // between texts and between the steps of a long text's layout, and the first frame then draws them without laying one
 // out, in the pixels it draws when it lays them out itself.
 TEST_F(MainDocument, Texts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndTheFirstFrameDrawsThemAsItWould) {
-  const std::string file = GreyPhoto(Dir / "photo.png", 400, 300);
-  auto& scene = *Form->Component<Tdx3DScene>("dx3DScene1");
-  scene.SetSize(640, 480);
-  scene.CreateWnd();
-  scene.RenderScene();
-  Form->Component<TvxImageListBox>("ImageList")->AddFile(file);
-  ASSERT_TRUE(Form->WaitForPictures(60000));
-  scene.RenderScene();
+  Tdx3DScene& scene = ShowAPhoto();
   auto& layer = *Form->Component<TdxCustomObjectLayer>("PreviewLayer");
   const auto pixels = [&] { return LayerPixels(layer); };
   const std::vector<uint32_t> bare = pixels();
@@ -1463,14 +1467,7 @@ TEST_F(MainDocument, Texts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndThe
 // probe that plans its fit. Either in one band held the loop for 0.3 s with ten thousand texts. The bands make the
 // pixels a frame makes in one go.
 TEST_F(MainDocument, ACardDenseWithTexts_IsPaintedInBandsWithTheWindowAnswering_AfterALoadAndForAnExport) {
-  const std::string file = GreyPhoto(Dir / "photo.png", 400, 300);
-  auto& scene = *Form->Component<Tdx3DScene>("dx3DScene1");
-  scene.SetSize(640, 480);
-  scene.CreateWnd();
-  scene.RenderScene();
-  Form->Component<TvxImageListBox>("ImageList")->AddFile(file);
-  ASSERT_TRUE(Form->WaitForPictures(60000));
-  scene.RenderScene();
+  Tdx3DScene& scene = ShowAPhoto();
   const std::string path = (Dir / "texts.lmtp").string();
   std::ofstream(path, std::ios::binary) << TextsDocument(2000, "Width = 44\n  Height = 44\n  Font.Size = 6", 104);
   // Until the card is painted at an export's detail: the ticks that find the top of the layer painted and the rest
