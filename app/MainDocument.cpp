@@ -952,6 +952,9 @@ void TfrmMain::LoadDocument(const std::string& FileName) {
     });
     // The values before a bad one stay applied; the message says in which document the bad one is.
     InDocument(FileName, [&] { ApplyDocument(*values, std::move(comments)); });
+    // The card with its comments is painted here, the loop answering between bands, rather than all in the next
+    // frame (ten thousand texts held it for 0.36 s).
+    PaintPreviewInSteps();
   } catch (const EConvertError& e) {
     RaiseNamingCutSave(e, FileName);
   } catch (const EReadError& e) {

@@ -302,6 +302,9 @@ class TfrmMain : public TForm, public IExportHost {
   // load between the comments it makes), and it ends the render (raising TRenderStopped) once the render's stop asks
   // for that.
   void KeepAnswering();
+  // Paints what the card's layer has queued a band at a time, the loop answering between, while the window shows its
+  // last frame: the frame that follows then has nothing left to paint. Nothing without the window's canvas.
+  void PaintPreviewInSteps();
   struct TRenderStopped {};
   class TDetailScope;
   // One render on the background colour, or two (on black and on white) matted into alpha; with nothing visible

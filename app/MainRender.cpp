@@ -48,9 +48,9 @@ constexpr auto AnswerEvery = std::chrono::milliseconds(50);
 // The layer's pixels painted between two looks at the event loop, or its texture's made: a few tens of milliseconds of
 // painting on a plain card.
 constexpr int64_t PaintStepPixels = int64_t(2) << 20;
-// The card painted at the screen's detail for the probe that plans the fit, a band of this many pixels at a time: its
-// 1.4 million pixels took 0.3 s in one band with ten thousand texts over it. (At an export's detail the bands stay
-// large: each makes its share of the effects' blurs with a margin of its own.)
+// The card painted at the screen's detail (for the probe that plans the fit, and after a load) a band of this many
+// pixels at a time: its 1.4 million pixels took 0.3 s in one band with ten thousand texts over it. (At an export's
+// detail the bands stay large: each makes its share of the effects' blurs with a margin of its own.)
 constexpr int64_t ScreenPaintStepPixels = int64_t(1) << 18;
 // So at an export's detail, on a machine that paints a step in less than StepTime, the bands grow towards that time,
 // up to MostStepPixels (larger, a band's effect pictures would add to an export's peak memory); never below
@@ -237,6 +237,22 @@ void TfrmMain::KeepAnswering() {
   Application().ProcessMessages();
   FLastAnswer = std::chrono::steady_clock::now();
   if (FRenderStop && *FRenderStop && (*FRenderStop)()) throw TRenderStopped{};
+}
+
+void TfrmMain::PaintPreviewInSteps() {
+  auto* layer = Part<TdxCustomObjectLayer>("PreviewLayer");
+  auto* scene = Part<Tdx3DScene>("dx3DScene1");
+  if (!layer || !scene || !scene->GetCanvas()) return;
+  // A part-painted card is never shown.
+  struct THold {
+    TWeak<Tdx3DScene> Scene;
+    ~THold() {
+      if (Tdx3DScene* scene = Scene.Get()) scene->EndHold();
+    }
+  } hold{TWeak<Tdx3DScene>(scene)};
+  scene->BeginHold();
+  const TWeak<TdxCustomObjectLayer> alive(layer);
+  while (alive && layer->PaintQueuedPart(ScreenPaintStepPixels)) KeepAnswering();
 }
 
 void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent) {

@@ -160,6 +160,17 @@ class MainDocument : public ::testing::Test {
     if (form) Forms.push_back(form);
     return form;
   }
+  // The window's scene made and drawn with a grey photo of 400 x 300 on the card.
+  Tdx3DScene& ShowAPhoto() {
+    auto& scene = *Form->Component<Tdx3DScene>("dx3DScene1");
+    scene.SetSize(640, 480);
+    scene.CreateWnd();
+    scene.RenderScene();
+    Form->Component<TvxImageListBox>("ImageList")->AddFile(GreyPhoto(Dir / "photo.png", 400, 300));
+    EXPECT_TRUE(Form->WaitForPictures(60000));
+    scene.RenderScene();
+    return scene;
+  }
   static std::string Written(TfrmMain& F) {
     TStringList lines;
     F.WriteDocument(lines);
@@ -1382,14 +1393,7 @@ TEST_F(MainDocument, ACommentFarOffTheCard_CostsARenderNoMoreThanOneOnIt) {
 // between texts and between the steps of a long text's layout, and the first frame then draws them without laying one
 // out, in the pixels it draws when it lays them out itself.
 TEST_F(MainDocument, Texts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndTheFirstFrameDrawsThemAsItWould) {
-  const std::string file = GreyPhoto(Dir / "photo.png", 400, 300);
-  auto& scene = *Form->Component<Tdx3DScene>("dx3DScene1");
-  scene.SetSize(640, 480);
-  scene.CreateWnd();
-  scene.RenderScene();
-  Form->Component<TvxImageListBox>("ImageList")->AddFile(file);
-  ASSERT_TRUE(Form->WaitForPictures(60000));
-  scene.RenderScene();
+  Tdx3DScene& scene = ShowAPhoto();
   auto& layer = *Form->Component<TdxCustomObjectLayer>("PreviewLayer");
   const auto pixels = [&] { return LayerPixels(layer); };
   const std::vector<uint32_t> bare = pixels();
@@ -1458,48 +1462,68 @@ TEST_F(MainDocument, Texts_AreLaidOutWhileTheyLoad_WithTheWindowAnswering_AndThe
   }
 }
 
-// An export of a card dense with texts paints the card at the screen's detail (for the probe that plans the fit) in
-// bands with the window answering between, as it paints at the export's detail: in one band it held the loop for
-// 0.3 s with ten thousand texts. The bands make the pixels the window's frame makes in one go.
-TEST_F(MainDocument, AnExportOfACardDenseWithTexts_PaintsItOnScreensDetailWithTheWindowAnswering) {
-  const std::string file = GreyPhoto(Dir / "photo.png", 400, 300);
-  auto& scene = *Form->Component<Tdx3DScene>("dx3DScene1");
-  scene.SetSize(640, 480);
-  scene.CreateWnd();
-  scene.RenderScene();
-  Form->Component<TvxImageListBox>("ImageList")->AddFile(file);
-  ASSERT_TRUE(Form->WaitForPictures(60000));
+// A card dense with texts is painted at the screen's detail in bands with the window answering between, while the
+// window shows its last frame: after a load (whose next frame then has nothing left to paint) and for an export's
+// probe that plans its fit. Either in one band held the loop for 0.3 s with ten thousand texts. The bands make the
+// pixels a frame makes in one go.
+TEST_F(MainDocument, ACardDenseWithTexts_IsPaintedInBandsWithTheWindowAnswering_AfterALoadAndForAnExport) {
+  Tdx3DScene& scene = ShowAPhoto();
   const std::string path = (Dir / "texts.lmtp").string();
   std::ofstream(path, std::ios::binary) << TextsDocument(2000, "Width = 44\n  Height = 44\n  Font.Size = 6", 104);
-  Form->LoadDocument(path);
-  scene.RenderScene();
+  // Until the card is painted at an export's detail: the ticks that find the top of the layer painted and the rest
+  // still queued (and whether the window showed its last frame meanwhile), and the pixels once none is.
   static struct {
     TdxCustomObjectLayer* Layer;
-    std::vector<uint32_t> Frame, Banded;
-    int Partway;
+    Tdx3DScene* Scene;
+    std::vector<uint32_t> Banded;
+    int Partway, Shown;
     bool AtDetail;
   } seen;
-  seen = {Form->Component<TdxCustomObjectLayer>("PreviewLayer"), {}, {}, 0, false};
-  seen.Frame = LayerPixels(*seen.Layer);
-  // Until the card is painted at the export's detail: the ticks that find the top of the layer painted and the rest
-  // still queued, and the pixels once none is.
-  const unsigned timer = plat::ui::InstallTimer(10, [](unsigned) {
-    TdxCustomObjectLayer& layer = *seen.Layer;
-    seen.AtDetail = seen.AtDetail || layer.GetDetail() > 1;
-    if (seen.AtDetail || !seen.Banded.empty()) return true;
-    float top = float(layer.BufferHeight());
-    for (int32_t i = 0; i < layer.GetUpdateRectsCount(); ++i) top = std::min(top, layer.GetUpdateRects(i).Top);
-    if (layer.GetUpdateRectsCount() > 0 && top > 0) ++seen.Partway;
-    if (layer.GetUpdateRectsCount() == 0 && seen.Partway > 0) seen.Banded = LayerPixels(layer);
-    return true;
-  });
+  seen = {Form->Component<TdxCustomObjectLayer>("PreviewLayer"), &scene, {}, 0, 0, false};
+  const auto watch = [] {
+    return plat::ui::InstallTimer(10, [](unsigned) {
+      TdxCustomObjectLayer& layer = *seen.Layer;
+      seen.AtDetail = seen.AtDetail || layer.GetDetail() > 1;
+      if (seen.AtDetail || !seen.Banded.empty()) return true;
+      float top = float(layer.BufferHeight());
+      for (int32_t i = 0; i < layer.GetUpdateRectsCount(); ++i) top = std::min(top, layer.GetUpdateRects(i).Top);
+      if (layer.GetUpdateRectsCount() > 0 && top > 0) {
+        ++seen.Partway;
+        seen.Shown += !seen.Scene->Held();
+      }
+      if (layer.GetUpdateRectsCount() == 0 && seen.Partway > 0) seen.Banded = LayerPixels(layer);
+      return true;
+    });
+  };
+
+  unsigned timer = watch();
+  Form->LoadDocument(path);
+  plat::ui::RemoveTimer(timer);
+  std::printf("ticks while the loaded card was painted partway: %d\n", seen.Partway);
+  EXPECT_GE(seen.Partway, 1);
+  EXPECT_EQ(seen.Shown, 0) << "ticks that let the window show a part-painted card";
+  EXPECT_EQ(seen.Layer->GetUpdateRectsCount(), 0) << "left to the next frame";
+  const std::vector<uint32_t> loaded = LayerPixels(*seen.Layer);
+  // The frame painting all of it at once.
+  auto& card = *Form->Component<TvxRectangle>("Preview");
+  card.UpdateEffects();
+  card.Repaint();
+  scene.RenderScene();
+  const std::vector<uint32_t> frame = LayerPixels(*seen.Layer);
+  ASSERT_EQ(loaded.size(), frame.size());
+  EXPECT_TRUE(loaded == frame);
+
+  seen.Partway = 0;
+  seen.Banded.clear();
+  timer = watch();
   TvxBitmap out(1, 1);
   EXPECT_TRUE(Form->RenderPicture(800, 600, out, false));
   plat::ui::RemoveTimer(timer);
-  std::printf("ticks while the card was painted partway at the screen's detail: %d\n", seen.Partway);
+  std::printf("ticks while an export's card was painted partway at the screen's detail: %d\n", seen.Partway);
   EXPECT_GE(seen.Partway, 1);
-  ASSERT_EQ(seen.Banded.size(), seen.Frame.size());
-  EXPECT_TRUE(seen.Banded == seen.Frame);
+  EXPECT_EQ(seen.Shown, 0) << "ticks that let the window show a part-painted card";
+  ASSERT_EQ(seen.Banded.size(), frame.size());
+  EXPECT_TRUE(seen.Banded == frame);
 }
 
 // The program's own comments, with every value the editor and the frame can give them, come back as they were.
