@@ -180,8 +180,8 @@ class TfrmMain : public TForm, public IExportHost {
   // A render is under way: it runs the event loop between its steps when it takes long, and a render asked for
   // meanwhile waits for it.
   bool RenderingPicture() const override { return FRenderDepth > 0; }
-  // Frees the off-screen target renders go through, with what it holds: after a large export, whose storage and
-  // textures would stay as large until the export dialog closes.
+  // Frees the off-screen target renders go through, with what it holds, and gives that back to the system with what
+  // else lies freed: after a large export, whose storage and textures would stay as large until the dialog closes.
   void ReleaseRenderTarget() override;
   // The export dialog open now; nil while none is.
   TfrmExport* ExportDialog() const { return FExportDialog.Get(); }

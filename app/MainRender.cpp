@@ -449,4 +449,7 @@ bool TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
 void TfrmMain::ReleaseRenderTarget() {
   FRenderTarget.reset();
   FRenderScratch.reset();
+  // The driver frees the target's textures into the C library's heaps, where they would stay and be counted as held
+  // by whatever comes next.
+  plat::classlib::LetGoKeptBlocks();
 }
