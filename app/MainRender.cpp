@@ -364,7 +364,8 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   // read-back. (At the screen's detail the window's frames read them again.)
   if (detailed && layer.QueuedRects().empty()) {
     ShadowTexture();
-    layer.Buffer().LetPixelsGo();
+    // A batch's next picture takes the layer's block again at once: its pages stay rather than fault in afresh.
+    if (!FAnotherRenderFollows) layer.Buffer().LetPixelsGo();
     if (TvxObject* root = layer.GetRoot())
       if (TvxVisualObject* card = root->GetVisual()) card->ForgetEffectPictures();
   }
