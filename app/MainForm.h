@@ -180,8 +180,8 @@ class TfrmMain : public TForm, public IExportHost {
   // A render is under way: it runs the event loop between its steps when it takes long, and a render asked for
   // meanwhile waits for it.
   bool RenderingPicture() const override { return FRenderDepth > 0; }
-  // Frees the off-screen target renders go through, with what it holds: after a large export, whose storage and
-  // textures would stay as large until the export dialog closes.
+  // Frees the off-screen target renders go through, with what it holds, and gives that back to the system with what
+  // else lies freed: after a large export, whose storage and textures would stay as large until the dialog closes.
   void ReleaseRenderTarget() override;
   // The export dialog open now; nil while none is.
   TfrmExport* ExportDialog() const { return FExportDialog.Get(); }
@@ -310,6 +310,9 @@ class TfrmMain : public TForm, public IExportHost {
   // One render on the background colour, or two (on black and on white) matted into alpha; with nothing visible
   // ABitmap stays as it was.
   void RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABitmap, bool ATransparent);
+  // The projected shadow's texture for the layer's pixels as they are now (kept while they stay); nil while the
+  // shadow is off.
+  TdxBitmap* ShadowTexture();
   // Fades the comment editor (while shown) and the named layers to Opacity, waiting for the last; false when the
   // wait ended because the program is quitting or the window went.
   bool FadeLayers(std::initializer_list<const char*> Layers, float Opacity);

@@ -349,15 +349,25 @@ void TfrmMain::RenderComposition(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
   // driver clears each as it makes it, which would otherwise hold up the steps after. Tiles the decode leaves no
   // time for are made as before.
   bool framed = false;
-  detail.Apply(plan.Scale * CardMagnification(layer, preview), [&](int32_t ALayerWidth, int32_t ALayerHeight) {
+  const auto whileDecoding = [&](int32_t ALayerWidth, int32_t ALayerHeight) {
     if (!std::exchange(framed, true)) {
       rendered.PrepareRenderFitted(plan, *FRenderTarget);
       return true;
     }
     TdxCanvas* target = FRenderTarget->GetCanvas();
     return target && target->MakeTexturesAhead(ALayerWidth, ALayerHeight, PaintStepPixels);
-  });
+  };
+  const bool detailed = detail.Apply(plan.Scale * CardMagnification(layer, preview), whileDecoding);
   paintLayer(TPaintSteps(PaintStepPixels, MostStepPixels));
+  // The render reads the layer at its detail from its textures alone, and the floor's shadow, made from its pixels,
+  // is kept once made: those pixels and its effects' pictures are not held beside the textures and the render's
+  // read-back. (At the screen's detail the window's frames read them again.)
+  if (detailed && layer.QueuedRects().empty()) {
+    ShadowTexture();
+    layer.Buffer().LetPixelsGo();
+    if (TvxObject* root = layer.GetRoot())
+      if (TvxVisualObject* card = root->GetVisual()) card->ForgetEffectPictures();
+  }
   const TvxRect source = rendered.RenderFitted(plan, AWidth, AHeight, *FRenderTarget, *FRenderScratch, answer);
   // The card back at its own detail and the detail's memory given back, each a step of its own.
   detail.End();
@@ -449,4 +459,7 @@ bool TfrmMain::RenderPictureAnew(int32_t AWidth, int32_t AHeight, TvxBitmap& ABi
 void TfrmMain::ReleaseRenderTarget() {
   FRenderTarget.reset();
   FRenderScratch.reset();
+  // The driver frees the target's textures into the C library's heaps, where they would stay and be counted as held
+  // by whatever comes next.
+  plat::classlib::LetGoKeptBlocks();
 }

@@ -77,6 +77,19 @@ TdxBitmap* TShadowTexture::For(const TdxBitmap& ALayer, float ABottom, uint32_t 
   return FTexture.get();
 }
 
+TdxBitmap* TfrmMain::ShadowTexture() {
+  if (!GetPropValue(Need<TComponent>("checkShadow"), "IsChecked").AsBoolean()) return nullptr;
+  auto& layer = Need<TdxCustomBufferLayer>("PreviewLayer");
+  const TvxRect card = Need<TvxVisualObject>("Preview").GetAbsoluteRect();
+  const float opacity =
+      std::clamp(float(GetPropValue(Need<TComponent>("shadowOpacity"), "Value").AsFloat()) / 100, 0.0f, 1.0f);
+  const float blur = float(GetPropValue(Need<TComponent>("shadowBlur"), "Value").AsFloat());
+  const uint32_t colour = StringToColor3D(GetPropValue(Need<TComponent>("shadowColor"), "Color").AsString());
+  if (!FShadowTexture) FShadowTexture = std::make_shared<TShadowTexture>();
+  return FShadowTexture->For(layer.Buffer(), card.Bottom, colour, opacity, SaturatingRound<int32_t>(blur),
+                             FDetailScale);
+}
+
 void TfrmMain::PreviewLayerBeforePaint(TPersistent*, TdxCanvas* Canvas) {
   if (!Canvas || !GetPropValue(Need<TComponent>("checkShadow"), "IsChecked").AsBoolean()) return;
   auto& layer = Need<TdxCustomBufferLayer>("PreviewLayer");
@@ -90,14 +103,7 @@ void TfrmMain::PreviewLayerBeforePaint(TPersistent*, TdxCanvas* Canvas) {
   const float p = card.Bottom / bufferH * depth - depth / 2;
   const TdxMatrix shadow = ShadowMatrix(Vector3D(0, 0, -p, 1), Vector3D(0, 0, 1, 1), light);
   const TdxMatrix world = Matrix3DMultiply(layer.GetAbsoluteMatrix(), shadow);
-
-  const float opacity =
-      std::clamp(float(GetPropValue(Need<TComponent>("shadowOpacity"), "Value").AsFloat()) / 100, 0.0f, 1.0f);
-  const float blur = float(GetPropValue(Need<TComponent>("shadowBlur"), "Value").AsFloat());
-  const uint32_t colour = StringToColor3D(GetPropValue(Need<TComponent>("shadowColor"), "Color").AsString());
-  if (!FShadowTexture) FShadowTexture = std::make_shared<TShadowTexture>();
-  TdxBitmap* texture =
-      FShadowTexture->For(layer.Buffer(), card.Bottom, colour, opacity, SaturatingRound<int32_t>(blur), FDetailScale);
+  TdxBitmap* texture = ShadowTexture();
 
   Canvas->SetMatrix(world);
   Canvas->SetRenderState(dxRsCullNone);

@@ -470,12 +470,12 @@ void ImageMagickCamera(benchmark::State& State, int W, const std::string& Key) {
   Peer(State, Key, command);
   if (Seconds.count(Key)) PeakMb[Key] = CommandPeakMb(command);
 }
-// The peak memory of one export of the camera photo at 8192 x 6144, as a JPEG, as a PNG and as a transparent PNG,
-// beside ImageMagick's process making the same composition, in alternating rounds: ours is what the program's
-// resident memory rose to above what it held before the export, the renderer's target and the kept memory of the
-// last export gone first, as when the export dialog opens.
+// The peak memory of one export of the camera photo at 8192 x 6144, as a JPEG (argument 0), a PNG (1) or a
+// transparent PNG (2), beside ImageMagick's process making the same composition, in alternating rounds: ours is what
+// the program's resident memory rose to above what it held before the export, the renderer's target and the memory
+// it freed gone first, as the export dialog lets them go once idle. Every round so starts where a fresh program does.
 struct TPeakRound {
-  double Ours, Peer;
+  double Ours, Before, Peer;
 };
 std::map<std::string, std::vector<TPeakRound>> PeakRounds;
 constexpr int PeakRoundCount = 5;
@@ -486,20 +486,20 @@ void BM_PeakMemoryAt8192(benchmark::State& State) {
     const char* Key;
     bool Png, Transparent;
   } works[] = {{"jpeg", false, false}, {"png", true, false}, {"transparent png", true, true}};
+  const auto& w = works[std::clamp<int64_t>(State.range(0), 0, 2)];
+  const std::string ext = w.Png ? ".png" : ".jpg";
   for (auto _ : State) {
-    for (int round = 0; round < PeakRoundCount; ++round)
-      for (const auto& w : works) {
-        const std::string ext = w.Png ? ".png" : ".jpg";
-        Main->ForgetPrefetched();
-        Main->ReleaseRenderTarget();
-        const long before = StatusKb("VmRSS:");
-        ResetPeak();
-        Export(W, H, w.Transparent, (Dir() / ("peak" + ext)).string());
-        const double ours = double(StatusKb("VmHWM:") - before) / 1024;
-        const double peer = CommandPeakMb(Composition(CameraPhoto(), CameraWidth, CameraHeight, "im-peak" + ext,
-                                                      w.Transparent ? "none" : "white", W, H));
-        PeakRounds[w.Key].push_back({ours, peer});
-      }
+    for (int round = 0; round < PeakRoundCount; ++round) {
+      Main->ForgetPrefetched();
+      Main->ReleaseRenderTarget();
+      const long before = StatusKb("VmRSS:");
+      ResetPeak();
+      Export(W, H, w.Transparent, (Dir() / ("peak" + ext)).string());
+      const double ours = double(StatusKb("VmHWM:") - before) / 1024;
+      const double peer = CommandPeakMb(Composition(CameraPhoto(), CameraWidth, CameraHeight, "im-peak" + ext,
+                                                    w.Transparent ? "none" : "white", W, H));
+      PeakRounds[w.Key].push_back({ours, double(before) / 1024, peer});
+    }
     State.SetIterationTime(1);
   }
 }
@@ -719,7 +719,7 @@ LUMI_EXPORT_BENCH(BM_OursExportOneAt1024);
 LUMI_EXPORT_BENCH(BM_OursBatchOf1);
 LUMI_EXPORT_BENCH(BM_OursBatchOf20);
 BENCHMARK(BM_OursMemoryAfterDialog)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_PeakMemoryAt8192)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PeakMemoryAt8192)->UseManualTime()->Iterations(1)->Arg(0)->Arg(1)->Arg(2);
 
 void PrintRatios() {
   std::printf("\n%-12s %12s %18s %16s\n", "work", "ours ms", "imagemagick ms", "ratio ours/peer");
@@ -768,10 +768,14 @@ void PrintRatios() {
   }
   for (const auto& [work, rounds] : PeakRounds) {
     std::vector<double> ours, peer, ratio;
-    for (const TPeakRound& r : rounds) {
+    for (size_t i = 0; i < rounds.size(); ++i) {
+      const TPeakRound& r = rounds[i];
       ours.push_back(r.Ours);
       peer.push_back(r.Peer);
       ratio.push_back(r.Ours / r.Peer);
+      std::printf("%s at 8192x6144, round %zu: the program held %.0f MB before, ours %.0f MB above it, imagemagick"
+                  " %.0f MB; ratio %.2f\n",
+                  work.c_str(), i, r.Before, r.Ours, r.Peer, r.Ours / r.Peer);
     }
     // Min / median / max, each with Digits decimals.
     const auto spread = [](std::vector<double> V, int Digits) {

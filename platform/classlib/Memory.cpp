@@ -228,6 +228,21 @@ void LetGoPages(void* First, std::size_t Bytes) {
 #endif
 }
 
+void ClearLettingPagesGo(void* First, std::size_t Bytes) {
+  auto* bytes = static_cast<unsigned char*>(First);
+#if !defined(LUMI_BLOCKS_FROM_HEAP)
+  const auto first = reinterpret_cast<std::uintptr_t>(First);
+  const std::uintptr_t from = (first + PageBytes - 1) / PageBytes * PageBytes, to = (first + Bytes) / PageBytes * PageBytes;
+  if (to > from) {
+    std::memset(bytes, 0, from - first);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    std::memset(reinterpret_cast<unsigned char*>(to), 0, first + Bytes - to);
+    return;
+  }
+#endif
+  std::memset(bytes, 0, Bytes);
+}
+
 void TPagesBehind::Passed(std::size_t Done) {
   Done = std::min(Done, FBytes);
   const auto start = reinterpret_cast<std::uintptr_t>(FBlock);

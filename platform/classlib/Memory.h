@@ -40,6 +40,10 @@ void LetGoKeptBlocks();
 // nothing goes.)
 void LetGoPages(void* First, std::size_t Bytes);
 
+// The bytes within [First, First + Bytes) read as zero after: their whole pages go back to the system (as with
+// LetGoPages) and only the rest is cleared; under the address sanitizer all of them are cleared.
+void ClearLettingPagesGo(void* First, std::size_t Bytes);
+
 // Lets a large block's pages go from its start as a pass over it leaves them behind, a huge page at a time: a huge
 // page let go of in part is split, and the system then backs that part of the block with small pages, whose first
 // touches cost several times as much, for as long as the block lives (a render's scratch serves render after render).

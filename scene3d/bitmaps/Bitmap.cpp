@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas/Canvas.h"
+#include "classlib/Memory.h"
 #include "foundation/Bitmap.h"
 #include "model/Routines.h"
 
@@ -90,6 +91,10 @@ void TdxBitmap::SetRenderSize(int32_t AWidth, int32_t AHeight) {
   if (FCanvas && (FBits.empty() || !FCanvas->ResizeBuffer(FWidth, FHeight) || FCanvas->Width() != FWidth ||
                   FCanvas->Height() != FHeight))
     FCanvas.reset();
+}
+
+void TdxBitmap::LetPixelsGo() {
+  if (!FBits.empty()) plat::classlib::ClearLettingPagesGo(FBits.data(), FBits.size() * sizeof(uint32_t));
 }
 
 void TdxBitmap::Fill(uint32_t AValue) {

@@ -65,6 +65,9 @@ class TdxBitmap : public TPersistent {
   void SetRenderSize(int32_t AWidth, int32_t AHeight);
   // Every pixel AValue, texture dirty.
   void Fill(uint32_t AValue);
+  // The pixels' memory goes back to the system, the textures made of them staying: for a picture that its textures
+  // serve from now on. The pixels then read as zero, the texture not dirty.
+  void LetPixelsGo();
   // Nil and false without pixels. Writers outside this class bracket their writes with MapBits(.., true) and
   // UnmapBits, which marks the texture dirty and fires OnChange.
   bool MapBits(uint32_t*& ABits, bool AWrite);

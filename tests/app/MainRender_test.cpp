@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -472,8 +473,8 @@ TEST_F(MainRender, AnExportBeyondOneTexture_CarriesThePhotosOwnPixels_InStepsTha
 
 // Painted at more detail for a large export, the card keeps its look: its glow as wide and soft, its reflection as
 // long, as in a small export of the same card.
-TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
-  testsupport::TempDir dir;
+// A smooth 2000 x 1500 photo on the card, from a file in ADir.
+void ShowSmoothPhoto(TfrmMain& AForm, const std::filesystem::path& ADir) {
   plat::image::Picture photo;
   photo.Width = 2000;
   photo.Height = 1500;
@@ -481,10 +482,29 @@ TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
     for (int x = 0; x < photo.Width; ++x)
       photo.Pixels.push_back(0xFF000000u | uint32_t(x * 255 / photo.Width) << 16 |
                              uint32_t(y * 255 / photo.Height) << 8 | 0x40);
-  const std::string file = (dir / "smooth.png").string();
+  const std::string file = (ADir / "smooth.png").string();
   ASSERT_TRUE(plat::image::EncodeFile(photo, plat::image::Format::Png, std::nullopt, file));
-  Get<TvxImageListBox>("ImageList").AddFile(file);
-  ASSERT_TRUE(Form->WaitForPictures(60000));
+  AForm.Component<TvxImageListBox>("ImageList")->AddFile(file);
+  ASSERT_TRUE(AForm.WaitForPictures(60000));
+}
+
+// The mean difference of coverage between ASmall and ALarge reduced to its size, ATimes times smaller each way.
+double MeanCoverageDifference(const TvxBitmap& ASmall, const TvxBitmap& ALarge, int ATimes) {
+  double difference = 0;
+  for (int y = 0; y < ASmall.Height(); ++y)
+    for (int x = 0; x < ASmall.Width(); ++x) {
+      int alpha = 0;
+      for (int dy = 0; dy < ATimes; ++dy)
+        for (int dx = 0; dx < ATimes; ++dx)
+          alpha += int(Alpha(ALarge.GetScanline(y * ATimes + dy)[x * ATimes + dx]));
+      difference += std::abs(alpha / (ATimes * ATimes) - int(Alpha(ASmall.GetScanline(y)[x])));
+    }
+  return difference / (double(ASmall.Width()) * ASmall.Height());
+}
+
+TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
+  testsupport::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(ShowSmoothPhoto(*Form, dir.Path()));
   Form->GlowRect()->SetVisible(true);
   Get<TvxEffect>("PreviewReflection").SetEnabled(true);
   Scene->RenderScene();
@@ -517,15 +537,7 @@ TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
     }
     return card - first;
   };
-  double difference = 0;
-  for (int y = 0; y < Small; ++y)
-    for (int x = 0; x < Small; ++x) {
-      int alpha = 0;
-      for (int dy = 0; dy < Times; ++dy)
-        for (int dx = 0; dx < Times; ++dx) alpha += int(Alpha(large.GetScanline(y * Times + dy)[x * Times + dx]));
-      difference += std::abs(alpha / (Times * Times) - int(Alpha(small.GetScanline(y)[x])));
-    }
-  EXPECT_LT(difference / (Small * Small), 2.0) << "mean difference of coverage";
+  EXPECT_LT(MeanCoverageDifference(small, large, Times), 2.0) << "mean difference of coverage";
   for (const int level : {8, 40, 100}) {
     const int glowSmall = reach(small, false, level), glowLarge = reach(large, false, level);
     EXPECT_GT(glowSmall, 0) << "no glow beside the card, at " << level;
@@ -533,6 +545,23 @@ TEST_F(MainRender, ALargeExport_LooksAsASmallOneEnlarged) {
     const int reflectionSmall = reach(small, true, level), reflectionLarge = reach(large, true, level);
     EXPECT_NEAR(reflectionLarge / double(Times), reflectionSmall, 1.5) << "the reflection's reach at " << level;
   }
+}
+
+// The floor's shadow is made from the card's layer as the render begins, the layer at the export's detail then
+// read from its textures alone: a large export casts the shadow a small one does, enlarged.
+TEST_F(MainRender, ALargeExport_CastsTheShadowASmallOneDoes) {
+  testsupport::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(ShowSmoothPhoto(*Form, dir.Path()));
+  SetPropValue(Get<TComponent>("checkShadow"), "IsChecked", true);
+  Scene->RenderScene();
+  constexpr int Small = 300, Times = 5;
+  TvxBitmap small(1, 1), large(1, 1);
+  Form->RenderPicture(Small, Small, small, true);
+  Form->RenderPicture(Small * Times, Small * Times, large, true);
+  Save(small, "render_shadow_small");
+  Save(large, "render_shadow_large");
+  ASSERT_EQ(large.Width(), Small * Times);
+  EXPECT_LT(MeanCoverageDifference(small, large, Times), 2.0) << "mean difference of coverage";
 }
 
 // An export is the same file on a machine of any size: the card's gradient, its reflection, the shadow's blur and

@@ -231,6 +231,9 @@ class TvxVisualObject : public TvxObject {
   // Marks this object's effect cache stale and those of its ancestors that have effects of their own; an object
   // without effects marks nothing.
   void UpdateEffects();
+  // Frees the cached pictures of this object's effects and its descendants', which the next paint makes again: for
+  // a painting whose pictures serve nothing more (a layer painted whole at an export's detail).
+  void ForgetEffectPictures();
   // Draws each enabled effect's picture, from its cache while that is valid and covers what the target shows.
   // Pictures are made only of the part the target shows, grown by how far the effect reaches.
   void ApplyEffects();

@@ -274,6 +274,16 @@ void TvxVisualObject::UpdateEffects() {
     if (TvxVisualObject* v = a->GetVisual(); v && v->HasEffect()) v->FEffectsDirty = true;
 }
 
+void TvxVisualObject::ForgetEffectPictures() {
+  if (!FEffectCaches.empty()) {
+    FEffectCaches.clear();
+    FEffectsDirty = true;
+  }
+  ForEachChild([](TvxObject* c) {
+    if (TvxVisualObject* v = c->GetVisual()) v->ForgetEffectPictures();
+  });
+}
+
 void TvxVisualObject::MarkEffectSourcesStale() {
   for (TvxObject* o = this; o; o = o->Parent())
     if (TvxVisualObject* v = o->GetVisual()) {
