@@ -462,18 +462,22 @@ TEST(CanvasOpenGLTiles, SpareTiles_ServeASmallerGrid_WithItsOwnTexels) {
 std::atomic<pid_t> GWaitForOthersOn{0};
 std::atomic<int> GOthersCame{0};
 
-}  // namespace
-
-extern "C" void glTexImage2D(GLenum Target, GLint Level, GLint Format, GLsizei Width, GLsizei Height, GLint Border,
-                             GLenum PixelFormat, GLenum Type, const void* Pixels) {
-  using TTexImage = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
-  static const auto real = reinterpret_cast<TTexImage>(dlsym(RTLD_NEXT, "glTexImage2D"));
+void WaitForOthers() {
   const pid_t waiting = GWaitForOthersOn.load();
   if (waiting != 0 && gettid() != waiting) ++GOthersCame;
   if (waiting != 0 && gettid() == waiting)
     for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
          GOthersCame.load() == 0 && std::chrono::steady_clock::now() < deadline;)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+extern "C" void glTexImage2D(GLenum Target, GLint Level, GLint Format, GLsizei Width, GLsizei Height, GLint Border,
+                             GLenum PixelFormat, GLenum Type, const void* Pixels) {
+  using TTexImage = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+  static const auto real = reinterpret_cast<TTexImage>(dlsym(RTLD_NEXT, "glTexImage2D"));
+  WaitForOthers();
   real(Target, Level, Format, Width, Height, Border, PixelFormat, Type, Pixels);
 }
 
@@ -482,12 +486,7 @@ extern "C" void glTexSubImage2D(GLenum Target, GLint Level, GLint X, GLint Y, GL
                                 GLenum PixelFormat, GLenum Type, const void* Pixels) {
   using TTexSubImage = void (*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
   static const auto real = reinterpret_cast<TTexSubImage>(dlsym(RTLD_NEXT, "glTexSubImage2D"));
-  const pid_t waiting = GWaitForOthersOn.load();
-  if (waiting != 0 && gettid() != waiting) ++GOthersCame;
-  if (waiting != 0 && gettid() == waiting)
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-         GOthersCame.load() == 0 && std::chrono::steady_clock::now() < deadline;)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitForOthers();
   real(Target, Level, X, Y, Width, Height, PixelFormat, Type, Pixels);
 }
 
@@ -525,20 +524,27 @@ std::vector<std::vector<uint32_t>> OddBitmapOn(int Cpus, uint64_t& Elsewhere, bo
   return Pictures;
 }
 
+using TPicturesOn = std::vector<std::vector<uint32_t>> (*)(int Cpus, uint64_t& Elsewhere, bool WaitForOthers);
+
+// What Pictures draws with its tiles sent on each count of CPUs, other threads sending some, is what it draws on one.
+void ExpectWhatOneCpuDraws(const std::string& Name, TPicturesOn Pictures, std::initializer_list<int> Counts) {
+  uint64_t OnOne = 0;
+  const auto Expected = Pictures(1, OnOne, false);
+  EXPECT_EQ(OnOne, 0u) << Name;
+  for (int Cpus : Counts) {
+    uint64_t Elsewhere = 0;
+    const auto Drawn = Pictures(Cpus, Elsewhere, true);
+    EXPECT_GT(Elsewhere, 0u) << Name << ": " << Cpus << " CPUs sent every tile on one thread";
+    for (size_t I = 0; I < Drawn.size(); ++I)
+      EXPECT_TRUE(SamePixels(Name + "-cpus" + std::to_string(Cpus) + "-" + std::to_string(I), Drawn[I], Expected[I],
+                             FrameWidth, FrameHeight));
+  }
+}
+
 // Tiles made on several threads at once draw exactly what tiles made one after another on one thread draw: their
 // texels, the copies of their neighbours' at the seams and of the bitmap's edges beyond it.
 TEST(CanvasOpenGLTiles, TilesMadeOnSeveralCpus_DrawWhatOneCpuDraws) {
-  uint64_t OnOne = 0;
-  const auto Expected = OddBitmapOn(1, OnOne);
-  EXPECT_EQ(OnOne, 0u);
-  for (int Cpus : {2, 4, 9}) {
-    uint64_t Elsewhere = 0;
-    const auto Pictures = OddBitmapOn(Cpus, Elsewhere, true);
-    EXPECT_GT(Elsewhere, 0u) << Cpus << " CPUs made every tile on one thread";
-    for (size_t I = 0; I < Pictures.size(); ++I)
-      EXPECT_TRUE(SamePixels("cpus" + std::to_string(Cpus) + "-" + std::to_string(I), Pictures[I], Expected[I],
-                             FrameWidth, FrameHeight));
-  }
+  ExpectWhatOneCpuDraws("made", OddBitmapOn, {2, 4, 9});
 }
 
 // The odd bitmap's grid taken from the spares of another bitmap's, and then a part of it written across every tile,
@@ -577,17 +583,7 @@ std::vector<std::vector<uint32_t>> KeptTilesOn(int Cpus, uint64_t& Elsewhere, bo
 // Kept tiles, a spare grid's and the bitmap's own, take their texels on several threads at once and draw exactly
 // what they draw when one thread sends them all.
 TEST(CanvasOpenGLTiles, KeptTilesFilledOnSeveralCpus_DrawWhatOneCpuDraws) {
-  uint64_t OnOne = 0;
-  const auto Expected = KeptTilesOn(1, OnOne);
-  EXPECT_EQ(OnOne, 0u);
-  for (int Cpus : {2, 4}) {
-    uint64_t Elsewhere = 0;
-    const auto Pictures = KeptTilesOn(Cpus, Elsewhere, true);
-    EXPECT_GT(Elsewhere, 0u) << Cpus << " CPUs filled every tile on one thread";
-    for (size_t I = 0; I < Pictures.size(); ++I)
-      EXPECT_TRUE(SamePixels("kept-cpus" + std::to_string(Cpus) + "-" + std::to_string(I), Pictures[I], Expected[I],
-                             FrameWidth, FrameHeight));
-  }
+  ExpectWhatOneCpuDraws("kept", KeptTilesOn, {2, 4});
 }
 
 // While set, no thread but this one makes a GL context current: a thread's own texture context cannot be had.
