@@ -13,7 +13,7 @@ tests/platform/draw/draw_tests Context.LargeDrawingsInBands*:Context.BandsWhoseC
 tests/platform/image/image_tests Concurrency.*:Shrink.InBands*
 tests/vector/foundation/vector_codec_tests FilterQuartz.LoaderThreads*
 tests/vector/foundation/vector_foundation_tests ForEachBand.*
-tests/scene3d/opengl/scene3d_opengl_tests CanvasOpenGLTiles.TilesMade*:CanvasOpenGLTiles.TilesNoOther*:CanvasOpenGLTiles.PrepareTexture*:CanvasOpenGLTiles.TexturesMadeAhead*
+tests/scene3d/opengl/scene3d_opengl_tests CanvasOpenGLTiles.TilesMade*:CanvasOpenGLTiles.TilesNoOther*:CanvasOpenGLTiles.PrepareTexture*:CanvasOpenGLTiles.TexturesMadeAhead*:CanvasOpenGLTiles.KeptTiles*
 tests/vector/model/vector_model_tests FillLongwordRect.InBands*:FillLongwordRect.FreshMemory*
 tests/vector/foundation/vector_values_tests Bitmap.PassesOverLargePictures*
 tests/vector/foundation/vector_canvas_tests CanvasQuartz.ALargeDrawingGivesTheSameBytes*

@@ -110,6 +110,7 @@ void Context::Impl::Begin() {
   Fill = SolidSource({0, 0, 0, 1});
   Stroke = SolidSource({0, 0, 0, 1});
   Stack.clear();
+  Clips.clear();
   cairo_set_matrix(Cr, &Base);
 }
 
@@ -197,7 +198,7 @@ bool Context::MatrixUsable() const { return Valid() && FImpl->Usable; }
 void Context::Save() {
   if (!Valid()) return;
   cairo_save(FImpl->Cr);
-  FImpl->Stack.push_back({FImpl->UserMatrix, FImpl->Usable, FImpl->Fill, FImpl->Stroke});
+  FImpl->Stack.push_back({FImpl->UserMatrix, FImpl->Usable, FImpl->Fill, FImpl->Stroke, FImpl->Clips.size()});
 }
 
 bool Context::Restore() {
@@ -208,6 +209,7 @@ bool Context::Restore() {
   FImpl->Usable = s.Usable;
   FImpl->Fill = std::move(s.Fill);
   FImpl->Stroke = std::move(s.Stroke);
+  FImpl->Clips.resize(std::min(FImpl->Clips.size(), s.Clips));
   FImpl->Stack.pop_back();
   FImpl->CheckHealth();
   return true;
@@ -222,15 +224,19 @@ void Context::ClipRects(std::span<const Rect> Rects) {
   cairo_t* cr = FImpl->Cr;
   cairo_new_path(cr);
   FImpl->PathBad = false;
+  ClipStep step;
+  cairo_get_matrix(cr, &step.Matrix);
   // Under an unusable matrix every area is degenerate: the clip takes everything away, as it would in the limit.
   if (FImpl->Usable) {
     for (const Rect& r : Rects) {
       if (!Finite(r)) continue;
       const Rect n = Normalized(r);  // same orientation for all, so nonzero winding gives the union
       cairo_rectangle(cr, n.Left, n.Top, n.Width(), n.Height());
+      step.Rects.push_back({n.Left, n.Top, n.Width(), n.Height()});
     }
   }
   cairo_clip(cr);
+  FImpl->Clips.push_back(std::move(step));
   FImpl->CheckHealth();
 }
 
@@ -502,6 +508,8 @@ struct TBands {
   unsigned char* Data = nullptr;
   int Width = 0, Stride = 0, Top = 0, Bottom = 0;
   std::vector<cairo_rectangle_t> Clip;
+  // Where the clip is no set of whole-pixel rectangles: the clips that made it, for each band to make again.
+  std::vector<ClipStep> Steps;
   cairo_matrix_t Matrix{};
   cairo_antialias_t Antialias = CAIRO_ANTIALIAS_DEFAULT;
   double Tolerance = 0.1;
@@ -509,8 +517,9 @@ struct TBands {
 
 // Whether a drawing reaching the user-space box X1, Y1 .. X2, Y2 may go in bands, and the plan if so. Only the
 // plain case: an image target of our pixels drawn directly (no group, offset or scale), the OVER operator (others
-// change pixels beyond what they draw), and a clip of whole pixels.
-bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& B) {
+// change pixels beyond what they draw), and a clip of whole pixels or else made of Known's steps alone.
+bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& B,
+               const std::vector<ClipStep>* Known) {
   cairo_surface_t* target = cairo_get_target(Cr);
   if (cairo_get_group_target(Cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || !cairo_image_surface_get_data(target) ||
@@ -536,9 +545,12 @@ bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& 
   cairo_save(Cr);
   cairo_identity_matrix(Cr);
   cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(Cr);
-  cairo_restore(Cr);
-  double clipTop = height, clipBottom = 0;
+  double x1 = 0, clipTop = height, x2 = 0, clipBottom = 0;
   const bool whole = clip->status == CAIRO_STATUS_SUCCESS;
+  // A clip with fractional edges (a rectangle under a scale) is made again in each band from its steps.
+  const bool steps = !whole && clip->status == CAIRO_STATUS_CLIP_NOT_REPRESENTABLE && Known;
+  if (steps) cairo_clip_extents(Cr, &x1, &clipTop, &x2, &clipBottom);
+  cairo_restore(Cr);
   if (whole)
     for (int i = 0; i < clip->num_rectangles; ++i) {
       const cairo_rectangle_t& r = clip->rectangles[i];
@@ -547,9 +559,11 @@ bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& 
       clipBottom = std::max(clipBottom, r.y + r.height);
     }
   cairo_rectangle_list_destroy(clip);
-  top = std::max(top, clipTop);
-  bottom = std::min(bottom, clipBottom);
-  if (!whole || !(bottom > top) || static_cast<int64_t>(bottom - top) * B.Width < BandedReach) return false;
+  top = std::max(top, std::floor(clipTop));
+  bottom = std::min(bottom, std::ceil(clipBottom));
+  if (!(whole || steps) || !(bottom > top) || static_cast<int64_t>(bottom - top) * B.Width < BandedReach)
+    return false;
+  if (steps) B.Steps = *Known;
   B.Target = target;
   B.Data = cairo_image_surface_get_data(target);
   B.Stride = cairo_image_surface_get_stride(target);
@@ -560,6 +574,10 @@ bool PlanBands(cairo_t* Cr, double X1, double Y1, double X2, double Y2, TBands& 
   B.Tolerance = cairo_get_tolerance(Cr);
   return true;
 }
+
+// The clips a context made, where they are all its clip: a context over a cairo context of another's may have come
+// with one.
+const std::vector<ClipStep>* KnownClips(const Context::Impl& C) { return C.OverSurface ? &C.Clips : nullptr; }
 
 // Bands are cut at every BandRows rows of the target, wherever the drawing lies and however many threads draw it:
 // cairo steps through a source from each band's first row, so the cuts decide the rounding, and cuts fixed here
@@ -585,7 +603,14 @@ void RunBands(const TBands& B, cairo_t* Cr, const Context::BandRunner& Runner,
       const std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(rows), cairo_destroy);
       cairo_surface_destroy(rows);
       for (const cairo_rectangle_t& r : B.Clip) cairo_rectangle(cr.get(), r.x, r.y - top, r.width, r.height);
-      cairo_clip(cr.get());
+      if (!B.Clip.empty()) cairo_clip(cr.get());
+      for (const ClipStep& step : B.Steps) {
+        cairo_matrix_t at = step.Matrix;
+        at.y0 -= top;
+        cairo_set_matrix(cr.get(), &at);
+        for (const cairo_rectangle_t& r : step.Rects) cairo_rectangle(cr.get(), r.x, r.y, r.width, r.height);
+        cairo_clip(cr.get());
+      }
       cairo_matrix_t m = B.Matrix;
       m.y0 -= top;
       cairo_set_matrix(cr.get(), &m);
@@ -659,7 +684,7 @@ bool FillInBands(Context::Impl& C) {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   cairo_path_extents(cr, &x1, &y1, &x2, &y2);
   TBands bands;
-  if (!PlanBands(cr, x1, y1, x2, y2, bands)) return false;
+  if (!PlanBands(cr, x1, y1, x2, y2, bands, KnownClips(C))) return false;
   const std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path(cairo_copy_path(cr), cairo_path_destroy);
   RunBands(bands, cr, C.Bands, [&](cairo_t* band) {
     if (src.HasArea) {
@@ -764,7 +789,7 @@ void Context::ClearRect(const Rect& R) {
   if (!FImpl->Usable || !Finite(R)) return;
   // Clearing touches only what the rectangle covers, so it may go in bands as drawing over does.
   TBands bands;
-  if (FImpl->Bands && PlanBands(cr, R.Left, R.Top, R.Right, R.Bottom, bands)) {
+  if (FImpl->Bands && PlanBands(cr, R.Left, R.Top, R.Right, R.Bottom, bands, KnownClips(*FImpl))) {
     RunBands(bands, cr, FImpl->Bands, [&](cairo_t* band) {
       cairo_set_operator(band, CAIRO_OPERATOR_CLEAR);
       cairo_rectangle(band, R.Left, R.Top, R.Width(), R.Height());
@@ -843,7 +868,7 @@ void Context::DrawImage(const Surface& Image, const Rect& Src, const Rect& Dst, 
   };
   TBands bands;
   if (FImpl->Bands && w <= MaxTargetSide && h <= MaxTargetSide && Image.Pixels() &&
-      PlanBands(cr, d.Left, d.Top, d.Right, d.Bottom, bands) && apartFromTarget()) {
+      PlanBands(cr, d.Left, d.Top, d.Right, d.Bottom, bands, KnownClips(*FImpl)) && apartFromTarget()) {
     // Each band reads the image through a surface of its own: cairo changes what it keeps for a surface.
     RunBands(bands, cr, FImpl->Bands, [&](cairo_t* band) {
       cairo_rectangle(band, d.Left, d.Top, d.Width(), d.Height());

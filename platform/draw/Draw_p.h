@@ -46,11 +46,18 @@ struct Source {
   Rect Area;
 };
 
+// A clip made through the context: rectangles in the user space of the cairo matrix it was made under.
+struct ClipStep {
+  cairo_matrix_t Matrix{};
+  std::vector<cairo_rectangle_t> Rects;  // none: the clip takes everything away
+};
+
 struct SavedState {
   Matrix UserMatrix;
   bool Usable = true;
   Source Fill;
   Source Stroke;
+  size_t Clips = 0;
 };
 
 struct Context::Impl {
@@ -64,6 +71,9 @@ struct Context::Impl {
   Source Fill;
   Source Stroke;
   std::vector<SavedState> Stack;
+  // The clips made since Begin, so that a band's context can make them again where cairo cannot list the clip as
+  // rectangles of whole pixels.
+  std::vector<ClipStep> Clips;
   BandRunner Bands;  // empty: large drawings stay on the calling thread
 
   ~Impl();

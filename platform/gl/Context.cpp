@@ -328,48 +328,56 @@ struct ThreadContext {
 
 thread_local ThreadContext TheThreadContext;
 
+// Makes the calling thread's own texture context current, made at its first use; Previous is the one current
+// before. False, with Previous current again, when that context cannot be made or made current or takes no images.
+bool ThreadContextCurrent(EGLContext& Previous) {
+  const Display& D = TheDisplay();
+  Previous = eglGetCurrentContext();
+  if (!Images() || !eglBindAPI(EGL_OPENGL_API)) return false;
+  ThreadContext& T = TheThreadContext;
+  if (T.Ctx == EGL_NO_CONTEXT) {
+    const EGLint Attribs[] = {EGL_NONE};
+    T.Ctx = eglCreateContext(D.Dpy, D.NoConfig ? EGL_NO_CONFIG_KHR : D.Config, EGL_NO_CONTEXT, Attribs);
+    if (T.Ctx == EGL_NO_CONTEXT) return false;
+  }
+  if (!MakeCurrentRaw(T.Ctx)) return false;
+  if (!T.Checked) {
+    T.TakesImages = HasToken(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_OES_EGL_image");
+    T.Checked = true;
+  }
+  if (!T.TakesImages) MakeCurrentRaw(Previous);
+  return T.TakesImages;
+}
+
 }  // namespace
 
 MadeTexture MadeTexture::Make(int Width, int Height, const std::function<void()>& Fill) {
   MadeTexture Made;
   const Display& D = TheDisplay();
   const ImageCalls* Calls = Images();
-  if (!Calls || !eglBindAPI(EGL_OPENGL_API)) return Made;
-  ThreadContext& T = TheThreadContext;
-  if (T.Ctx == EGL_NO_CONTEXT) {
-    const EGLint Attribs[] = {EGL_NONE};
-    T.Ctx = eglCreateContext(D.Dpy, D.NoConfig ? EGL_NO_CONFIG_KHR : D.Config, EGL_NO_CONTEXT, Attribs);
-    if (T.Ctx == EGL_NO_CONTEXT) return Made;
+  EGLContext Previous = EGL_NO_CONTEXT;
+  if (!ThreadContextCurrent(Previous)) return Made;
+  while (glGetError() != GL_NO_ERROR) {
   }
-  const EGLContext Previous = eglGetCurrentContext();
-  if (!MakeCurrentRaw(T.Ctx)) return Made;
-  if (!T.Checked) {
-    T.TakesImages = HasToken(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_OES_EGL_image");
-    T.Checked = true;
+  GLuint Name = 0;
+  glGenTextures(1, &Name);
+  glBindTexture(GL_TEXTURE_2D, Name);
+  // Complete without mipmaps, or the driver would not make an image of it.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  Fill();
+  // The texels are in place before another thread's context reads them.
+  glFinish();
+  if (glGetError() == GL_NO_ERROR) {
+    const EGLint Attribs[] = {EGL_GL_TEXTURE_LEVEL_KHR, 0, EGL_NONE};
+    const EGLImageKHR Image = Calls->Create(D.Dpy, TheThreadContext.Ctx, EGL_GL_TEXTURE_2D_KHR,
+                                            reinterpret_cast<EGLClientBuffer>(uintptr_t(Name)), Attribs);
+    if (Image != EGL_NO_IMAGE_KHR) Made.FImage = Image;
   }
-  if (T.TakesImages) {
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    GLuint Name = 0;
-    glGenTextures(1, &Name);
-    glBindTexture(GL_TEXTURE_2D, Name);
-    // Complete without mipmaps, or the driver would not make an image of it.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, Width, Height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    Fill();
-    // The texels are in place before another thread's context reads them.
-    glFinish();
-    if (glGetError() == GL_NO_ERROR) {
-      const EGLint Attribs[] = {EGL_GL_TEXTURE_LEVEL_KHR, 0, EGL_NONE};
-      const EGLImageKHR Image = Calls->Create(D.Dpy, T.Ctx, EGL_GL_TEXTURE_2D_KHR,
-                                              reinterpret_cast<EGLClientBuffer>(uintptr_t(Name)), Attribs);
-      if (Image != EGL_NO_IMAGE_KHR) Made.FImage = Image;
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    // The image holds the storage.
-    glDeleteTextures(1, &Name);
-  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // The image holds the storage.
+  glDeleteTextures(1, &Name);
   MakeCurrentRaw(Previous);
   return Made;
 }
@@ -396,6 +404,56 @@ bool MadeTexture::BindTo2D() {
   Calls->Target(GL_TEXTURE_2D, FImage);
   const bool Ok = glGetError() == GL_NO_ERROR;
   Calls->Destroy(TheDisplay().Dpy, static_cast<EGLImageKHR>(std::exchange(FImage, nullptr)));
+  return Ok;
+}
+
+SharedTexture SharedTexture::Of(unsigned Name) {
+  SharedTexture Shared;
+  const ImageCalls* Calls = Images();
+  const EGLContext Current = eglGetCurrentContext();
+  if (!Calls || Current == EGL_NO_CONTEXT || Name == 0) return Shared;
+  // Whatever the current context drew from the texture is done before another context writes its texels.
+  glFinish();
+  const EGLint Attribs[] = {EGL_GL_TEXTURE_LEVEL_KHR, 0, EGL_NONE};
+  const EGLImageKHR Image = Calls->Create(TheDisplay().Dpy, Current, EGL_GL_TEXTURE_2D_KHR,
+                                          reinterpret_cast<EGLClientBuffer>(uintptr_t(Name)), Attribs);
+  if (Image != EGL_NO_IMAGE_KHR) Shared.FImage = Image;
+  return Shared;
+}
+
+SharedTexture::SharedTexture(SharedTexture&& Other) noexcept : FImage(std::exchange(Other.FImage, nullptr)) {}
+
+SharedTexture& SharedTexture::operator=(SharedTexture&& Other) noexcept {
+  if (this != &Other) {
+    SharedTexture Gone(std::move(*this));
+    FImage = std::exchange(Other.FImage, nullptr);
+  }
+  return *this;
+}
+
+SharedTexture::~SharedTexture() {
+  if (FImage) Images()->Destroy(TheDisplay().Dpy, static_cast<EGLImageKHR>(FImage));
+}
+
+bool SharedTexture::Fill(const std::function<void()>& Send) const {
+  EGLContext Previous = EGL_NO_CONTEXT;
+  if (!FImage || !ThreadContextCurrent(Previous)) return false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint Name = 0;
+  glGenTextures(1, &Name);
+  glBindTexture(GL_TEXTURE_2D, Name);
+  Images()->Target(GL_TEXTURE_2D, FImage);
+  bool Ok = glGetError() == GL_NO_ERROR;
+  if (Ok) {
+    Send();
+    // The texels are in place before the texture's own context draws with them.
+    glFinish();
+    Ok = glGetError() == GL_NO_ERROR;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &Name);
+  MakeCurrentRaw(Previous);
   return Ok;
 }
 

@@ -103,6 +103,27 @@ class MadeTexture {
   void* FImage = nullptr;
 };
 
+// A texture of the current context whose texels another thread sends, in its own context as MadeTexture makes
+// them: the storage handed to that context as an image, so that a texture kept for reuse is filled on several
+// threads at once.
+class SharedTexture {
+ public:
+  // Of the complete 2D texture Name of the current context, once what that context drew is done; empty when the
+  // driver refuses.
+  static SharedTexture Of(unsigned Name);
+  SharedTexture() = default;
+  SharedTexture(SharedTexture&& Other) noexcept;
+  SharedTexture& operator=(SharedTexture&& Other) noexcept;
+  ~SharedTexture();
+  explicit operator bool() const { return FImage != nullptr; }
+  // Runs Send on the calling thread with the storage bound to GL_TEXTURE_2D in the thread's own context, and waits
+  // for its texels; false when that context cannot be had or the driver refuses (Send may then have run in part).
+  bool Fill(const std::function<void()>& Send) const;
+
+ private:
+  void* FImage = nullptr;
+};
+
 // The largest texture side a context offers: the smallest of the texture, rectangle-texture, renderbuffer and
 // viewport limits, capped at MaxRenderSide, from a temporary context; 0 when no context can be made.
 int ProbeMaxTextureSize();

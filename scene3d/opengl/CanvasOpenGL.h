@@ -143,4 +143,5 @@ class TdxCanvasOpenGL : public TdxCanvas {
   std::vector<TSpareTile> FSpareTiles;
   uint64_t FUploadedTexels = 0;
   uint64_t FTilesMadeElsewhere = 0;
+  uint64_t FTilesFilledElsewhere = 0;
 };

@@ -285,8 +285,7 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
   const int32_t width = bitmap.Width(), height = bitmap.Height();
   const uint64_t generation = bitmap.Generation();
   const std::vector<TdxBitmap::TPart>& parts = bitmap.DirtyParts();
-  // The tiles behind the bitmap, in the grid's order: those with storage take their changes here, fresh ones are
-  // made on as many threads as there are CPUs.
+  // The tiles behind the bitmap, in the grid's order: those with storage take their changes, fresh ones are made.
   std::vector<TTileWork> kept, fresh;
   int64_t freshTexels = 0;
   for (TdxTextureTile& tile : ATiles.Tiles) {
@@ -328,44 +327,56 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
     T.Taken = generation;
     T.HoldsOther = false;
   };
-  // Each thread sends about APixels texels in a step (a tile at least), so that a step takes as long on any number
-  // of CPUs; this one's own count goes on through the fresh tiles.
-  int64_t spent = 0;
-  const auto within = [APixels](int64_t Spent, int64_t Cost) { return Spent == 0 || Spent + Cost <= APixels; };
-  unpack();
-  size_t keptSent = 0;
-  for (; keptSent < kept.size() && within(spent, kept[keptSent].Cost); ++keptSent) {
-    glBindTexture(GL_TEXTURE_2D, kept[keptSent].Tile->Name);
-    send(kept[keptSent]);
-    spent += kept[keptSent].Cost;
-    done(*kept[keptSent].Tile);
+  // The kept tiles first, then the fresh ones, shared out among as many threads as there are CPUs when there is
+  // enough to send: each thread sends about APixels texels in a step (a tile at least), so that a step takes as
+  // long on any number of CPUs. The driver zero-fills a fresh texture's storage before its texels come, and copies
+  // every texel sent: one thread at a time, that was most of an export's first texture, and a batch's kept tiles
+  // held up each of its pictures.
+  std::vector<TTileWork*> order;
+  int64_t keptTexels = 0;
+  for (TTileWork& w : kept) {
+    order.push_back(&w);
+    keptTexels += w.Cost;
   }
-  // The driver zero-fills a fresh texture's storage before its texels come: one thread at a time, that was most of
-  // an export's first texture.
-  std::vector<plat::gl::MadeTexture> images(fresh.size());
-  std::vector<char> madeHere(fresh.size());
+  for (TTileWork& w : fresh) order.push_back(&w);
+  const unsigned cpus = unsigned(UsableCpuCount());
+  const unsigned helpers =
+      order.size() > 1 && freshTexels + keptTexels >= BandedPixels ? unsigned(std::min<size_t>(order.size(), cpus)) - 1
+                                                                   : 0;
+  // Kept tiles' storage, for the helpers to fill.
+  std::vector<plat::gl::SharedTexture> shared(helpers > 0 ? kept.size() : 0);
+  for (size_t i = 0; i < shared.size(); ++i) shared[i] = plat::gl::SharedTexture::Of(kept[i].Tile->Name);
+  std::vector<plat::gl::MadeTexture> images(order.size());
+  // Sent by this thread (1) or another (2).
+  std::vector<char> sent(order.size());
   std::atomic<size_t> next{0};
   std::atomic<int64_t> sentElsewhere{0};
+  int64_t spent = 0;
+  const auto within = [APixels](int64_t Spent, int64_t Cost) { return Spent == 0 || Spent + Cost <= APixels; };
   const std::thread::id self = std::this_thread::get_id();
-  const auto make = [&] {
+  const auto take = [&] {
     const bool here = std::this_thread::get_id() == self;
-    int64_t mine = here ? spent : 0;
+    int64_t mine = 0;
     for (;;) {
       const size_t i = next.fetch_add(1);
-      if (i >= fresh.size() || !within(mine, fresh[i].Cost)) break;
-      const TTileWork& work = fresh[i];
+      if (i >= order.size() || !within(mine, order[i]->Cost)) break;
+      const TTileWork& work = *order[i];
+      const bool isKept = i < kept.size();
       if (here) {
         glBindTexture(GL_TEXTURE_2D, work.Tile->Name);
-        MakeStorage(*work.Tile);
+        if (!isKept) MakeStorage(*work.Tile);
         send(work);
-        madeHere[i] = 1;
+        sent[i] = 1;
       } else {
-        images[i] = plat::gl::MadeTexture::Make(work.Tile->TextureWidth, work.Tile->TextureHeight, [&] {
+        const auto fill = [&] {
           unpack();
           send(work);
-        });
+        };
         // A thread without a context of its own leaves the rest to the others, and its tile to this thread.
-        if (!images[i]) break;
+        if (isKept ? !(shared[i] && shared[i].Fill(fill))
+                   : !(images[i] = plat::gl::MadeTexture::Make(work.Tile->TextureWidth, work.Tile->TextureHeight, fill)))
+          break;
+        sent[i] = 2;
       }
       mine += work.Cost;
     }
@@ -374,30 +385,32 @@ bool TdxCanvasOpenGL::UploadTiles(TdxTiledTexture& ATiles, int64_t APixels) {
     else
       sentElsewhere += mine;
   };
-  const unsigned cpus = unsigned(UsableCpuCount());
-  RunOnCrew(fresh.size() > 1 && freshTexels >= BandedPixels ? unsigned(std::min<size_t>(fresh.size(), cpus)) - 1 : 0,
-            make);
-  bool more = keptSent < kept.size();
-  for (size_t i = 0; i < fresh.size(); ++i) {
-    TdxTextureTile& tile = *fresh[i].Tile;
-    if (!madeHere[i]) {
+  unpack();
+  RunOnCrew(helpers, take);
+  bool more = false;
+  for (size_t i = 0; i < order.size(); ++i) {
+    TdxTextureTile& tile = *order[i]->Tile;
+    const bool isKept = i < kept.size();
+    if (sent[i] == 2 && !isKept) {
       glBindTexture(GL_TEXTURE_2D, tile.Name);
-      if (images[i]) {
-        SetTileFilters();
-        if (images[i].BindTo2D()) {
-          ++FTilesMadeElsewhere;
-          done(tile);
-          continue;
-        }
-      }
-      // Not made elsewhere: made here as the budget allows.
-      if (!within(spent, fresh[i].Cost)) {
+      SetTileFilters();
+      if (images[i].BindTo2D())
+        ++FTilesMadeElsewhere;
+      else
+        sent[i] = 0;
+    } else if (sent[i] == 2) {
+      ++FTilesFilledElsewhere;
+    }
+    if (!sent[i]) {
+      // Not sent elsewhere: sent here as the budget allows.
+      if (!within(spent, order[i]->Cost)) {
         more = true;
         continue;
       }
-      MakeStorage(tile);
-      send(fresh[i]);
-      spent += fresh[i].Cost;
+      glBindTexture(GL_TEXTURE_2D, tile.Name);
+      if (!isKept) MakeStorage(tile);
+      send(*order[i]);
+      spent += order[i]->Cost;
     }
     done(tile);
   }

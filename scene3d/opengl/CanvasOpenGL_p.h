@@ -45,6 +45,7 @@ struct TdxTiledTexture {
 struct TdxCanvasOpenGLCounts {
   static uint64_t UploadedTexels(const TdxCanvasOpenGL& C) { return C.FUploadedTexels; }
   static uint64_t TilesMadeElsewhere(const TdxCanvasOpenGL& C) { return C.FTilesMadeElsewhere; }
+  static uint64_t TilesFilledElsewhere(const TdxCanvasOpenGL& C) { return C.FTilesFilledElsewhere; }
   static int64_t SpareTextures(const TdxCanvasOpenGL& C) { return int64_t(C.FSpareTiles.size()); }
   static int64_t LiveTextures(const TdxCanvasOpenGL& C) {
     if (!C.FContext) return 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/Crew.h"
 #include "foundation/NumberText.h"
 #include "model/Routines.h"
 
@@ -127,6 +128,9 @@ void TvxCanvas::DrawInto(uint32_t* Pixels, int32_t AWidth, int32_t AHeight) {
   FBufferPixels = static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
   FBufferSurface = plat::draw::Surface(FPixels, FWidth, FHeight);
   FBufferContext = std::make_unique<plat::draw::Context>(FBufferSurface);
+  // A layer's pixels, large at an export's detail: its large fills and pictures are shared out in bands, as a
+  // bitmap's are.
+  FBufferContext->SetBandRunner(ForEachBand);
   FContext = FBufferContext.get();
 }
 

@@ -851,8 +851,8 @@ void Noise(PixelCanvas& C) {
 }  // namespace
 
 // A large drawing shared out in bands gives the pixels drawn at once (to rounding), whatever the source, matrix and
-// clip, and exactly the same pixels however the bands are shared out; what cannot be shared out (a clip or operator
-// beyond whole-pixel rectangles and plain drawing) is drawn at once.
+// clip (each band makes a clip at fractions of a pixel again), and exactly the same pixels however the bands are
+// shared out; what cannot be shared out (an operator beyond plain drawing) is drawn at once.
 TEST(Context, LargeDrawingsInBands_GiveThePixelsDrawnAtOnce) {
   const int W = 1500, H = 1000;
   std::vector<uint32_t> photo(size_t(640) * 480);
@@ -861,10 +861,14 @@ TEST(Context, LargeDrawingsInBands_GiveThePixelsDrawnAtOnce) {
       photo[size_t(y) * 640 + x] =
           0xC0000000u | uint32_t((x * 7) & 0xBF) << 16 | uint32_t((y * 5) & 0xBF) << 8 | uint32_t((x ^ y) & 0xBF);
   Surface image(photo.data(), 640, 480);
+  std::vector<uint32_t> large(size_t(1300) * 900);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  Surface largeImage(large.data(), 1300, 900);
   struct Case {
     const char* Name;
     std::function<void(Context&)> Draw;
     bool Banded;
+    int Levels = 2;  // of rounding from the drawing made at once
   };
   const Case cases[] = {
       {"a translucent ellipse, scaled and moved, clipped to whole pixels",
@@ -929,7 +933,31 @@ TEST(Context, LargeDrawingsInBands_GiveThePixelsDrawnAtOnce) {
          C.AddEllipse({10.3, 20.7, 1400.1, 900.9});
          C.Fill();
        },
-       false},
+       true},
+      // As a scaled card's effect pictures are drawn: a picture at its own size within clips that a scale leaves at
+      // fractions of a pixel, one of them given up again.
+      {"a picture at its own size within scaled clips, one of them restored away",
+       [&](Context& C) {
+         C.SetMatrix({3.37, 0, 0, 3.37, 0, 0});
+         C.ClipRect({10.1, 5.3, 420.7, 290.2});
+         C.Save();
+         C.ClipRect({0, 0, 30.3, 30.3});
+         C.Restore();
+         C.SetMatrix({1.5, 0.2, -0.2, 1.5, 9.5, 3});
+         C.ClipRects(std::vector<Rect>{{40.25, -20, 500, 300.5}, {600, 100.75, 900.5, 620}});
+         C.SetMatrix(Matrix::Identity());
+         C.DrawImage(largeImage, {0, 0, 1300, 900}, {101, 53, 1401, 953}, 1, ImageQuality::Smooth);
+       },
+       true, 0},
+      {"a translucent picture at its own size and a cleared rectangle within a clip turned a little",
+       [&](Context& C) {
+         C.SetMatrix({0.99, 0.05, -0.05, 0.99, 0, 0});
+         C.ClipRect({30.5, 20.25, 1460.75, 970.5});
+         C.SetMatrix(Matrix::Identity());
+         C.DrawImage(largeImage, {0, 0, 1300, 900}, {111, 67, 1411, 967}, 0.7, ImageQuality::Nearest);
+         C.ClearRect({700.5, 500.25, 1300, 900});
+       },
+       true, 0},
   };
   for (const Case& k : cases) {
     PixelCanvas once(W, H), banded(W, H), inOrder(W, H);
@@ -943,8 +971,9 @@ TEST(Context, LargeDrawingsInBands_GiveThePixelsDrawnAtOnce) {
     }
     EXPECT_EQ(*bands.Count > 0, k.Banded) << k.Name;
     EXPECT_EQ(testsupport::FirstDifference(banded.Pixels, inOrder.Pixels), -1) << k.Name;
-    // Cairo steps through a source from where each band starts: a level or two of rounding, nothing more.
-    EXPECT_LE(testsupport::Difference(once.Pixels, banded.Pixels).Largest, 2) << k.Name;
+    // Cairo steps through a source from where each band starts: a level or two of rounding, nothing more; none
+    // where nothing is resampled.
+    EXPECT_LE(testsupport::Difference(once.Pixels, banded.Pixels).Largest, k.Levels) << k.Name;
     EXPECT_TRUE(Healthy(banded.Ctx)) << k.Name;
   }
 }

@@ -457,10 +457,19 @@ TEST(CanvasOpenGLTiles, SpareTiles_ServeASmallerGrid_WithItsOwnTexels) {
   EXPECT_EQ(Drawn, Fresh.Render(Second, Views.Draws[0])) << "a larger spare drew other texels than a fresh tile";
 }
 
-// While set, that thread waits in each texture's storage (up to 20 s) until another thread has made one or been
-// refused a context: other threads take tiles however late a loaded machine wakes them.
+// While set, that thread waits in each texture's storage and texels sent (up to 20 s) until another thread has sent
+// some or been refused a context: other threads take tiles however late a loaded machine wakes them.
 std::atomic<pid_t> GWaitForOthersOn{0};
 std::atomic<int> GOthersCame{0};
+
+void WaitForOthers() {
+  const pid_t waiting = GWaitForOthersOn.load();
+  if (waiting != 0 && gettid() != waiting) ++GOthersCame;
+  if (waiting != 0 && gettid() == waiting)
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         GOthersCame.load() == 0 && std::chrono::steady_clock::now() < deadline;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 }  // namespace
 
@@ -468,13 +477,17 @@ extern "C" void glTexImage2D(GLenum Target, GLint Level, GLint Format, GLsizei W
                              GLenum PixelFormat, GLenum Type, const void* Pixels) {
   using TTexImage = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
   static const auto real = reinterpret_cast<TTexImage>(dlsym(RTLD_NEXT, "glTexImage2D"));
-  const pid_t waiting = GWaitForOthersOn.load();
-  if (waiting != 0 && gettid() != waiting) ++GOthersCame;
-  if (waiting != 0 && gettid() == waiting)
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-         GOthersCame.load() == 0 && std::chrono::steady_clock::now() < deadline;)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitForOthers();
   real(Target, Level, Format, Width, Height, Border, PixelFormat, Type, Pixels);
+}
+
+// Likewise for texels sent to storage there is: kept tiles make none.
+extern "C" void glTexSubImage2D(GLenum Target, GLint Level, GLint X, GLint Y, GLsizei Width, GLsizei Height,
+                                GLenum PixelFormat, GLenum Type, const void* Pixels) {
+  using TTexSubImage = void (*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
+  static const auto real = reinterpret_cast<TTexSubImage>(dlsym(RTLD_NEXT, "glTexSubImage2D"));
+  WaitForOthers();
+  real(Target, Level, X, Y, Width, Height, PixelFormat, Type, Pixels);
 }
 
 namespace {
@@ -511,20 +524,66 @@ std::vector<std::vector<uint32_t>> OddBitmapOn(int Cpus, uint64_t& Elsewhere, bo
   return Pictures;
 }
 
+using TPicturesOn = std::vector<std::vector<uint32_t>> (*)(int Cpus, uint64_t& Elsewhere, bool WaitForOthers);
+
+// What Pictures draws with its tiles sent on each count of CPUs, other threads sending some, is what it draws on one.
+void ExpectWhatOneCpuDraws(const std::string& Name, TPicturesOn Pictures, std::initializer_list<int> Counts) {
+  uint64_t OnOne = 0;
+  const auto Expected = Pictures(1, OnOne, false);
+  EXPECT_EQ(OnOne, 0u) << Name;
+  for (int Cpus : Counts) {
+    uint64_t Elsewhere = 0;
+    const auto Drawn = Pictures(Cpus, Elsewhere, true);
+    EXPECT_GT(Elsewhere, 0u) << Name << ": " << Cpus << " CPUs sent every tile on one thread";
+    for (size_t I = 0; I < Drawn.size(); ++I)
+      EXPECT_TRUE(SamePixels(Name + "-cpus" + std::to_string(Cpus) + "-" + std::to_string(I), Drawn[I], Expected[I],
+                             FrameWidth, FrameHeight));
+  }
+}
+
 // Tiles made on several threads at once draw exactly what tiles made one after another on one thread draw: their
 // texels, the copies of their neighbours' at the seams and of the bitmap's edges beyond it.
 TEST(CanvasOpenGLTiles, TilesMadeOnSeveralCpus_DrawWhatOneCpuDraws) {
-  uint64_t OnOne = 0;
-  const auto Expected = OddBitmapOn(1, OnOne);
-  EXPECT_EQ(OnOne, 0u);
-  for (int Cpus : {2, 4, 9}) {
-    uint64_t Elsewhere = 0;
-    const auto Pictures = OddBitmapOn(Cpus, Elsewhere, true);
-    EXPECT_GT(Elsewhere, 0u) << Cpus << " CPUs made every tile on one thread";
-    for (size_t I = 0; I < Pictures.size(); ++I)
-      EXPECT_TRUE(SamePixels("cpus" + std::to_string(Cpus) + "-" + std::to_string(I), Pictures[I], Expected[I],
-                             FrameWidth, FrameHeight));
-  }
+  ExpectWhatOneCpuDraws("made", OddBitmapOn, {2, 4, 9});
+}
+
+// The odd bitmap's grid taken from the spares of another bitmap's, and then a part of it written across every tile,
+// the kept tiles' texels sent in one unbounded step each on Cpus CPUs; the views drawn after each. The tiles other
+// threads filled are counted into Elsewhere; with WaitForOthers, the canvas's thread waits for another to send.
+std::vector<std::vector<uint32_t>> KeptTilesOn(int Cpus, uint64_t& Elsewhere, bool WaitForOthers = false) {
+  const TSeamViews Views;
+  std::vector<std::vector<uint32_t>> Pictures;
+  testsupport::OnCpus(Cpus, [&] {
+    TTiledFrame F(FrameWidth, FrameHeight, 512);
+    {
+      TdxBitmap Before(1501, 1103);
+      FillPattern(Before, 5);
+      EXPECT_FALSE(F.Canvas->PrepareTexture(&Before, std::numeric_limits<int64_t>::max()));
+    }
+    EXPECT_EQ(Spare(*F.Canvas), 3 * 3);
+    TdxBitmap Texture(1501, 1103);
+    FillPattern(Texture, 3);
+    const auto Step = [&] {
+      GOthersCame = 0;
+      if (WaitForOthers) GWaitForOthersOn = gettid();
+      EXPECT_FALSE(F.Canvas->PrepareTexture(&Texture, std::numeric_limits<int64_t>::max())) << Cpus << " CPUs";
+      GWaitForOthersOn = 0;
+      for (auto& Picture : Views.Render(F, Texture)) Pictures.push_back(std::move(Picture));
+    };
+    Step();
+    EXPECT_EQ(Spare(*F.Canvas), 0) << "the grid made storage afresh";
+    WritePart(Texture, {100, 60, 1450, 1050}, 6);
+    Step();
+    Elsewhere = TdxCanvasOpenGLCounts::TilesFilledElsewhere(*F.Canvas);
+    EXPECT_EQ(F.TextureNames(), 3 * 3 + 1);
+  });
+  return Pictures;
+}
+
+// Kept tiles, a spare grid's and the bitmap's own, take their texels on several threads at once and draw exactly
+// what they draw when one thread sends them all.
+TEST(CanvasOpenGLTiles, KeptTilesFilledOnSeveralCpus_DrawWhatOneCpuDraws) {
+  ExpectWhatOneCpuDraws("kept", KeptTilesOn, {2, 4});
 }
 
 // While set, no thread but this one makes a GL context current: a thread's own texture context cannot be had.
@@ -547,7 +606,7 @@ extern "C" EGLBoolean eglMakeCurrent(EGLDisplay Display, EGLSurface Draw, EGLSur
 
 namespace {
 
-// Where no other thread can make a texture, this one makes every tile, and they draw as ever.
+// Where no other thread can make a texture or fill one, this one sends every tile, and they draw as ever.
 TEST(CanvasOpenGLTiles, TilesNoOtherThreadCanMake_AreMadeByTheCanvasThread) {
   uint64_t OnOne = 0;
   const auto Expected = OddBitmapOn(1, OnOne);
@@ -560,6 +619,15 @@ TEST(CanvasOpenGLTiles, TilesNoOtherThreadCanMake_AreMadeByTheCanvasThread) {
   EXPECT_EQ(Elsewhere, 0u);
   for (size_t I = 0; I < Pictures.size(); ++I)
     EXPECT_TRUE(SamePixels("refused-" + std::to_string(I), Pictures[I], Expected[I], FrameWidth, FrameHeight));
+  const auto KeptExpected = KeptTilesOn(1, OnOne);
+  GContextsRefused = 0;
+  GContextsOnlyOn = gettid();
+  const auto Kept = KeptTilesOn(4, Elsewhere, true);
+  GContextsOnlyOn = 0;
+  EXPECT_GT(GContextsRefused.load(), 0) << "no other thread tried to fill a kept tile";
+  EXPECT_EQ(Elsewhere, 0u);
+  for (size_t I = 0; I < Kept.size(); ++I)
+    EXPECT_TRUE(SamePixels("refused-kept-" + std::to_string(I), Kept[I], KeptExpected[I], FrameWidth, FrameHeight));
 }
 
 // Storage made ahead for a bitmap's size, in steps on as many threads as there are CPUs while the caller would wait

@@ -479,9 +479,10 @@ TEST(CanvasQuartz, PicturesBeyondTheDrawingLimitDrawScaledWithoutSeams) {
   }
 }
 
-// A large drawing into a bitmap is shared out among as many threads as there are CPUs, and cairo rounds from where
-// each band starts: the same drawing must give the same bytes on a machine of any size, or one project exported on
-// two machines gives two files. Every count is drawn on any machine, the threads sharing the CPUs there are.
+// A large drawing into a bitmap, or into the pixels a layer keeps, is shared out among as many threads as there are
+// CPUs, and cairo rounds from where each band starts: the same drawing must give the same bytes on a machine of any
+// size, or one project exported on two machines gives two files, and the same bytes into either. Every count is
+// drawn on any machine, the threads sharing the CPUs there are.
 TEST(CanvasQuartz, ALargeDrawingGivesTheSameBytesAtEveryCpuCount) {
   constexpr int32_t W = 4000, H = 3000;
   TvxBitmap photo(1531, 1103);
@@ -491,30 +492,46 @@ TEST(CanvasQuartz, ALargeDrawingGivesTheSameBytesAtEveryCpuCount) {
       seed = seed * 1664525u + 1013904223u;
       photo.GetScanline(y)[x] = 0xFF000000u | uint32_t(x * 3 & 0xFF) << 16 | uint32_t(y * 5 & 0xFF) << 8 | seed >> 24;
     }
-  const auto draw = [&] {
-    TPaper paper(W, H);
-    TvxCanvas& c = *paper.Canvas;
-    c.Fill().SetStyle(vgBrushGradient);
-    TvxGradient& g = c.Fill().Gradient();
+  const auto draw = [&](bool IntoPixels) {
+    std::vector<uint32_t> pixels;
+    std::unique_ptr<TvxCanvas> layer;
+    std::unique_ptr<TPaper> paper;
+    TvxCanvas* c = nullptr;
+    if (IntoPixels) {
+      pixels.assign(size_t(W) * H, 0);
+      layer = MakeBufferedCanvas(1, 1);
+      layer->DrawInto(pixels.data(), W, H);
+      layer->SetMatrix(IdentityMatrix);
+      c = layer.get();
+    } else {
+      paper = std::make_unique<TPaper>(W, H);
+      c = paper->Canvas;
+    }
+    c->Fill().SetStyle(vgBrushGradient);
+    TvxGradient& g = c->Fill().Gradient();
     g.Points().GetPoint(0)->SetColorValue(0xFF203040);
     g.Points().GetPoint(1)->SetColorValue(0xFFF0C080);
     g.StopPosition().SetX(1);
     g.StopPosition().SetY(0.7f);
-    c.FillRect(MakeRect(10.5f, 7.25f, W - 13.5f, H - 9.75f), 60, 60, AllCorners, 0.9f);
-    c.DrawBitmap(&photo, MakeRect(0, 0, photo.Width(), photo.Height()), MakeRect(150.3f, 120.6f, 3810.7f, 2790.2f),
-                 0.85f, false);
-    return std::vector<uint32_t>(paper.Bitmap.ConstBits(), paper.Bitmap.ConstBits() + size_t(W) * H);
+    c->FillRect(MakeRect(10.5f, 7.25f, W - 13.5f, H - 9.75f), 60, 60, AllCorners, 0.9f);
+    c->DrawBitmap(&photo, MakeRect(0, 0, photo.Width(), photo.Height()), MakeRect(150.3f, 120.6f, 3810.7f, 2790.2f),
+                  0.85f, false);
+    if (IntoPixels) return pixels;
+    return std::vector<uint32_t>(paper->Bitmap.ConstBits(), paper->Bitmap.ConstBits() + size_t(W) * H);
   };
   std::vector<uint32_t> alone;
-  testsupport::OnOneCpu([&] { alone = draw(); });
-  for (const int cpus : {2, 3, 4, 6}) {
-    std::vector<uint32_t> got;
-    testsupport::OnCpus(cpus, [&] { got = draw(); });
-    ASSERT_EQ(got.size(), alone.size());
-    const testsupport::TPixelDifference d = testsupport::Difference(got, alone);
-    EXPECT_EQ(d.Pixels, 0u) << "of " << got.size() << " pixels at " << cpus << " CPUs, by up to " << d.Largest
-                            << " levels";
-  }
+  testsupport::OnOneCpu([&] { alone = draw(false); });
+  for (const int cpus : {1, 2, 3, 4, 6})
+    for (const bool intoPixels : {false, true}) {
+      // Into a layer's pixels: as alone, and on threads.
+      if (cpus == 1 ? !intoPixels : intoPixels && cpus != 4) continue;
+      std::vector<uint32_t> got;
+      testsupport::OnCpus(cpus, [&] { got = draw(intoPixels); });
+      ASSERT_EQ(got.size(), alone.size());
+      const testsupport::TPixelDifference d = testsupport::Difference(got, alone);
+      EXPECT_EQ(d.Pixels, 0u) << "of " << got.size() << " pixels at " << cpus << " CPUs, by up to " << d.Largest
+                              << " levels, " << (intoPixels ? "into a layer's pixels" : "into a bitmap");
+    }
 }
 
 TEST(CanvasQuartz, ACanvasBeyondTheDrawingLimitIsRefusedAtCreation) {
