@@ -14,6 +14,7 @@
 #include "ControlValues.h"
 #include "bitmaps/Bitmap.h"
 #include "MainForm.h"
+#include "PaintSteps.h"
 #include "PreviewObjects.h"
 #include "classlib/Errors.h"
 #include "classlib/Memory.h"
@@ -52,32 +53,10 @@ constexpr int64_t PaintStepPixels = int64_t(2) << 20;
 // pixels at a time: its 1.4 million pixels took 0.3 s in one band with ten thousand texts over it. (At an export's
 // detail the bands stay large: each makes its share of the effects' blurs with a margin of its own.)
 constexpr int64_t ScreenPaintStepPixels = int64_t(1) << 18;
-// So at an export's detail, on a machine that paints a step in less than StepTime, the bands grow towards that time,
-// up to MostStepPixels (larger, a band's effect pictures would add to an export's peak memory); never below
-// PaintStepPixels.
-constexpr auto StepTime = std::chrono::milliseconds(40);
+// So at an export's detail the bands grow, up to MostStepPixels (larger, a band's effect pictures would add to an
+// export's peak memory).
 constexpr int64_t MostStepPixels = PaintStepPixels * 4;
 
-// The pixels of each step of a long paint, from ALeast to AMost, from how long the last step took.
-class TPaintSteps {
- public:
-  TPaintSteps(int64_t ALeast, int64_t AMost) : FLeast(ALeast), FMost(AMost), FPixels(ALeast) {}
-  // Runs AStep(pixels) and answers what it answers: whether work is left.
-  template <class TStep>
-  bool Run(const TStep& AStep) {
-    const auto start = std::chrono::steady_clock::now();
-    const bool more = AStep(FPixels);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double wanted = std::chrono::duration<double>(StepTime).count();
-    // At most twice or half as large as the last: a step that only sized the buffer says little of the next.
-    const double scale = std::clamp(took > 0 ? wanted / took : 2.0, 0.5, 2.0);
-    FPixels = std::clamp(SaturatingTrunc<int64_t>(double(FPixels) * scale), FLeast, FMost);
-    return more;
-  }
-
- private:
-  int64_t FLeast, FMost, FPixels;
-};
 // The texture is sampled between its pixels, which blurs the finest detail: half as many pixels again as the render
 // shows keep it.
 constexpr float DetailMargin = 1.5f;
