@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <exception>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "MainForm.h"
 #include "Modules.h"
@@ -17,6 +20,13 @@ int main() {
   // The toolkit sets the locale from the environment as it opens the display; that must not race another thread,
   // so it is set first, the same way.
   std::setlocale(LC_ALL, "");
+#if defined(__GLIBC__)
+  // The crew's threads free into heaps of their own, whose free tops no trim reaches and which the C library's
+  // moving thresholds let grow to 64 MB each once a large block has come and gone: with the thresholds fixed, a
+  // heap gives its top back as it frees it, and blocks of 4 MB and more are mapped on their own.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
+#endif
   // The driver takes about as long to load as the display to open and the main window to read: all go at once.
   StartOpenGLDriver();
   if (!plat::ui::OpenDisplay()) {
