@@ -23,9 +23,10 @@ int main() {
 #if defined(__GLIBC__)
   // The crew's threads free into heaps of their own, whose free tops no trim reaches and which the C library's
   // moving thresholds let grow to 64 MB each once a large block has come and gone: with the thresholds fixed, a
-  // heap gives its top back as it frees it, and blocks of 4 MB and more are mapped on their own.
-  mallopt(M_MMAP_THRESHOLD, 4 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 20);
+  // heap keeps at most 8 MB of its top. (Mapping blocks of 4 MB and more on their own, or keeping 1 MB, made a batch
+  // a third or a tenth slower.)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
   // The driver takes about as long to load as the display to open and the main window to read: all go at once.
   StartOpenGLDriver();
